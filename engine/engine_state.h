@@ -1,0 +1,225 @@
+// The engine's single process-wide state record and the records it is made of.
+//
+// Fields shared between the client's thread and the timer thread are atomics. Everything else
+// is touched by one side at a time: the exports stop the timer (and wait for its callback to
+// leave) before they touch the song, the rings' producer and consumer each own one index.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/midi_out.h"
+#include "taktor/taktor_ex.h"
+
+namespace taktor::engine {
+
+constexpr int kTrackCount = 18;
+constexpr size_t kHeaderSize = 1414;
+constexpr size_t kSongBlockSize = 1538;
+constexpr size_t kTrackHeaderSize = 44;
+constexpr size_t kMinTrackSize = 48;
+constexpr size_t kMaxTrackSize = 0xFFFC;
+constexpr int kNoteOffSlots = 34;
+constexpr int kMaxLoopDepth = 16;
+constexpr int kMaxSameMeasureLinks = 1000;
+
+// Header offsets.
+constexpr size_t kTitleOffset = 32;
+constexpr size_t kTitleSize = 64;
+constexpr size_t kMemoOffset = 96;
+constexpr size_t kMemoSize = 336;  // 12 lines of 28 bytes
+constexpr size_t kTimebaseOffset = 448;
+constexpr size_t kTempoOffset = 449;
+constexpr size_t kPlayBiasOffset = 453;
+constexpr size_t kUserExclusiveOffset = 1030;  // 8 entries of 48 bytes
+constexpr size_t kUserExclusiveDataOffset = 1054;
+
+// Ring and staging buffer geometry.
+constexpr size_t kRingDataSize = 16384;
+constexpr size_t kRingBlockSize = 16388;
+constexpr size_t kBlockHeaderSize = 45;
+constexpr size_t kBlockDataSize = 1024;
+constexpr size_t kStagingBlockSize = 1073;
+
+// Ring record types.
+enum RecordType : uint8_t {
+  REC_WRAP = 2,
+  REC_PREROLL_DELAY = 3,
+  REC_PREROLL_END = 4,
+  REC_TEMPO = 5,
+  REC_STEP_DELAY = 6,
+  REC_MIDI_BLOCK = 7,
+  REC_MEASURE = 8,
+};
+
+// Staging block states.
+enum BlockState : uint8_t { BLOCK_CLOSED = 0, BLOCK_OPEN = 1, BLOCK_COMPLETE = 7 };
+
+struct OutputRing {
+  std::atomic<uint16_t> read{0};   // written by the consumer only
+  std::atomic<uint16_t> write{0};  // written by the producer only
+  uint8_t data[kRingDataSize];
+};
+
+struct StagingBuffer {
+  uint16_t count;
+  int16_t runningStatus;
+  // header[0] = state, header[1..2] = length (little-endian), 42 reserved zero bytes.
+  uint8_t header[kBlockHeaderSize];
+  uint8_t bytes[kBlockDataSize];
+};
+
+struct TrackSlot {
+  uint8_t* memory;   // the track's block, owned; null = none
+  uint8_t* pointer;  // the block's bytes while addressable; null = not addressable
+};
+
+struct SongBlock {
+  uint8_t header[kHeaderSize];
+  uint16_t userExclusiveLength[8];
+  TrackSlot trackSlots[kTrackCount];
+};
+
+struct PendingNoteOff {
+  uint8_t gateLeft;
+  uint8_t inUse;
+  uint8_t key;
+  uint8_t portChannel;  // port << 4 | channel
+  uint8_t channel;
+  uint8_t port;
+};
+
+struct LoopFrame {
+  const uint8_t* loopStart;    // event after the loop start
+  const uint8_t* loopEnd;      // event after the loop end; null until first reached
+  const uint8_t* savedReturn;  // parked sameMeasureReturn
+  uint32_t startTick;          // used by the song scan
+  uint16_t remaining;
+};
+
+struct TrackState {
+  uint8_t* trackData;  // the track block (its size word)
+  uint8_t* firstEvent;
+  uint16_t trackNumber;
+  uint32_t trackBit;
+  uint32_t lengthTicks;
+  uint8_t rhythmMode;
+  uint8_t channelByte;
+  uint16_t startDelay;  // step shift + startOffset (16 bits wide, so large spreads do not wrap)
+  uint8_t trackMode;
+  int16_t keyShift;
+  int16_t errorCode;
+  int16_t active;
+  const uint8_t* currentEvent;
+  int16_t port;
+  int16_t channel;
+  int16_t stepCountdown;
+  int16_t pendingNoteOffs;
+  PendingNoteOff noteOffTable[kNoteOffSlots];
+  int16_t loopDepth;
+  LoopFrame loopStack[kMaxLoopDepth];
+  const uint8_t* sameMeasureReturn;
+  uint16_t measureCounter;
+  uint8_t rolandDevice;
+  uint8_t rolandModel;
+  uint8_t rolandAddressHigh;
+  uint8_t rolandAddressMid;
+};
+
+// Entry points of the S-MPU driver library, bound by name at open.
+constexpr int kSmpuEntryCount = 34;
+struct SmpuDriver {
+  void* library = nullptr;             // null = not loaded
+  void* entries[kSmpuEntryCount] = {};  // in the order of the entry name table
+  int16_t handle = -1;                  // driver handle from SMPUOpen; -1 = none
+};
+
+struct EngineState {
+  // Engine API and lifecycle.
+  uint16_t engineInstance = 0;
+  int16_t lowMemDoNotCare = 0;
+  std::atomic<uint16_t> clientHandle{0};
+  std::atomic<uint16_t> notifyWindow{0};
+  int16_t smpuViaDeviceName = 1;
+  uint32_t optionMask = 0;
+  int16_t useNoteOffMsg8nxx40 = 0;
+  int16_t sendAllNoteOff = 0;
+  int16_t sendActiveSensing = 0;
+  int16_t retriggerMode = 0;
+  uint8_t noteOffStatus = 0x90;
+  uint8_t noteOffVelocity = 0;
+  uint16_t timerMinPeriod = 1;
+  uint16_t mmePlayTimePeriod = 5;
+  uint16_t mmeTimerInterval = 2;
+  uint16_t smpuParseTimePeriod = 15;
+  uint16_t smpuTimerInterval = 7;
+  uint16_t timerPeriodActive = 0;
+  char smpuPortNames[2][32] = {};
+  uint16_t smpuUnits = 0;
+  uint16_t deviceFlags = 0;
+  std::atomic<int16_t> playState{PLAY_STOPPED};
+  int16_t smpuActive = 0;
+  int16_t portIds[2] = {};
+  uint16_t midiOutHandle[2] = {};
+  uint32_t portResetMask[2] = {};
+  SongBlock* songBlock = nullptr;  // null = no song
+  bool songAddressable = false;
+  uint32_t songLengthUs = 0;
+  std::atomic<uint32_t> songLengthNowUs{0};
+  std::atomic<uint32_t> elapsedMs{0};
+  std::atomic<uint32_t> playedTicks{0};
+  OutputRing* outputRing[2] = {};
+  StagingBuffer* stagingBuffer[2] = {};
+  platform::MidiHeader* midiHeaderBlock = nullptr;
+
+  // Song timing (loader and preparation).
+  uint16_t loadedTempo = 0;
+  std::atomic<uint16_t> songTempo{0};
+  uint16_t preparedTempo = 0;
+  uint16_t timebase = 0;
+  std::atomic<int16_t> tempoRatio{64};
+  std::atomic<int16_t> tempoTarget{0};
+  std::atomic<int16_t> tempoStep{0};
+  std::atomic<uint32_t> usPerTick{0};
+  uint16_t smpuClockCode = 0;
+  uint16_t smpuTickShift = 0;
+  uint16_t smpuBaseValue = 0;
+  uint16_t smpuTempoParam = 0;
+  int16_t startOffset = 0;
+  uint32_t playableTracks = 0;
+  std::atomic<uint32_t> liveTrackMask{0};
+  std::atomic<uint32_t> workTrackMask{0};
+  std::atomic<uint16_t> currentMeasure{0};
+  TrackState tracks[kTrackCount] = {};
+
+  // Play control and the timer service.
+  std::atomic<uint16_t> timerId{0};
+  uint32_t lastTime = 0;
+  uint32_t usRemainder = 0;
+  uint32_t usPerMsFactor = 1000;
+  int32_t portCountdown[2] = {};
+  int16_t preRollDone = 0;
+  std::atomic<bool> serviceBusy{false};
+  std::atomic<bool> refillBusy{false};
+  uint8_t noteCount[2][16][128] = {};
+  uint8_t lastVolume[2][16] = {};
+
+  // S-MPU side.
+  SmpuDriver smpu;
+  int16_t smpuEndFlag = 0;
+};
+
+extern EngineState g_engine;
+
+// Puts the whole record back to its state after the library was loaded (for tests: frees
+// nothing, so the caller must have closed the engine first).
+void ResetEngineState();
+
+inline uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline void WriteU16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v & 0xFF);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+}  // namespace taktor::engine

@@ -1,0 +1,20 @@
+// The track event interpreter of the MME path: advances the song instant by instant, writing
+// step delays, note-offs and each instant's MIDI into the rings.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/engine_state.h"
+
+namespace taktor::engine {
+
+constexpr int16_t kNoMoreEvents = 0x7FFE;
+
+// 1 when one instant was written completely; 0 when the song is fully written or a ring or
+// block lacked room (the next call resumes where this one stopped).
+int16_t FillStep();
+// Moves the song forward by at most n steps; -1 when the rings lack room, kNoMoreEvents when n
+// was kNoMoreEvents and no note-off is pending.
+int16_t AdvanceTime(int16_t n);
+
+}  // namespace taktor::engine

@@ -1,0 +1,24 @@
+// Reading a song file into the engine's SongBlock, checking it, and releasing it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "engine/engine_state.h"
+
+namespace taktor::engine {
+
+// The whole load: open, read, check, then prepare and scan. Returns 0 or a result code.
+int16_t LoadSong(const char* path);
+// Header and tracks into the SongBlock; on failure no song is left.
+int16_t ReadSongFile(std::FILE* file);
+// One track into one slot.
+int16_t ReadTrack(std::FILE* file, TrackSlot& slot);
+// Frees every track block and the SongBlock.
+void ReleaseSong();
+// Makes every track block addressable again (no-op when it already is).
+void LockTracks();
+// True when the first 32 bytes are the RCP signature.
+bool IsRcpSignature(const uint8_t* header);
+
+}  // namespace taktor::engine

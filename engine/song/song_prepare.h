@@ -1,0 +1,26 @@
+// Turning a loaded song into a ready-to-play state, and finding its length.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/engine_state.h"
+
+namespace taktor::engine {
+
+// Clock, user exclusive lengths, the 18 track states, the masks, and the output side of both
+// ports reset (empty rings, closed blocks, volumes unknown, pre-roll flag cleared).
+void PrepareSong();
+// Walks every track as playback would: length in ticks, tempo map (in ring A's memory) and the
+// song length in microseconds (songLengthUs, songLengthNowUs).
+void ScanSong();
+// Fills in the byte offsets of unresolved same-measure references of one track.
+void ResolveSameMeasureLinks(uint8_t* trackData, uint8_t* firstEvent);
+// Start of measure m (from 0) of the track beginning at `first`; `fallback` when the track ends
+// first (pass nullptr for "none").
+const uint8_t* FindMeasure(int m, const uint8_t* first, const uint8_t* fallback);
+
+// usPerTick for a relative tempo `ratio` (64 = 100 %) at `tempo` and `timebase`, with the
+// product ratio * tempo (16 bits) taken no lower than 512 and zero values clamped to 1.
+uint32_t UsPerTickForRatio(int ratio, uint16_t tempo, uint16_t timebase);
+
+}  // namespace taktor::engine
