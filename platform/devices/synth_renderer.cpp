@@ -1,0 +1,217 @@
+#include "platform/devices/synth_renderer.h"
+
+#include <cstring>
+
+#if defined(TAKTOR_HAVE_FLUIDSYNTH)
+#include <fluidsynth.h>
+#endif
+
+namespace taktor::platform {
+
+#if defined(TAKTOR_HAVE_FLUIDSYNTH)
+namespace {
+constexpr uint8_t kGsReset[] = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
+
+// FluidSynth reports through its log; the renderer reports through Error() instead, so the log
+// is kept quiet (a failing audio driver would otherwise print on every attempt).
+void QuietLog(int, const char*, void*) {}
+void SilenceFluidLog() {
+  static const bool done = [] {
+    for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+      fluid_set_log_function(level, QuietLog, nullptr);
+    return true;
+  }();
+  (void)done;
+}
+
+// GM System On: F0 7E <device> 09 01 F7 (any device id, 7F = all).
+bool IsGmSystemOn(const uint8_t* msg, size_t n) {
+  return n == 6 && msg[1] == 0x7E && msg[3] == 0x09 && msg[4] == 0x01 && msg[5] == 0xF7;
+}
+// GS reset, for any device id (the third byte).
+bool IsGsReset(const uint8_t* msg, size_t n) {
+  if (n != sizeof(kGsReset)) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (i != 2 && msg[i] != kGsReset[i]) return false;
+  }
+  return true;
+}
+}  // namespace
+#endif
+
+SynthRenderer::SynthRenderer() = default;
+SynthRenderer::~SynthRenderer() {
+  Close();
+}
+
+bool SynthRenderer::Open(const std::string& soundfont, double sampleRate) {
+  Close();
+  error_.clear();
+#if defined(TAKTOR_HAVE_FLUIDSYNTH)
+  SilenceFluidLog();
+  if (soundfont.empty()) {
+    error_ = "no SoundFont";
+    return false;
+  }
+  settings_ = new_fluid_settings();
+  if (!settings_) {
+    error_ = "cannot create synth settings";
+    return false;
+  }
+  if (fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate) != FLUID_OK ||
+      fluid_settings_setint(settings_, "synth.threadsafe-api", 1) != FLUID_OK) {
+    error_ = "sample rate not supported";
+    Close();
+    return false;
+  }
+  synth_ = new_fluid_synth(settings_);
+  if (!synth_) {
+    error_ = "cannot create the synth";
+    Close();
+    return false;
+  }
+  if (fluid_synth_sfload(synth_, soundfont.c_str(), 1) == FLUID_FAILED) {
+    error_ = "cannot load SoundFont " + soundfont;
+    Close();
+    return false;
+  }
+  sampleRate_ = sampleRate;
+  return true;
+#else
+  (void)soundfont;
+  (void)sampleRate;
+  error_ = "built without FluidSynth";
+  return false;
+#endif
+}
+
+void SynthRenderer::Close() {
+#if defined(TAKTOR_HAVE_FLUIDSYNTH)
+  StopAudio();
+  if (synth_) delete_fluid_synth(synth_);
+  if (settings_) delete_fluid_settings(settings_);
+#endif
+  synth_ = nullptr;
+  settings_ = nullptr;
+  sampleRate_ = 0;
+}
+
+void SynthRenderer::Send(const uint8_t* msg, size_t n) {
+#if defined(TAKTOR_HAVE_FLUIDSYNTH)
+  if (!synth_ || n == 0 || msg[0] < 0x80) return;
+  const uint8_t status = msg[0];
+  if (status >= 0xF0) {
+    if (status == 0xF0) {
+      SendSysEx(msg, n);
+    } else if (status == 0xFF) {
+      fluid_synth_system_reset(synth_);
+    }
+    return;  // other system messages mean nothing to a sound module
+  }
+  const int channel = status & 0x0F;
+  const size_t needed = ((status & 0xE0) == 0xC0) ? 2 : 3;  // Cn and Dn carry one data byte
+  if (n < needed) return;
+  const int d1 = msg[1] & 0x7F;
+  const int d2 = needed == 3 ? (msg[2] & 0x7F) : 0;
+  switch (status & 0xF0) {
+    case 0x80:
+      fluid_synth_noteoff(synth_, channel, d1);
+      break;
+    case 0x90:
+      if (d2 == 0) {
+        fluid_synth_noteoff(synth_, channel, d1);
+      } else {
+        fluid_synth_noteon(synth_, channel, d1, d2);
+      }
+      break;
+    case 0xA0:
+      fluid_synth_key_pressure(synth_, channel, d1, d2);
+      break;
+    case 0xB0:
+      fluid_synth_cc(synth_, channel, d1, d2);
+      break;
+    case 0xC0:
+      fluid_synth_program_change(synth_, channel, d1);
+      break;
+    case 0xD0:
+      fluid_synth_channel_pressure(synth_, channel, d1);
+      break;
+    case 0xE0:
+      fluid_synth_pitch_bend(synth_, channel, d1 | (d2 << 7));
+      break;
+  }
+#else
+  (void)msg;
+  (void)n;
+#endif
+}
+
+void SynthRenderer::SendSysEx(const uint8_t* msg, size_t n) {
+#if defined(TAKTOR_HAVE_FLUIDSYNTH)
+  if (n < 2 || msg[n - 1] != 0xF7) return;
+  if (IsGsReset(msg, n) || IsGmSystemOn(msg, n)) {
+    // A module answering either message returns to its power-on state: every channel's program,
+    // bank, controllers and pitch bend, the drum channel on 10, and no sound left playing.
+    fluid_synth_system_reset(synth_);
+    return;
+  }
+  // Everything else (tuning, GS parameters FluidSynth knows) goes to FluidSynth, without the
+  // F0 and F7 framing.
+  int handled = 0;
+  fluid_synth_sysex(synth_, reinterpret_cast<const char*>(msg + 1), static_cast<int>(n - 2),
+                    nullptr, nullptr, &handled, 0);
+#else
+  (void)msg;
+  (void)n;
+#endif
+}
+
+void SynthRenderer::Render(int16_t* interleavedStereo, size_t frames) {
+#if defined(TAKTOR_HAVE_FLUIDSYNTH)
+  if (synth_) {
+    // FluidSynth renders at most an int's worth of frames per call.
+    constexpr size_t kChunk = 1 << 16;
+    while (frames > 0) {
+      const size_t n = frames < kChunk ? frames : kChunk;
+      if (fluid_synth_write_s16(synth_, static_cast<int>(n), interleavedStereo, 0, 2,
+                                interleavedStereo, 1, 2) != FLUID_OK) {
+        std::memset(interleavedStereo, 0, n * 2 * sizeof(int16_t));
+      }
+      interleavedStereo += 2 * n;
+      frames -= n;
+    }
+    return;
+  }
+#endif
+  std::memset(interleavedStereo, 0, frames * 2 * sizeof(int16_t));
+}
+
+bool SynthRenderer::StartAudio(const std::string& driver) {
+#if defined(TAKTOR_HAVE_FLUIDSYNTH)
+  StopAudio();
+  if (!synth_) return false;
+  if (fluid_settings_setstr(settings_, "audio.driver", driver.c_str()) != FLUID_OK) {
+    error_ = "audio driver " + driver + " not available";
+    return false;
+  }
+  if (driver == "jack") fluid_settings_setint(settings_, "audio.jack.autoconnect", 1);
+  audio_ = new_fluid_audio_driver(settings_, synth_);
+  if (!audio_) {
+    error_ = "audio driver " + driver + " does not open";
+    return false;
+  }
+  return true;
+#else
+  (void)driver;
+  return false;
+#endif
+}
+
+void SynthRenderer::StopAudio() {
+#if defined(TAKTOR_HAVE_FLUIDSYNTH)
+  if (audio_) delete_fluid_audio_driver(audio_);
+#endif
+  audio_ = nullptr;
+}
+
+}  // namespace taktor::platform

@@ -1,0 +1,59 @@
+// The built-in synth's sound engine: FluidSynth with one SoundFont, fed complete MIDI messages
+// and rendering 16-bit stereo, either on demand (offline, WAV) or through one of FluidSynth's
+// audio drivers (real time). Send may be called from any thread while audio renders.
+//
+// It behaves like a General MIDI / GS sound module: the GS reset (F0 41 10 42 12 40 00 7F 00 41
+// F7), GM System On (F0 7E 7F 09 01 F7) and System Reset (FF) return every channel to its
+// power-on state and silence it; all sound off (controller 120) cuts the channel's voices at
+// once, reset all controllers (121) and all notes off (123) act as MIDI defines them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// FluidSynth's opaque types, so that users of this header need not see FluidSynth's.
+struct _fluid_hashtable_t;
+struct _fluid_synth_t;
+struct _fluid_audio_driver_t;
+
+namespace taktor::platform {
+
+class SynthRenderer {
+ public:
+  SynthRenderer();
+  ~SynthRenderer();
+  SynthRenderer(const SynthRenderer&) = delete;
+  SynthRenderer& operator=(const SynthRenderer&) = delete;
+
+  // Creates the synth and loads `soundfont`. False (with Error()) on failure; the renderer is
+  // then closed.
+  bool Open(const std::string& soundfont, double sampleRate);
+  void Close();
+  bool IsOpen() const { return synth_ != nullptr; }
+  double SampleRate() const { return sampleRate_; }
+
+  // One complete MIDI message. Unknown or malformed messages are ignored.
+  void Send(const uint8_t* msg, size_t n);
+  // Renders `frames` frames of interleaved left/right samples; silence when not open.
+  void Render(int16_t* interleavedStereo, size_t frames);
+
+  // Plays in real time through FluidSynth's audio driver `driver` ("pipewire", "pulseaudio",
+  // "alsa", "jack", ...). False when that driver does not open.
+  bool StartAudio(const std::string& driver);
+  void StopAudio();
+  bool AudioRunning() const { return audio_ != nullptr; }
+
+  std::string Error() const { return error_; }
+
+ private:
+  void SendSysEx(const uint8_t* msg, size_t n);
+
+  ::_fluid_hashtable_t* settings_ = nullptr;
+  ::_fluid_synth_t* synth_ = nullptr;
+  ::_fluid_audio_driver_t* audio_ = nullptr;
+  double sampleRate_ = 0;
+  std::string error_;
+};
+
+}  // namespace taktor::platform
