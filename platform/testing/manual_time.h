@@ -2,6 +2,7 @@
 // events fire exactly at their deadlines, on the test's own thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

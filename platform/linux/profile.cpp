@@ -1,0 +1,243 @@
+// The private profile functions on files in the configuration folder. Every call reads the file
+// afresh; a write edits the file's lines and replaces the file through a temporary one, so that a
+// reader never sees half a file. One mutex keeps the calls of this process apart.
+#include "platform/profile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/linux/profile_document.h"
+
+namespace taktor::platform {
+namespace {
+
+std::mutex g_profileMutex;
+
+std::string WithoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::string HomeDirectory() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') return home;
+  passwd entry{};
+  passwd* found = nullptr;
+  char buffer[4096];
+  if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr &&
+      found->pw_dir != nullptr) {
+    return found->pw_dir;
+  }
+  return "/tmp";
+}
+
+// The file's text; nothing when it cannot be read (a missing file reads as empty).
+std::optional<std::string> ReadFile(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "rbe");
+  if (file == nullptr) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::string();
+    return std::nullopt;
+  }
+  std::string text;
+  char chunk[4096];
+  size_t n = 0;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) return std::nullopt;
+  return text;
+}
+
+bool MakeFolders(const std::string& folder) {
+  if (folder.empty()) return true;
+  struct stat st {};
+  if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  const size_t slash = folder.rfind('/');
+  if (slash != std::string::npos && slash > 0 && !MakeFolders(folder.substr(0, slash))) {
+    return false;
+  }
+  return mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes `text` to a temporary file beside `path` and renames it over `path`.
+bool ReplaceFile(const std::string& path, const std::string& text) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+  if (!MakeFolders(folder)) return false;
+  std::string temporary = path + ".XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) return false;
+  struct stat old {};
+  fchmod(fd, stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+  const bool written = WriteAll(fd, text);
+  const bool closed = close(fd) == 0;
+  if (!written || !closed || rename(temporary.c_str(), path.c_str()) != 0) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Copies at most size - 1 characters and a NUL; returns the characters copied.
+uint32_t CopyText(std::string_view text, char* buffer, uint32_t size) {
+  if (buffer == nullptr || size == 0) return 0;
+  const size_t n = std::min<size_t>(text.size(), size - 1);
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+  return static_cast<uint32_t>(n);
+}
+
+// Names, each NUL-terminated, and one more NUL at the end. A list that does not fit is cut and
+// still ends with two NULs; the result is then size - 2.
+uint32_t CopyList(const std::vector<std::string>& names, char* buffer, uint32_t size) {
+  if (buffer == nullptr || size == 0) return 0;
+  if (size == 1) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  size_t at = 0;
+  for (const std::string& name : names) {
+    if (at + name.size() + 1 > size - 1) {
+      const size_t room = size - 2 - at;
+      std::memcpy(buffer + at, name.data(), room);
+      buffer[size - 2] = '\0';
+      buffer[size - 1] = '\0';
+      return size - 2;
+    }
+    std::memcpy(buffer + at, name.data(), name.size());
+    at += name.size();
+    buffer[at++] = '\0';
+  }
+  buffer[at] = '\0';
+  if (at == 0 && size > 1) buffer[1] = '\0';
+  return static_cast<uint32_t>(at);
+}
+
+std::string_view TrimTrailingBlanks(std::string_view text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+std::optional<ProfileDocument> LoadDocument(const char* file) {
+  const auto text = ReadFile(ProfilePath(file));
+  if (!text) return std::nullopt;
+  return ProfileDocument(*text);
+}
+
+}  // namespace
+
+std::string ConfigDirectory() {
+  if (const char* dir = std::getenv("TAKTOR_CONFIG_DIR"); dir != nullptr && dir[0] != '\0') {
+    return WithoutTrailingSlashes(dir);
+  }
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
+    return WithoutTrailingSlashes(xdg) + "/taktor";
+  }
+  return WithoutTrailingSlashes(HomeDirectory()) + "/.config/taktor";
+}
+
+std::string ProfilePath(const char* file) {
+  if (file == nullptr) return {};
+  if (std::strchr(file, '/') != nullptr) return file;
+  const std::string folder = ConfigDirectory();
+  std::string path = folder + "/" + file;
+  if (access(path.c_str(), F_OK) == 0) return path;
+  // The old file names carry no meaning in their case: "taktor.ini" serves for "Taktor.ini".
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      if (strcasecmp(entry->d_name, file) == 0) {
+        path = folder + "/" + entry->d_name;
+        break;
+      }
+    }
+    closedir(dir);
+  }
+  return path;
+}
+
+uint32_t GetPrivateProfileString(const char* section, const char* key, const char* def,
+                                 char* buffer, uint32_t size, const char* file) {
+  if (buffer == nullptr || size == 0) return 0;
+  try {
+    std::lock_guard<std::mutex> lock(g_profileMutex);
+    const auto document = LoadDocument(file);
+    if (section == nullptr) {
+      return CopyList(document ? document->Sections() : std::vector<std::string>(), buffer, size);
+    }
+    if (key == nullptr) {
+      std::optional<std::vector<std::string>> keys;
+      if (document) keys = document->Keys(section);
+      return CopyList(keys ? *keys : std::vector<std::string>(), buffer, size);
+    }
+    if (document) {
+      if (const auto value = document->Value(section, key)) return CopyText(*value, buffer, size);
+    }
+  } catch (...) {
+    // Out of memory: answer with the default.
+  }
+  return CopyText(TrimTrailingBlanks(def != nullptr ? def : ""), buffer, size);
+}
+
+int32_t GetPrivateProfileInt(const char* section, const char* key, int32_t def, const char* file) {
+  if (section == nullptr || key == nullptr) return def;
+  char text[64];
+  if (GetPrivateProfileString(section, key, "", text, sizeof text, file) == 0) return def;
+  const char* p = text;
+  while (*p == ' ' || *p == '\t') ++p;
+  bool negative = false;
+  if (*p == '-' || *p == '+') negative = *p++ == '-';
+  uint32_t value = 0;
+  while (*p >= '0' && *p <= '9') value = value * 10u + static_cast<uint32_t>(*p++ - '0');
+  return static_cast<int32_t>(negative ? 0u - value : value);
+}
+
+bool WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* file) {
+  if (section == nullptr || file == nullptr || file[0] == '\0') return false;
+  try {
+    std::lock_guard<std::mutex> lock(g_profileMutex);
+    const std::string path = ProfilePath(file);
+    const auto text = ReadFile(path);
+    if (!text) return false;
+    ProfileDocument document(*text);
+    if (key == nullptr) {
+      if (!document.DeleteSection(section)) return true;
+    } else if (value == nullptr) {
+      if (!document.DeleteKey(section, key)) return true;
+    } else {
+      document.Set(section, key, value);
+    }
+    return ReplaceFile(path, document.Text());
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace taktor::platform

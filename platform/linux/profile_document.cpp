@@ -1,0 +1,171 @@
+// Line classification and editing of profile files.
+#include "platform/linux/profile_document.h"
+
+#include <algorithm>
+
+namespace taktor::platform {
+namespace {
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+char FoldCase(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return FoldCase(x) == FoldCase(y);
+         });
+}
+
+// "[name]" (blanks allowed around and inside the brackets) gives name.
+std::optional<std::string_view> SectionName(std::string_view line) {
+  const std::string_view text = Trim(line);
+  if (text.empty() || text.front() != '[') return std::nullopt;
+  const size_t close = text.find(']');
+  if (close == std::string_view::npos) return std::nullopt;
+  return Trim(text.substr(1, close - 1));
+}
+
+bool IsComment(std::string_view line) {
+  const std::string_view text = Trim(line);
+  return !text.empty() && text.front() == ';';
+}
+
+struct Entry {
+  std::string_view key;
+  std::string_view value;
+};
+
+// "key = value"; comments and lines without '=' are no entries.
+std::optional<Entry> ParseEntry(std::string_view line) {
+  if (IsComment(line)) return std::nullopt;
+  const size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  Entry entry{Trim(line.substr(0, equals)), Trim(line.substr(equals + 1))};
+  if (entry.value.size() >= 2 && entry.value.front() == '"' && entry.value.back() == '"') {
+    entry.value = entry.value.substr(1, entry.value.size() - 2);
+  }
+  return entry;
+}
+
+}  // namespace
+
+ProfileDocument::ProfileDocument(std::string_view text) {
+  const size_t firstBreak = text.find('\n');
+  if (firstBreak != std::string_view::npos && firstBreak > 0 && text[firstBreak - 1] == '\r') {
+    lineEnd_ = "\r\n";
+  }
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines_.emplace_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+}
+
+std::string ProfileDocument::Text() const {
+  std::string text;
+  for (const std::string& line : lines_) {
+    text += line;
+    text += lineEnd_;
+  }
+  return text;
+}
+
+std::optional<ProfileDocument::Range> ProfileDocument::FindSection(std::string_view section) const {
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const auto name = SectionName(lines_[i]);
+    if (!name || !SameName(*name, Trim(section))) continue;
+    size_t end = i + 1;
+    while (end < lines_.size() && !SectionName(lines_[end])) ++end;
+    return Range{i, end};
+  }
+  return std::nullopt;
+}
+
+std::optional<size_t> ProfileDocument::FindKey(const Range& range, std::string_view key) const {
+  for (size_t i = range.header + 1; i < range.end; ++i) {
+    const auto entry = ParseEntry(lines_[i]);
+    if (entry && SameName(entry->key, Trim(key))) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ProfileDocument::Value(std::string_view section,
+                                                  std::string_view key) const {
+  const auto range = FindSection(section);
+  if (!range) return std::nullopt;
+  const auto line = FindKey(*range, key);
+  if (!line) return std::nullopt;
+  return std::string(ParseEntry(lines_[*line])->value);
+}
+
+std::optional<std::vector<std::string>> ProfileDocument::Keys(std::string_view section) const {
+  const auto range = FindSection(section);
+  if (!range) return std::nullopt;
+  std::vector<std::string> keys;
+  for (size_t i = range->header + 1; i < range->end; ++i) {
+    if (const auto entry = ParseEntry(lines_[i])) keys.emplace_back(entry->key);
+  }
+  return keys;
+}
+
+std::vector<std::string> ProfileDocument::Sections() const {
+  std::vector<std::string> names;
+  for (const std::string& line : lines_) {
+    if (const auto name = SectionName(line)) names.emplace_back(*name);
+  }
+  return names;
+}
+
+void ProfileDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
+  const std::string_view trimmedKey = Trim(key);
+  const auto range = FindSection(section);
+  if (!range) {
+    if (!lines_.empty() && !Trim(lines_.back()).empty()) lines_.emplace_back();
+    lines_.push_back("[" + std::string(Trim(section)) + "]");
+    lines_.push_back(std::string(trimmedKey) + "=" + std::string(value));
+    return;
+  }
+  if (const auto line = FindKey(*range, key)) {
+    // Keep the key as the file spells it.
+    const std::string_view existing = ParseEntry(lines_[*line])->key;
+    lines_[*line] = std::string(existing) + "=" + std::string(value);
+    return;
+  }
+  // After the section's last non-blank line, so that a blank line before the next section stays.
+  size_t at = range->end;
+  while (at > range->header + 1 && Trim(lines_[at - 1]).empty()) --at;
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at),
+                std::string(trimmedKey) + "=" + std::string(value));
+}
+
+bool ProfileDocument::DeleteKey(std::string_view section, std::string_view key) {
+  const auto range = FindSection(section);
+  if (!range) return false;
+  const auto line = FindKey(*range, key);
+  if (!line) return false;
+  lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*line));
+  return true;
+}
+
+bool ProfileDocument::DeleteSection(std::string_view section) {
+  const auto range = FindSection(section);
+  if (!range) return false;
+  lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(range->header),
+               lines_.begin() + static_cast<std::ptrdiff_t>(range->end));
+  return true;
+}
+
+}  // namespace taktor::platform

@@ -1,0 +1,46 @@
+// One profile (INI) file as lines of text, with lookups and edits that keep every line they do
+// not change exactly as it was. Sections and keys compare without regard to ASCII case.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace taktor::platform {
+
+class ProfileDocument {
+ public:
+  ProfileDocument() = default;
+  // Splits `text` into lines; the file's line ending ("\n" or "\r\n") is kept for writing.
+  explicit ProfileDocument(std::string_view text);
+
+  std::string Text() const;
+
+  // The value of `key` in `section` (blanks trimmed, one pair of double quotes removed);
+  // nothing when the section or the key is missing. The first of duplicate entries counts.
+  std::optional<std::string> Value(std::string_view section, std::string_view key) const;
+  // The key names of `section` in file order; nothing when the section is missing.
+  std::optional<std::vector<std::string>> Keys(std::string_view section) const;
+  std::vector<std::string> Sections() const;
+
+  // Replaces the key's value in its line, or adds the key at the end of its section, or adds the
+  // section with the key at the end of the file.
+  void Set(std::string_view section, std::string_view key, std::string_view value);
+  // Each returns false when there was nothing to delete.
+  bool DeleteKey(std::string_view section, std::string_view key);
+  bool DeleteSection(std::string_view section);
+
+ private:
+  struct Range {
+    size_t header;  // index of the "[section]" line
+    size_t end;     // index of the next section's header, or the number of lines
+  };
+  std::optional<Range> FindSection(std::string_view section) const;
+  std::optional<size_t> FindKey(const Range& range, std::string_view key) const;
+
+  std::vector<std::string> lines_;
+  std::string lineEnd_ = "\n";
+};
+
+}  // namespace taktor::platform
