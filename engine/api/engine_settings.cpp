@@ -1,0 +1,163 @@
+// The engine's INI keys: read from "TaktorEx.ini", falling back to the player's "Taktor.ini"
+// for a key that is missing or empty there, and parsed with clamping instead of failure.
+#include "engine/api/engine_settings.h"
+
+#include <cstdint>
+
+#include "engine/engine_state.h"
+#include "platform/profile.h"
+
+namespace taktor::engine {
+namespace {
+
+constexpr const char* kEngineIniFile = "TaktorEx.ini";
+constexpr const char* kPlayerIniFile = "Taktor.ini";
+constexpr const char* kDefaultSection = "TaktorExDefault";
+
+constexpr uint16_t kMmePeriodDefault = 5;
+constexpr uint16_t kMmePeriodMax = 15;
+constexpr uint16_t kSmpuPeriodDefault = 15;
+constexpr uint16_t kSmpuPeriodMin = 5;
+constexpr uint16_t kSmpuPeriodMax = 20;
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  return -1;
+}
+
+// A flag key: on when present and nonzero, off when absent.
+int16_t ReadFlag(const char* key) {
+  char text[4];
+  if (!ReadEngineSetting(kDefaultSection, key, text)) {
+    return 0;
+  }
+  return ParseSettingInt(text) != 0 ? 1 : 0;
+}
+
+uint16_t HalfNotBelow(uint16_t period, uint16_t minimum) {
+  const uint16_t half = static_cast<uint16_t>(period / 2);
+  return half < minimum ? minimum : half;
+}
+
+}  // namespace
+
+bool ReadEngineSetting(const char* section, const char* key, char out[4]) {
+  out[0] = '\0';
+  platform::GetPrivateProfileString(section, key, "", out, 4, kEngineIniFile);
+  if (out[0] == '\0') {
+    platform::GetPrivateProfileString(section, key, "", out, 4, kPlayerIniFile);
+  }
+  return out[0] != '\0';
+}
+
+int16_t ParseSettingInt(const char* text) {
+  const char* p = text;
+  while (IsBlank(*p)) {
+    ++p;
+  }
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+    p += 2;
+    uint32_t value = 0;
+    for (int digit = HexDigit(*p); digit >= 0; digit = HexDigit(*++p)) {
+      value = value * 16 + static_cast<uint32_t>(digit);
+      if (value > 0xFFFF) {
+        value = 0xFFFF;  // saturate; later digits cannot bring it back
+      }
+    }
+    return static_cast<int16_t>(static_cast<uint16_t>(value));
+  }
+  bool negative = false;
+  if (*p == '-' || *p == '+') {
+    negative = (*p == '-');
+    ++p;
+    while (IsBlank(*p)) {
+      ++p;
+    }
+  }
+  uint32_t magnitude = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    magnitude = magnitude * 10 + static_cast<uint32_t>(*p - '0');
+    if (magnitude > 99999) {
+      magnitude = 99999;  // beyond every limit below; keeps the arithmetic small
+    }
+  }
+  if (!negative) {
+    return static_cast<int16_t>(magnitude > 32767 ? 32767 : magnitude);
+  }
+  // Down to -32768 the value is exact; any larger magnitude (32769 included, which has no
+  // 16-bit negative) gives -32767.
+  if (magnitude <= 32768) {
+    return static_cast<int16_t>(-static_cast<int32_t>(magnitude));
+  }
+  return -32767;
+}
+
+void ReadEngineKeys() {
+  EngineState& e = g_engine;
+  char text[4];
+
+  e.mmePlayTimePeriod = kMmePeriodDefault;
+  if (ReadEngineSetting(kDefaultSection, "MMEPlayTimePeriod", text)) {
+    // Compared unsigned, so that a negative text ends up at the maximum.
+    uint16_t period = static_cast<uint16_t>(ParseSettingInt(text));
+    if (period == 0) {
+      period = 1;
+    }
+    if (period < e.timerMinPeriod) {
+      period = e.timerMinPeriod;
+    } else if (period > kMmePeriodMax) {
+      period = kMmePeriodMax;
+    }
+    e.mmePlayTimePeriod = period;
+  }
+  e.mmeTimerInterval = HalfNotBelow(e.mmePlayTimePeriod, e.timerMinPeriod);
+
+  e.smpuParseTimePeriod = kSmpuPeriodDefault;
+  if (ReadEngineSetting(kDefaultSection, "SMPUParseTimePeriod", text)) {
+    uint16_t period = static_cast<uint16_t>(ParseSettingInt(text));
+    if (period < kSmpuPeriodMin) {
+      period = kSmpuPeriodMin;
+    }
+    if (period < e.timerMinPeriod) {
+      period = e.timerMinPeriod;
+    } else if (period > kSmpuPeriodMax) {
+      period = kSmpuPeriodMax;
+    }
+    e.smpuParseTimePeriod = period;
+  }
+  e.smpuTimerInterval = HalfNotBelow(e.smpuParseTimePeriod, e.timerMinPeriod);
+
+  e.useNoteOffMsg8nxx40 = ReadFlag("UseNoteOffMsg8nxx40");
+  e.sendAllNoteOff = ReadFlag("SendAllNoteOff");
+  e.sendActiveSensing = ReadFlag("SendActiveSensing");
+  e.retriggerMode = ReadFlag("RetriggerMode");
+
+  uint32_t mask = 0;
+  if (e.useNoteOffMsg8nxx40 != 0) {
+    mask |= OPT_NOTE_OFF_8N;
+  }
+  if (e.sendAllNoteOff != 0) {
+    mask |= OPT_ALL_NOTES_OFF;
+  }
+  if (e.sendActiveSensing != 0) {
+    mask |= OPT_ACTIVE_SENSING;
+  }
+  if (e.retriggerMode != 0) {
+    mask |= OPT_RETRIGGER;
+  }
+  e.optionMask = mask;
+}
+
+}  // namespace taktor::engine

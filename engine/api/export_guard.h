@@ -1,0 +1,31 @@
+// What every export with a client handle does first, and the frame that keeps exceptions from
+// leaving an export.
+#pragma once
+
+#include <cstdint>
+#include <new>
+
+#include "engine/engine_state.h"
+
+namespace taktor::engine {
+
+// True for the handle given to TaktorOpen. Handle 0 marks the closed engine and is never a
+// client's, so no call reaches the buffers of a closed engine.
+inline bool IsClient(uint16_t client) {
+  return client != 0 && client == g_engine.clientHandle.load(std::memory_order_acquire);
+}
+
+// Runs `body` (returning a result code); an exception becomes ERR_NO_MEMORY for a failed
+// allocation and `onFailure` for anything else.
+template <typename Body>
+int16_t GuardedExport(int16_t onFailure, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return ERR_NO_MEMORY;
+  } catch (...) {
+    return onFailure;
+  }
+}
+
+}  // namespace taktor::engine

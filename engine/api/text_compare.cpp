@@ -1,0 +1,59 @@
+#include "engine/api/text_compare.h"
+
+namespace taktor::engine {
+namespace {
+
+unsigned char Fold(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+bool IsLeadByte(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+int CompareTextNoCase(const char* a, const char* b) {
+  const auto* p = reinterpret_cast<const unsigned char*>(a);
+  const auto* q = reinterpret_cast<const unsigned char*>(b);
+  while (true) {
+    const bool pair = IsLeadByte(*p) && IsLeadByte(*q) && *p == *q && p[1] != 0 && q[1] != 0;
+    if (pair) {
+      // Same lead byte: the trail bytes decide as they stand.
+      if (p[1] != q[1]) {
+        return p[1] < q[1] ? -1 : 1;
+      }
+      p += 2;
+      q += 2;
+      continue;
+    }
+    const unsigned char x = Fold(*p);
+    const unsigned char y = Fold(*q);
+    if (x != y) {
+      return x < y ? -1 : 1;
+    }
+    if (x == 0) {
+      return 0;
+    }
+    ++p;
+    ++q;
+  }
+}
+
+void CopyTextTruncated(char* dst, const char* src, size_t size) {
+  size_t i = 0;
+  while (src[i] != '\0') {
+    const size_t width =
+        (IsLeadByte(static_cast<unsigned char>(src[i])) && src[i + 1] != '\0') ? 2 : 1;
+    if (i + width > size - 1) {
+      break;
+    }
+    for (size_t k = 0; k < width; ++k) {
+      dst[i + k] = src[i + k];
+    }
+    i += width;
+  }
+  dst[i] = '\0';
+}
+
+}  // namespace taktor::engine

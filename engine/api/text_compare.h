@@ -1,0 +1,18 @@
+// Byte strings in the system code page (Shift-JIS): comparison ignoring the case of ASCII
+// letters and bounded copies, both without splitting a double-byte character.
+#pragma once
+
+#include <cstddef>
+
+namespace taktor::engine {
+
+// True for a Shift-JIS lead byte (the first byte of a double-byte character).
+bool IsLeadByte(unsigned char c);
+// <0, 0 or >0 like strcmp, with ASCII letters compared as lower case; the second byte of a
+// double-byte character is compared as it stands.
+int CompareTextNoCase(const char* a, const char* b);
+// Copies at most size - 1 bytes of `src` and a NUL into `dst` (size > 0); a double-byte
+// character that does not fit whole is left out.
+void CopyTextTruncated(char* dst, const char* src, size_t size);
+
+}  // namespace taktor::engine

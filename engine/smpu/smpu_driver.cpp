@@ -1,0 +1,117 @@
+// Loading and binding the S-MPU driver library, and finding out which units answer. Runs on the
+// client's thread during TaktorOpen and TaktorClose.
+#include "engine/smpu/smpu_driver.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "engine/api/engine_strings.h"
+#include "engine/engine_state.h"
+#include "platform/library.h"
+#include "taktor/taktor_ex.h"
+
+namespace taktor::engine {
+namespace {
+
+// Positions in kSmpuEntryNames.
+constexpr int kEntryOpen = 1;
+constexpr int kEntryClose = 2;
+
+constexpr size_t kOpenRecordSize = 34;
+constexpr size_t kOpenRecordMessage = 2;  // u16: the message the driver posts its events with
+constexpr size_t kOpenRecordUnit = 4;     // u16: the unit to open, 1 or 2
+constexpr uint16_t kDriverEventMessage = 0x7FFF;
+
+using SmpuOpenEntry = int16_t (*)(uint8_t* record);
+using SmpuCloseEntry = void (*)(int16_t handle);
+
+template <typename Entry>
+Entry BoundEntry(int index) {
+  return reinterpret_cast<Entry>(g_engine.smpu.entries[index]);
+}
+
+void ForgetDriver() {
+  SmpuDriver& d = g_engine.smpu;
+  d.library = nullptr;
+  for (void*& entry : d.entries) {
+    entry = nullptr;
+  }
+}
+
+// Binds every entry by the name in the engine's string table; false when a name string or an
+// entry is missing.
+bool BindEntries(void* library) {
+  for (int i = 0; i < kSmpuEntryCount; ++i) {
+    char name[32];
+    if (LoadEngineString(kSmpuEntryNameIds[i], name, sizeof name) == 0) {
+      return false;
+    }
+    void* entry = platform::GetProcAddress(library, name);
+    if (entry == nullptr) {
+      return false;
+    }
+    g_engine.smpu.entries[i] = entry;
+  }
+  return true;
+}
+
+// A unit answers when the driver opens it. The probe only opens and closes it again; the record
+// carries the unit and the event message, the rest (event window, monitor ring, pull callback)
+// stays zero because the probe neither plays nor waits for events.
+bool UnitAnswers(uint16_t unit) {
+  uint8_t record[kOpenRecordSize] = {};
+  WriteU16(record + kOpenRecordMessage, kDriverEventMessage);
+  WriteU16(record + kOpenRecordUnit, unit);
+  const int16_t handle = BoundEntry<SmpuOpenEntry>(kEntryOpen)(record);
+  if (handle < 0) {
+    return false;
+  }
+  BoundEntry<SmpuCloseEntry>(kEntryClose)(handle);
+  return true;
+}
+
+}  // namespace
+
+int16_t LoadSmpuDriver() {
+  EngineState& e = g_engine;
+  e.smpuUnits = 0;
+  char fileName[32];
+  if (LoadEngineString(kStrSmpuLibrary, fileName, sizeof fileName) == 0) {
+    return ERR_DRIVER_LIBRARY;
+  }
+  // The loader never shows a message box here and there is no conventional memory to fill
+  // around the load, so the library is simply mapped. It is looked up beside the engine first.
+  const platform::LoadResult loaded = platform::LoadLibraryByName(fileName, &g_engine);
+  if (loaded.handle == nullptr) {
+    return static_cast<int16_t>(ERR_LOAD_LIBRARY_BASE + loaded.error);
+  }
+  if (!BindEntries(loaded.handle)) {
+    platform::FreeLibrary(loaded.handle);
+    ForgetDriver();
+    return ERR_DRIVER_LIBRARY;
+  }
+  e.smpu.library = loaded.handle;
+  e.smpu.handle = -1;
+  if (UnitAnswers(1)) {
+    e.smpuUnits |= DEV_SMPU1;
+  }
+  if (UnitAnswers(2)) {
+    e.smpuUnits |= DEV_SMPU2;
+  }
+  return 0;
+}
+
+void CloseSmpuDriver() {
+  EngineState& e = g_engine;
+  if (e.smpu.library != nullptr) {
+    if (e.smpu.handle >= 0) {
+      BoundEntry<SmpuCloseEntry>(kEntryClose)(e.smpu.handle);
+    }
+    platform::FreeLibrary(e.smpu.library);
+  }
+  ForgetDriver();
+  e.smpu.handle = -1;
+  e.smpuUnits = 0;
+}
+
+}  // namespace taktor::engine
