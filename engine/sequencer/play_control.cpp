@@ -1,0 +1,203 @@
+// Play, pause, stop and tempo changes of the MME path once the exports have checked their
+// arguments. Runs on the application's thread, beside the timer thread of the timer service.
+//
+// Orderings that keep the timer callback off a half-stopped engine:
+// - stop clears the interpreter's masks and sets "stopped" first, then kills the timer event
+//   (which waits for a running callback to leave) and waits for the busy flags, and only then
+//   sends the release messages and closes the devices;
+// - pause sets "paused" first and waits until no callback is delivering or refilling before it
+//   touches the note counts and the devices;
+// - a callback takes its busy flag and then reads the state again, so it either sees the new
+//   state or is seen busy.
+#include "engine/sequencer/play_control.h"
+
+#include "engine/engine_state.h"
+#include "engine/sequencer/interpreter.h"
+#include "engine/sequencer/output_ring.h"
+#include "engine/sequencer/reset.h"
+#include "engine/song/song_loader.h"
+#include "engine/song/song_prepare.h"
+#include "platform/clock.h"
+#include "platform/midi_out.h"
+#include "platform/timer.h"
+#include "taktor/taktor_ex.h"
+
+namespace taktor::engine {
+namespace {
+
+// Play start runs the interpreter this many instants ahead before the timer starts.
+constexpr int kPreFillInstants = 1000;
+
+// Returns once no timer callback is delivering or refilling.
+void WaitForCallbacksToLeave() {
+  while (g_engine.serviceBusy.load() || g_engine.refillBusy.load()) {
+    platform::CurrentClock().SleepMs(1);
+  }
+}
+
+void KillTimer() {
+  const uint16_t id = g_engine.timerId.exchange(0);
+  if (id != 0) {
+    platform::CurrentTimer().KillEvent(id);
+  }
+}
+
+void ReleaseTimerPeriod() {
+  if (g_engine.timerPeriodActive != 0) {
+    platform::CurrentTimer().EndPeriod(g_engine.timerPeriodActive);
+    g_engine.timerPeriodActive = 0;
+  }
+}
+
+void CloseDevices() {
+  platform::MidiOutSystem& midi = platform::CurrentMidiOut();
+  const uint16_t a = g_engine.midiOutHandle[0];
+  const uint16_t b = g_engine.midiOutHandle[1];
+  if (a != 0) {
+    midi.Close(a);
+  }
+  if (b != 0 && b != a) {
+    midi.Close(b);
+  }
+  g_engine.midiOutHandle[0] = 0;
+  g_engine.midiOutHandle[1] = 0;
+}
+
+// Opens the devices of ports A and B; one device serves both when only one port is given or
+// both name the same device. The device's error is returned unchanged, with nothing left open.
+int16_t OpenDevices(int16_t count) {
+  platform::MidiOutSystem& midi = platform::CurrentMidiOut();
+  uint16_t first = 0;
+  uint16_t result = midi.Open(&first, g_engine.portIds[0]);
+  if (result != platform::MIDI_OK) {
+    return static_cast<int16_t>(result);
+  }
+  g_engine.midiOutHandle[0] = first;
+  if (count < 2 || g_engine.portIds[1] == g_engine.portIds[0]) {
+    g_engine.midiOutHandle[1] = first;
+    return 0;
+  }
+  uint16_t second = 0;
+  result = midi.Open(&second, g_engine.portIds[1]);
+  if (result != platform::MIDI_OK) {
+    midi.Close(first);
+    g_engine.midiOutHandle[0] = 0;
+    return static_cast<int16_t>(result);
+  }
+  g_engine.midiOutHandle[1] = second;
+  return 0;
+}
+
+void CopyOptions() {
+  const uint32_t mask = g_engine.optionMask;
+  g_engine.useNoteOffMsg8nxx40 = (mask & OPT_NOTE_OFF_8N) != 0 ? 1 : 0;
+  g_engine.sendAllNoteOff = (mask & OPT_ALL_NOTES_OFF) != 0 ? 1 : 0;
+  g_engine.sendActiveSensing = (mask & OPT_ACTIVE_SENSING) != 0 ? 1 : 0;
+  g_engine.retriggerMode = (mask & OPT_RETRIGGER) != 0 ? 1 : 0;
+  g_engine.noteOffStatus = g_engine.useNoteOffMsg8nxx40 != 0 ? 0x80 : 0x90;
+  g_engine.noteOffVelocity = g_engine.useNoteOffMsg8nxx40 != 0 ? 0x40 : 0x00;
+}
+
+}  // namespace
+
+void StopPlayback() {
+  // Only the MME path exists; smpuActive is never set while the S-MPU play path is missing.
+  g_engine.liveTrackMask.store(0);
+  g_engine.workTrackMask.store(0);
+  g_engine.playState.store(PLAY_STOPPED);
+  KillTimer();
+  // A callback that killed its own timer (song without playable tracks) may still be busy.
+  WaitForCallbacksToLeave();
+  if (g_engine.midiOutHandle[0] != 0 || g_engine.midiOutHandle[1] != 0) {
+    ResetNow(RESET_STOP, 0);
+  }
+  CloseDevices();
+  ReleaseTimerPeriod();
+}
+
+void WaitUntilStopped() {
+  while (g_engine.playState.load() != PLAY_STOPPED) {
+    platform::CurrentClock().SleepMs(1);
+  }
+}
+
+int16_t StartMmePlayback() {
+  PrepareSong();
+  ResetToRing(RESET_START, 0);
+  ResetToRing(RESET_CC_VOLUME, 127);
+  RingPut1(0, REC_PREROLL_END);
+  RingPut1(1, REC_PREROLL_END);
+  for (int i = 0; i < kPreFillInstants && FillStep() != 0; ++i) {
+  }
+  platform::TimerService& timer = platform::CurrentTimer();
+  if (g_engine.timerPeriodActive == 0 && timer.BeginPeriod(g_engine.mmeTimerInterval)) {
+    g_engine.timerPeriodActive = g_engine.mmeTimerInterval;
+  }
+  g_engine.playState.store(PLAY_RUNNING);
+  const uint16_t id = timer.SetEvent(g_engine.mmeTimerInterval, &TAKTORTIMERSERV, nullptr);
+  g_engine.timerId.store(id);
+  if (id == 0) {
+    g_engine.playState.store(PLAY_STOPPED);
+    ReleaseTimerPeriod();
+    return ERR_TIMER;  // the devices stay open until the next stop
+  }
+  return 0;
+}
+
+int16_t PlayControlPlay(bool smpuPorts, int16_t count) {
+  LockTracks();
+  if (g_engine.playState.load() == PLAY_PAUSED && g_engine.timerId.load() != 0) {
+    // Resume: the timer kept running idle; the volumes come back and delivery goes on.
+    ResetNow(RESET_CC_VOLUME, kRememberedValue);
+    g_engine.playState.store(PLAY_RUNNING);
+    return 0;
+  }
+  if (smpuPorts) {
+    return ERR_BAD_PARAMETER;  // the S-MPU play path is not available in this build
+  }
+  // A song that played to its end leaves its timer and devices behind, though stopped.
+  if (g_engine.playState.load() != PLAY_STOPPED || g_engine.timerId.load() != 0 ||
+      g_engine.midiOutHandle[0] != 0) {
+    StopPlayback();
+    WaitUntilStopped();
+  }
+  CopyOptions();
+  g_engine.smpuActive = 0;
+  const int16_t opened = OpenDevices(count);
+  if (opened != 0) {
+    return opened;
+  }
+  return StartMmePlayback();
+}
+
+int16_t PlayControlPause() {
+  LockTracks();
+  if (g_engine.playState.load() == PLAY_STOPPED) {
+    g_engine.elapsedMs.store(0);
+    g_engine.playedTicks.store(0);
+  }
+  g_engine.playState.store(PLAY_PAUSED);
+  WaitForCallbacksToLeave();
+  ResetNow(RESET_CC_VOLUME | RESET_NOTE_OFFS, 0);
+  return 0;
+}
+
+int16_t PlayControlStop(int16_t wait) {
+  LockTracks();
+  StopPlayback();
+  if (wait != 0) {
+    WaitUntilStopped();
+  }
+  ReleaseTimerPeriod();
+  g_engine.smpuActive = 0;
+  return 0;
+}
+
+void PlayControlTempoChanged() {
+  // The timer service's next callback with a tick completes this "change" at once and takes
+  // the new song tempo into usPerTick; a gradual change under way takes it along anyway.
+  int16_t none = 0;
+  g_engine.tempoTarget.compare_exchange_strong(none, g_engine.tempoRatio.load());
+}
+
+}  // namespace taktor::engine

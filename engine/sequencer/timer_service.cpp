@@ -1,0 +1,303 @@
+// The MME timer service. Runs on the timer's thread beside the application's thread: nothing
+// here allocates or locks. The application changes playState to stop or pause; this side reads
+// it at entry and works only while it reads "running". The busy flags are atomic exchanges.
+#include "engine/sequencer/timer_service.h"
+
+#include "engine/engine_state.h"
+#include "engine/sequencer/block_tracking.h"
+#include "engine/sequencer/interpreter.h"
+#include "engine/sequencer/reset.h"
+#include "engine/song/song_prepare.h"
+#include "platform/clock.h"
+#include "platform/notify.h"
+#include "platform/timer.h"
+#include "taktor/taktor_ex.h"
+
+namespace taktor::engine {
+namespace {
+
+// Every record takes at least 46 bytes when it is a block, so one ring holds at most this many.
+constexpr int kMaxBlocksPerCall = static_cast<int>(kRingDataSize / (kBlockHeaderSize + 1)) + 1;
+
+// The blocks delivered in one call, per port, by their ring offsets, for the tracking pass.
+struct DeliveredBlocks {
+  uint16_t offset[2][kMaxBlocksPerCall];
+  int count[2];
+};
+
+void PostCommand(uint32_t code, uint32_t lParam) {
+  const uint16_t window = g_engine.notifyWindow.load();
+  if (window != 0) {
+    platform::PostNotify(window, platform::WM_COMMAND, code, lParam);
+  }
+}
+
+// The rings ran dry (the song is written out, or the refill fell behind) or hold a record that
+// does not belong here: the song is over. A stop or pause the application made meanwhile is
+// kept, and then no song end is reported.
+void EndOfStream() {
+  int16_t running = PLAY_RUNNING;
+  if (g_engine.playState.compare_exchange_strong(running, PLAY_STOPPED)) {
+    PostCommand(ENGINE_SONG_END, 0);
+  }
+}
+
+uint16_t Advance(uint16_t read, uint32_t n) {
+  return static_cast<uint16_t>((read + n) % kRingDataSize);
+}
+
+// Sends the block at `read` to the port's device straight from the ring, without a copy, and
+// moves `read` past it. False for a damaged record whose length runs past the ring's end.
+bool DeliverBlock(int port, const OutputRing& ring, uint16_t& read) {
+  const uint16_t n = ReadU16(ring.data + read + 1);
+  if (read + kBlockHeaderSize + n > kRingDataSize) {
+    return false;  // a record is never split at the ring's end
+  }
+  if (n > 0) {
+    SendLongMessage(g_engine.midiOutHandle[port], g_engine.midiHeaderBlock,
+                    ring.data + read + kBlockHeaderSize, n);
+  }
+  read = Advance(read, kBlockHeaderSize + n);
+  return true;
+}
+
+uint32_t RecomputeUsPerTick() {
+  const uint32_t us =
+      UsPerTickForRatio(g_engine.tempoRatio.load(), g_engine.songTempo.load(), g_engine.timebase);
+  g_engine.usPerTick.store(us);
+  return us;
+}
+
+// The reset pre-roll, timed in milliseconds. Its blocks are not tracked.
+void PreRollPass(uint32_t now) {
+  const auto elapsed = static_cast<int32_t>(now - g_engine.lastTime);
+  for (int port = 0; port < 2; ++port) {
+    OutputRing& ring = *g_engine.outputRing[port];
+    uint16_t read = ring.read.load(std::memory_order_relaxed);
+    int32_t& countdown = g_engine.portCountdown[port];
+    countdown -= elapsed;
+    bool ended = false;
+    bool portDone = false;
+    while (countdown <= 0 && !portDone && !ended) {
+      if (read == ring.write.load(std::memory_order_acquire)) {
+        ended = true;
+        break;
+      }
+      switch (ring.data[read]) {
+        case REC_PREROLL_DELAY:
+          countdown += ReadU16(ring.data + read + 1);
+          read = Advance(read, 3);
+          break;
+        case REC_PREROLL_END:
+          read = Advance(read, 1);
+          g_engine.preRollDone = 1;
+          portDone = true;
+          break;
+        case REC_MIDI_BLOCK:
+          ended = !DeliverBlock(port, ring, read);
+          break;
+        default:
+          ended = true;
+          break;
+      }
+    }
+    ring.read.store(read, std::memory_order_release);
+    if (ended) {
+      EndOfStream();
+      return;
+    }
+  }
+  if (g_engine.preRollDone != 0) {
+    // The song's first step delay follows at once.
+    g_engine.portCountdown[0] = 1;
+    g_engine.portCountdown[1] = 1;
+  }
+}
+
+// A gradual tempo change moves the ratio one step per tick towards its target.
+void GradualTempo(uint16_t ticks) {
+  int16_t target = g_engine.tempoTarget.load();
+  if (target == 0) {
+    return;
+  }
+  int ratio = g_engine.tempoRatio.load();
+  const int step = g_engine.tempoStep.load();
+  for (uint16_t t = 0; t < ticks; ++t) {
+    const int gap = target - ratio;
+    if (gap <= step && gap >= -step) {
+      ratio = target;
+      target = 0;
+      g_engine.tempoTarget.store(0);
+      break;
+    }
+    ratio += gap > 0 ? step : -step;
+  }
+  g_engine.tempoRatio.store(static_cast<int16_t>(ratio));
+  RecomputeUsPerTick();
+}
+
+void ApplyTempoRecord(uint8_t ratio, uint8_t perTick) {
+  if (perTick == 0) {
+    g_engine.tempoRatio.store(ratio);
+    g_engine.tempoTarget.store(0);
+    RecomputeUsPerTick();
+  } else {
+    g_engine.tempoTarget.store(ratio);
+    g_engine.tempoStep.store(perTick);
+  }
+}
+
+// The song's records, timed in ticks. The read indices are published only after the tracking
+// pass has read the delivered blocks.
+void TimedPass(uint16_t ticks, DeliveredBlocks& delivered, uint16_t read[2]) {
+  bool ended = false;
+  for (int port = 0; port < 2 && !ended; ++port) {
+    const OutputRing& ring = *g_engine.outputRing[port];
+    int32_t& countdown = g_engine.portCountdown[port];
+    countdown -= ticks;
+    while (countdown <= 0 && !ended) {
+      const uint16_t at = read[port];
+      if (at == ring.write.load(std::memory_order_acquire)) {
+        ended = true;
+        break;
+      }
+      const uint8_t* record = ring.data + at;
+      switch (record[0]) {
+        case REC_WRAP:
+          read[port] = 0;
+          break;
+        case REC_TEMPO:
+          ApplyTempoRecord(record[1], record[2]);
+          read[port] = Advance(at, 3);
+          break;
+        case REC_STEP_DELAY:
+          countdown += ReadU16(record + 1);
+          read[port] = Advance(at, 3);
+          break;
+        case REC_MIDI_BLOCK:
+          if (!DeliverBlock(port, ring, read[port])) {
+            ended = true;
+          } else if (delivered.count[port] < kMaxBlocksPerCall) {
+            delivered.offset[port][delivered.count[port]++] = at;
+          }
+          break;
+        case REC_MEASURE:
+          g_engine.currentMeasure.store(ReadU16(record + 1));
+          read[port] = Advance(at, 3);
+          break;
+        default:
+          ended = true;
+          break;
+      }
+    }
+  }
+  if (ended) {
+    EndOfStream();
+  }
+}
+
+void TrackingPass(const DeliveredBlocks& delivered) {
+  for (int port = 0; port < 2; ++port) {
+    const OutputRing& ring = *g_engine.outputRing[port];
+    for (int b = 0; b < delivered.count[port]; ++b) {
+      const uint8_t* record = ring.data + delivered.offset[port][b];
+      TrackBlock(port, record + kBlockHeaderSize, ReadU16(record + 1));
+    }
+  }
+}
+
+// A song with no playable track has nothing to end its stream but this.
+void EndCheck() {
+  if (g_engine.playableTracks != 0) {
+    return;
+  }
+  const uint16_t id = g_engine.timerId.exchange(0);
+  if (id != 0) {
+    platform::CurrentTimer().KillEvent(id);
+  }
+  g_engine.playState.store(PLAY_STOPPED);
+  PostCommand(ENGINE_SONG_END, 0);
+}
+
+// One instant more for the rings. A refill still running from an earlier call keeps this one
+// out. refillBusy is taken before serviceBusy is released, so that the application, waiting
+// for both to clear, never sees a gap between delivery and refill.
+void Refill() {
+  const bool refilling = g_engine.refillBusy.exchange(true);
+  g_engine.serviceBusy.store(false);
+  if (!refilling) {
+    FillStep();
+    g_engine.refillBusy.store(false);
+  }
+}
+
+}  // namespace
+
+void TimerService() {
+  const uint32_t now = platform::CurrentClock().NowMs();
+  if (g_engine.playState.load() != PLAY_RUNNING) {
+    g_engine.lastTime = now;
+    return;
+  }
+  if (g_engine.lastTime == 0) {
+    // First call after a play start: time is counted from here.
+    g_engine.elapsedMs.store(0);
+    g_engine.playedTicks.store(0);
+    g_engine.lastTime = now;
+    g_engine.usRemainder = 0;
+    g_engine.preRollDone = 0;
+    return;
+  }
+  if (g_engine.serviceBusy.exchange(true)) {
+    return;
+  }
+  // Checked again now that the flag is held: a pause or stop that came in between has set its
+  // state before it looks at the flag, so either it waits for this call or this call sees it.
+  if (g_engine.playState.load() != PLAY_RUNNING) {
+    g_engine.serviceBusy.store(false);
+    return;
+  }
+  if (g_engine.preRollDone == 0) {
+    PreRollPass(now);
+    g_engine.lastTime = now;
+    g_engine.serviceBusy.store(false);
+    return;
+  }
+
+  const uint32_t elapsed =
+      now > g_engine.lastTime ? now - g_engine.lastTime : g_engine.lastTime - now;
+  const uint32_t totalUs = elapsed * g_engine.usPerMsFactor + g_engine.usRemainder;
+  const uint32_t oldUsPerTick = g_engine.usPerTick.load();
+  const auto ticks = static_cast<uint16_t>(oldUsPerTick != 0 ? totalUs / oldUsPerTick : 0);
+  if (ticks == 0) {
+    // lastTime stays, so the time keeps adding up until it makes a tick.
+    g_engine.serviceBusy.store(false);
+    return;
+  }
+  g_engine.elapsedMs.fetch_add(elapsed);
+  g_engine.playedTicks.fetch_add(ticks);
+  g_engine.lastTime = now;
+  g_engine.usRemainder = totalUs % oldUsPerTick;
+
+  GradualTempo(ticks);
+  DeliveredBlocks delivered;
+  delivered.count[0] = delivered.count[1] = 0;
+  uint16_t read[2] = {g_engine.outputRing[0]->read.load(std::memory_order_relaxed),
+                      g_engine.outputRing[1]->read.load(std::memory_order_relaxed)};
+  TimedPass(ticks, delivered, read);
+  const uint32_t usPerTick = g_engine.usPerTick.load();
+  if (usPerTick != oldUsPerTick) {
+    PostCommand(ENGINE_TEMPO_CHANGED, usPerTick);
+  }
+  TrackingPass(delivered);
+  g_engine.outputRing[0]->read.store(read[0], std::memory_order_release);
+  g_engine.outputRing[1]->read.store(read[1], std::memory_order_release);
+  EndCheck();
+  Refill();
+}
+
+}  // namespace taktor::engine
+
+extern "C" TAKTOR_API void TAKTORTIMERSERV(uint16_t /*timerId*/, void* /*user*/) {
+  taktor::engine::TimerService();
+}
