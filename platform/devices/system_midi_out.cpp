@@ -1,23 +1,194 @@
-// Placeholder device system with no devices, until the real outputs are in place.
+// The system's MIDI output list: the RtMidi ports (ALSA, then JACK), "Built-in Synth" and
+// "MIDI Recorder", with the MIDI Mapper under id -1.
+//
+// Threads: the list is rebuilt by NumDevs and read by GetDevCaps and Open, all under one mutex,
+// on the application's side. LongMsg, which the engine's timer thread calls, touches only the
+// open handle's slot: an atomic pointer, set by Open and cleared by Close, never while that
+// handle sends. Sending itself takes no lock of this layer (the recorder keeps a short one of its
+// own).
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/devices/builtin_synth_device.h"
+#include "platform/devices/midi_mapper.h"
+#include "platform/devices/midi_recorder_device.h"
+#include "platform/devices/midi_splitter.h"
+#include "platform/devices/output_device.h"
+#include "platform/devices/rtmidi_ports.h"
 #include "platform/midi_out.h"
 
 namespace taktor::platform {
 namespace {
-class NoDevices : public MidiOutSystem {
- public:
-  uint16_t NumDevs() override { return 0; }
-  uint16_t GetDevCaps(int32_t, MidiOutCaps*) override { return MMSYSERR_BADDEVICEID; }
-  uint16_t Open(uint16_t*, int32_t) override { return MMSYSERR_BADDEVICEID; }
-  uint16_t Close(uint16_t) override { return MMSYSERR_INVALHANDLE; }
-  uint16_t PrepareHeader(uint16_t, MidiHeader*) override { return MMSYSERR_INVALHANDLE; }
-  uint16_t LongMsg(uint16_t, MidiHeader*) override { return MMSYSERR_INVALHANDLE; }
-  uint16_t UnprepareHeader(uint16_t, MidiHeader*) override { return MMSYSERR_INVALHANDLE; }
+
+constexpr size_t kMaxHandles = 32;
+
+struct HandleSlot {
+  std::shared_ptr<OutputDevice> device;  // keeps the device alive while the session runs
+  std::unique_ptr<OutputSession> session;
+  MidiSplitter splitter;
 };
+
+void EmitToSession(void* user, const uint8_t* msg, size_t len) {
+  static_cast<OutputSession*>(user)->Send(msg, len);
+}
+
+void CopyName(const std::string& name, MidiOutCaps* caps) {
+  std::memset(caps->productName, 0, sizeof caps->productName);
+  std::strncpy(caps->productName, name.c_str(), sizeof caps->productName - 1);
+}
+
+class SystemDevices : public MidiOutSystem {
+ public:
+  SystemDevices() : synth_(MakeBuiltinSynthDevice()), recorder_(MakeMidiRecorderDevice()) {}
+  ~SystemDevices() override {
+    for (auto& slot : slots_) delete slot.exchange(nullptr);
+  }
+
+  uint16_t NumDevs() override {
+    std::lock_guard<std::mutex> lock(listMutex_);
+    Refresh();
+    return static_cast<uint16_t>(devices_.size());
+  }
+
+  uint16_t GetDevCaps(int32_t id, MidiOutCaps* caps) override {
+    if (!caps) return MMSYSERR_ERROR;
+    std::lock_guard<std::mutex> lock(listMutex_);
+    EnsureListed();
+    if (id == kMidiMapperId) {
+      if (MapperTarget() == nullptr) return MMSYSERR_NODRIVER;
+      CopyName(kMidiMapperName, caps);
+      return MIDI_OK;
+    }
+    if (id < 0 || static_cast<size_t>(id) >= devices_.size()) return MMSYSERR_BADDEVICEID;
+    CopyName(devices_[static_cast<size_t>(id)]->Name(), caps);
+    return MIDI_OK;
+  }
+
+  uint16_t Open(uint16_t* handle, int32_t id) override {
+    if (!handle) return MMSYSERR_ERROR;
+    std::shared_ptr<OutputDevice> device;
+    {
+      std::lock_guard<std::mutex> lock(listMutex_);
+      EnsureListed();
+      if (id == kMidiMapperId) {
+        device = MapperTarget();
+        if (!device) return MMSYSERR_NODRIVER;
+      } else if (id >= 0 && static_cast<size_t>(id) < devices_.size()) {
+        device = devices_[static_cast<size_t>(id)];
+      } else {
+        return MMSYSERR_BADDEVICEID;
+      }
+    }
+    std::lock_guard<std::mutex> lock(slotMutex_);
+    size_t free = kMaxHandles;
+    for (size_t i = 0; i < kMaxHandles && free == kMaxHandles; ++i) {
+      if (slots_[i].load(std::memory_order_acquire) == nullptr) free = i;
+    }
+    if (free == kMaxHandles) return MMSYSERR_ALLOCATED;
+    auto slot = std::make_unique<HandleSlot>();
+    const uint16_t result = device->Open(&slot->session);
+    if (result != MIDI_OK) return result;
+    slot->device = std::move(device);
+    slots_[free].store(slot.release(), std::memory_order_release);
+    *handle = static_cast<uint16_t>(free + 1);
+    return MIDI_OK;
+  }
+
+  uint16_t Close(uint16_t handle) override {
+    std::lock_guard<std::mutex> lock(slotMutex_);
+    if (handle == 0 || handle > kMaxHandles) return MMSYSERR_INVALHANDLE;
+    HandleSlot* slot = slots_[handle - 1].exchange(nullptr, std::memory_order_acq_rel);
+    if (!slot) return MMSYSERR_INVALHANDLE;
+    delete slot;
+    return MIDI_OK;
+  }
+
+  uint16_t PrepareHeader(uint16_t handle, MidiHeader* header) override {
+    if (!Slot(handle)) return MMSYSERR_INVALHANDLE;
+    if (!header) return MMSYSERR_ERROR;
+    header->flags |= kHeaderPrepared;
+    return MIDI_OK;
+  }
+
+  // Sends at once and in full, so it never answers MIDIERR_NOTREADY.
+  uint16_t LongMsg(uint16_t handle, MidiHeader* header) override {
+    HandleSlot* slot = Slot(handle);
+    if (!slot) return MMSYSERR_INVALHANDLE;
+    if (!header) return MMSYSERR_ERROR;
+    if (!(header->flags & kHeaderPrepared)) return MIDIERR_UNPREPARED;
+    if (header->data && header->length > 0) {
+      slot->splitter.Split(header->data, header->length, EmitToSession, slot->session.get());
+    }
+    return MIDI_OK;
+  }
+
+  // The bytes have left by the time LongMsg returns: never MIDIERR_STILLPLAYING.
+  uint16_t UnprepareHeader(uint16_t handle, MidiHeader* header) override {
+    if (!Slot(handle)) return MMSYSERR_INVALHANDLE;
+    if (!header) return MMSYSERR_ERROR;
+    header->flags &= ~kHeaderPrepared;
+    return MIDI_OK;
+  }
+
+  std::string MapperTargetName() {
+    std::lock_guard<std::mutex> lock(listMutex_);
+    EnsureListed();
+    std::shared_ptr<OutputDevice> target = MapperTarget();
+    return target ? target->Name() : "";
+  }
+
+ private:
+  HandleSlot* Slot(uint16_t handle) const {
+    if (handle == 0 || handle > kMaxHandles) return nullptr;
+    return slots_[handle - 1].load(std::memory_order_acquire);
+  }
+
+  // Both need listMutex_ held.
+  void Refresh() {
+    devices_ = ListRtMidiPorts();
+#if defined(TAKTOR_HAVE_FLUIDSYNTH)
+    devices_.push_back(synth_);
+#endif
+    devices_.push_back(recorder_);
+    listed_ = true;
+  }
+  void EnsureListed() {
+    if (!listed_) Refresh();
+  }
+  std::shared_ptr<OutputDevice> MapperTarget() const {
+    std::vector<MapperCandidate> candidates;
+    for (const auto& d : devices_) candidates.push_back({d->Name(), d->Kind()});
+    const int i = ResolveMapperTarget(candidates);
+    return i < 0 ? nullptr : devices_[static_cast<size_t>(i)];
+  }
+
+  std::shared_ptr<OutputDevice> synth_;
+  std::shared_ptr<OutputDevice> recorder_;
+  std::mutex listMutex_;
+  std::vector<std::shared_ptr<OutputDevice>> devices_;
+  bool listed_ = false;
+  std::mutex slotMutex_;
+  std::array<std::atomic<HandleSlot*>, kMaxHandles> slots_{};
+};
+
+SystemDevices& Devices() {
+  static SystemDevices devices;
+  return devices;
+}
+
 }  // namespace
 
 MidiOutSystem& SystemMidiOut() {
-  static NoDevices none;
-  return none;
+  return Devices();
+}
+
+std::string MapperTargetName() {
+  return Devices().MapperTargetName();
 }
 
 }  // namespace taktor::platform

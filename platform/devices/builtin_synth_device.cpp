@@ -1,0 +1,175 @@
+#include "platform/devices/builtin_synth_device.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/devices/device_settings.h"
+#include "platform/devices/soundfont.h"
+#include "platform/devices/synth_renderer.h"
+#include "platform/devices/wav_writer.h"
+#include "platform/midi_out.h"
+
+namespace taktor::platform {
+namespace {
+
+constexpr const char* kSection = "Built-in Synth";
+constexpr double kSampleRate = 44100;
+constexpr size_t kRenderFrames = 256;
+constexpr uint32_t kRenderWakeMs = 5;
+
+std::vector<std::string> AudioDrivers() {
+  const std::string list = DeviceSetting(kSection, "AudioDriver", "TAKTOR_AUDIO_DRIVER",
+                                         "pipewire,pulseaudio,alsa,jack");
+  std::vector<std::string> drivers;
+  std::stringstream in(list);
+  for (std::string item; std::getline(in, item, ',');) {
+    const size_t first = item.find_first_not_of(" \t");
+    const size_t last = item.find_last_not_of(" \t");
+    if (first == std::string::npos) continue;
+    item = item.substr(first, last - first + 1);
+    if (item == "wav" || item == "none") break;
+    drivers.push_back(item);
+  }
+  return drivers;
+}
+
+class SynthDevice;
+
+class SynthSession : public OutputSession {
+ public:
+  explicit SynthSession(SynthDevice* device) : device_(device) {}
+  ~SynthSession() override;
+  void Send(const uint8_t* msg, size_t n) override;
+
+ private:
+  SynthDevice* device_;
+};
+
+class SynthDevice : public OutputDevice {
+ public:
+  ~SynthDevice() override { StopOutput(); }
+  const std::string& Name() const override { return name_; }
+  DeviceKind Kind() const override { return DeviceKind::kSynth; }
+
+  uint16_t Open(std::unique_ptr<OutputSession>* session) override {
+    std::lock_guard<std::mutex> lock(openMutex_);
+    if (opens_ == 0) {
+      const uint16_t result = StartOutput();
+      if (result != MIDI_OK) return result;
+    }
+    ++opens_;
+    *session = std::make_unique<SynthSession>(this);
+    return MIDI_OK;
+  }
+
+  void CloseSession() {
+    std::lock_guard<std::mutex> lock(openMutex_);
+    if (opens_ > 0 && --opens_ == 0) StopOutput();
+  }
+
+  // fluid_synth_* calls are thread-safe: messages go to the synth directly, from any thread.
+  void Send(const uint8_t* msg, size_t n) { renderer_.Send(msg, n); }
+
+ private:
+  uint16_t StartOutput() {
+    if (!renderer_.IsOpen()) {
+      const std::string soundfont =
+          FindSoundFont(DeviceSetting(kSection, "SoundFont", nullptr, ""));
+      if (soundfont.empty() || !renderer_.Open(soundfont, kSampleRate)) return MMSYSERR_NODRIVER;
+    }
+    for (const std::string& driver : AudioDrivers()) {
+      if (renderer_.StartAudio(driver)) return MIDI_OK;
+    }
+    return StartWav() ? MIDI_OK : MMSYSERR_ERROR;
+  }
+
+  bool StartWav() {
+    const std::string path = DeviceSetting(kSection, "WavFile", "TAKTOR_WAV_OUT", "taktor-out.wav");
+    const bool continuing = path == wav_.Path() && wav_.DataBytes() > 0;
+    if (!(continuing ? wav_.Resume() : wav_.Create(path, kSampleRate, 2))) return false;
+    if (!toldWav_) {
+      std::fprintf(stderr, "Built-in Synth: no audio output, writing %s\n", path.c_str());
+      toldWav_ = true;
+    }
+    stop_ = false;
+    renderThread_ = std::thread([this] { RenderLoop(); });
+    return true;
+  }
+
+  // Renders as many frames as real time has moved on since the start, then sleeps a little.
+  void RenderLoop() {
+    Clock& clock = SystemClock();
+    const uint32_t start = clock.NowMs();
+    uint64_t rendered = 0;
+    int16_t buffer[kRenderFrames * 2];
+    std::unique_lock<std::mutex> lock(renderMutex_);
+    while (!stop_) {
+      lock.unlock();
+      const uint64_t due =
+          static_cast<uint64_t>(clock.NowMs() - start) * static_cast<uint64_t>(kSampleRate) / 1000;
+      while (rendered + kRenderFrames <= due) {
+        renderer_.Render(buffer, kRenderFrames);
+        wav_.Write(buffer, kRenderFrames);
+        rendered += kRenderFrames;
+      }
+      lock.lock();
+      wake_.wait_for(lock, std::chrono::milliseconds(kRenderWakeMs), [this] { return stop_; });
+    }
+  }
+
+  void StopOutput() {
+    renderer_.StopAudio();
+    if (renderThread_.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(renderMutex_);
+        stop_ = true;
+      }
+      wake_.notify_all();
+      renderThread_.join();
+    }
+    wav_.Finish();
+    // Nothing left sounding when the synth is opened again.
+    if (renderer_.IsOpen()) {
+      static const uint8_t kAllSoundOff[] = {0xB0, 0x78, 0x00};
+      for (uint8_t ch = 0; ch < 16; ++ch) {
+        const uint8_t msg[3] = {static_cast<uint8_t>(kAllSoundOff[0] | ch), kAllSoundOff[1],
+                                kAllSoundOff[2]};
+        renderer_.Send(msg, 3);
+      }
+    }
+  }
+
+  const std::string name_ = kBuiltinSynthName;
+  std::mutex openMutex_;
+  int opens_ = 0;
+  SynthRenderer renderer_;
+  WavWriter wav_;
+  bool toldWav_ = false;
+  std::thread renderThread_;
+  std::mutex renderMutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+};
+
+SynthSession::~SynthSession() {
+  device_->CloseSession();
+}
+void SynthSession::Send(const uint8_t* msg, size_t n) {
+  device_->Send(msg, n);
+}
+
+}  // namespace
+
+std::shared_ptr<OutputDevice> MakeBuiltinSynthDevice() {
+  return std::make_shared<SynthDevice>();
+}
+
+}  // namespace taktor::platform

@@ -1,0 +1,25 @@
+// "Built-in Synth": FluidSynth in process, heard through the first of FluidSynth's audio
+// drivers that opens (pipewire, pulseaudio, alsa, jack), or rendered into a WAV file in real
+// time when none does.
+//
+// Settings ([Built-in Synth] in platform.ini):
+//   SoundFont=    the SoundFont to load (else $TAKTOR_SOUNDFONT, else the usual places)
+//   AudioDriver=  the drivers to try, comma-separated, instead of the default order (else
+//                 $TAKTOR_AUDIO_DRIVER); "wav" or "none" goes straight to the WAV file
+//   WavFile=      where the WAV file goes (else $TAKTOR_WAV_OUT, else "taktor-out.wav")
+// The synth keeps its SoundFont loaded from the first open on; the sound stops with the last
+// close. A WAV file keeps growing across opens within one process and its header is brought up
+// to date at every last close.
+#pragma once
+
+#include <memory>
+
+#include "platform/devices/output_device.h"
+
+namespace taktor::platform {
+
+constexpr const char* kBuiltinSynthName = "Built-in Synth";
+
+std::shared_ptr<OutputDevice> MakeBuiltinSynthDevice();
+
+}  // namespace taktor::platform

@@ -1,0 +1,95 @@
+#include "platform/devices/midi_recorder_device.h"
+
+#include <mutex>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/devices/device_settings.h"
+#include "platform/devices/smf_writer.h"
+#include "platform/midi_out.h"
+
+namespace taktor::platform {
+namespace {
+
+class RecorderDevice;
+
+class RecorderSession : public OutputSession {
+ public:
+  explicit RecorderSession(RecorderDevice* device) : device_(device) {}
+  ~RecorderSession() override;
+  void Send(const uint8_t* msg, size_t n) override;
+
+ private:
+  RecorderDevice* device_;
+};
+
+// One short mutex guards the recording: sessions of the device (a port and the mapper may both
+// lead here) and the open and close calls share it. A message costs an append to memory.
+class RecorderDevice : public OutputDevice {
+ public:
+  const std::string& Name() const override { return name_; }
+  DeviceKind Kind() const override { return DeviceKind::kRecorder; }
+
+  uint16_t Open(std::unique_ptr<OutputSession>* session) override {
+    const std::string path =
+        DeviceSetting("MIDI Recorder", "File", "TAKTOR_RECORD_OUT", "taktor-record.mid");
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (opens_ == 0) {
+      if (!smf_ || path != path_) {
+        smf_ = std::make_unique<SmfWriter>(kRecorderDivision);
+        smf_->AddTrack();
+        smf_->AddTrack();
+        smf_->Tempo(0, 0, kRecorderTempo);
+        path_ = path;
+        baseTick_ = 0;
+      }
+      // Make sure the file can be written before anything is recorded.
+      if (!smf_->WriteFile(path_)) {
+        smf_.reset();
+        return MMSYSERR_ERROR;
+      }
+      openedAt_ = CurrentClock().NowMs();
+    }
+    ++opens_;
+    *session = std::make_unique<RecorderSession>(this);
+    return MIDI_OK;
+  }
+
+  void Record(const uint8_t* msg, size_t n) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (smf_) smf_->Message(1, TickNow(), msg, n);
+  }
+
+  void CloseSession() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (opens_ == 0 || --opens_ > 0) return;
+    baseTick_ = TickNow();
+    if (smf_) smf_->WriteFile(path_);
+  }
+
+ private:
+  uint32_t TickNow() { return baseTick_ + (CurrentClock().NowMs() - openedAt_); }
+
+  const std::string name_ = kMidiRecorderName;
+  std::mutex mutex_;
+  int opens_ = 0;
+  std::unique_ptr<SmfWriter> smf_;
+  std::string path_;
+  uint32_t baseTick_ = 0;  // ticks recorded before the current open
+  uint32_t openedAt_ = 0;  // clock time of the current open
+};
+
+RecorderSession::~RecorderSession() {
+  device_->CloseSession();
+}
+void RecorderSession::Send(const uint8_t* msg, size_t n) {
+  device_->Record(msg, n);
+}
+
+}  // namespace
+
+std::shared_ptr<OutputDevice> MakeMidiRecorderDevice() {
+  return std::make_shared<RecorderDevice>();
+}
+
+}  // namespace taktor::platform

@@ -1,0 +1,27 @@
+// "MIDI Recorder": writes everything it is sent to a Standard MIDI File, format 1, with the
+// time of each message in milliseconds.
+//
+// Time base: 500 ticks per quarter note at the default tempo of 500,000 µs per quarter, so one
+// tick is one millisecond (and stays one even for readers that ignore the file's tempo event).
+// Track 0 holds the tempo; track 1 holds the messages. The recording clock (CurrentClock())
+// runs while the device is open: a later open continues at the tick where the last close left
+// off, so a queue of songs lands one after another in one file. The file is rewritten whole at
+// every last close, complete and readable.
+//
+// File: [MIDI Recorder] File= in platform.ini, else $TAKTOR_RECORD_OUT, else "taktor-record.mid"
+// in the current folder; a different file name at a later open starts a new recording.
+#pragma once
+
+#include <memory>
+
+#include "platform/devices/output_device.h"
+
+namespace taktor::platform {
+
+constexpr const char* kMidiRecorderName = "MIDI Recorder";
+constexpr uint16_t kRecorderDivision = 500;
+constexpr uint32_t kRecorderTempo = 500000;
+
+std::shared_ptr<OutputDevice> MakeMidiRecorderDevice();
+
+}  // namespace taktor::platform

@@ -1,0 +1,36 @@
+// The devices behind the system's MIDI output list. Each device opens sessions; a session takes
+// complete MIDI messages (the handle layer splits the engine's blocks first).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace taktor::platform {
+
+enum class DeviceKind {
+  kPort,         // an ALSA sequencer or JACK port
+  kThroughPort,  // ALSA's "Midi Through": a port, but no instrument behind it
+  kSynth,        // the built-in synth
+  kRecorder,     // the MIDI Recorder
+};
+
+class OutputSession {
+ public:
+  virtual ~OutputSession() = default;
+  // One complete message. Called by one thread at a time per session; must not block for long.
+  // Failures are quiet: a lost device simply hears nothing.
+  virtual void Send(const uint8_t* msg, size_t n) = 0;
+};
+
+class OutputDevice {
+ public:
+  virtual ~OutputDevice() = default;
+  virtual const std::string& Name() const = 0;
+  virtual DeviceKind Kind() const = 0;
+  // Opens a session; MIDI_OK and `*session` set, or an MMSYSERR_* code. Never throws.
+  virtual uint16_t Open(std::unique_ptr<OutputSession>* session) = 0;
+};
+
+}  // namespace taktor::platform

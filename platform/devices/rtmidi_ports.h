@@ -1,0 +1,17 @@
+// The MIDI output ports of the system's port systems, through RtMidi: the ALSA sequencer's,
+// then JACK's. A port system that does not answer (no sequencer device, no JACK server running)
+// is skipped; no RtMidi exception leaves these functions.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/devices/output_device.h"
+
+namespace taktor::platform {
+
+// A fresh list of the ports, in the system's order, ALSA first. Names are display names
+// (device_names.h), unique across the whole list.
+std::vector<std::shared_ptr<OutputDevice>> ListRtMidiPorts();
+
+}  // namespace taktor::platform
