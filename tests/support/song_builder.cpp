@@ -10,9 +10,9 @@
 
 namespace taktor::test {
 
-const uint8_t SongBuilder::kSignature[32] = {'R', 'C', 'M', '-', 'P', 'C', '9', '8', 'V', '2', '.',
-                                             '0', '(', 'C', ')', 'C', 'O', 'M', 'E', ' ', 'O', 'N',
-                                             ' ', 'M', 'U', 'S', 'I', 'C', '\r', '\n', 0, 0};
+const uint8_t SongBuilder::kSignature[32] = {
+    'R', 'C', 'M', '-', 'P', 'C', '9', '8', 'V', '2', '.', '0', '(',  'C',  ')', 'C',
+    'O', 'M', 'E', ' ', 'O', 'N', ' ', 'M', 'U', 'S', 'I', 'C', '\r', '\n', 0,   0};
 
 TrackBuilder& TrackBuilder::Events(std::initializer_list<Event> events) {
   return Events(std::vector<Event>(events));
@@ -37,7 +37,8 @@ TrackBuilder& TrackBuilder::RawEvents(const std::vector<Event>& events) {
 
 std::vector<uint8_t> TrackBuilder::Bytes(int trackNumber) const {
   std::vector<Event> events = events_;
-  if (!raw_ && (events.empty() || (events.back().command != 0xFE && events.back().command != 0xFF))) {
+  if (!raw_ &&
+      (events.empty() || (events.back().command != 0xFE && events.back().command != 0xFF))) {
     events.push_back(End());
   }
   size_t size = 44 + 4 * events.size();
@@ -106,7 +107,9 @@ SongBuilder& SongBuilder::UserExclusive(int n, const std::vector<uint8_t>& data)
   return *this;
 }
 
-TrackBuilder& SongBuilder::Track(int t) { return tracks_[t]; }
+TrackBuilder& SongBuilder::Track(int t) {
+  return tracks_[t];
+}
 
 std::vector<uint8_t> SongBuilder::Build() const {
   std::vector<uint8_t> out = header_;
@@ -129,7 +132,9 @@ std::string WriteTempFile(const std::string& name, const std::vector<uint8_t>& b
   std::filesystem::path path = dir / name;
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) throw std::runtime_error("cannot write " + path.string());
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  if (!bytes.empty()) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+  }
   std::fclose(f);
   return path.string();
 }

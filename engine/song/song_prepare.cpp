@@ -1,0 +1,171 @@
+// Turning a loaded song into its ready-to-play state: clock, user exclusive lengths, the 18
+// track states and the masks, with the output side of both ports emptied.
+#include "engine/song/song_prepare.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace taktor::engine {
+namespace {
+
+struct ClockParameters {
+  uint16_t timebase;
+  uint16_t code;
+  uint16_t shift;
+  uint16_t base;
+};
+
+// The S-MPU clock for each timebase it can run natively; every other timebase uses kOtherClock.
+constexpr ClockParameters kClockTable[] = {
+    {3, 0, 3, 24},  {6, 0, 2, 24},    {12, 0, 1, 24},   {15, 3, 3, 120},
+    {24, 0, 0, 24}, {30, 3, 2, 120},  {48, 2, 1, 96},   {60, 3, 1, 120},
+    {96, 2, 0, 96}, {120, 3, 0, 120}, {240, 4, 1, 240},
+};
+constexpr ClockParameters kOtherClock = {0, 2, 1, 24};
+
+// Numerator of the S-MPU tempo parameter per clock code.
+constexpr uint32_t kClockCodeFactor[] = {60000, 30000, 15000, 12000, 3000, 1500};
+
+const ClockParameters& ClockFor(uint16_t timebase) {
+  for (const ClockParameters& entry : kClockTable) {
+    if (entry.timebase == timebase) {
+      return entry;
+    }
+  }
+  return kOtherClock;
+}
+
+// A header may hold tempo 0 or timebase 0. Such a song still loads and plays: wherever the
+// clock divides by one of them it uses 1 instead, so no value is ever divided by zero.
+uint32_t AtLeastOne(uint32_t value) {
+  return value == 0 ? 1 : value;
+}
+
+void ResetOutputSide() {
+  for (int port = 0; port < 2; ++port) {
+    // Rings and staging buffers exist only while the engine is open.
+    if (StagingBuffer* block = g_engine.stagingBuffer[port]) {
+      block->header[0] = BLOCK_CLOSED;
+    }
+    if (OutputRing* ring = g_engine.outputRing[port]) {
+      ring->read.store(0, std::memory_order_relaxed);
+      ring->write.store(0, std::memory_order_relaxed);
+    }
+    g_engine.portCountdown[port] = 0;
+    std::memset(g_engine.lastVolume[port], 0xFF, sizeof g_engine.lastVolume[port]);
+  }
+  g_engine.preRollDone = 0;
+}
+
+void PrepareClock(const uint8_t* header) {
+  uint16_t tempo = header[kTempoOffset];
+  uint16_t timebase = header[kTimebaseOffset];
+  g_engine.songTempo = tempo;
+  g_engine.preparedTempo = tempo;
+  g_engine.tempoRatio = 64;
+  g_engine.tempoTarget = 0;
+  g_engine.tempoStep = 0;
+  g_engine.timebase = timebase;
+
+  const ClockParameters& clock = ClockFor(timebase);
+  g_engine.smpuClockCode = clock.code;
+  g_engine.smpuTickShift = clock.shift;
+  g_engine.smpuBaseValue = clock.base;
+  g_engine.usPerTick = 60000000u / (AtLeastOne(tempo) * AtLeastOne(timebase));
+  g_engine.smpuTempoParam =
+      static_cast<uint16_t>(kClockCodeFactor[clock.code] * clock.base / AtLeastOne(tempo));
+}
+
+void CountUserExclusiveLengths(SongBlock& song) {
+  for (int n = 0; n < 8; ++n) {
+    const uint8_t* data = song.header + kUserExclusiveDataOffset + 48 * n;
+    uint16_t count = 0;
+    for (int i = 0; i < 24 && data[i] != 0xF7; ++i) {
+      if (data[i] != 0x83) {
+        ++count;
+      }
+    }
+    song.userExclusiveLength[n] = count;
+  }
+}
+
+int16_t KeyShiftFor(uint8_t keyByte, uint8_t playBias) {
+  if (keyByte & 0x80) {
+    return 0;  // rhythm tracks are never transposed, not even by the play bias
+  }
+  int semitones = keyByte >= 64 ? keyByte - 128 : keyByte;
+  return static_cast<int16_t>(semitones + playBias);
+}
+
+void PrepareTrack(int t, uint8_t* data, uint8_t playBias) {
+  TrackState& track = g_engine.tracks[t];
+  uint8_t channelByte = data[4];
+  track.trackData = data;
+  track.firstEvent = data + kTrackHeaderSize;
+  track.trackNumber = data[2];
+  track.trackBit = 1u << t;
+  track.rhythmMode = data[3];
+  track.channelByte = channelByte;
+  // Wide enough for any spread of step shifts (-128..127 gives start delays up to 256).
+  track.startDelay = static_cast<uint16_t>(static_cast<int8_t>(data[6]) + g_engine.startOffset);
+  track.trackMode = data[7];
+  track.keyShift = KeyShiftFor(data[5], playBias);
+  track.errorCode = 0;
+  track.active = track.firstEvent[0] != 0xFE;
+  track.currentEvent = track.firstEvent;
+  track.port = (channelByte >> 4) & 1;
+  track.channel = channelByte & 0x0F;
+  track.stepCountdown = static_cast<int16_t>(track.startDelay);
+  track.pendingNoteOffs = 0;
+  std::memset(track.noteOffTable, 0, sizeof track.noteOffTable);
+  track.loopDepth = 0;
+  track.sameMeasureReturn = nullptr;
+  track.measureCounter = 1;
+  track.rolandDevice = 0x10;
+  track.rolandModel = 0x16;
+  track.rolandAddressHigh = 0;
+  track.rolandAddressMid = 0;
+  if (track.active && (track.trackMode & 1) == 0 && channelByte != 0xFF) {
+    g_engine.playableTracks |= track.trackBit;
+  }
+  ResolveSameMeasureLinks(track.trackData, track.firstEvent);
+}
+
+}  // namespace
+
+uint32_t UsPerTickForRatio(int ratio, uint16_t tempo, uint16_t timebase) {
+  uint32_t product = static_cast<uint16_t>(ratio * AtLeastOne(tempo));
+  return 3840000000u / (std::max<uint32_t>(product, 512) * AtLeastOne(timebase));
+}
+
+void PrepareSong() {
+  SongBlock* song = g_engine.songBlock;
+  if (song == nullptr) {
+    return;
+  }
+  ResetOutputSide();
+  PrepareClock(song->header);
+  CountUserExclusiveLengths(*song);
+
+  g_engine.playableTracks = 0;
+  int minShift = 127;
+  for (const TrackSlot& slot : song->trackSlots) {
+    minShift = std::min<int>(minShift, static_cast<int8_t>(slot.pointer[6]));
+  }
+  g_engine.startOffset = static_cast<int16_t>(1 - minShift);
+  uint8_t playBias = song->header[kPlayBiasOffset];
+  for (int t = 0; t < kTrackCount; ++t) {
+    PrepareTrack(t, song->trackSlots[t].pointer, playBias);
+  }
+  g_engine.currentMeasure = 1;
+
+  g_engine.usPerMsFactor = 1000;
+  g_engine.liveTrackMask = g_engine.playableTracks;
+  g_engine.workTrackMask = g_engine.playableTracks;
+  g_engine.playedTicks = 0;
+  g_engine.elapsedMs = 0;
+  g_engine.lastTime = 0;
+  g_engine.smpuEndFlag = 0;
+}
+
+}  // namespace taktor::engine

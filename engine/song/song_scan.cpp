@@ -1,0 +1,190 @@
+// The song scan: walks every track once as playback would, without output, to find the song's
+// length in ticks, its tempo changes, and from both the length in microseconds.
+#include <algorithm>
+
+#include "engine/song/song_prepare.h"
+#include "engine/song/tempo_map.h"
+#include "engine/song/track_flow.h"
+
+namespace taktor::engine {
+namespace {
+
+// Memory for the tempo map while the engine is not open (no ring A to borrow).
+alignas(8) uint8_t g_scanScratch[(kTempoMapCapacity + 1) * kTempoMapEntrySize];
+static_assert(sizeof g_scanScratch <= kRingDataSize, "the tempo map must fit into ring A");
+
+uint8_t* TempoMapMemory() {
+  OutputRing* ringA = g_engine.outputRing[0];
+  return ringA != nullptr ? ringA->data : g_scanScratch;
+}
+
+void ClearLiveBit(const TrackState& track) {
+  g_engine.liveTrackMask.fetch_and(~track.trackBit);
+}
+
+// Loop end reached by the scan. While no tempo change has come from inside a loop, a loop's
+// passes all take as long as the first, so its length is multiplied instead of walked; after
+// one, the loop is walked pass by pass so that its tempo changes enter the map once per pass.
+void ScanLoopEnd(TrackState& track, uint8_t count, bool tempoOutsideLoops, uint32_t& tick) {
+  if (count == 0) {
+    // An endless loop: the track never reaches its end, so it stops counting towards the song
+    // length here and the scan reads on after the loop end. This holds also when the loop holds
+    // a tempo change, since walking an endless loop pass by pass would never finish.
+    if (track.loopDepth > 0) {
+      --track.loopDepth;
+      ClearLiveBit(track);
+    }
+    return;
+  }
+  if (!tempoOutsideLoops) {
+    track.currentEvent = EndLoop(track, track.currentEvent, count);
+    return;
+  }
+  if (track.loopDepth > 0) {
+    const LoopFrame& frame = track.loopStack[track.loopDepth - 1];
+    tick += (count - 1u) * (tick - frame.startTick);
+    --track.loopDepth;
+  }
+}
+
+// Reads one track to its end (or until no track is live any more); returns its length in ticks.
+uint32_t ScanTrack(TrackState& track, TempoMap& map) {
+  if (g_engine.liveTrackMask == 0 || !track.active) {
+    return 0;
+  }
+  uint32_t tick = static_cast<uint16_t>(track.stepCountdown);
+  const bool live = (track.trackBit & g_engine.liveTrackMask) != 0;
+  bool tempoOutsideLoops = true;
+  int hint = 0;
+  while (g_engine.liveTrackMask != 0 && track.active) {
+    const uint8_t* event = track.currentEvent;
+    const uint8_t command = event[0];
+    if (command == 0xFE) {
+      ClearLiveBit(track);
+      track.active = 0;
+      break;
+    }
+    track.currentEvent = event + 4;
+    const uint8_t step = event[1];
+    switch (command) {
+      case 0xE6:
+        if (live && (event[2] == 0 || event[2] > 32)) {
+          track.channel = 0xFF;
+          ClearLiveBit(track);
+        }
+        tick += step;
+        break;
+      case 0xE7:
+        tempoOutsideLoops = track.loopDepth <= 0;
+        map.Enter(event, tick, &hint);
+        tick += step;
+        break;
+      case 0xF5:
+      case 0xF6:
+      case 0xF7:
+        break;
+      case 0xF8:
+        ScanLoopEnd(track, step, tempoOutsideLoops, tick);
+        break;
+      case 0xF9:
+        StartLoop(track, tick);
+        break;
+      case 0xFC:
+        if (track.sameMeasureReturn == nullptr) {
+          track.sameMeasureReturn = track.currentEvent;
+          track.currentEvent = FollowSameMeasure(event, track, track.currentEvent);
+        } else {
+          // Inside a borrowed measure a same-measure event ends it.
+          track.currentEvent = track.sameMeasureReturn;
+          track.sameMeasureReturn = nullptr;
+        }
+        break;
+      case 0xFD:
+        if (track.sameMeasureReturn != nullptr) {
+          track.currentEvent = track.sameMeasureReturn;
+          track.sameMeasureReturn = nullptr;
+        }
+        break;
+      default:
+        tick += step;
+        break;
+    }
+  }
+  return tick;
+}
+
+// One step of a gradual tempo change towards tempoTarget.
+void StepTempoRatio() {
+  int ratio = g_engine.tempoRatio;
+  int target = g_engine.tempoTarget;
+  int step = g_engine.tempoStep;
+  if (target >= ratio) {
+    if (ratio + step < target) {
+      ratio += step;
+    } else {
+      ratio = target;
+      target = 0;
+    }
+  } else if (target + step >= ratio) {
+    ratio = target;
+    target = 0;
+  } else {
+    ratio -= step;
+  }
+  g_engine.tempoRatio = static_cast<int16_t>(ratio);
+  g_engine.tempoTarget = static_cast<int16_t>(target);
+}
+
+// Sums the microseconds of every tick from 0 to the map's end entry.
+uint32_t IntegrateTempoMap(const TempoMap& map) {
+  const uint16_t tempo = g_engine.songTempo;
+  const uint16_t timebase = g_engine.timebase;
+  // Tempo 0 and timebase 0 are taken as 1 (see UsPerTickForRatio).
+  uint32_t usPerTick = 60000000u / (std::max<uint32_t>(timebase, 1) * std::max<uint32_t>(tempo, 1));
+  uint32_t sum = 0;
+  uint32_t prev = 0;
+  for (int i = 0; i <= map.Count(); ++i) {
+    const TempoMapEntry entry = map.At(i);
+    const uint8_t ratio = entry.event[2];
+    const uint8_t perTick = entry.event[3];
+    sum += usPerTick * (entry.tick - prev);
+    prev = entry.tick;
+    if (perTick == 0) {
+      usPerTick = UsPerTickForRatio(ratio, tempo, timebase);
+      g_engine.tempoRatio = ratio;
+      g_engine.tempoTarget = 0;
+      continue;
+    }
+    g_engine.tempoTarget = ratio;
+    g_engine.tempoStep = perTick;
+    const uint32_t next = map.At(i + 1).tick;
+    while (prev < next && g_engine.tempoTarget != 0) {
+      StepTempoRatio();
+      usPerTick = UsPerTickForRatio(g_engine.tempoRatio, tempo, timebase);
+      sum += usPerTick;
+      ++prev;
+    }
+  }
+  g_engine.usPerTick = usPerTick;
+  return sum;
+}
+
+}  // namespace
+
+void ScanSong() {
+  if (g_engine.songBlock == nullptr) {
+    return;
+  }
+  TempoMap map(TempoMapMemory());
+  uint32_t songTicks = 0;
+  for (TrackState& track : g_engine.tracks) {
+    track.lengthTicks = ScanTrack(track, map);
+    songTicks = std::max(songTicks, track.lengthTicks);
+  }
+  map.AppendEnd(songTicks);
+  const uint32_t lengthUs = IntegrateTempoMap(map);
+  g_engine.songLengthUs = lengthUs;
+  g_engine.songLengthNowUs = lengthUs;
+}
+
+}  // namespace taktor::engine

@@ -1,0 +1,92 @@
+// Loops, same-measure references and track errors: the flow of reading inside one track,
+// shared by the song scan and the interpreters.
+#include "engine/song/track_flow.h"
+
+#include "engine/song/song_prepare.h"
+
+namespace taktor::engine {
+
+const uint8_t kEndOfTrackEvent[4] = {0xFE, 0x00, 0x00, 0x00};
+
+namespace {
+
+constexpr uint8_t kSameMeasure = 0xFC;
+
+// Target of one same-measure event, or null when its measure does not exist. A link offset
+// that points outside the track's events is not trusted and the measure is looked up instead.
+const uint8_t* SameMeasureTarget(const uint8_t* event, const TrackState& track) {
+  uint16_t offset = ReadU16(event + 2) & 0xFFFC;
+  uint16_t trackSize = ReadU16(track.trackData);
+  if (offset >= kTrackHeaderSize && offset + 4u <= trackSize) {
+    return track.trackData + offset;
+  }
+  int measure = ReadU16(event + 1) & 0x3FF;
+  return FindMeasure(measure, track.firstEvent, nullptr);
+}
+
+}  // namespace
+
+void FailTrack(TrackState& track, int16_t code) {
+  track.errorCode = code;
+  track.active = 0;
+  g_engine.liveTrackMask.fetch_and(~track.trackBit);
+  track.currentEvent = kEndOfTrackEvent;
+}
+
+bool StartLoop(TrackState& track, uint32_t tick) {
+  if (track.loopDepth >= kMaxLoopDepth) {
+    FailTrack(track, TRACK_ERR_LOOP_DEPTH);
+    return false;
+  }
+  track.loopStack[track.loopDepth] = {track.currentEvent, nullptr, nullptr, tick, 0};
+  ++track.loopDepth;
+  return true;
+}
+
+const uint8_t* EndLoop(TrackState& track, const uint8_t* after, uint8_t count) {
+  if (track.loopDepth <= 0) {
+    return after;  // a loop end without a loop start is skipped
+  }
+  LoopFrame& frame = track.loopStack[track.loopDepth - 1];
+  if (frame.loopEnd == nullptr) {
+    // First arrival: a borrowed measure that is being read is parked for the loop's duration.
+    frame.loopEnd = after;
+    frame.savedReturn = track.sameMeasureReturn;
+    frame.remaining = count;
+    track.sameMeasureReturn = nullptr;
+  }
+  if (frame.remaining == 0) {
+    return frame.loopStart;  // count 0 repeats for ever
+  }
+  if (--frame.remaining != 0) {
+    return frame.loopStart;
+  }
+  --track.loopDepth;
+  if (frame.savedReturn != nullptr) {
+    track.sameMeasureReturn = frame.savedReturn;
+  }
+  return after;
+}
+
+const uint8_t* FollowSameMeasure(const uint8_t* event, TrackState& track, const uint8_t* fallback) {
+  int links = 0;
+  for (;;) {
+    const uint8_t* target = SameMeasureTarget(event, track);
+    if (target == nullptr) {
+      // The measure does not exist: reading goes on after the reference, and since no measure
+      // is borrowed there is nothing to return to at the next measure end.
+      track.sameMeasureReturn = nullptr;
+      return fallback;
+    }
+    if (target[0] != kSameMeasure) {
+      return target;
+    }
+    if (++links >= kMaxSameMeasureLinks) {
+      FailTrack(track, TRACK_ERR_LINK_CHAIN);
+      return kEndOfTrackEvent;
+    }
+    event = target;
+  }
+}
+
+}  // namespace taktor::engine
