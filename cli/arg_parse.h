@@ -1,0 +1,16 @@
+// Small helpers for the commands' option parsing.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace taktor::cli {
+
+// A whole-string decimal (or 0x hexadecimal) integer, else nothing.
+std::optional<long> ParseWholeInt(const std::string& text);
+// A whole-string non-negative decimal number, else nothing.
+std::optional<double> ParseWholeNumber(const std::string& text);
+// The extension of `path` in lower case (".mid"), "" when there is none.
+std::string LowerExtension(const std::string& path);
+
+}  // namespace taktor::cli

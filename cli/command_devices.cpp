@@ -1,0 +1,57 @@
+// `taktor-cli devices`: the engine's output device list and where the MIDI Mapper forwards.
+#include <cstdio>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/engine_session.h"
+#include "cli/result_text.h"
+#include "platform/devices/midi_mapper.h"
+#include "taktor/taktor_ex.h"
+
+namespace taktor::cli {
+
+int RunDevices(const Args& args) {
+  if (!args.empty()) {
+    std::fprintf(stderr, "usage: taktor-cli devices\n");
+    return 2;
+  }
+  EngineSession session;
+  if (!session.IsOpen()) {
+    std::fprintf(stderr, "taktor-cli: the engine did not open: %s\n",
+                 ResultText(session.OpenResult()).c_str());
+    return 1;
+  }
+  // The count and the list are two queries; a device that comes or goes in between makes the
+  // list refuse its size, and the count is asked again.
+  std::vector<TaktorDeviceRecord> records;
+  int16_t result = ERR_BAD_PARAMETER;
+  for (int attempt = 0; attempt < 3 && result == ERR_BAD_PARAMETER; ++attempt) {
+    int16_t count = 0;
+    result = TaktorOutGetNumDevs(EngineSession::kClient, &count);
+    if (result != 0) {
+      break;
+    }
+    records.assign(count > 0 ? count : 0, TaktorDeviceRecord{});
+    if (records.empty()) {
+      break;
+    }
+    result = TaktorOutGetDevCaps(EngineSession::kClient, records.data(),
+                                 static_cast<uint16_t>(records.size() * sizeof(records[0])));
+  }
+  if (result != 0) {
+    std::fprintf(stderr, "taktor-cli: the device list failed: %s\n", ResultText(result).c_str());
+    return 1;
+  }
+  for (const TaktorDeviceRecord& r : records) {
+    std::printf("%d\t%s\n", r.id, r.name);
+  }
+  std::string target = platform::MapperTargetName();
+  if (target.empty()) {
+    std::printf("MIDI Mapper forwards to no device\n");
+  } else {
+    std::printf("MIDI Mapper forwards to: %s\n", target.c_str());
+  }
+  return 0;
+}
+
+}  // namespace taktor::cli

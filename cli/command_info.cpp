@@ -1,0 +1,101 @@
+// `taktor-cli info FILE...`: what a song holds, read through the engine's own loader.
+#include <cstdio>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/cp932_to_utf8.h"
+#include "cli/engine_session.h"
+#include "cli/result_text.h"
+#include "cli/song_text.h"
+#include "engine/engine_state.h"
+#include "taktor/taktor_ex.h"
+
+namespace taktor::cli {
+namespace {
+
+using engine::g_engine;
+
+std::string Decoded(const std::string& bytes) {
+  return Cp932ToUtf8(bytes.data(), bytes.size());
+}
+
+std::string ChannelText(uint8_t channelByte) {
+  if (channelByte == 0xFF) {
+    return "off";
+  }
+  char text[16];
+  std::snprintf(text, sizeof text, "%c %2d", (channelByte & 0x10) ? 'B' : 'A',
+                (channelByte & 0x0F) + 1);
+  return text;
+}
+
+std::string KeyShiftText(uint8_t keyByte) {
+  if (keyByte & 0x80) {
+    return "none";  // the track is never transposed, not even by the play bias
+  }
+  int shift = keyByte < 64 ? keyByte : keyByte - 128;
+  return std::to_string(shift);
+}
+
+void PrintTrack(int t, const uint8_t* track) {
+  uint16_t size = engine::ReadU16(track);
+  int events = size >= engine::kMinTrackSize
+                   ? static_cast<int>((size - engine::kTrackHeaderSize) / 4) - 1
+                   : 0;
+  std::printf("  track %2d: channel %-5s key shift %-5s step shift %4d  %-6s %6d events\n", t + 1,
+              ChannelText(track[4]).c_str(), KeyShiftText(track[5]).c_str(),
+              static_cast<int8_t>(track[6]), (track[7] & 1) ? "muted" : "", events);
+}
+
+void PrintSong(const std::string& path) {
+  const uint8_t* header = g_engine.songBlock->header;
+  const char* text = reinterpret_cast<const char*>(header);
+  uint32_t lengthMs = 0;
+  TaktorGetLong(EngineSession::kClient, 0x4012, &lengthMs);
+  std::printf("%s\n", path.c_str());
+  std::printf("  title:     %s\n",
+              Decoded(TrimField(text + engine::kTitleOffset, engine::kTitleSize)).c_str());
+  for (const std::string& line : MemoLines(text + engine::kMemoOffset)) {
+    std::printf("  memo:      %s\n", Decoded(line).c_str());
+  }
+  std::printf("  timebase:  %u\n", g_engine.timebase);
+  std::printf("  tempo:     %u\n", header[engine::kTempoOffset]);
+  std::printf("  play bias: %u\n", header[engine::kPlayBiasOffset]);
+  std::printf("  length:    %u:%02u\n", lengthMs / 60000, (lengthMs / 1000) % 60);
+  for (int t = 0; t < engine::kTrackCount; ++t) {
+    const uint8_t* track = g_engine.songBlock->trackSlots[t].pointer;
+    if (track) {
+      PrintTrack(t, track);
+    }
+  }
+}
+
+}  // namespace
+
+int RunInfo(const Args& args) {
+  if (args.empty()) {
+    std::fprintf(stderr, "usage: taktor-cli info SONG.rcp...\n");
+    return 2;
+  }
+  EngineSession session;
+  if (!session.IsOpen()) {
+    std::fprintf(stderr, "taktor-cli: the engine did not open: %s\n",
+                 ResultText(session.OpenResult()).c_str());
+    return 1;
+  }
+  int status = 0;
+  for (const std::string& path : args) {
+    int16_t result = TaktorLoad(EngineSession::kClient, path.c_str());
+    if (result != 0 || g_engine.songBlock == nullptr) {
+      std::fprintf(stderr, "%s: refused: %s\n", path.c_str(), ResultText(result).c_str());
+      std::fflush(stdout);
+      status = 1;
+      continue;
+    }
+    PrintSong(path);
+    std::fflush(stdout);
+  }
+  return status;
+}
+
+}  // namespace taktor::cli

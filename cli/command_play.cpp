@@ -1,0 +1,360 @@
+// `taktor-cli play [options] FILE...`: songs and queue files played one after another on the
+// chosen devices, with a status line and single-key control on a terminal.
+//
+// Exit status: 0 when every song loaded and played (songs the user skipped count as played),
+// 1 when a song was refused or could not start, 2 for a usage error, 128 + the signal number
+// after Ctrl-C or SIGTERM.
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/arg_parse.h"
+#include "cli/commands.h"
+#include "cli/cp932_to_utf8.h"
+#include "cli/engine_session.h"
+#include "cli/port_choice.h"
+#include "cli/result_text.h"
+#include "cli/song_text.h"
+#include "cli/status_line.h"
+#include "cli/stop_signals.h"
+#include "cli/terminal_keys.h"
+#include "player/queue/play_queue.h"
+#include "player/queue/queue_file.h"
+#include "player/queue/song_extension.h"
+#include "taktor/taktor_ex.h"
+
+namespace taktor::cli {
+namespace {
+
+constexpr uint16_t kClient = EngineSession::kClient;
+constexpr uint32_t kRestartAfterMs = 2000;  // 'p' later than this restarts the song
+constexpr int kPollMs = 20;
+constexpr auto kStatusEvery = std::chrono::milliseconds(100);
+
+struct PlayArgs {
+  PortRequest ports;
+  std::optional<uint16_t> tempo;
+  bool memo = false;
+  bool repeat = false;
+  std::vector<std::string> files;
+};
+
+bool Usage(const std::string& message) {
+  std::fprintf(stderr, "taktor-cli play: %s\n", message.c_str());
+  return false;
+}
+
+bool Parse(const Args& args, PlayArgs& p) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        return Usage(a + " needs a value");
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--port-a" || a == "--port-b") {
+      if (!value(p.ports.device[a == "--port-a" ? 0 : 1])) return false;
+    } else if (a == "--gs" || a == "--gm" || a == "--all-controllers") {
+      p.ports.resetMaskGiven = true;
+      p.ports.resetMask |= a == "--gs" ? RESET_GS : a == "--gm" ? RESET_GM : RESET_ALL_CONTROLLERS;
+    } else if (a == "--tempo") {
+      if (!value(v)) return false;
+      auto bpm = ParseWholeInt(v);
+      if (!bpm || *bpm < 1 || *bpm > 0xFFFF) {
+        return Usage("--tempo wants beats per minute, not '" + v + "'");
+      }
+      p.tempo = static_cast<uint16_t>(*bpm);
+    } else if (a == "--memo") {
+      p.memo = true;
+    } else if (a == "--repeat") {
+      p.repeat = true;
+    } else if (!a.empty() && a[0] == '-') {
+      return Usage("unknown option " + a);
+    } else {
+      p.files.push_back(a);
+    }
+  }
+  if (p.files.empty()) {
+    return Usage("no song given");
+  }
+  return true;
+}
+
+// Songs as given and the songs of each queue file, in order.
+std::vector<std::string> ExpandFiles(const std::vector<std::string>& files) {
+  std::vector<std::string> songs;
+  for (const std::string& f : files) {
+    if (player::HasExtension(f, player::kQueueExtension)) {
+      if (!player::ReadQueueFileSongs(f, &songs)) {
+        std::fprintf(stderr, "%s: not a readable queue file\n", f.c_str());
+      }
+    } else {
+      songs.push_back(f);  // the loader tells what is not a song
+    }
+  }
+  return songs;
+}
+
+enum class SongOutcome { kEnded, kNext, kPrevious, kQuit, kSignal };
+
+class PlaySession {
+ public:
+  PlaySession(EngineSession& engine, const PlayArgs& args, const PortChoice& ports)
+      : engine_(engine), args_(args), ports_(ports) {}
+
+  int Run(const std::vector<std::string>& songs) {
+    player::QueueReplace(queue_, songs);
+    bool allPlayed = true;
+    int failuresInRow = 0;
+    const char* next = player::QueueTakeNext(queue_, args_.repeat);
+    while (next) {
+      std::string path = next;
+      std::optional<SongOutcome> outcome = PlaySong(path);
+      if (!outcome) {
+        allPlayed = false;
+        // With --repeat a queue of nothing but bad songs would go round for ever.
+        if (++failuresInRow >= queue_.entryCount) {
+          break;
+        }
+        next = player::QueueTakeNext(queue_, args_.repeat);
+        continue;
+      }
+      failuresInRow = 0;
+      if (*outcome == SongOutcome::kSignal) {
+        return 128 + StopSignal();
+      }
+      if (*outcome == SongOutcome::kQuit) {
+        break;
+      }
+      next = *outcome == SongOutcome::kNext       ? player::QueueSkip(queue_)
+             : *outcome == SongOutcome::kPrevious ? player::QueuePrevious(queue_)
+                                                  : player::QueueTakeNext(queue_, args_.repeat);
+    }
+    return allPlayed ? 0 : 1;
+  }
+
+  bool TempoRefused() const { return tempoRefused_; }
+
+ private:
+  // Loads and plays one song; nothing when it was refused or could not start.
+  std::optional<SongOutcome> PlaySong(const std::string& path) {
+    int16_t r = TaktorLoad(kClient, path.c_str());
+    if (r != 0) {
+      std::fprintf(stderr, "%s: refused: %s\n", path.c_str(), ResultText(r).c_str());
+      return std::nullopt;
+    }
+    ShowSongHeader(path);
+    TaktorGetWord(kClient, 0x2002, &songTempo_);
+    if (args_.tempo && !SetTempo(*args_.tempo, true)) {
+      tempoRefused_ = true;
+      return SongOutcome::kQuit;
+    }
+    return Drive(path);
+  }
+
+  void ShowSongHeader(const std::string& path) {
+    const char* title = nullptr;
+    const char* memo = nullptr;
+    TaktorGetLong(kClient, 0x4100, &title);
+    TaktorGetLong(kClient, 0x4201, &memo);
+    std::string raw = title ? TrimField(title, 64) : "";
+    title_ = raw.empty() ? path : Cp932ToUtf8(raw.data(), raw.size());
+    if (!status_.Active()) {
+      std::printf("Playing %s\n", title_.c_str());
+    }
+    if (args_.memo && memo) {
+      for (const std::string& line : MemoLines(memo)) {
+        std::printf("  %s\n", Cp932ToUtf8(line.data(), line.size()).c_str());
+      }
+    }
+    std::fflush(stdout);
+  }
+
+  // The tempo range the engine accepts for the loaded song: 3/8 to 5/4 of its own tempo.
+  void TempoRange(uint16_t* low, uint16_t* high) const {
+    uint16_t t = songTempo_;
+    *high = static_cast<uint16_t>(t + t / 4);
+    *low = static_cast<uint16_t>((t - t / 4 + 1) / 2);
+  }
+
+  bool SetTempo(uint16_t bpm, bool report) {
+    int16_t r = TaktorSetWord(kClient, 0x2002, bpm);
+    if (r == 0) {
+      return true;
+    }
+    if (report) {
+      uint16_t low = 0;
+      uint16_t high = 0;
+      TempoRange(&low, &high);
+      std::fprintf(stderr,
+                   "taktor-cli play: tempo %u is refused for this song (tempo %u accepts %u to "
+                   "%u)\n",
+                   bpm, songTempo_, low, high);
+    }
+    return false;
+  }
+
+  int16_t Start() {
+    engine_.SongEnded().store(false);
+    int16_t r = TaktorPlay(kClient, ports_.id, 2);
+    playing_ = r == 0;
+    paused_ = false;
+    return r;
+  }
+
+  std::optional<SongOutcome> Drive(const std::string& path) {
+    int16_t r = Start();
+    if (r != 0) {
+      std::fprintf(stderr, "%s: cannot play: %s\n", path.c_str(), ResultText(r).c_str());
+      return std::nullopt;
+    }
+    auto lastStatus = std::chrono::steady_clock::now() - kStatusEvery;
+    for (;;) {
+      if (StopSignal() != 0) {
+        Finish();
+        return SongOutcome::kSignal;
+      }
+      int key = keys_.ReadKey(kPollMs);
+      if (key >= 0) {
+        if (std::optional<SongOutcome> outcome = OnKey(key)) {
+          Finish();
+          return outcome;
+        }
+      }
+      if (playing_ && (engine_.SongEnded().load() || TaktorStatus(kClient) == PLAY_STOPPED)) {
+        Finish();
+        return SongOutcome::kEnded;
+      }
+      auto now = std::chrono::steady_clock::now();
+      if (now - lastStatus >= kStatusEvery) {
+        lastStatus = now;
+        status_.Show(CurrentStatus());
+      }
+    }
+  }
+
+  // Handles one key; an outcome when the song is over.
+  std::optional<SongOutcome> OnKey(int key) {
+    switch (key) {
+      case ' ':
+        if (playing_ && !paused_) {
+          TaktorPause(kClient);
+          paused_ = true;
+        } else if (paused_) {
+          TaktorPlay(kClient, ports_.id, 2);  // resumes where the pause left off
+          paused_ = false;
+        } else {
+          Start();  // after 's': from the beginning
+        }
+        return std::nullopt;
+      case 's':
+        TaktorStop(kClient, 1);
+        playing_ = false;
+        paused_ = false;
+        return std::nullopt;
+      case 'n':
+        return SongOutcome::kNext;
+      case 'p': {
+        uint32_t elapsed = 0;
+        TaktorGetLong(kClient, 0x4010, &elapsed);
+        if (elapsed >= kRestartAfterMs) {
+          TaktorStop(kClient, 1);
+          Start();
+          return std::nullopt;
+        }
+        return SongOutcome::kPrevious;
+      }
+      case '+':
+      case '-': {
+        // The player's own range: a quarter of the song's tempo either way.
+        uint16_t now = 0;
+        TaktorGetWord(kClient, 0x2002, &now);
+        uint16_t t = songTempo_;
+        int wanted = now + (key == '+' ? 1 : -1);
+        if (wanted >= t - t / 4 && wanted <= t + t / 4) {
+          SetTempo(static_cast<uint16_t>(wanted), false);
+        }
+        return std::nullopt;
+      }
+      case 'q':
+        return SongOutcome::kQuit;
+      default:
+        return std::nullopt;
+    }
+  }
+
+  PlayStatus CurrentStatus() {
+    PlayStatus s;
+    s.title = title_;
+    TaktorGetLong(kClient, 0x4010, &s.elapsedMs);
+    TaktorGetLong(kClient, 0x4012, &s.totalMs);
+    TaktorGetWord(kClient, 0x2004, &s.measure);
+    TaktorGetWord(kClient, 0x2003, &s.currentTempo);
+    TaktorGetWord(kClient, 0x2002, &s.setTempo);
+    s.paused = paused_;
+    return s;
+  }
+
+  // Stops the song (every sounding note released) and ends its status line.
+  void Finish() {
+    TaktorStop(kClient, 1);
+    playing_ = false;
+    paused_ = false;
+    status_.Finish();
+  }
+
+  EngineSession& engine_;
+  const PlayArgs& args_;
+  const PortChoice& ports_;
+  player::PlayQueue queue_;
+  TerminalKeys keys_;
+  StatusLine status_;
+  std::string title_;
+  uint16_t songTempo_ = 0;
+  bool playing_ = false;
+  bool paused_ = false;
+  bool tempoRefused_ = false;
+};
+
+}  // namespace
+
+int RunPlay(const Args& args) {
+  PlayArgs p;
+  if (!Parse(args, p)) {
+    return 2;
+  }
+  std::vector<std::string> songs = ExpandFiles(p.files);
+  if (songs.empty()) {
+    std::fprintf(stderr, "taktor-cli play: no songs to play\n");
+    return 1;
+  }
+  InstallStopSignals();
+  EngineSession engine;
+  if (!engine.IsOpen()) {
+    std::fprintf(stderr, "taktor-cli: the engine did not open: %s\n",
+                 ResultText(engine.OpenResult()).c_str());
+    return 1;
+  }
+  PortChoice ports;
+  std::string error;
+  if (!ChoosePorts(p.ports, EngineDevices(kClient), &ports, &error)) {
+    std::fprintf(stderr, "taktor-cli play: %s\n", error.c_str());
+    return 2;
+  }
+  TaktorSetLong(kClient, 0x4001, ports.resetMask[0]);
+  TaktorSetLong(kClient, 0x4002, ports.resetMask[1]);
+  PlaySession session(engine, p, ports);
+  int status = session.Run(songs);
+  if (session.TempoRefused()) {
+    status = 2;
+  }
+  engine.Close();
+  return status;
+}
+
+}  // namespace taktor::cli

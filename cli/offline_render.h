@@ -1,0 +1,59 @@
+// Runs the interpreter of real-time playback without a timer: the song is prepared as for a
+// play start, and the records of both output rings are consumed tick by tick exactly as the
+// timer service consumes them (pre-roll delays in ms, step delays, tempo records including
+// gradual changes one step per tick, measure records, MIDI blocks split into messages), but
+// as fast as the machine allows.
+//
+// Positions are given as an output tick and a time in microseconds:
+// - with the pre-roll, tick 0 is the first reset message; the pre-roll's milliseconds are
+//   converted to ticks at the song's initial tempo, and song tick T (counted from the end of
+//   the pre-roll, as the timer counts it) lands on preRollTicks + T;
+// - without it, output tick s is the interpreter's step s (the earliest track starts at step 1,
+//   which playback reaches one tick after the pre-roll's end), so song tick T lands on T - 1.
+// The time of a song tick is the sum of the tick lengths (usPerTick) that playback uses for
+// each tick up to it, so output and playback do not drift apart however long the song is.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace taktor::cli {
+
+struct OfflinePosition {
+  uint32_t tick;   // output tick (see above)
+  int64_t timeUs;  // microseconds from the start of the output
+};
+
+class OfflineSink {
+ public:
+  virtual ~OfflineSink() = default;
+  // One complete MIDI message for logical port `port` (0 = A, 1 = B), in the order the
+  // interpreter wrote them. `preRoll` marks the reset messages before the song.
+  virtual void Message(int port, OfflinePosition at, const uint8_t* msg, size_t n,
+                       bool preRoll) = 0;
+  // The tick length changed; it holds from `at` on. Called once for the initial tempo at
+  // tick 0 before anything else.
+  virtual void TickLength(OfflinePosition at, uint32_t usPerTick) = 0;
+};
+
+struct OfflineOptions {
+  bool resets = false;                  // put the play-start reset messages before the song
+  uint32_t resetMask[2] = {};           // RESET_GS, RESET_GM, RESET_ALL_CONTROLLERS per port
+  int64_t maxUs = 20LL * 60 * 1000000;  // cut the output here
+};
+
+struct OfflineResult {
+  int16_t code = 0;       // 0, or the loader's result code
+  OfflinePosition end{};  // position of the last message (or of the cut)
+  bool cut = false;       // stopped at maxUs; every sounding note was released there
+  uint32_t preRollTicks = 0;
+  int64_t preRollUs = 0;
+  uint16_t timebase = 0;
+  uint32_t initialUsPerTick = 0;
+};
+
+// Loads `path` into the open engine and renders it into `sink`. The engine must be open (its
+// rings are used) and not playing.
+OfflineResult RenderOffline(const char* path, const OfflineOptions& options, OfflineSink& sink);
+
+}  // namespace taktor::cli

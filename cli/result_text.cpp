@@ -1,0 +1,54 @@
+#include "cli/result_text.h"
+
+#include "taktor/taktor_ex.h"
+
+namespace taktor::cli {
+
+std::string ResultText(int16_t code) {
+  switch (code) {
+    case 0:
+      return "ok";
+    case ERR_ALREADY_OPEN:
+      return "the engine is already open";
+    case ERR_BAD_HANDLE:
+      return "the engine is not open";
+    case ERR_BAD_PARAMETER:
+      return "bad parameter";
+    case ERR_BAD_PROPERTY:
+      return "unknown property";
+    case ERR_OUT_OF_RANGE:
+      return "value out of range";
+    case ERR_PORT_MIX:
+      return "S-MPU ports cannot be mixed with other devices";
+    case ERR_BAD_POINTER:
+      return "bad pointer";
+    case ERR_NO_MEMORY:
+      return "out of memory";
+    case ERR_LOCK_FAILED:
+      return "memory could not be locked";
+    case ERR_DRIVER_LIBRARY:
+      return "S-MPU driver library incomplete";
+    case ERR_FILE_OPEN:
+      return "cannot open the file";
+    case ERR_FILE_READ:
+      return "truncated or unreadable file";
+    case ERR_NOT_RCP:
+      return "not an RCP song file";
+    case ERR_BAD_TRACK:
+      return "bad track (size or last event invalid)";
+    case ERR_NO_SONG:
+      return "no song loaded";
+    case ERR_TIMER:
+      return "the timer could not be started";
+    case ERR_RESOURCE:
+      return "engine resources missing";
+    default:
+      break;
+  }
+  if (code > ERR_LOAD_LIBRARY_BASE && code < ERR_LOAD_LIBRARY_BASE + 32) {
+    return "library load failed (" + std::to_string(code - ERR_LOAD_LIBRARY_BASE) + ")";
+  }
+  return "MIDI device error " + std::to_string(code);
+}
+
+}  // namespace taktor::cli

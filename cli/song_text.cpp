@@ -1,0 +1,31 @@
+#include "cli/song_text.h"
+
+#include <cstring>
+
+namespace taktor::cli {
+namespace {
+constexpr size_t kMemoLineCount = 12;
+constexpr size_t kMemoLineSize = 28;
+}  // namespace
+
+std::string TrimField(const char* field, size_t size) {
+  const void* nul = std::memchr(field, 0, size);
+  size_t n = nul ? static_cast<const char*>(nul) - field : size;
+  while (n > 0 && (field[n - 1] == ' ' || field[n - 1] == '\t')) {
+    --n;
+  }
+  return std::string(field, n);
+}
+
+std::vector<std::string> MemoLines(const char* memo) {
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < kMemoLineCount; ++i) {
+    lines.push_back(TrimField(memo + i * kMemoLineSize, kMemoLineSize));
+  }
+  while (!lines.empty() && lines.back().empty()) {
+    lines.pop_back();
+  }
+  return lines;
+}
+
+}  // namespace taktor::cli

@@ -1,0 +1,16 @@
+// The text fields of a song header as the user should see them: title and memo lines without
+// their padding, still in the song's own bytes (Shift-JIS).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace taktor::cli {
+
+// The field up to its first NUL, without trailing blanks.
+std::string TrimField(const char* field, size_t size);
+// The 12 memo lines of 28 bytes, each trimmed; trailing empty lines are left out.
+std::vector<std::string> MemoLines(const char* memo);
+
+}  // namespace taktor::cli
