@@ -23,6 +23,8 @@ void RingPut3Word(int port, uint8_t type, uint16_t value);
 void RingPut1(int port, uint8_t type);
 
 void BlocksBegin();
+// BlocksBegin for one port only (the other port's open block keeps its bytes).
+void BlockBegin(int port);
 bool BlockRoom(int port, uint16_t n);
 void BlockChannelMessage(int port, uint8_t status, uint8_t d1);
 void BlockChannelMessage(int port, uint8_t status, uint8_t d1, uint8_t d2);
