@@ -1,0 +1,74 @@
+// The writability check on stack, heap, read-only data and pages of chosen protection.
+#include "platform/memory_check.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace taktor::platform {
+namespace {
+
+const char kReadOnlyData[] = "read-only data";
+
+// Three pages: read-write, unmapped, read-only; and a read-write page after them.
+class PagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* base =
+        mmap(nullptr, 4 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(base, MAP_FAILED);
+    base_ = static_cast<char*>(base);
+    ASSERT_EQ(munmap(base_ + page_, page_), 0);
+    ASSERT_EQ(mprotect(base_ + 2 * page_, page_, PROT_READ), 0);
+  }
+  void TearDown() override {
+    if (base_ == nullptr) return;
+    munmap(base_, page_);
+    munmap(base_ + 2 * page_, 2 * page_);
+  }
+  char* Page(int i) const { return base_ + static_cast<size_t>(i) * page_; }
+
+  size_t page_ = 0;
+  char* base_ = nullptr;
+};
+
+TEST_F(PagesTest, EveryByteMustLieInWritableMemory) {
+  struct Case {
+    const char* what;
+    const void* p;
+    size_t size;
+    bool writable;
+  };
+  const Case cases[] = {
+      {"whole read-write page", Page(0), page_, true},
+      {"last byte of the read-write page", Page(1) - 1, 1, true},
+      {"read-write page and one byte beyond", Page(0), page_ + 1, false},
+      {"unmapped page", Page(1), 1, false},
+      {"read-only page", Page(2), 4, false},
+      {"last byte of the read-only page", Page(3) - 1, 1, false},
+      {"read-only into read-write", Page(3) - 1, 2, false},
+      {"read-write page after them", Page(3), page_, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsWritablePointer(c.p, c.size), c.writable) << c.what;
+}
+
+TEST(MemoryCheckTest, OrdinaryMemory) {
+  char stack[64];
+  auto heap = std::make_unique<uint32_t[]>(1000);
+  EXPECT_TRUE(IsWritablePointer(stack, sizeof stack));
+  EXPECT_TRUE(IsWritablePointer(heap.get(), 1000 * sizeof(uint32_t)));
+  EXPECT_FALSE(IsWritablePointer("a string literal", 4));
+  EXPECT_FALSE(IsWritablePointer(kReadOnlyData, sizeof kReadOnlyData));
+  EXPECT_FALSE(IsWritablePointer(nullptr, 4));
+  EXPECT_FALSE(IsWritablePointer(nullptr, 0));
+  EXPECT_TRUE(IsWritablePointer(stack, 0)) << "nothing to write";
+  EXPECT_FALSE(IsWritablePointer(reinterpret_cast<const void*>(UINTPTR_MAX - 8), 64))
+      << "a range that wraps around";
+}
+
+}  // namespace
+}  // namespace taktor::platform

@@ -1,0 +1,290 @@
+// Profile files: lookups, defaults, truncation, listings, integer parsing and edits that keep
+// the rest of the file, all in a private configuration folder.
+#include "platform/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "tests/platform/temp_folder.h"
+
+namespace taktor::platform {
+namespace {
+
+using test::ReadText;
+using test::TempFolder;
+using test::WriteText;
+
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
+  return param.param.name;
+}
+
+// Sets or clears an environment variable for the lifetime of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class ProfileTest : public ::testing::Test {
+ protected:
+  ProfileTest() : env_("TAKTOR_CONFIG_DIR", folder_.Path().c_str()) {}
+  std::string PathOf(const char* name) const { return folder_.File(name); }
+
+  TempFolder folder_;
+  ScopedEnv env_;
+};
+
+struct ReadCase {
+  const char* name;
+  const char* fileText;  // null: no file at all
+  const char* section;
+  const char* key;
+  const char* def;
+  uint32_t size;
+  const char* expected;
+};
+
+const ReadCase kReadCases[] = {
+    {"SectionAndKeyIgnoreCase", "[Display]\nSwitches=0x8003\n", "dISPLAY", "SWITCHES", "d", 260,
+     "0x8003"},
+    {"BlanksAroundKeyAndValueTrimmed", "[ Play Mode ]\n\t Auto Play  =  on and off \t\n",
+     "Play Mode", "auto play", "d", 260, "on and off"},
+    {"QuotesRemoved", "[A]\nKey=\"  quoted  \"\n", "A", "Key", "d", 260, "  quoted  "},
+    {"LoneQuoteKept", "[A]\nKey=\"open\n", "A", "Key", "d", 260, "\"open"},
+    {"CommentedKeyIsMissing", "[A]\n;Key=commented\n", "A", "Key", "dflt", 260, "dflt"},
+    {"CommentSkippedRealKeyFound", "[A]\n ; Key=commented\nKey=real\n", "A", "Key", "d", 260,
+     "real"},
+    {"MissingFile", nullptr, "A", "Key", "dflt", 260, "dflt"},
+    {"MissingSection", "[B]\nKey=b\n", "A", "Key", "dflt", 260, "dflt"},
+    {"MissingKey", "[A]\nOther=1\n", "A", "Key", "dflt", 260, "dflt"},
+    {"KeyOfAnotherSectionNotSeen", "[A]\n[B]\nKey=b\n", "A", "Key", "dflt", 260, "dflt"},
+    {"NullDefaultIsEmpty", "[A]\n", "A", "Key", nullptr, 260, ""},
+    {"DefaultLosesTrailingBlanks", nullptr, "A", "Key", "abc \t ", 260, "abc"},
+    {"EmptyValueIsNotMissing", "[A]\nKey=\n", "A", "Key", "dflt", 260, ""},
+    {"ValueCutToFourByteBuffer", "[TaktorExDefault]\nMMEPlayTimePeriod=1000\n", "TaktorExDefault",
+     "MMEPlayTimePeriod", "", 4, "100"},
+    {"DefaultCutToBuffer", nullptr, "A", "Key", "12345", 4, "123"},
+    {"OneByteBufferHoldsOnlyTheNul", "[A]\nKey=value\n", "A", "Key", "", 1, ""},
+    {"FirstOfDuplicateSections", "[A]\nKey=first\n[a]\nKey=second\n", "A", "Key", "", 260, "first"},
+    {"CrLfLines", "[A]\r\nKey=v\r\n", "A", "Key", "", 260, "v"},
+    {"LastLineWithoutLineEnd", "[A]\nKey=last", "A", "Key", "", 260, "last"},
+    {"ValueKeepsInnerEquals", "[A]\nKey=a=b\n", "A", "Key", "", 260, "a=b"},
+};
+
+class ProfileReadTest : public ProfileTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ProfileReadTest, ReadsValueOrDefault) {
+  const ReadCase& c = GetParam();
+  if (c.fileText != nullptr) WriteText(PathOf("Read.ini"), c.fileText);
+  char buffer[300];
+  std::fill(std::begin(buffer), std::end(buffer), '#');
+  const uint32_t n = GetPrivateProfileString(c.section, c.key, c.def, buffer, c.size, "Read.ini");
+  EXPECT_STREQ(buffer, c.expected);
+  EXPECT_EQ(n, std::string(c.expected).size());
+  EXPECT_EQ(buffer[c.size], '#') << "wrote past the buffer";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileReadTest, ::testing::ValuesIn(kReadCases),
+                         CaseName<ReadCase>);
+
+TEST_F(ProfileTest, NullKeyListsTheSectionsKeysDoublyTerminated) {
+  WriteText(PathOf("List.ini"), "[A]\nOne=1\n; Hidden=0\nTwo=2\n[B]\nThree=3\n");
+  char buffer[32];
+  const uint32_t n = GetPrivateProfileString("a", nullptr, "", buffer, sizeof buffer, "List.ini");
+  EXPECT_EQ(n, 8u);
+  EXPECT_EQ(std::string(buffer, n + 1), std::string("One\0Two\0\0", 9));
+
+  // A list that does not fit is cut and still ends with two NULs.
+  char small[7];
+  const uint32_t cut = GetPrivateProfileString("A", nullptr, "", small, sizeof small, "List.ini");
+  EXPECT_EQ(cut, sizeof small - 2);
+  EXPECT_EQ(std::string(small, sizeof small), std::string("One\0T\0\0", 7));
+
+  char none[8] = "xxxxxxx";
+  EXPECT_EQ(GetPrivateProfileString("C", nullptr, "", none, sizeof none, "List.ini"), 0u);
+  EXPECT_EQ(none[0], '\0');
+  EXPECT_EQ(none[1], '\0');
+}
+
+TEST_F(ProfileTest, NullSectionListsTheSections) {
+  WriteText(PathOf("List.ini"), "; top\n[A]\nOne=1\n[ Second ]\n");
+  char buffer[32];
+  const uint32_t n =
+      GetPrivateProfileString(nullptr, nullptr, "", buffer, sizeof buffer, "List.ini");
+  EXPECT_EQ(std::string(buffer, n + 1), std::string("A\0Second\0\0", 10));
+}
+
+struct IntCase {
+  const char* name;
+  const char* line;  // the line under [A]; null: no such key
+  int32_t expected;
+};
+
+const IntCase kIntCases[] = {
+    {"Plain", "Key=42", 42},
+    {"LeadingBlanksAndMinus", "Key=  -17", -17},
+    {"Plus", "Key=+5", 5},
+    {"TrailingTextIgnored", "Key=12abc", 12},
+    {"NoDigitsGiveZero", "Key=abc", 0},
+    {"HexIsNotParsed", "Key=0x10", 0},
+    {"Missing", nullptr, -99},
+    {"EmptyCountsAsMissing", "Key=", -99},
+    {"Quoted", "Key=\"7\"", 7},
+};
+
+class ProfileIntTest : public ProfileTest, public ::testing::WithParamInterface<IntCase> {};
+
+TEST_P(ProfileIntTest, ParsesDecimal) {
+  const IntCase& c = GetParam();
+  WriteText(PathOf("Int.ini"), std::string("[A]\n") + (c.line ? c.line : "Other=1") + "\n");
+  EXPECT_EQ(GetPrivateProfileInt("a", "KEY", -99, "Int.ini"), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileIntTest, ::testing::ValuesIn(kIntCases), CaseName<IntCase>);
+
+struct WriteCase {
+  const char* name;
+  const char* before;  // null: no file
+  const char* section;
+  const char* key;
+  const char* value;
+  const char* after;  // null: still no file
+};
+
+constexpr const char* kSample =
+    "; settings\n"
+    "[A]\n"
+    "One=1\n"
+    "; about two\n"
+    "Two = 2\n"
+    "\n"
+    "[B]\n"
+    "Three=3\n";
+
+const WriteCase kWriteCases[] = {
+    {"ReplacesInPlaceKeepingTheKeysSpelling", kSample, "a", "TWO", "22",
+     "; settings\n[A]\nOne=1\n; about two\nTwo=22\n\n[B]\nThree=3\n"},
+    {"AddsMissingKeyAtTheEndOfItsSection", kSample, "A", "New", "n",
+     "; settings\n[A]\nOne=1\n; about two\nTwo = 2\nNew=n\n\n[B]\nThree=3\n"},
+    {"AddsMissingSectionAtTheEnd", kSample, "C", "Key", "v",
+     "; settings\n[A]\nOne=1\n; about two\nTwo = 2\n\n[B]\nThree=3\n\n[C]\nKey=v\n"},
+    {"DeletesKey", kSample, "A", "one", nullptr,
+     "; settings\n[A]\n; about two\nTwo = 2\n\n[B]\nThree=3\n"},
+    {"DeletesSectionWithItsLines", kSample, "A", nullptr, nullptr, "; settings\n[B]\nThree=3\n"},
+    {"DeletingMissingKeyChangesNothing", kSample, "B", "Nope", nullptr, kSample},
+    {"DeletingOnMissingFileCreatesNothing", nullptr, "A", nullptr, nullptr, nullptr},
+    {"CreatesTheFile", nullptr, "A", "Key", "v", "[A]\nKey=v\n"},
+    {"KeepsCrLfLineEnds", "[A]\r\nKey=1\r\n", "A", "Key", "2", "[A]\r\nKey=2\r\n"},
+    {"WritesValueAsGiven", "[A]\n", "A", "Key", "\"x\"", "[A]\nKey=\"x\"\n"},
+};
+
+class ProfileWriteTest : public ProfileTest, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(ProfileWriteTest, EditsOnlyWhatItMust) {
+  const WriteCase& c = GetParam();
+  const std::string path = PathOf("Write.ini");
+  if (c.before != nullptr) WriteText(path, c.before);
+  EXPECT_TRUE(WritePrivateProfileString(c.section, c.key, c.value, "Write.ini"));
+  if (c.after == nullptr) {
+    EXPECT_FALSE(std::filesystem::exists(path));
+  } else {
+    EXPECT_EQ(ReadText(path), c.after);
+  }
+  // The temporary file of the write is gone.
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, c.after == nullptr ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileWriteTest, ::testing::ValuesIn(kWriteCases),
+                         CaseName<WriteCase>);
+
+TEST_F(ProfileTest, WrittenValueReadsBack) {
+  ASSERT_TRUE(WritePrivateProfileString("OutPort", "Port A", "  Synth ; 1  ", "Taktor.ini"));
+  ASSERT_TRUE(WritePrivateProfileString("OutPort", "Port B", "2", "Taktor.ini"));
+  char buffer[32];
+  GetPrivateProfileString("outport", "port a", "", buffer, sizeof buffer, "Taktor.ini");
+  EXPECT_STREQ(buffer, "Synth ; 1");
+  EXPECT_EQ(GetPrivateProfileInt("OutPort", "Port B", 0, "Taktor.ini"), 2);
+}
+
+TEST_F(ProfileTest, WriteCreatesMissingFolders) {
+  const std::string nested = folder_.File("one/two");
+  ScopedEnv env("TAKTOR_CONFIG_DIR", nested.c_str());
+  ASSERT_TRUE(WritePrivateProfileString("A", "Key", "v", "New.ini"));
+  EXPECT_EQ(ReadText(nested + "/New.ini"), "[A]\nKey=v\n");
+}
+
+TEST_F(ProfileTest, BareNameFoundWhateverItsCase) {
+  WriteText(PathOf("taktor.ini"), "[A]\nKey=lower\n");
+  char buffer[16];
+  GetPrivateProfileString("A", "Key", "", buffer, sizeof buffer, "Taktor.ini");
+  EXPECT_STREQ(buffer, "lower");
+  ASSERT_TRUE(WritePrivateProfileString("A", "Key", "again", "TAKTOR.INI"));
+  EXPECT_EQ(ReadText(PathOf("taktor.ini")), "[A]\nKey=again\n");
+}
+
+TEST_F(ProfileTest, NameWithSlashIsUsedAsItStands) {
+  const std::string elsewhere = folder_.File("elsewhere.ini");
+  ASSERT_TRUE(WritePrivateProfileString("A", "Key", "v", elsewhere.c_str()));
+  EXPECT_EQ(ProfilePath(elsewhere.c_str()), elsewhere);
+  EXPECT_EQ(ReadText(elsewhere), "[A]\nKey=v\n");
+}
+
+struct FolderCase {
+  const char* name;
+  const char* taktorDir;
+  const char* xdgHome;
+  const char* home;
+  const char* expected;
+};
+
+const FolderCase kFolderCases[] = {
+    {"OverrideWins", "/tmp/own/", "/x", "/h", "/tmp/own"},
+    {"XdgConfigHome", nullptr, "/x/config", "/h", "/x/config/taktor"},
+    {"EmptyOverrideIgnored", "", "/x", "/h", "/x/taktor"},
+    {"RelativeXdgIgnored", nullptr, "rel", "/h", "/h/.config/taktor"},
+    {"Home", nullptr, nullptr, "/home/u", "/home/u/.config/taktor"},
+};
+
+class ConfigFolderTest : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(ConfigFolderTest, FollowsTheEnvironment) {
+  const FolderCase& c = GetParam();
+  ScopedEnv a("TAKTOR_CONFIG_DIR", c.taktorDir);
+  ScopedEnv b("XDG_CONFIG_HOME", c.xdgHome);
+  ScopedEnv d("HOME", c.home);
+  EXPECT_EQ(ConfigDirectory(), c.expected);
+  EXPECT_EQ(ProfilePath("Taktor.ini"), std::string(c.expected) + "/Taktor.ini");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigFolderTest, ::testing::ValuesIn(kFolderCases),
+                         CaseName<FolderCase>);
+
+}  // namespace
+}  // namespace taktor::platform
