@@ -1,0 +1,8 @@
+#include "player/player_state.h"
+
+namespace taktor::player {
+
+PlayerState g_player;
+PlayerSettings g_settings;
+
+}  // namespace taktor::player

@@ -1,0 +1,124 @@
+#include "player/queue/queue_file.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "player/player_strings.h"
+#include "player/queue/song_extension.h"
+
+namespace taktor::player {
+namespace {
+
+constexpr size_t kMarkerLength = sizeof kQueueFileMarker - 1;
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// The file's lines as a reader with a 260-byte line buffer sees them: LF or CR LF ends a line,
+// and a line longer than 259 characters comes out as several.
+bool ReadLines(const std::string& path, std::vector<std::string>* lines) {
+  File f(std::fopen(path.c_str(), "rb"));
+  if (!f) {
+    return false;
+  }
+  std::string line;
+  bool pending = false;
+  auto flush = [&] {
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
+    if (line.empty()) {
+      lines->emplace_back();
+    }
+    for (size_t at = 0; at < line.size(); at += kQueueLineMax) {
+      lines->push_back(line.substr(at, kQueueLineMax));
+    }
+    line.clear();
+    pending = false;
+  };
+  for (int c = std::fgetc(f.get()); c != EOF; c = std::fgetc(f.get())) {
+    if (c == '\n') {
+      flush();
+    } else {
+      line.push_back(static_cast<char>(c));
+      pending = true;
+    }
+  }
+  if (pending) {
+    flush();
+  }
+  return true;
+}
+
+bool IsMarkerLine(const std::string& line) {
+  return line.size() >= kMarkerLength &&
+         strncasecmp(line.c_str(), kQueueFileMarker, kMarkerLength) == 0;
+}
+
+std::string Format(const char* format, const std::string& path) {
+  std::string text(std::strlen(format) + path.size(), '\0');
+  const int n = std::snprintf(text.data(), text.size() + 1, format, path.c_str());
+  text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return text;
+}
+
+}  // namespace
+
+bool ReadQueueFileSongs(const std::string& path, std::vector<std::string>* songs) {
+  std::vector<std::string> lines;
+  if (!ReadLines(path, &lines) || lines.empty() || !IsMarkerLine(lines[0])) {
+    return false;
+  }
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (!line.empty() && line[0] == '*') {
+      continue;
+    }
+    if (HasExtension(line, kSongExtension)) {
+      songs->push_back(line);
+    }
+  }
+  return true;
+}
+
+std::string QueueFileTitle(const std::string& path) {
+  std::vector<std::string> lines;
+  if (!ReadLines(path, &lines) || lines.empty() || !IsMarkerLine(lines[0])) {
+    return {};
+  }
+  return lines[0].substr(kMarkerLength);
+}
+
+QueueFileWriteResult QueueFileWrite(const std::string& path, const std::string& title,
+                                    const std::vector<std::string>& paths,
+                                    const QueueFileWriteUi& ui) {
+  if (File existing{std::fopen(path.c_str(), "rb")}) {
+    existing.reset();
+    if (!ui.confirmOverwrite || !ui.confirmOverwrite(Format(kMsgQueueOverwrite, path))) {
+      return QueueFileWriteResult::kNotWritten;
+    }
+  }
+  File f(std::fopen(path.c_str(), "wb"));
+  if (!f) {
+    if (ui.reportError) {
+      ui.reportError(Format(kMsgQueueCantCreate, path));
+    }
+    return QueueFileWriteResult::kNotWritten;
+  }
+  std::fputs(kQueueFileMarker, f.get());
+  std::fputs(title.c_str(), f.get());
+  std::fputs("\r\n", f.get());
+  for (const std::string& song : paths) {
+    std::fputs(song.c_str(), f.get());
+    std::fputs("\r\n", f.get());
+  }
+  return std::fclose(f.release()) == 0 ? QueueFileWriteResult::kWritten
+                                       : QueueFileWriteResult::kNotWritten;
+}
+
+}  // namespace taktor::player

@@ -1,0 +1,40 @@
+// Queue files (".rcq"): a marker line "*Taktor:" with the list's title, then one song path per
+// line.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace taktor::player {
+
+inline constexpr char kQueueFileMarker[] = "*Taktor:";
+constexpr size_t kQueueLineMax = 259;  // longer lines are read as several lines
+
+// Appends the songs a queue file lists to `songs`: lines after the marker line, without comment
+// lines ('*' first) and without lines whose extension is not ".rcp"; the paths are taken as
+// written. False, with nothing appended, when the file cannot be read or lacks the marker.
+bool ReadQueueFileSongs(const std::string& path, std::vector<std::string>* songs);
+
+// The title on the marker line; empty when the file cannot be read or has no marker.
+std::string QueueFileTitle(const std::string& path);
+
+enum class QueueFileWriteResult {
+  kWritten,
+  kNotWritten,  // the user declined to overwrite, or the file could not be created
+};
+
+// The questions and messages of writing, shown by the window layer.
+struct QueueFileWriteUi {
+  // Asked when the file exists, with the text to show; true = overwrite.
+  std::function<bool(const std::string& question)> confirmOverwrite;
+  // Told when the file cannot be created, with the text to show.
+  std::function<void(const std::string& message)> reportError;
+};
+
+// Writes the marker and `title`, then the paths in order, each line ended by CR LF.
+QueueFileWriteResult QueueFileWrite(const std::string& path, const std::string& title,
+                                    const std::vector<std::string>& paths,
+                                    const QueueFileWriteUi& ui);
+
+}  // namespace taktor::player

@@ -1,0 +1,91 @@
+// Queue files: the title on the marker line, and writing a list that reads back the same.
+#include "player/queue/queue_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/player/config_dir_fixture.h"
+
+namespace taktor::player {
+namespace {
+
+using Paths = std::vector<std::string>;
+
+class QueueFileTest : public testing::ConfigDirTest {
+ protected:
+  // A writer's UI that answers the overwrite question with `overwrite` and records what it saw.
+  QueueFileWriteUi Ui(bool overwrite) {
+    return QueueFileWriteUi{[this, overwrite](const std::string& question) {
+                              questions_.push_back(question);
+                              return overwrite;
+                            },
+                            [this](const std::string& message) { errors_.push_back(message); }};
+  }
+  Paths questions_;
+  Paths errors_;
+};
+
+TEST_F(QueueFileTest, TitleIsTheRestOfTheMarkerLine) {
+  struct Case {
+    const char* text;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"*taktor:My list\r\nx.rcp\r\n", "My list"},
+      {"*TAKTOR:Loud\n", "Loud"},
+      {"*Taktor:\r\n", ""},
+      {"*Taktor", ""},  // seven characters of the marker are not the marker
+      {"Taktor:list\n", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(QueueFileTitle(WriteText("t.rcq", c.text)), c.title);
+  }
+  EXPECT_EQ(QueueFileTitle(PathOf("missing.rcq")), "");
+}
+
+TEST_F(QueueFileTest, WrittenFileReadsBackWithItsTitleAndPathsInOrder) {
+  const Paths songs = {"/music/Intro.rcp", "relative/b.rcp", "c.RCP"};
+  const std::string path = PathOf("saved.rcq");
+  ASSERT_EQ(QueueFileWrite(path, "Evening set", songs, Ui(false)), QueueFileWriteResult::kWritten);
+  EXPECT_TRUE(questions_.empty()) << "a new file needs no confirmation";
+  EXPECT_EQ(ReadText(path),
+            "*Taktor:Evening set\r\n/music/Intro.rcp\r\nrelative/b.rcp\r\nc.RCP\r\n");
+
+  EXPECT_EQ(QueueFileTitle(path), "Evening set");
+  Paths read;
+  ASSERT_TRUE(ReadQueueFileSongs(path, &read));
+  EXPECT_EQ(read, songs);
+}
+
+TEST_F(QueueFileTest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees) {
+  const std::string path = WriteText("old.rcq", "*Taktor:Old\r\nold.rcp\r\n");
+  EXPECT_EQ(QueueFileWrite(path, "New", {"new.rcp"}, Ui(false)), QueueFileWriteResult::kNotWritten);
+  ASSERT_EQ(questions_.size(), 1u);
+  EXPECT_EQ(questions_[0], "'" + path + "'\nAlready Exist. Over Write OK ?");
+  EXPECT_EQ(QueueFileTitle(path), "Old");
+
+  EXPECT_EQ(QueueFileWrite(path, "New", {"new.rcp"}, Ui(true)), QueueFileWriteResult::kWritten);
+  EXPECT_EQ(QueueFileTitle(path), "New");
+  EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(QueueFileTest, AFileThatCannotBeCreatedIsReported) {
+  const std::string path = PathOf("no-such-folder/list.rcq");
+  EXPECT_EQ(QueueFileWrite(path, "T", {"a.rcp"}, Ui(true)), QueueFileWriteResult::kNotWritten);
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0], "Can't Create '" + path + "'. Cancel It.");
+}
+
+TEST_F(QueueFileTest, ReadingFailsWithoutMarkerOrFile) {
+  Paths read;
+  EXPECT_FALSE(ReadQueueFileSongs(WriteText("plain.rcq", "a.rcp\nb.rcp\n"), &read));
+  EXPECT_FALSE(ReadQueueFileSongs(PathOf("missing.rcq"), &read));
+  EXPECT_TRUE(read.empty());
+}
+
+}  // namespace
+}  // namespace taktor::player
