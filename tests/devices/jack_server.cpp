@@ -1,0 +1,78 @@
+#include "tests/devices/jack_server.h"
+
+#include <jack/jack.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace taktor::test {
+namespace {
+bool Connects(const std::string& server) {
+  jack_status_t status;
+  jack_client_t* client = jack_client_open(
+      "taktor-test-probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status,
+      server.c_str());
+  if (!client) return false;
+  jack_client_close(client);
+  return true;
+}
+}  // namespace
+
+bool JackServer::Start(int timeoutMs) {
+  Stop();
+  if (access("/usr/bin/jackd", X_OK) != 0) {
+    error_ = "jackd is not installed";
+    return false;
+  }
+  name_ = "taktor-test-" + std::to_string(getpid());
+  setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+  setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+  pid_ = fork();
+  if (pid_ < 0) {
+    error_ = "fork failed";
+    return false;
+  }
+  if (pid_ == 0) {
+    // Keep the test's output readable: the server's chatter goes nowhere.
+    freopen("/dev/null", "w", stdout);
+    freopen("/dev/null", "w", stderr);
+    execl("/usr/bin/jackd", "jackd", "--no-realtime", "-n", name_.c_str(), "-d", "dummy", "-r",
+          "48000", "-p", "256", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      error_ = "jackd exited at start";
+      return false;
+    }
+    if (Connects(name_)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  error_ = "jackd did not come up";
+  Stop();
+  return false;
+}
+
+void JackServer::Stop() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  for (int i = 0; i < 100; ++i) {
+    if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+      pid_ = -1;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+}  // namespace taktor::test

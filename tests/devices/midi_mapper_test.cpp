@@ -1,0 +1,155 @@
+// Where the MIDI Mapper forwards: each step of its order, and the system's mapper at work.
+#include "platform/devices/midi_mapper.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/devices/builtin_synth_device.h"
+#include "platform/devices/midi_recorder_device.h"
+#include "platform/midi_out.h"
+#include "tests/devices/device_test_env.h"
+#include "tests/support/smf_reader.h"
+
+namespace taktor::platform {
+namespace {
+
+using test_env::ScopedEnv;
+using test_env::TempConfig;
+
+const std::vector<MapperCandidate> kWithPorts = {
+    {"Midi Through Port-0", DeviceKind::kThroughPort},
+    {"UM-ONE MIDI 1", DeviceKind::kPort},
+    {"SC-8850:Part A", DeviceKind::kPort},
+    {kBuiltinSynthName, DeviceKind::kSynth},
+    {kMidiRecorderName, DeviceKind::kRecorder},
+};
+const std::vector<MapperCandidate> kThroughOnly = {
+    {"Midi Through Port-0", DeviceKind::kThroughPort},
+    {kBuiltinSynthName, DeviceKind::kSynth},
+    {kMidiRecorderName, DeviceKind::kRecorder},
+};
+const std::vector<MapperCandidate> kRecorderOnly = {{kMidiRecorderName, DeviceKind::kRecorder}};
+
+struct MapperCase {
+  const char* name;
+  const char* setting;  // [MIDI Mapper] Device=, nullptr for none
+  const char* env;      // TAKTOR_MIDI_DEVICE, nullptr for unset
+  const std::vector<MapperCandidate>* devices;
+  int expected;
+};
+
+class MapperOrder : public ::testing::TestWithParam<MapperCase> {};
+
+TEST_P(MapperOrder, PicksTheDeviceOfTheFirstStepThatNamesOne) {
+  const MapperCase& c = GetParam();
+  TempConfig config("mapper");
+  if (c.setting) {
+    ASSERT_TRUE(config.Set("MIDI Mapper", "Device", c.setting));
+  }
+  ScopedEnv env("TAKTOR_MIDI_DEVICE", c.env);
+  EXPECT_EQ(ResolveMapperTarget(*c.devices), c.expected);
+}
+
+const MapperCase kCases[] = {
+    {"SettingByNameWinsOverEverything", "midi recorder", "UM-ONE MIDI 1", &kWithPorts, 4},
+    {"SettingById", "2", nullptr, &kWithPorts, 2},
+    {"SettingNamingNoDeviceFallsToEnvironment", "Gone Port", "Built-in Synth", &kWithPorts, 3},
+    {"EnvironmentByName", nullptr, "SC-8850:Part A", &kWithPorts, 2},
+    {"EnvironmentById", nullptr, "4", &kWithPorts, 4},
+    {"EnvironmentIdOutOfRangeFallsToFirstPort", nullptr, "9", &kWithPorts, 1},
+    {"FirstPortPassesOverMidiThrough", nullptr, nullptr, &kWithPorts, 1},
+    {"NoHardwareGivesTheSynth", nullptr, nullptr, &kThroughOnly, 1},
+    {"EmptySettingIsNoSetting", "", nullptr, &kThroughOnly, 1},
+    {"NothingToForwardTo", nullptr, nullptr, &kRecorderOnly, -1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Steps, MapperOrder, ::testing::ValuesIn(kCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+int FindDevice(MidiOutSystem& system, const std::string& name) {
+  const uint16_t n = system.NumDevs();
+  for (uint16_t id = 0; id < n; ++id) {
+    MidiOutCaps caps;
+    if (system.GetDevCaps(id, &caps) == MIDI_OK && name == caps.productName) return id;
+  }
+  return -2;
+}
+
+TEST(SystemMapper, ForwardsToTheDeviceItNames) {
+  TempConfig config("mapper_system");
+  const std::string file = config.Path("mapped.mid");
+  ASSERT_TRUE(config.Set("MIDI Recorder", "File", file));
+  ASSERT_TRUE(config.Set("MIDI Mapper", "Device", kMidiRecorderName));
+  MidiOutSystem& system = SystemMidiOut();
+  ASSERT_GE(FindDevice(system, kMidiRecorderName), 0);
+
+  EXPECT_EQ(MapperTargetName(), kMidiRecorderName);
+  MidiOutCaps caps;
+  ASSERT_EQ(system.GetDevCaps(kMidiMapperId, &caps), MIDI_OK);
+  EXPECT_STREQ(caps.productName, "MIDI Mapper");
+
+  uint16_t handle = 0;
+  ASSERT_EQ(system.Open(&handle, kMidiMapperId), MIDI_OK);
+  EXPECT_NE(handle, 0);
+  const uint8_t bytes[] = {0x92, 0x45, 0x64, 0x47, 0x64};
+  MidiHeader header;
+  header.data = bytes;
+  header.length = sizeof bytes;
+  EXPECT_EQ(system.LongMsg(handle, &header), MIDIERR_UNPREPARED);
+  ASSERT_EQ(system.PrepareHeader(handle, &header), MIDI_OK);
+  EXPECT_EQ(system.LongMsg(handle, &header), MIDI_OK);
+  EXPECT_EQ(system.UnprepareHeader(handle, &header), MIDI_OK);
+  EXPECT_EQ(header.flags & kHeaderPrepared, 0u);
+  ASSERT_EQ(system.Close(handle), MIDI_OK);
+  EXPECT_EQ(system.Close(handle), MMSYSERR_INVALHANDLE);
+
+  test::SmfFile smf;
+  std::string error;
+  ASSERT_TRUE(test::ReadSmfFile(file, &smf, &error)) << error;
+  ASSERT_EQ(smf.tracks.size(), 2u);
+  std::vector<std::vector<uint8_t>> got;
+  for (const auto& e : smf.tracks[1]) {
+    if (!e.meta) got.push_back(e.message);
+  }
+  EXPECT_EQ(got, (std::vector<std::vector<uint8_t>>{{0x92, 0x45, 0x64}, {0x92, 0x47, 0x64}}));
+}
+
+TEST(SystemMapper, WithoutSettingsForwardsToAPortOrTheSynth) {
+  TempConfig config("mapper_default");
+  ScopedEnv env("TAKTOR_MIDI_DEVICE", nullptr);
+  MidiOutSystem& system = SystemMidiOut();
+  const uint16_t n = system.NumDevs();
+  const std::string target = MapperTargetName();
+  // Ports come first in the list and the synth after them, so whatever the machine has, the
+  // mapper's choice is the first device that is neither "Midi Through" nor the recorder.
+  std::string expected;
+  for (uint16_t id = 0; id < n && expected.empty(); ++id) {
+    MidiOutCaps caps;
+    ASSERT_EQ(system.GetDevCaps(id, &caps), MIDI_OK);
+    const std::string name = caps.productName;
+    if (name.rfind("Midi Through", 0) != 0 && name != kMidiRecorderName) expected = name;
+  }
+  EXPECT_EQ(target, expected);
+}
+
+TEST(SystemDevices, BadIdsAndHandlesAreRefused) {
+  MidiOutSystem& system = SystemMidiOut();
+  const uint16_t n = system.NumDevs();
+  MidiOutCaps caps;
+  uint16_t handle = 0;
+  EXPECT_EQ(system.GetDevCaps(n, &caps), MMSYSERR_BADDEVICEID);
+  EXPECT_EQ(system.GetDevCaps(-2, &caps), MMSYSERR_BADDEVICEID);
+  EXPECT_EQ(system.Open(&handle, n), MMSYSERR_BADDEVICEID);
+  MidiHeader header;
+  for (uint16_t bad : {uint16_t{0}, uint16_t{1}, uint16_t{999}}) {
+    EXPECT_EQ(system.PrepareHeader(bad, &header), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(system.LongMsg(bad, &header), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(system.UnprepareHeader(bad, &header), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(system.Close(bad), MMSYSERR_INVALHANDLE);
+  }
+}
+
+}  // namespace
+}  // namespace taktor::platform

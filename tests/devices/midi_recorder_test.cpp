@@ -1,0 +1,142 @@
+// The MIDI Recorder: millisecond times from the clock, a file that is complete after every
+// close, and recordings that continue across opens.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/devices/midi_recorder_device.h"
+#include "platform/midi_out.h"
+#include "platform/testing/manual_time.h"
+#include "tests/devices/device_test_env.h"
+#include "tests/support/smf_reader.h"
+
+namespace taktor::platform {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using test_env::ScopedEnv;
+using test_env::TempConfig;
+
+struct Timed {
+  uint32_t ms;
+  Bytes message;
+  bool operator==(const Timed&) const = default;
+};
+
+void PrintTo(const Timed& t, std::ostream* os) {
+  *os << t.ms << "ms:";
+  for (uint8_t b : t.message) *os << ' ' << std::hex << int{b} << std::dec;
+}
+
+class RecorderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    time_.Install();
+    ASSERT_TRUE(config_.Set("MIDI Recorder", "File", file_));
+    MidiOutSystem& system = SystemMidiOut();
+    const uint16_t n = system.NumDevs();
+    for (uint16_t id = 0; id < n; ++id) {
+      MidiOutCaps caps;
+      if (system.GetDevCaps(id, &caps) == MIDI_OK &&
+          std::string(caps.productName) == "MIDI Recorder")
+        id_ = id;
+    }
+    ASSERT_GE(id_, 0) << "no MIDI Recorder in the device list";
+  }
+
+  uint16_t Open() {
+    uint16_t handle = 0;
+    EXPECT_EQ(SystemMidiOut().Open(&handle, id_), MIDI_OK);
+    return handle;
+  }
+  void Send(uint16_t handle, const Bytes& bytes) {
+    MidiHeader header;
+    header.data = bytes.data();
+    header.length = static_cast<uint32_t>(bytes.size());
+    ASSERT_EQ(SystemMidiOut().PrepareHeader(handle, &header), MIDI_OK);
+    ASSERT_EQ(SystemMidiOut().LongMsg(handle, &header), MIDI_OK);
+    ASSERT_EQ(SystemMidiOut().UnprepareHeader(handle, &header), MIDI_OK);
+  }
+  // The file's messages with their times in ms, worked out from the file's own tempo and
+  // division.
+  std::vector<Timed> Recorded() {
+    test::SmfFile smf;
+    std::string error;
+    EXPECT_TRUE(test::ReadSmfFile(file_, &smf, &error)) << error;
+    std::vector<Timed> out;
+    if (smf.tracks.size() != 2 || smf.division == 0 || (smf.division & 0x8000)) {
+      ADD_FAILURE() << "expected two tracks at a metrical division";
+      return out;
+    }
+    const uint64_t usPerQuarter = test::FirstTempo(smf);
+    for (const auto& e : smf.tracks[1]) {
+      if (e.meta) continue;
+      const uint64_t us = e.tick * usPerQuarter / smf.division;
+      EXPECT_EQ(us % 1000, 0u) << "tick " << e.tick << " is not a whole millisecond";
+      out.push_back({static_cast<uint32_t>(us / 1000), e.message});
+    }
+    return out;
+  }
+
+  testing::ManualTime time_{5000};
+  TempConfig config_{"recorder"};
+  const std::string file_ = config_.Path("record.mid");
+  int32_t id_ = -1;
+};
+
+TEST_F(RecorderTest, TimesAreMillisecondsOfTheClockAndOpensAppend) {
+  const Bytes gsReset = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
+  uint16_t h = Open();
+  Send(h, {0x90, 0x3C, 0x40, 0x3E, 0x40});
+  time_.Advance(250);
+  Send(h, {0x80, 0x3C, 0x40});
+  time_.Advance(1);
+  Send(h, {0x80, 0x3E, 0x40});
+  ASSERT_EQ(SystemMidiOut().Close(h), MIDI_OK);
+
+  const std::vector<Timed> first = {{0, {0x90, 0x3C, 0x40}},
+                                    {0, {0x90, 0x3E, 0x40}},
+                                    {250, {0x80, 0x3C, 0x40}},
+                                    {251, {0x80, 0x3E, 0x40}}};
+  EXPECT_EQ(Recorded(), first);
+
+  // Time while closed does not count; the second song follows where the first ended.
+  time_.Advance(3000);
+  h = Open();
+  time_.Advance(100);
+  Send(h, gsReset);
+  time_.Advance(1234);
+  Send(h, {0xFF});
+  ASSERT_EQ(SystemMidiOut().Close(h), MIDI_OK);
+
+  std::vector<Timed> both = first;
+  both.push_back({351, gsReset});
+  both.push_back({1585, {0xFF}});
+  EXPECT_EQ(Recorded(), both);
+}
+
+TEST_F(RecorderTest, TwoHandlesShareOneRecordingUntilTheLastCloses) {
+  const uint16_t a = Open();
+  time_.Advance(10);
+  const uint16_t b = Open();
+  EXPECT_NE(a, b);
+  Send(a, {0xC0, 0x01});
+  time_.Advance(5);
+  Send(b, {0xC1, 0x02});
+  ASSERT_EQ(SystemMidiOut().Close(a), MIDI_OK);
+  time_.Advance(5);
+  Send(b, {0xC2, 0x03});
+  ASSERT_EQ(SystemMidiOut().Close(b), MIDI_OK);
+  EXPECT_EQ(Recorded(),
+            (std::vector<Timed>{{10, {0xC0, 0x01}}, {15, {0xC1, 0x02}}, {20, {0xC2, 0x03}}}));
+}
+
+TEST_F(RecorderTest, UnwritableFileRefusesTheOpen) {
+  ASSERT_TRUE(config_.Set("MIDI Recorder", "File", config_.Path("no/such/folder/x.mid")));
+  uint16_t handle = 0;
+  EXPECT_NE(SystemMidiOut().Open(&handle, id_), MIDI_OK);
+}
+
+}  // namespace
+}  // namespace taktor::platform
