@@ -11,7 +11,12 @@
 
 namespace taktor::test {
 namespace {
+void Quiet(const char*) {}
+
 bool Connects(const std::string& server) {
+  // Probing before the server is up makes libjack complain; the complaints mean nothing here.
+  jack_set_error_function(Quiet);
+  jack_set_info_function(Quiet);
   jack_status_t status;
   jack_client_t* client = jack_client_open(
       "taktor-test-probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status,
