@@ -90,8 +90,13 @@ int16_t LoadSongFile(const char* path) {
   WaitUntilStopped();
   e.songLengthUs = 0;
   e.songLengthNowUs.store(0, std::memory_order_relaxed);
-  // A missing path is a file that cannot be opened; the loader still drops the old song.
+  // A missing path is a file that cannot be opened.
   const int16_t result = LoadSong(path != nullptr ? path : "");
+  if (result != 0 && e.songBlock != nullptr) {
+    // A file that cannot even be opened leaves the previous song in place in the loader; after
+    // a failed load no song may remain, whatever went wrong.
+    ReleaseSong();
+  }
   e.elapsedMs.store(0, std::memory_order_relaxed);
   e.playedTicks.store(0, std::memory_order_relaxed);
   return result;

@@ -43,8 +43,11 @@ int CompareTextNoCase(const char* a, const char* b) {
 void CopyTextTruncated(char* dst, const char* src, size_t size) {
   size_t i = 0;
   while (src[i] != '\0') {
-    const size_t width =
-        (IsLeadByte(static_cast<unsigned char>(src[i])) && src[i + 1] != '\0') ? 2 : 1;
+    const bool lead = IsLeadByte(static_cast<unsigned char>(src[i]));
+    if (lead && src[i + 1] == '\0') {
+      break;  // a lead byte without its second byte is no character
+    }
+    const size_t width = lead ? 2 : 1;
     if (i + width > size - 1) {
       break;
     }

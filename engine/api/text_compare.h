@@ -12,7 +12,7 @@ bool IsLeadByte(unsigned char c);
 // double-byte character is compared as it stands.
 int CompareTextNoCase(const char* a, const char* b);
 // Copies at most size - 1 bytes of `src` and a NUL into `dst` (size > 0); a double-byte
-// character that does not fit whole is left out.
+// character that does not fit whole, or lacks its second byte, is left out.
 void CopyTextTruncated(char* dst, const char* src, size_t size);
 
 }  // namespace taktor::engine

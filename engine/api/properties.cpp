@@ -1,0 +1,291 @@
+// The property exports: numbered 16- and 32-bit values of the engine and the loaded song. Called
+// on the client's thread while playback may run; no exception leaves them.
+#include "engine/api/properties.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "engine/api/export_guard.h"
+#include "engine/engine_state.h"
+#include "engine/song/song_loader.h"
+#include "platform/memory_check.h"
+#include "taktor/taktor_ex.h"
+
+namespace taktor::engine {
+namespace {
+
+constexpr uint16_t kInterfaceLevel = 40;
+constexpr uint16_t kMmePeriodMin = 1;
+constexpr uint16_t kMmePeriodMax = 15;
+constexpr uint16_t kSmpuPeriodMin = 5;
+constexpr uint16_t kSmpuPeriodMax = 20;
+
+// Handed out as the title and memo while no song is loaded.
+const char kNoText[] = "";
+
+// What a Get reports: the value, and 0 or ERR_NO_SONG (with the placeholder as the value).
+struct WordResult {
+  uint16_t value;
+  int16_t code;
+};
+struct LongResult {
+  uint32_t value;
+  int16_t code;
+};
+
+bool HasSong() {
+  return g_engine.songBlock != nullptr;
+}
+
+void MakeSongAddressable() {
+  if (HasSong()) {
+    LockTracks();
+  }
+}
+
+uint16_t HalfNotBelow(uint16_t period, uint16_t minimum) {
+  const uint16_t half = static_cast<uint16_t>(period / 2);
+  return half < minimum ? minimum : half;
+}
+
+uint16_t NotBelow(uint16_t value, uint16_t minimum) {
+  return value < minimum ? minimum : value;
+}
+
+// Beats per minute now: the song's own tempo changes and the tempo ratio are in usPerTick.
+uint16_t CurrentTempo() {
+  const uint32_t usPerTick = g_engine.usPerTick.load(std::memory_order_acquire);
+  const uint32_t timebase = g_engine.timebase;
+  if (usPerTick == 0 || timebase == 0) {
+    return 0xFFFF;
+  }
+  return static_cast<uint16_t>(60000000u / timebase / usPerTick);
+}
+
+// Beats played, counted from the song's start offset; 0 before it.
+uint32_t ElapsedBeats() {
+  const EngineState& e = g_engine;
+  if (e.playState.load(std::memory_order_acquire) == PLAY_STOPPED || e.timebase == 0) {
+    return 0;
+  }
+  const uint32_t beats = e.playedTicks.load(std::memory_order_acquire) / e.timebase;
+  const uint32_t offset = static_cast<uint32_t>(static_cast<int32_t>(e.startOffset));
+  return beats <= offset ? 0 : beats - offset;
+}
+
+bool GetWordValue(uint16_t id, WordResult& r) {
+  const EngineState& e = g_engine;
+  const bool song = HasSong();
+  switch (id) {
+    case kPropInterfaceLevel:
+      r = {kInterfaceLevel, 0};
+      return true;
+    case kPropSongTempo:
+      r = song ? WordResult{e.songTempo.load(std::memory_order_acquire), 0}
+               : WordResult{0xFFFF, ERR_NO_SONG};
+      return true;
+    case kPropCurrentTempo:
+      r = song ? WordResult{CurrentTempo(), 0} : WordResult{0xFFFF, ERR_NO_SONG};
+      return true;
+    case kPropCurrentMeasure:
+      r = song ? WordResult{e.currentMeasure.load(std::memory_order_acquire), 0}
+               : WordResult{0, ERR_NO_SONG};
+      return true;
+    case kPropDeviceFlags:
+      r = {e.deviceFlags, 0};
+      return true;
+    case kPropSmpuViaDeviceName:
+      r = {static_cast<uint16_t>(e.smpuViaDeviceName), 0};
+      return true;
+    case kPropMmePlayTimePeriod:
+      r = {e.mmePlayTimePeriod, 0};
+      return true;
+    case kPropSmpuParseTimePeriod:
+      r = {e.smpuParseTimePeriod, 0};
+      return true;
+    default:
+      return false;
+  }
+}
+
+int16_t SetWordValue(uint16_t id, uint16_t value) {
+  EngineState& e = g_engine;
+  switch (id) {
+    case kPropSongTempo:
+      return HasSong() ? SetSongTempo(value) : ERR_NO_SONG;
+    case kPropSmpuViaDeviceName:
+      e.smpuViaDeviceName = value != 0 ? 1 : 0;
+      return 0;
+    case kPropMmePlayTimePeriod:
+      if (value < e.timerMinPeriod || value < kMmePeriodMin || value > kMmePeriodMax) {
+        return ERR_OUT_OF_RANGE;
+      }
+      e.mmePlayTimePeriod = value;
+      e.mmeTimerInterval = HalfNotBelow(value, e.timerMinPeriod);
+      return 0;
+    case kPropSmpuParseTimePeriod:
+      if (value < e.timerMinPeriod || value < kSmpuPeriodMin || value > kSmpuPeriodMax) {
+        return ERR_OUT_OF_RANGE;
+      }
+      e.smpuParseTimePeriod = value;
+      e.smpuTimerInterval = HalfNotBelow(value, e.timerMinPeriod);
+      return 0;
+    default:
+      return ERR_BAD_PROPERTY;
+  }
+}
+
+bool GetLongValue(uint16_t id, LongResult& r) {
+  const EngineState& e = g_engine;
+  const bool song = HasSong();
+  const bool playing = e.playState.load(std::memory_order_acquire) != PLAY_STOPPED;
+  switch (id) {
+    case kPropElapsedMs:
+      r = song ? LongResult{playing ? e.elapsedMs.load(std::memory_order_acquire) : 0, 0}
+               : LongResult{0, ERR_NO_SONG};
+      return true;
+    case kPropElapsedBeats:
+      r = song ? LongResult{ElapsedBeats(), 0} : LongResult{0, ERR_NO_SONG};
+      return true;
+    case kPropSongLengthMs: {
+      const uint64_t us = e.songLengthNowUs.load(std::memory_order_acquire);
+      r = song ? LongResult{static_cast<uint32_t>((us + 500) / 1000), 0}
+               : LongResult{0, ERR_NO_SONG};
+      return true;
+    }
+    case kPropOptionMask:
+      r = {e.optionMask, 0};
+      return true;
+    case kPropMmePeriodRange:
+      r = {static_cast<uint32_t>(kMmePeriodMax) << 16 | NotBelow(e.timerMinPeriod, kMmePeriodMin),
+           0};
+      return true;
+    case kPropSmpuPeriodRange:
+      r = {static_cast<uint32_t>(kSmpuPeriodMax) << 16 | NotBelow(e.timerMinPeriod, kSmpuPeriodMin),
+           0};
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The title and memo are handed out as pointers into the loaded header.
+bool GetTextPointer(uint16_t id, const char*& text, int16_t& code) {
+  if (id != kPropTitle && id != kPropMemo) {
+    return false;
+  }
+  if (!HasSong()) {
+    text = kNoText;
+    code = ERR_NO_SONG;
+    return true;
+  }
+  const size_t offset = id == kPropTitle ? kTitleOffset : kMemoOffset;
+  text = reinterpret_cast<const char*>(g_engine.songBlock->header + offset);
+  code = 0;
+  return true;
+}
+
+int16_t GetWord(uint16_t id, uint16_t* value) {
+  if (!platform::IsWritablePointer(value, sizeof *value)) {
+    return ERR_BAD_POINTER;
+  }
+  MakeSongAddressable();
+  WordResult r{};
+  if (!GetWordValue(id, r)) {
+    return ERR_BAD_PROPERTY;
+  }
+  *value = r.value;
+  return r.code;
+}
+
+int16_t GetLong(uint16_t id, void* value) {
+  if (!platform::IsWritablePointer(value, sizeof(uint32_t))) {
+    return ERR_BAD_POINTER;
+  }
+  if ((id == kPropTitle || id == kPropMemo) &&
+      !platform::IsWritablePointer(value, sizeof(const char*))) {
+    return ERR_BAD_POINTER;
+  }
+  MakeSongAddressable();
+  const char* text = nullptr;
+  int16_t code = 0;
+  if (GetTextPointer(id, text, code)) {
+    std::memcpy(value, &text, sizeof text);
+    return code;
+  }
+  LongResult r{};
+  if (!GetLongValue(id, r)) {
+    return ERR_BAD_PROPERTY;
+  }
+  std::memcpy(value, &r.value, sizeof r.value);
+  return r.code;
+}
+
+int16_t SetLong(uint16_t id, uint32_t value) {
+  EngineState& e = g_engine;
+  switch (id) {
+    case kPropResetMaskA:
+      e.portResetMask[0] = value;
+      return 0;
+    case kPropResetMaskB:
+      e.portResetMask[1] = value;
+      return 0;
+    case kPropOptionMask:
+      // Other bits are kept and ignored; the mask takes effect at the next fresh start.
+      e.optionMask = value;
+      return 0;
+    default:
+      return ERR_BAD_PROPERTY;
+  }
+}
+
+}  // namespace
+}  // namespace taktor::engine
+
+using taktor::engine::GuardedExport;
+using taktor::engine::IsClient;
+
+// Reads word property `id` into *value. Results: 0; 30001; 30007 the pointer is not writable;
+// 30003 unknown id (nothing written); 30030 no song (the placeholder is written).
+extern "C" TAKTOR_API int16_t TaktorGetWord(uint16_t client, uint16_t id, uint16_t* value) {
+  return GuardedExport(ERR_BAD_PROPERTY, [&]() -> int16_t {
+    if (!IsClient(client)) {
+      return ERR_BAD_HANDLE;
+    }
+    return taktor::engine::GetWord(id, value);
+  });
+}
+
+// Sets word property `id`. Results: 0; 30001; 30003 unknown or read-only id; 30004 out of
+// range; 30030 the tempo without a song.
+extern "C" TAKTOR_API int16_t TaktorSetWord(uint16_t client, uint16_t id, uint16_t value) {
+  return GuardedExport(ERR_BAD_PROPERTY, [&]() -> int16_t {
+    if (!IsClient(client)) {
+      return ERR_BAD_HANDLE;
+    }
+    taktor::engine::MakeSongAddressable();
+    return taktor::engine::SetWordValue(id, value);
+  });
+}
+
+// Reads long property `id`: a uint32_t, or for the title and memo a `const char*`. Results: 0;
+// 30001; 30007 the pointer is not writable for the value; 30003 unknown id (nothing written);
+// 30030 no song (the placeholder is written).
+extern "C" TAKTOR_API int16_t TaktorGetLong(uint16_t client, uint16_t id, void* value) {
+  return GuardedExport(ERR_BAD_PROPERTY, [&]() -> int16_t {
+    if (!IsClient(client)) {
+      return ERR_BAD_HANDLE;
+    }
+    return taktor::engine::GetLong(id, value);
+  });
+}
+
+// Sets long property `id`. Results: 0; 30001; 30003 unknown or read-only id.
+extern "C" TAKTOR_API int16_t TaktorSetLong(uint16_t client, uint16_t id, uint32_t value) {
+  return GuardedExport(ERR_BAD_PROPERTY, [&]() -> int16_t {
+    if (!IsClient(client)) {
+      return ERR_BAD_HANDLE;
+    }
+    return taktor::engine::SetLong(id, value);
+  });
+}

@@ -1,0 +1,54 @@
+// Changing the song tempo through property 0x2002. Runs on the client's thread while the timer
+// service may be running; the values it shares with the timer thread are atomics.
+#include <cstdint>
+
+#include "engine/api/properties.h"
+#include "engine/engine_state.h"
+#include "engine/sequencer/play_control.h"
+#include "taktor/taktor_ex.h"
+
+namespace taktor::engine {
+namespace {
+
+constexpr int kEntrySetRelativeTempo = 14;  // position of SMPUSetRelativeTempo
+using SmpuSetRelativeTempoEntry = void (*)(int16_t handle, uint16_t relativeTempo);
+
+// The S-MPU sequencer takes the tempo relative to the one it was started with, 16384 = 100 %.
+void TellSmpuDriver(uint16_t bpm) {
+  const SmpuDriver& d = g_engine.smpu;
+  if (d.library == nullptr || d.handle < 0 || d.entries[kEntrySetRelativeTempo] == nullptr) {
+    return;
+  }
+  const uint32_t relative = (static_cast<uint32_t>(g_engine.preparedTempo) * 16384u) / bpm;
+  reinterpret_cast<SmpuSetRelativeTempoEntry>(d.entries[kEntrySetRelativeTempo])(
+      d.handle, static_cast<uint16_t>(relative));
+}
+
+}  // namespace
+
+int16_t SetSongTempo(uint16_t bpm) {
+  EngineState& e = g_engine;
+  const uint16_t loaded = e.loadedTempo;
+  // 16-bit arithmetic: from about 3/8 to 5/4 of the loaded tempo. A tempo of 0 has no length.
+  const uint16_t upper = static_cast<uint16_t>(loaded + loaded / 4);
+  const uint16_t lower = static_cast<uint16_t>(loaded - loaded / 4);
+  if (bpm == 0 || bpm > upper || static_cast<uint16_t>(2 * bpm) < lower) {
+    return ERR_OUT_OF_RANGE;
+  }
+  e.songTempo.store(bpm, std::memory_order_release);
+  e.songBlock->header[kTempoOffset] = static_cast<uint8_t>(bpm & 0xFF);
+  if (e.smpuActive != 0) {
+    TellSmpuDriver(bpm);
+  } else if (e.playState.load(std::memory_order_acquire) != PLAY_STOPPED) {
+    // The timer service recomputes the tick length from the new tempo at its next tick.
+    PlayControlTempoChanged();
+  }
+  double rescaled = static_cast<double>(e.songLengthUs) / bpm * loaded;
+  if (rescaled > 4294967295.0) {
+    rescaled = 4294967295.0;  // a slower tempo cannot make the length wrap around
+  }
+  e.songLengthNowUs.store(static_cast<uint32_t>(rescaled), std::memory_order_relaxed);
+  return 0;
+}
+
+}  // namespace taktor::engine

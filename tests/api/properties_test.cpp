@@ -1,0 +1,279 @@
+// The property exports: ids, ranges, the placeholders without a song and the tempo change.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "engine_test_env.h"
+#include "tests/support/song_builder.h"
+
+namespace taktor::test {
+namespace {
+
+using engine::g_engine;
+
+class PropertiesTest : public EngineTest {
+ protected:
+  // A song at tempo 120, timebase 48, with a title, a memo and 385 steps of notes.
+  void LoadSong() {
+    SongBuilder song;
+    song.Timebase(48).Tempo(120).Title("Title of the song").MemoLine(0, "First memo line");
+    song.Track(0).Channel(0).Events({Note(60, 200, 100, 100), Note(62, 185, 100, 100)});
+    ASSERT_EQ(TaktorLoad(kClient, song.WriteTemp("properties-385").c_str()), 0);
+  }
+
+  uint16_t Word(uint16_t id) {
+    uint16_t v = 0xA5A5;
+    EXPECT_EQ(TaktorGetWord(kClient, id, &v), 0) << std::hex << id;
+    return v;
+  }
+  uint32_t Long(uint16_t id) {
+    uint32_t v = 0xA5A5A5A5;
+    EXPECT_EQ(TaktorGetLong(kClient, id, &v), 0) << std::hex << id;
+    return v;
+  }
+};
+
+TEST_F(PropertiesTest, WithoutASongSongValuesReadAsPlaceholders) {
+  Open();
+  struct WordCase {
+    uint16_t id;
+    int16_t code;
+    uint16_t value;
+  };
+  const WordCase words[] = {
+      {0x2001, 0, 40},
+      {0x2002, ERR_NO_SONG, 0xFFFF},
+      {0x2003, ERR_NO_SONG, 0xFFFF},
+      {0x2004, ERR_NO_SONG, 0},
+      {0x2020, 0, 1},
+      {0x2030, 0, 5},
+      {0x2031, 0, 15},
+  };
+  for (const WordCase& c : words) {
+    uint16_t v = 0xA5A5;
+    EXPECT_EQ(TaktorGetWord(kClient, c.id, &v), c.code) << std::hex << c.id;
+    EXPECT_EQ(v, c.value) << std::hex << c.id;
+  }
+  struct LongCase {
+    uint16_t id;
+    int16_t code;
+    uint32_t value;
+  };
+  const LongCase longs[] = {
+      {0x4010, ERR_NO_SONG, 0}, {0x4011, ERR_NO_SONG, 0},   {0x4012, ERR_NO_SONG, 0},
+      {0x4020, 0, 0},           {0x4030, 0, 15u << 16 | 1}, {0x4031, 0, 20u << 16 | 5},
+  };
+  for (const LongCase& c : longs) {
+    uint32_t v = 0xA5A5A5A5;
+    EXPECT_EQ(TaktorGetLong(kClient, c.id, &v), c.code) << std::hex << c.id;
+    EXPECT_EQ(v, c.value) << std::hex << c.id;
+  }
+  for (uint16_t id : {uint16_t{0x4100}, uint16_t{0x4201}}) {
+    const char* text = nullptr;
+    EXPECT_EQ(TaktorGetLong(kClient, id, &text), ERR_NO_SONG);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "");
+  }
+  EXPECT_EQ(TaktorSetWord(kClient, 0x2002, 120), ERR_NO_SONG);
+  // Engine settings work without a song.
+  EXPECT_EQ(TaktorSetWord(kClient, 0x2030, 9), 0);
+  EXPECT_EQ(Word(0x2030), 9);
+}
+
+TEST_F(PropertiesTest, UnknownAndReadOnlyIdsAreRefusedWithoutWriting) {
+  Open();
+  LoadSong();
+  for (uint16_t id : {uint16_t{0x2000}, uint16_t{0x2005}, uint16_t{0x4001}, uint16_t{0x4002},
+                      uint16_t{0x4101}, uint16_t{0x2032}}) {
+    uint16_t v = 0xA5A5;
+    EXPECT_EQ(TaktorGetWord(kClient, id, &v), ERR_BAD_PROPERTY) << std::hex << id;
+    EXPECT_EQ(v, 0xA5A5);
+  }
+  for (uint16_t id : {uint16_t{0x2001}, uint16_t{0x4005}, uint16_t{0x4001}, uint16_t{0x4002}}) {
+    uint32_t v = 0xA5A5A5A5;
+    EXPECT_EQ(TaktorGetLong(kClient, id, &v), ERR_BAD_PROPERTY) << std::hex << id;
+    EXPECT_EQ(v, 0xA5A5A5A5u);
+  }
+  for (uint16_t id :
+       {uint16_t{0x2001}, uint16_t{0x2003}, uint16_t{0x2004}, uint16_t{0x2010}, uint16_t{0x2005}}) {
+    EXPECT_EQ(TaktorSetWord(kClient, id, 1), ERR_BAD_PROPERTY) << std::hex << id;
+  }
+  for (uint16_t id : {uint16_t{0x4010}, uint16_t{0x4011}, uint16_t{0x4012}, uint16_t{0x4030},
+                      uint16_t{0x4031}, uint16_t{0x4100}, uint16_t{0x4201}}) {
+    EXPECT_EQ(TaktorSetLong(kClient, id, 1), ERR_BAD_PROPERTY) << std::hex << id;
+  }
+  EXPECT_EQ(Word(0x2001), 40);
+}
+
+TEST_F(PropertiesTest, UnwritableResultIsRefusedBeforeTheIdIsLookedAt) {
+  Open();
+  ReadOnlyPage page;
+  for (uint16_t id : {uint16_t{0x2001}, uint16_t{0x2005}, uint16_t{0x2002}}) {
+    EXPECT_EQ(TaktorGetWord(kClient, id, page.As<uint16_t>()), ERR_BAD_POINTER) << std::hex << id;
+    EXPECT_EQ(TaktorGetWord(kClient, id, nullptr), ERR_BAD_POINTER) << std::hex << id;
+  }
+  for (uint16_t id : {uint16_t{0x4020}, uint16_t{0x4005}, uint16_t{0x4100}}) {
+    EXPECT_EQ(TaktorGetLong(kClient, id, page.As<uint32_t>()), ERR_BAD_POINTER) << std::hex << id;
+  }
+  // A number needs 4 writable bytes, a text pointer a whole pointer: the last 4 bytes before a
+  // read-only page take the one and not the other.
+  void* area = mmap(nullptr, 2 * ReadOnlyPage::kSize, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(area, MAP_FAILED);
+  ASSERT_EQ(
+      mprotect(static_cast<uint8_t*>(area) + ReadOnlyPage::kSize, ReadOnlyPage::kSize, PROT_READ),
+      0);
+  void* lastFour = static_cast<uint8_t*>(area) + ReadOnlyPage::kSize - 4;
+  uint32_t mask = 0;
+  EXPECT_EQ(TaktorGetLong(kClient, 0x4020, lastFour), 0);
+  std::memcpy(&mask, lastFour, 4);
+  EXPECT_EQ(mask, 0u);
+  if (sizeof(const char*) > 4) {
+    EXPECT_EQ(TaktorGetLong(kClient, 0x4100, lastFour), ERR_BAD_POINTER);
+    EXPECT_EQ(TaktorGetLong(kClient, 0x4201, lastFour), ERR_BAD_POINTER);
+  }
+  munmap(area, 2 * ReadOnlyPage::kSize);
+}
+
+TEST_F(PropertiesTest, TempoAcceptsThreeEighthsToFiveQuartersOfTheLoadedTempo) {
+  Open();
+  LoadSong();
+  ASSERT_EQ(Word(0x2002), 120);
+  struct Case {
+    uint16_t tempo;
+    int16_t code;
+  };
+  const Case cases[] = {
+      {150, 0},
+      {151, ERR_OUT_OF_RANGE},
+      {45, 0},
+      {44, ERR_OUT_OF_RANGE},
+      {0, ERR_OUT_OF_RANGE},
+      {0x8000, ERR_OUT_OF_RANGE},
+      {120, 0},
+      {90, 0},
+  };
+  uint16_t expected = 120;
+  for (const Case& c : cases) {
+    EXPECT_EQ(TaktorSetWord(kClient, 0x2002, c.tempo), c.code) << c.tempo;
+    if (c.code == 0) {
+      expected = c.tempo;
+    }
+    EXPECT_EQ(Word(0x2002), expected) << "after " << c.tempo;
+    EXPECT_EQ(g_engine.songBlock->header[engine::kTempoOffset], expected & 0xFF);
+    // The range stays that of the tempo the song was loaded with.
+    EXPECT_EQ(g_engine.loadedTempo, 120);
+  }
+}
+
+TEST_F(PropertiesTest, TempoChangeRescalesTheSongLength) {
+  Open();
+  LoadSong();
+  ASSERT_GT(Long(0x4012), 0u);
+  // The length found by the scan is replaced by a known one, so that the rescaling is checked
+  // on its own.
+  const uint32_t lengthUs = 4010160;
+  g_engine.songLengthUs = lengthUs;
+  g_engine.songLengthNowUs = lengthUs;
+  ASSERT_EQ(Long(0x4012), 4010u);
+  ASSERT_EQ(TaktorSetWord(kClient, 0x2002, 150), 0);
+  EXPECT_EQ(Long(0x4012), 3208u);
+  ASSERT_EQ(TaktorSetWord(kClient, 0x2002, 60), 0);
+  EXPECT_EQ(g_engine.songLengthNowUs.load(), static_cast<uint32_t>(lengthUs / 60.0 * 120));
+  EXPECT_EQ(g_engine.songLengthUs, lengthUs);
+  // Back at the loaded tempo the length is the loaded one again.
+  ASSERT_EQ(TaktorSetWord(kClient, 0x2002, 120), 0);
+  EXPECT_EQ(Long(0x4012), 4010u);
+}
+
+TEST_F(PropertiesTest, SongValuesWithALoadedSong) {
+  Open();
+  LoadSong();
+  EXPECT_EQ(Word(0x2003), 120);  // 60,000,000 / 48 / 10416
+  EXPECT_EQ(Long(0x4010), 0u);   // stopped
+  EXPECT_EQ(Long(0x4011), 0u);
+  const char* title = nullptr;
+  ASSERT_EQ(TaktorGetLong(kClient, 0x4100, &title), 0);
+  EXPECT_EQ(title, reinterpret_cast<const char*>(g_engine.songBlock->header) + 32);
+  EXPECT_EQ(std::string(title, 17), "Title of the song");
+  const char* memo = nullptr;
+  ASSERT_EQ(TaktorGetLong(kClient, 0x4201, &memo), 0);
+  EXPECT_EQ(memo, reinterpret_cast<const char*>(g_engine.songBlock->header) + 96);
+  EXPECT_EQ(std::string(memo, 15), "First memo line");
+
+  // While paused the time played so far is reported, after a stop 0.
+  g_engine.playState = PLAY_PAUSED;
+  g_engine.elapsedMs = 2500;
+  g_engine.playedTicks = 48 * 7 + 5;
+  g_engine.startOffset = 3;
+  EXPECT_EQ(Long(0x4010), 2500u);
+  EXPECT_EQ(Long(0x4011), 4u);  // 7 beats, less the start offset
+  g_engine.startOffset = 7;
+  EXPECT_EQ(Long(0x4011), 0u);
+  g_engine.playState = PLAY_STOPPED;
+  EXPECT_EQ(Long(0x4010), 0u);
+}
+
+TEST_F(PropertiesTest, TimerPeriodsAreCheckedAgainstTheirRangesAndTheTimerMinimum) {
+  struct Case {
+    uint16_t minPeriod;
+    uint16_t id;
+    uint16_t value;
+    int16_t code;
+    uint16_t interval;  // the derived interval when accepted
+  };
+  const Case cases[] = {
+      {1, 0x2030, 0, ERR_OUT_OF_RANGE, 0},
+      {1, 0x2030, 16, ERR_OUT_OF_RANGE, 0},
+      {1, 0x2030, 1, 0, 1},
+      {1, 0x2030, 5, 0, 2},
+      {1, 0x2030, 15, 0, 7},
+      {2, 0x2030, 1, ERR_OUT_OF_RANGE, 0},
+      {2, 0x2030, 2, 0, 2},
+      {2, 0x2030, 3, 0, 2},
+      {1, 0x2031, 4, ERR_OUT_OF_RANGE, 0},
+      {1, 0x2031, 21, ERR_OUT_OF_RANGE, 0},
+      {1, 0x2031, 5, 0, 2},
+      {1, 0x2031, 20, 0, 10},
+      {6, 0x2031, 5, ERR_OUT_OF_RANGE, 0},
+      {6, 0x2031, 7, 0, 6},
+  };
+  for (const Case& c : cases) {
+    time_.SetMinPeriod(c.minPeriod);
+    Open();
+    const bool mme = c.id == 0x2030;
+    const uint16_t before = Word(c.id);
+    const uint16_t intervalBefore = mme ? g_engine.mmeTimerInterval : g_engine.smpuTimerInterval;
+    EXPECT_EQ(TaktorSetWord(kClient, c.id, c.value), c.code)
+        << std::hex << c.id << std::dec << " = " << c.value << ", minimum " << c.minPeriod;
+    EXPECT_EQ(Word(c.id), c.code == 0 ? c.value : before);
+    EXPECT_EQ(mme ? g_engine.mmeTimerInterval : g_engine.smpuTimerInterval,
+              c.code == 0 ? c.interval : intervalBefore);
+    // The ranges report the same bounds the setter enforces.
+    const uint32_t range = Long(mme ? 0x4030 : 0x4031);
+    const uint16_t low = static_cast<uint16_t>(range & 0xFFFF);
+    const uint16_t high = static_cast<uint16_t>(range >> 16);
+    EXPECT_EQ(c.code == 0, c.value >= low && c.value <= high) << c.value;
+    ASSERT_EQ(TaktorClose(kClient), 0);
+  }
+}
+
+TEST_F(PropertiesTest, PlainValuesAreStoredAsGiven) {
+  Open();
+  EXPECT_EQ(TaktorSetLong(kClient, 0x4001, RESET_GS | RESET_ALL_CONTROLLERS), 0);
+  EXPECT_EQ(TaktorSetLong(kClient, 0x4002, RESET_GM), 0);
+  EXPECT_EQ(g_engine.portResetMask[0], static_cast<uint32_t>(RESET_GS | RESET_ALL_CONTROLLERS));
+  EXPECT_EQ(g_engine.portResetMask[1], static_cast<uint32_t>(RESET_GM));
+  EXPECT_EQ(TaktorSetLong(kClient, 0x4020, 0xF0000005), 0);
+  EXPECT_EQ(Long(0x4020), 0xF0000005u);        // unknown bits are kept
+  EXPECT_EQ(g_engine.useNoteOffMsg8nxx40, 0);  // options take effect at the next start
+  EXPECT_EQ(TaktorSetWord(kClient, 0x2020, 0), 0);
+  EXPECT_EQ(Word(0x2020), 0);
+  EXPECT_EQ(TaktorSetWord(kClient, 0x2020, 0x100), 0);
+  EXPECT_EQ(Word(0x2020), 1);
+}
+
+}  // namespace
+}  // namespace taktor::test
