@@ -1,0 +1,238 @@
+// `taktor-cli export ... -o OUT.mid`: what the Standard MIDI File holds, read back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_process.h"
+#include "tests/cli/smf_timing.h"
+#include "tests/support/smf_reader.h"
+#include "tests/support/song_builder.h"
+
+namespace taktor::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Exported {
+  CliRun run;
+  SmfFile file;
+};
+
+Exported Export(const std::string& song, const std::string& name,
+                const std::vector<std::string>& options = {}) {
+  std::string folder = FreshFolder(name);
+  std::string out = folder + "/out.mid";
+  std::vector<std::string> args = {"export", song, "-o", out};
+  args.insert(args.end(), options.begin(), options.end());
+  Exported e;
+  e.run = RunCli(args, {{"TAKTOR_CONFIG_DIR", folder}});
+  std::string error;
+  if (e.run.exitCode == 0) {
+    EXPECT_TRUE(ReadSmfFile(out, &e.file, &error)) << error;
+  }
+  return e;
+}
+
+// Microseconds per tick as playback computes them for relative tempo `ratio`.
+uint32_t UsPerTick(int ratio, int tempo, int timebase) {
+  return static_cast<uint32_t>(3840000000u / (std::max(512, ratio * tempo) * timebase));
+}
+
+std::vector<std::pair<uint32_t, Bytes>> TickedMessages(const SmfFile& file, int track) {
+  std::vector<std::pair<uint32_t, Bytes>> out;
+  for (const TimedMessage& m : Messages(file, track)) {
+    out.push_back({m.tick, m.bytes});
+  }
+  return out;
+}
+
+const SmfEvent* FirstEvent(const SmfFile& file, int track) {
+  return file.tracks.at(track).empty() ? nullptr : &file.tracks.at(track).front();
+}
+
+TEST(CliExportMid, WritesEachPortsMessagesAtTheirTicks) {
+  SongBuilder song;
+  song.Title("Two Ports").Timebase(48).Tempo(120);
+  song.Track(0).Channel(0x00).Events(
+      {Note(60, 24, 12, 100), ControlChange(10, 64, 24), Note(64, 24, 30, 80)});
+  song.Track(1).Channel(0x12).Events({Note(67, 48, 10, 70)});
+  Exported e = Export(song.WriteTemp("two-ports"), "mid-two-ports");
+  ASSERT_EQ(e.run.exitCode, 0) << e.run.err;
+
+  EXPECT_EQ(e.file.format, 1);
+  EXPECT_EQ(e.file.division, 48);
+  ASSERT_EQ(e.file.tracks.size(), 3u);  // conductor, port A, port B
+
+  // The earliest track starts at step 1; a note-off is a note-on of velocity 0.
+  using M = std::vector<std::pair<uint32_t, Bytes>>;
+  EXPECT_EQ(TickedMessages(e.file, 1), (M{{1, {0x90, 60, 100}},
+                                          {13, {0x90, 60, 0}},
+                                          {25, {0xB0, 10, 64}},
+                                          {49, {0x90, 64, 80}},
+                                          {79, {0x90, 64, 0}}}));
+  EXPECT_EQ(TickedMessages(e.file, 2), (M{{1, {0x92, 67, 70}}, {11, {0x92, 67, 0}}}));
+
+  for (int track = 1; track <= 2; ++track) {
+    const SmfEvent* port = FirstEvent(e.file, track);
+    ASSERT_NE(port, nullptr);
+    EXPECT_TRUE(port->meta);
+    EXPECT_EQ(port->metaType, 0x21);
+    EXPECT_EQ(port->metaData, Bytes{static_cast<uint8_t>(track - 1)});
+    EXPECT_EQ(port->tick, 0u);
+  }
+  auto& conductor = e.file.tracks[0];
+  auto name = std::find_if(conductor.begin(), conductor.end(),
+                           [](const SmfEvent& ev) { return ev.meta && ev.metaType == 0x03; });
+  ASSERT_NE(name, conductor.end());
+  EXPECT_EQ(std::string(name->metaData.begin(), name->metaData.end()), "Two Ports");
+}
+
+TEST(CliExportMid, TempoMapFollowsPlaybackTickByTick) {
+  const int tempo = 100;
+  const int timebase = 48;
+  SongBuilder song;
+  song.Timebase(timebase).Tempo(tempo);
+  // At once to 200 %, at once back to 100 %, then gradually to 150 % in steps of 2.
+  song.Track(0).Events({Tempo(128, 10), Tempo(64, 10), Tempo(96, 40, 2), Note(60, 1, 1, 100)});
+  Exported e = Export(song.WriteTemp("tempo-map"), "mid-tempo-map");
+  ASSERT_EQ(e.run.exitCode, 0) << e.run.err;
+
+  auto quarter = [&](int ratio) { return UsPerTick(ratio, tempo, timebase) * timebase; };
+  std::vector<std::pair<uint32_t, uint32_t>> expected = {
+      {0, quarter(64)}, {1, quarter(128)}, {11, quarter(64)}};
+  // The gradual change moves one step on each tick after its record's tick (21).
+  for (int i = 1; i <= 16; ++i) {
+    expected.push_back({21 + i, quarter(64 + 2 * i)});
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> actual;
+  for (const TempoEvent& t : TempoEvents(e.file)) {
+    actual.push_back({t.tick, t.usPerQuarter});
+  }
+  EXPECT_EQ(actual, expected);
+}
+
+TEST(CliExportMid, ResetPreRollComesBeforeTheSongOnlyWhenAsked) {
+  const int tempo = 120;
+  const int timebase = 48;
+  SongBuilder song;
+  song.Timebase(timebase).Tempo(tempo);
+  song.Track(0).Events({Note(60, 24, 12, 100)});
+  std::string path = song.WriteTemp("pre-roll");
+  const Bytes gm = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+  const Bytes gs = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
+  const Bytes allControllers = {0xB0, 0x79, 0x00};
+
+  struct Case {
+    std::vector<std::string> flags;
+    bool gm, gs, all;
+    int preRollMs;  // the pauses after GM, GS and the controller and volume blocks
+  };
+  const std::vector<Case> cases = {
+      {{}, false, false, false, 10 + 10},
+      {{"--gs"}, false, true, false, 300 + 10},
+      {{"--gm", "--gs"}, true, true, false, 300 + 300 + 10},
+      {{"--all-controllers"}, false, false, true, 10 + 10},
+  };
+  Exported plain = Export(path, "mid-pre-roll-none");
+  ASSERT_EQ(plain.run.exitCode, 0) << plain.run.err;
+  auto plainMessages = TickedMessages(plain.file, 1);
+  ASSERT_EQ(plainMessages.size(), 2u);
+  EXPECT_EQ(plainMessages[0].second, (Bytes{0x90, 60, 100}));
+
+  uint32_t us = UsPerTick(64, tempo, timebase);
+  for (const Case& c : cases) {
+    std::vector<std::string> flags = {"--resets"};
+    flags.insert(flags.end(), c.flags.begin(), c.flags.end());
+    Exported e = Export(path, "mid-pre-roll", flags);
+    ASSERT_EQ(e.run.exitCode, 0) << e.run.err;
+    ASSERT_EQ(e.file.tracks.size(), 2u) << "port B is unused";
+    auto messages = TickedMessages(e.file, 1);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front(), (std::pair<uint32_t, Bytes>{0, {0xB0, 0x07, 0x00}}));
+    auto has = [&](const Bytes& m) {
+      return std::any_of(messages.begin(), messages.end(),
+                         [&](const auto& tm) { return tm.second == m; });
+    };
+    EXPECT_EQ(has(gm), c.gm);
+    EXPECT_EQ(has(gs), c.gs);
+    EXPECT_EQ(has(allControllers), c.all);
+    // Every channel's volume comes back up to 127 at the end of the pre-roll.
+    uint32_t volumeTick = (uint32_t(c.preRollMs - 10) * 1000 + us / 2) / us;
+    for (int ch = 0; ch < 16; ++ch) {
+      Bytes up = {static_cast<uint8_t>(0xB0 | ch), 0x07, 0x7F};
+      auto found = std::find_if(messages.begin(), messages.end(),
+                                [&](const auto& tm) { return tm.second == up; });
+      ASSERT_NE(found, messages.end()) << "channel " << ch;
+      EXPECT_EQ(found->first, volumeTick);
+    }
+    // The song follows the pre-roll's end by the tick playback takes to start it.
+    uint32_t preRollTicks = (uint32_t(c.preRollMs) * 1000 + us / 2) / us;
+    ASSERT_GE(messages.size(), 2u);
+    auto note = messages[messages.size() - 2];
+    EXPECT_EQ(note.second, (Bytes{0x90, 60, 100}));
+    EXPECT_EQ(note.first, plainMessages[0].first + preRollTicks + 1);
+  }
+}
+
+TEST(CliExportMid, MaxMinutesCutsAndReleasesEverySoundingNote) {
+  const int tempo = 30;
+  const int timebase = 48;
+  SongBuilder song;
+  song.Timebase(timebase).Tempo(tempo);
+  std::vector<Event> events;
+  for (int i = 0; i < 20; ++i) {
+    events.push_back(Note(static_cast<uint8_t>(60 + i % 5), 96, 250, 100));  // 4 s apart, 10 s long
+  }
+  song.Track(0).Events(events);
+  song.Track(1).Channel(0x11).Events({Note(40, 1, 255, 100), Note(41, 250, 255, 100)});
+  Exported e = Export(song.WriteTemp("long-notes"), "mid-cut", {"--max-minutes", "0.1"});
+  ASSERT_EQ(e.run.exitCode, 0) << e.run.err;
+  ASSERT_EQ(e.file.tracks.size(), 3u);
+
+  double cutMs = 0.1 * 60000;
+  double tickMs = UsPerTick(64, tempo, timebase) / 1000.0;
+  for (int track = 1; track <= 2; ++track) {
+    std::map<std::pair<int, int>, int> sounding;
+    std::vector<TimedMessage> messages = Messages(e.file, track);
+    ASSERT_FALSE(messages.empty());
+    for (const TimedMessage& m : messages) {
+      EXPECT_LE(m.timeMs, cutMs + tickMs);
+      if ((m.bytes[0] & 0xF0) == 0x90) {
+        sounding[{m.bytes[0] & 0x0F, m.bytes[1]}] += m.bytes[2] ? 1 : -1;
+      }
+    }
+    for (const auto& [note, count] : sounding) {
+      EXPECT_EQ(count, 0) << "track " << track << " key " << note.second;
+    }
+    EXPECT_GE(messages.back().timeMs, cutMs - tickMs) << "the release comes at the cut";
+  }
+}
+
+TEST(CliExportMid, RefusesSongsAndBadArguments) {
+  SongBuilder song;
+  song.Track(0).Events({Note(60, 24, 12, 100)});
+  std::string good = song.WriteTemp("args-good");
+  std::string folder = FreshFolder("mid-args");
+  std::string notRcp = WriteTempFile("args-not-rcp.rcp", Bytes(2000, 'x'));
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"export", notRcp, "-o", folder + "/a.mid"}, "not an RCP song file"},
+      {{"export", good, "-o", folder + "/a.txt"}, ".mid or .wav"},
+      {{"export", good}, "usage"},
+      {{"export", good, "-o", folder + "/a.mid", "--max-minutes", "x"}, "--max-minutes"},
+  };
+  for (const Case& c : cases) {
+    CliRun run = RunCli(c.args, {{"TAKTOR_CONFIG_DIR", folder}});
+    EXPECT_NE(run.exitCode, 0) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace taktor::test

@@ -1,0 +1,114 @@
+// `taktor-cli export ... -o OUT.wav`: a correct WAV header, the song's length plus its decay,
+// and sound where the notes are.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_process.h"
+#include "tests/support/song_builder.h"
+
+namespace taktor::test {
+namespace {
+
+constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
+}
+uint16_t U16(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | b[at + 1] << 8;
+}
+
+struct Wav {
+  uint32_t rate = 0;
+  uint16_t channels = 0, bits = 0;
+  std::vector<int16_t> samples;
+};
+
+Wav ReadWav(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Wav w;
+  if (b.size() < 44 || std::string(b.begin(), b.begin() + 4) != "RIFF" ||
+      std::string(b.begin() + 8, b.begin() + 16) != "WAVEfmt ") {
+    ADD_FAILURE() << "not a WAV file: " << path;
+    return w;
+  }
+  EXPECT_EQ(U32(b, 4), b.size() - 8) << "RIFF size";
+  EXPECT_EQ(U16(b, 20), 1) << "PCM";
+  w.channels = U16(b, 22);
+  w.rate = U32(b, 24);
+  w.bits = U16(b, 34);
+  EXPECT_EQ(U32(b, 28), w.rate * w.channels * w.bits / 8) << "byte rate";
+  EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
+  uint32_t dataBytes = U32(b, 40);
+  EXPECT_EQ(dataBytes, b.size() - 44) << "data size";
+  for (size_t i = 44; i + 1 < b.size(); i += 2) {
+    w.samples.push_back(static_cast<int16_t>(U16(b, i)));
+  }
+  return w;
+}
+
+int Peak(const Wav& w, double fromS, double toS) {
+  size_t from = std::min(w.samples.size(), size_t(fromS * w.rate) * w.channels);
+  size_t to = std::min(w.samples.size(), size_t(toS * w.rate) * w.channels);
+  int peak = 0;
+  for (size_t i = from; i < to; ++i) {
+    peak = std::max(peak, std::abs(int(w.samples[i])));
+  }
+  return peak;
+}
+
+TEST(CliExportWav, RendersTheSongWithItsDecayIntoACorrectFile) {
+  // Tempo 120, timebase 48: one quarter is 0.5 s. Silence for two seconds, then one second of
+  // a chord on port A and a note on port B.
+  SongBuilder song;
+  song.Timebase(48).Tempo(120);
+  song.Track(0).Events(
+      {Cmd(0x80, 192), Note(60, 0, 96, 110), Note(64, 0, 96, 110), Note(67, 96, 96, 110)});
+  song.Track(1).Channel(0x10).Events({Cmd(0x80, 192), Note(72, 96, 96, 110)});
+  std::string folder = FreshFolder("wav-song");
+  std::string out = folder + "/song.wav";
+  CliRun run = RunCli({"export", song.WriteTemp("wav-song"), "-o", out, "--soundfont", kSoundFont},
+                      {{"TAKTOR_CONFIG_DIR", folder}});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+
+  Wav w = ReadWav(out);
+  EXPECT_EQ(w.rate, 44100u);
+  EXPECT_EQ(w.channels, 2);
+  EXPECT_EQ(w.bits, 16);
+  double seconds = double(w.samples.size()) / w.channels / w.rate;
+  EXPECT_GE(seconds, 3.0) << "the song lasts three seconds";
+  EXPECT_LE(seconds, 3.0 + 6.0) << "the decay is bounded";
+  EXPECT_LT(Peak(w, 0.0, 1.9), 64) << "nothing sounds before the first note";
+  EXPECT_GT(Peak(w, 2.05, 2.9), 1000) << "the chord sounds";
+}
+
+TEST(CliExportWav, FadesOutBeforeACut) {
+  SongBuilder song;
+  song.Timebase(48).Tempo(60);
+  std::vector<Event> events;
+  for (int i = 0; i < 10; ++i) events.push_back(Note(60, 48, 255, 120));  // overlapping notes
+  song.Track(0).Events(events);
+  std::string folder = FreshFolder("wav-fade");
+  std::string out = folder + "/fade.wav";
+  CliRun run = RunCli({"export", song.WriteTemp("wav-fade"), "-o", out, "--soundfont", kSoundFont,
+                       "--max-minutes", "0.05", "--fade", "1"},
+                      {{"TAKTOR_CONFIG_DIR", folder}});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  Wav w = ReadWav(out);
+  double seconds = double(w.samples.size()) / w.channels / w.rate;
+  EXPECT_NEAR(seconds, 3.0, 0.05) << "a faded cut ends at the cut";
+  int full = Peak(w, 1.0, 1.9);
+  EXPECT_GT(full, 1000);
+  EXPECT_LT(Peak(w, 2.9, 3.0), full / 5) << "the last tenth of a second is faded";
+}
+
+}  // namespace
+}  // namespace taktor::test

@@ -1,0 +1,125 @@
+// `taktor-cli info`: the header's texts decoded, the song values and one line per track, and
+// one clear line for every file the engine refuses.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_process.h"
+#include "tests/support/song_builder.h"
+
+namespace taktor::test {
+namespace {
+
+EnvList Env(const std::string& name) {
+  return {{"TAKTOR_CONFIG_DIR", FreshFolder(name)}};
+}
+
+// The line of track `t` (1-based, as printed).
+std::string TrackLine(const std::string& out, int t) {
+  std::string key = "track " + std::string(t < 10 ? " " : "") + std::to_string(t) + ":";
+  size_t at = out.find(key);
+  if (at == std::string::npos) {
+    return "";
+  }
+  return out.substr(at, out.find('\n', at) - at);
+}
+
+TEST(CliInfo, DecodesShiftJisTitleAndMemoAndShowsSongValues) {
+  SongBuilder song;
+  // 日本の曲 and テスト in Shift-JIS.
+  song.Title("\x93\xFA\x96\x7B\x82\xCC\x8B\xC8 No.1");
+  song.MemoLine(0, "\x83\x65\x83\x58\x83\x67 memo");
+  song.MemoLine(1, "second line");
+  song.Timebase(96).Tempo(135).PlayBias(3);
+  song.Track(0).Channel(0).Events({Note(60, 48, 40, 100), Note(62, 48, 40, 100)});
+  std::string path = song.WriteTemp("japanese-title");
+
+  CliRun run = RunCli({"info", path}, Env("info-title"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("title:     日本の曲 No.1\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("memo:      テスト memo\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("memo:      second line\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("timebase:  96\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("tempo:     135\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("play bias: 3\n"), std::string::npos) << run.out;
+  EXPECT_NE(TrackLine(run.out, 1).find(" 2 events"), std::string::npos) << TrackLine(run.out, 1);
+}
+
+TEST(CliInfo, DescribesEachTrackFromItsHeader) {
+  struct Case {
+    int track;
+    uint8_t channel, key;
+    int8_t stepShift;
+    bool muted;
+    int notes;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {0,
+       0x00,
+       0x00,
+       0,
+       false,
+       1,
+       {"channel A  1", "key shift 0 ", "step shift    0", " 1 events"}},
+      {1, 0x13, 0x85, 4, false, 3, {"channel B  4", "key shift none", "step shift    4"}},
+      {2, 0xFF, 0x7F, -2, false, 0, {"channel off", "key shift -1", "step shift   -2"}},
+      {3, 0x09, 0x0C, 0, true, 2, {"channel A 10", "key shift 12", "muted", " 2 events"}},
+  };
+  SongBuilder song;
+  for (const Case& c : cases) {
+    std::vector<Event> events(c.notes, Note(60, 10, 5, 90));
+    song.Track(c.track).Channel(c.channel).Key(c.key).StepShift(c.stepShift).Events(events);
+    if (c.muted) song.Track(c.track).Muted();
+  }
+  std::string path = song.WriteTemp("track-lines");
+  CliRun run = RunCli({"info", path}, Env("info-tracks"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  for (const Case& c : cases) {
+    std::string line = TrackLine(run.out, c.track + 1);
+    for (const std::string& text : c.expected) {
+      EXPECT_NE(line.find(text), std::string::npos) << "track " << c.track + 1 << ": " << line;
+    }
+    EXPECT_EQ(line.find("muted") != std::string::npos, c.muted) << line;
+  }
+}
+
+TEST(CliInfo, RefusedFilesGetOneLineEachAndTheOthersStillShow) {
+  SongBuilder good;
+  good.Title("Good Song");
+  good.Track(0).Events({Note(60, 48, 40, 100)});
+  std::vector<uint8_t> goodBytes = good.Build();
+
+  SongBuilder badTrack;
+  badTrack.Track(3).Events({Note(60, 48, 40, 100)}).SizeWord(50);  // not a multiple of 4
+  std::vector<uint8_t> truncated(goodBytes.begin(), goodBytes.end() - 30);
+  std::vector<uint8_t> notRcp = goodBytes;
+  notRcp[0] = 'X';
+
+  struct Refused {
+    std::string path;
+    std::string reason;
+  };
+  const std::vector<Refused> refused = {
+      {WriteTempFile("not-rcp.rcp", notRcp), "not an RCP song file"},
+      {WriteTempFile("truncated.rcp", truncated), "truncated"},
+      {badTrack.WriteTemp("bad-track"), "bad track"},
+      {FreshFolder("info-missing") + "/missing.rcp", "cannot open"},
+  };
+  std::string goodPath = WriteTempFile("good.rcp", goodBytes);
+
+  std::vector<std::string> args = {"info",   refused[0].path, refused[1].path,
+                                   goodPath, refused[2].path, refused[3].path};
+  CliRun run = RunCli(args, Env("info-refused"));
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.out.find("title:     Good Song"), std::string::npos) << run.out;
+  for (const Refused& r : refused) {
+    std::string expected = r.path + ": refused: " + r.reason;
+    EXPECT_NE(run.err.find(expected), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(run.out.find("refused"), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace taktor::test

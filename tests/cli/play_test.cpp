@@ -1,0 +1,121 @@
+// `taktor-cli play` on the "MIDI Recorder" device: what real-time playback sends matches the
+// offline export of the same song, and a SIGTERM leaves no note sounding.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/cli/cli_process.h"
+#include "tests/cli/smf_timing.h"
+#include "tests/support/smf_reader.h"
+#include "tests/support/song_builder.h"
+
+namespace taktor::test {
+namespace {
+
+constexpr int kRecorderTrack = 1;  // the recorder's messages; track 0 holds its tempo
+
+struct PlayFolder {
+  std::string dir;
+  std::string recording;
+  EnvList env;
+};
+
+// Settings for a test run: the engine's timer at its finest period, the recorder's file here.
+PlayFolder MakeFolder(const std::string& name) {
+  PlayFolder f;
+  f.dir = FreshFolder(name);
+  f.recording = f.dir + "/recording.mid";
+  std::ofstream(f.dir + "/TaktorEx.ini") << "[TaktorExDefault]\nMMEPlayTimePeriod=2\n";
+  f.env = {{"TAKTOR_CONFIG_DIR", f.dir}, {"TAKTOR_RECORD_OUT", f.recording}};
+  return f;
+}
+
+const std::vector<std::string> kToRecorder = {"--port-a", "MIDI Recorder", "--port-b",
+                                              "MIDI Recorder"};
+
+TEST(CliPlay, RecordingMatchesTheExportOfTheSameSong) {
+  // Tempo 250 at timebase 240: one tick is exactly one millisecond.
+  SongBuilder song;
+  song.Title("Recorded").Timebase(240).Tempo(250);
+  song.Track(0).Events({Note(60, 120, 100, 100), ControlChange(7, 90, 0), Note(62, 60, 200, 90),
+                        Note(64, 0, 50, 80), Note(65, 180, 30, 70), Tempo(96, 100, 4),
+                        Note(67, 240, 120, 100)});
+  std::string path = song.WriteTemp("recorded");
+  PlayFolder f = MakeFolder("play-recorded");
+
+  std::vector<std::string> args = {"play"};
+  args.insert(args.end(), kToRecorder.begin(), kToRecorder.end());
+  args.push_back(path);
+  CliRun play = RunCli(args, f.env);
+  ASSERT_EQ(play.exitCode, 0) << play.err;
+  CliRun exported = RunCli({"export", path, "--resets", "-o", f.dir + "/export.mid"}, f.env);
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+
+  SmfFile recording;
+  SmfFile expected;
+  std::string error;
+  ASSERT_TRUE(ReadSmfFile(f.recording, &recording, &error)) << error;
+  ASSERT_TRUE(ReadSmfFile(f.dir + "/export.mid", &expected, &error)) << error;
+  std::vector<TimedMessage> got = Messages(recording, kRecorderTrack);
+  std::vector<TimedMessage> want = Messages(expected, 1);
+  ASSERT_FALSE(want.empty());
+  // After the song, stopping adds its release messages; everything before is the song.
+  ASSERT_GE(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    ASSERT_EQ(got[i].bytes, want[i].bytes) << "message " << i;
+    double gotMs = got[i].timeMs - got[0].timeMs;
+    double wantMs = want[i].timeMs - want[0].timeMs;
+    EXPECT_NEAR(gotMs, wantMs, 2.0) << "message " << i;
+  }
+}
+
+TEST(CliPlay, SigtermReleasesEverySoundingNote) {
+  SongBuilder song;
+  song.Title("Interrupted").Timebase(48).Tempo(60);
+  std::vector<Event> chord;
+  for (uint8_t key : {48, 55, 60, 64}) chord.push_back(Note(key, 0, 250, 100));
+  chord.push_back(Cmd(0x80, 250));
+  song.Track(0).Events(chord);
+  song.Track(1).Channel(0x11).Events({Cmd(0x80, 250), Note(36, 250, 250, 100)});
+  PlayFolder f = MakeFolder("play-sigterm");
+
+  std::vector<std::string> args = {"play"};
+  args.insert(args.end(), kToRecorder.begin(), kToRecorder.end());
+  args.push_back(song.WriteTemp("interrupted"));
+  CliChild child(args, f.env);
+  ASSERT_TRUE(child.WaitForLine("Playing Interrupted"));
+  // Let the chord start (it begins a few milliseconds after the play start and lasts five
+  // seconds); this wait only places the signal inside the song.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  child.Signal(SIGTERM);
+  CliRun run = child.Wait();
+  EXPECT_EQ(run.exitCode, 128 + SIGTERM) << run.err;
+
+  SmfFile recording;
+  std::string error;
+  ASSERT_TRUE(ReadSmfFile(f.recording, &recording, &error)) << error;
+  std::map<std::pair<int, int>, int> sounding;
+  int noteOns = 0;
+  for (const TimedMessage& m : Messages(recording, kRecorderTrack)) {
+    int kind = m.bytes[0] & 0xF0;
+    if (kind == 0x90 && m.bytes[2] != 0) {
+      ++noteOns;
+      ++sounding[{m.bytes[0] & 0x0F, m.bytes[1]}];
+    } else if (kind == 0x80 || kind == 0x90) {
+      --sounding[{m.bytes[0] & 0x0F, m.bytes[1]}];
+    }
+  }
+  EXPECT_EQ(noteOns, 4) << "the chord had begun and the later note had not";
+  for (const auto& [note, count] : sounding) {
+    EXPECT_EQ(count, 0) << "channel " << note.first << " key " << note.second;
+  }
+}
+
+}  // namespace
+}  // namespace taktor::test
