@@ -181,10 +181,13 @@ QueueResult QueueAddArguments(PlayQueue& queue, std::string_view commandLine) {
   return Append(queue, tokens);
 }
 
+QueueResult QueueAddFiles(PlayQueue& queue, const std::vector<std::string>& names) {
+  return Append(queue, std::vector<std::string_view>(names.begin(), names.end()));
+}
+
 DropFollowUp QueueAddDroppedFiles(PlayQueue& queue, const std::vector<std::string>& names,
                                   bool songLoaded, bool playAfterDrop, bool autoRepeat) {
-  std::vector<std::string_view> views(names.begin(), names.end());
-  DropFollowUp follow{Append(queue, views), nullptr, false};
+  DropFollowUp follow{QueueAddFiles(queue, names), nullptr, false};
   if (!IsEmpty(queue)) {
     if (!songLoaded) {
       follow.loadPath = QueueTakeNext(queue, autoRepeat);

@@ -48,6 +48,10 @@ const char* QueuePrevious(PlayQueue& queue);
 // token longer than a path can be is skipped. The cursor does not move.
 QueueResult QueueAddArguments(PlayQueue& queue, std::string_view commandLine);
 
+// Appends the songs of a list of file names, each judged as a command-line token is (for names
+// that arrive already separated, such as program arguments that hold blanks).
+QueueResult QueueAddFiles(PlayQueue& queue, const std::vector<std::string>& names);
+
 // What the main window does after a drop.
 struct DropFollowUp {
   QueueResult result;

@@ -101,6 +101,12 @@ TEST_F(PlayQueueTest, OverlongTokensAndLinesDoNotOverrun) {
   ExpectConsistentLayout();
 }
 
+TEST_F(PlayQueueTest, SeparatedNamesMayHoldBlanks) {
+  const std::string list = QueueFile("my list.rcq", {"*Taktor:", "in list.rcp"});
+  ASSERT_EQ(QueueAddFiles(queue_, {"My Song.rcp", list, "notes.txt"}), QueueResult::kAdded);
+  EXPECT_EQ(QueueEntries(queue_), (Paths{"My Song.rcp", "in list.rcp"}));
+}
+
 TEST_F(PlayQueueTest, NothingToAddLeavesTheQueueUnchanged) {
   EXPECT_EQ(QueueAddArguments(queue_, ""), QueueResult::kNothingToAdd);
   EXPECT_EQ(QueueAddArguments(queue_, " \t readme.txt"), QueueResult::kNothingToAdd);
