@@ -188,6 +188,27 @@ TEST_F(PropertiesTest, TempoChangeRescalesTheSongLength) {
   EXPECT_EQ(Long(0x4012), 4010u);
 }
 
+TEST_F(PropertiesTest, TempoChangeWhilePlayingReachesTheTimerService) {
+  midi_.AddDevice("Port");
+  Open();
+  LoadSong();
+  // Stopped: only the song tempo changes; the next start prepares the timing afresh.
+  ASSERT_EQ(TaktorSetWord(kClient, 0x2002, 100), 0);
+  EXPECT_EQ(g_engine.tempoTarget.load(), 0);
+  const int16_t port[1] = {0};
+  ASSERT_EQ(TaktorPlay(kClient, port, 1), 0);
+  ASSERT_EQ(g_engine.tempoTarget.load(), 0);
+  const size_t sentBefore = midi_.Messages().size();
+  ASSERT_EQ(TaktorSetWord(kClient, 0x2002, 60), 0);
+  // A pending change to the current ratio makes the timer service recompute the tick length
+  // from the new tempo; nothing is sent for it.
+  EXPECT_EQ(g_engine.tempoTarget.load(), g_engine.tempoRatio.load());
+  EXPECT_NE(g_engine.tempoTarget.load(), 0);
+  EXPECT_EQ(g_engine.songTempo.load(), 60);
+  EXPECT_EQ(midi_.Messages().size(), sentBefore);
+  EXPECT_EQ(TaktorStop(kClient, 1), 0);
+}
+
 TEST_F(PropertiesTest, SongValuesWithALoadedSong) {
   Open();
   LoadSong();
