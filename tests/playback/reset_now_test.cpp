@@ -150,6 +150,13 @@ TEST_F(ResetNowTest, SendsTheBufferJustBeforeItWouldOverflow) {
       {"3-byte sent at 1022", RESET_CC_VOLUME | RESET_NOTE_OFFS, 0, {{0, 509}}, {1022, 45}, 0},
       // The 510th note-off meets 1022: new buffer with status, pair, then 15 volumes.
       {"pair sent at 1022", RESET_CC_VOLUME | RESET_NOTE_OFFS, 0, {{0, 510}}, {1022, 48}, 0},
+      // Channel 1's volume ends at 3 + 1 + 1014 + 3 = 1021: its note-off and status move on.
+      {"pair with status sent at 1021",
+       RESET_CC_VOLUME | RESET_NOTE_OFFS,
+       0,
+       {{0, 507}, {1, 1}},
+       {1021, 45},
+       0},
       // Run of 510 without volume ends at 1021: the pressure message fits (1023).
       {"2-byte fits at 1021",
        RESET_NOTE_OFFS | RESET_CHANNEL_PRESSURE,

@@ -160,6 +160,11 @@ TEST_F(TimerServiceTest, SongEndIsPostedOnceTheRingsRunDry) {
     sounding += n.on ? 1 : -1;
   }
   EXPECT_EQ(sounding, 0);
+  for (int ch = 0; ch < 16; ++ch) {
+    for (int key = 0; key < 128; ++key) {
+      ASSERT_EQ(g_engine.noteCount[0][ch][key], 0) << ch << "/" << key;
+    }
+  }
   // The timer and the device stay until the next stop; later calls deliver nothing.
   EXPECT_EQ(time_.ActiveEvents(), 1u);
   EXPECT_TRUE(midi_.IsOpen(0));
