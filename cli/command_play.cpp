@@ -164,9 +164,6 @@ class PlaySession {
     TaktorGetLong(kClient, 0x4201, &memo);
     std::string raw = title ? TrimField(title, 64) : "";
     title_ = raw.empty() ? path : Cp932ToUtf8(raw.data(), raw.size());
-    if (!status_.Active()) {
-      std::printf("Playing %s\n", title_.c_str());
-    }
     if (args_.memo && memo) {
       for (const std::string& line : MemoLines(memo)) {
         std::printf("  %s\n", Cp932ToUtf8(line.data(), line.size()).c_str());
@@ -212,6 +209,10 @@ class PlaySession {
     if (r != 0) {
       std::fprintf(stderr, "%s: cannot play: %s\n", path.c_str(), ResultText(r).c_str());
       return std::nullopt;
+    }
+    if (!status_.Active()) {
+      std::printf("Playing %s\n", title_.c_str());
+      std::fflush(stdout);
     }
     auto lastStatus = std::chrono::steady_clock::now() - kStatusEvery;
     for (;;) {

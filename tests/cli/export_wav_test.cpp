@@ -93,8 +93,9 @@ TEST(CliExportWav, RendersTheSongWithItsDecayIntoACorrectFile) {
 TEST(CliExportWav, FadesOutBeforeACut) {
   SongBuilder song;
   song.Timebase(48).Tempo(60);
-  std::vector<Event> events;
-  for (int i = 0; i < 10; ++i) events.push_back(Note(60, 48, 255, 120));  // overlapping notes
+  // An organ (program 20) holds its notes at full strength; a new key every second.
+  std::vector<Event> events = {Cmd(0xEC, 0, 19)};
+  for (int i = 0; i < 10; ++i) events.push_back(Note(static_cast<uint8_t>(60 + i), 48, 255, 120));
   song.Track(0).Events(events);
   std::string folder = FreshFolder("wav-fade");
   std::string out = folder + "/fade.wav";
