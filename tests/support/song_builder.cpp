@@ -107,6 +107,13 @@ SongBuilder& SongBuilder::UserExclusive(int n, const std::vector<uint8_t>& data)
   return *this;
 }
 
+SongBuilder& SongBuilder::UserExclusiveLabel(int n, const std::string& bytes) {
+  auto start = header_.begin() + 1030 + 48 * n;
+  std::fill(start, start + 24, ' ');
+  std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), 24), start);
+  return *this;
+}
+
 TrackBuilder& SongBuilder::Track(int t) {
   return tracks_[t];
 }

@@ -23,10 +23,18 @@ inline Event Note(uint8_t key, uint8_t step, uint8_t gate, uint8_t velocity) {
 inline Event Cmd(uint8_t command, uint8_t step = 0, uint8_t p1 = 0, uint8_t p2 = 0) {
   return {command, step, p1, p2};
 }
-inline Event End() { return {0xFE, 0, 0, 0}; }
-inline Event MeasureEnd() { return {0xFD, 0, 0, 0}; }
-inline Event LoopStart() { return {0xF9, 0, 0, 0}; }
-inline Event LoopEnd(uint8_t count) { return {0xF8, count, 0, 0}; }
+inline Event End() {
+  return {0xFE, 0, 0, 0};
+}
+inline Event MeasureEnd() {
+  return {0xFD, 0, 0, 0};
+}
+inline Event LoopStart() {
+  return {0xF9, 0, 0, 0};
+}
+inline Event LoopEnd(uint8_t count) {
+  return {0xF8, count, 0, 0};
+}
 // Same-measure reference to measure m, link unresolved.
 inline Event SameMeasure(uint16_t m) {
   return {0xFC, static_cast<uint8_t>(m & 0xFF), static_cast<uint8_t>((m >> 8) & 0x03), 0};
@@ -40,12 +48,30 @@ inline Event ControlChange(uint8_t controller, uint8_t value, uint8_t step = 0) 
 
 class TrackBuilder {
  public:
-  TrackBuilder& Channel(uint8_t channelByte) { channel_ = channelByte; return *this; }
-  TrackBuilder& Key(uint8_t keyByte) { key_ = keyByte; return *this; }
-  TrackBuilder& StepShift(int8_t shift) { stepShift_ = shift; return *this; }
-  TrackBuilder& Mode(uint8_t mode) { mode_ = mode; return *this; }
-  TrackBuilder& Muted() { mode_ |= 1; return *this; }
-  TrackBuilder& Comment(const std::string& text) { comment_ = text; return *this; }
+  TrackBuilder& Channel(uint8_t channelByte) {
+    channel_ = channelByte;
+    return *this;
+  }
+  TrackBuilder& Key(uint8_t keyByte) {
+    key_ = keyByte;
+    return *this;
+  }
+  TrackBuilder& StepShift(int8_t shift) {
+    stepShift_ = shift;
+    return *this;
+  }
+  TrackBuilder& Mode(uint8_t mode) {
+    mode_ = mode;
+    return *this;
+  }
+  TrackBuilder& Muted() {
+    mode_ |= 1;
+    return *this;
+  }
+  TrackBuilder& Comment(const std::string& text) {
+    comment_ = text;
+    return *this;
+  }
   // Replaces the events; an end event is appended unless the list already ends with FE or FF.
   TrackBuilder& Events(std::initializer_list<Event> events);
   TrackBuilder& Events(const std::vector<Event>& events);
@@ -53,7 +79,11 @@ class TrackBuilder {
   // Writes the events exactly as given (no end event appended).
   TrackBuilder& RawEvents(const std::vector<Event>& events);
   // Overrides the size word (for malformed fixtures).
-  TrackBuilder& SizeWord(uint16_t size) { sizeOverride_ = size; hasSizeOverride_ = true; return *this; }
+  TrackBuilder& SizeWord(uint16_t size) {
+    sizeOverride_ = size;
+    hasSizeOverride_ = true;
+    return *this;
+  }
 
   std::vector<uint8_t> Bytes(int trackNumber) const;
 
@@ -79,6 +109,8 @@ class SongBuilder {
   SongBuilder& PlayBias(uint8_t bias);
   // User exclusive entry n (0..7): data bytes without the leading F0 (end them with F7 or not).
   SongBuilder& UserExclusive(int n, const std::vector<uint8_t>& data);
+  // The 24-byte label of user exclusive entry n (kept, never interpreted).
+  SongBuilder& UserExclusiveLabel(int n, const std::string& bytes);
   TrackBuilder& Track(int t);  // 0..17; unused tracks hold only an end event
 
   std::vector<uint8_t> Build() const;
