@@ -18,6 +18,12 @@ uint8_t* TempoMapMemory() {
   return ringA != nullptr ? ringA->data : g_scanScratch;
 }
 
+// Events the scan reads in one track at most. Loops walked pass by pass (see ScanLoopEnd) can
+// nest 16 deep with up to 255 passes each; a track that would take longer than this to read
+// would also play for days, so its scan stops there as at an endless loop and the load still
+// finishes promptly.
+constexpr uint32_t kScanEventBudget = 1u << 24;
+
 void ClearLiveBit(const TrackState& track) {
   g_engine.liveTrackMask.fetch_and(~track.trackBit);
 }
@@ -56,7 +62,12 @@ uint32_t ScanTrack(TrackState& track, TempoMap& map) {
   const bool live = (track.trackBit & g_engine.liveTrackMask) != 0;
   bool tempoOutsideLoops = true;
   int hint = 0;
+  uint32_t eventsRead = 0;
   while (g_engine.liveTrackMask != 0 && track.active) {
+    if (++eventsRead > kScanEventBudget) {
+      ClearLiveBit(track);
+      break;
+    }
     const uint8_t* event = track.currentEvent;
     const uint8_t command = event[0];
     if (command == 0xFE) {

@@ -20,9 +20,9 @@ bool StartLoop(TrackState& track, uint32_t tick);
 // where to read next.
 const uint8_t* EndLoop(TrackState& track, const uint8_t* after, uint8_t count);
 // Resolves the same-measure event `event` to its target, following chains (at most 1000
-// links); `fallback` is returned when the measure does not exist. On a longer chain the track
-// fails with 31010 and kEndOfTrackEvent is returned.
-const uint8_t* FollowSameMeasure(const uint8_t* event, TrackState& track,
-                                 const uint8_t* fallback);
+// links); `fallback` is returned when the measure does not exist, and then sameMeasureReturn is
+// cleared (nothing was borrowed, so the next measure end must not jump back). On a longer chain
+// the track fails with 31010 and kEndOfTrackEvent is returned.
+const uint8_t* FollowSameMeasure(const uint8_t* event, TrackState& track, const uint8_t* fallback);
 
 }  // namespace taktor::engine

@@ -144,6 +144,20 @@ TEST_F(ScanTest, EndlessLoopWithATempoChangeInsideEndsLikeAnyEndlessLoop) {
   EXPECT_EQ(LengthUs(), 1 * kFull + 96 * kHalf);
 }
 
+TEST_F(ScanTest, LoopsThatWouldPlayForDaysEndTheScanOfTheirTrack) {
+  // Four nested loops of 255 passes around a tempo change: walked pass by pass this would be
+  // billions of passes. The track stops counting; the other track is scanned as usual.
+  SongBuilder song;
+  song.Track(0).Events({LoopStart(), LoopStart(), LoopStart(), LoopStart(), Tempo(64),
+                        Note(60, 1, 1, 100), LoopEnd(255), LoopEnd(255), LoopEnd(255), LoopEnd(255),
+                        Note(60, 48, 40, 100)});
+  song.Track(1).Events(Quarters(2));
+  ASSERT_EQ(Load(song), 0);
+  EXPECT_EQ(Track(0).errorCode, 0);
+  EXPECT_LT(Track(0).lengthTicks, 255u * 255 * 255 * 255);
+  EXPECT_EQ(Track(1).lengthTicks, 1u + 96);
+}
+
 TEST_F(ScanTest, SeventeenthLoopStartStopsOnlyThatTrack) {
   SongBuilder song;
   song.Track(0).Events(
