@@ -1,0 +1,149 @@
+// System exclusive messages of the track events: the song's user exclusive definitions, track
+// exclusive data carried by 0xF7 events, and Roland parameter messages. Placeholder bytes are
+// replaced on the way into the staging block; nothing is allocated (messages are built on the
+// stack). Runs where FillStep runs.
+#include <algorithm>
+
+#include "engine/sequencer/interpreter_detail.h"
+#include "engine/sequencer/output_ring.h"
+
+namespace taktor::engine::interpreter_detail {
+namespace {
+
+constexpr uint8_t kExclusiveStart = 0xF0;
+constexpr uint8_t kExclusiveEnd = 0xF7;
+constexpr uint8_t kContinuation = 0xF7;
+constexpr uint8_t kPlaceP1 = 0x80;
+constexpr uint8_t kPlaceP2 = 0x81;
+constexpr uint8_t kPlaceChannel = 0x82;
+constexpr uint8_t kChecksumStart = 0x83;
+constexpr uint8_t kChecksum = 0x84;
+constexpr size_t kUserExclusiveDataSize = 24;
+
+// Replaces the placeholder bytes of exclusive data and keeps the running checksum: the sum of
+// the bytes sent since the message start or the last checksum start.
+class PlaceholderTranslator {
+ public:
+  PlaceholderTranslator(uint8_t p1, uint8_t p2, uint8_t channel)
+      : p1_(p1), p2_(p2), channel_(channel) {}
+
+  // False for a checksum start, which sends nothing.
+  bool Translate(uint8_t source, uint8_t& out) {
+    switch (source) {
+      case kChecksumStart:
+        sum_ = 0;
+        return false;
+      case kChecksum:
+        out = static_cast<uint8_t>(-sum_ & 0x7F);
+        return true;
+      case kPlaceP1:
+        out = p1_;
+        break;
+      case kPlaceP2:
+        out = p2_;
+        break;
+      case kPlaceChannel:
+        out = channel_;
+        break;
+      default:
+        out = source;
+        break;
+    }
+    sum_ = static_cast<uint8_t>(sum_ + out);
+    return true;
+  }
+
+ private:
+  uint8_t p1_, p2_, channel_;
+  uint8_t sum_ = 0;
+};
+
+uint8_t TrackChannel(const TrackState& track) {
+  return static_cast<uint8_t>(track.channel);
+}
+
+}  // namespace
+
+Outcome SendUserExclusive(TrackState& track, const uint8_t* event) {
+  const int entry = event[0] & 7;
+  const SongBlock& song = *g_engine.songBlock;
+  const uint16_t length =
+      std::min<uint16_t>(song.userExclusiveLength[entry], kUserExclusiveDataSize);
+  if (length == 0) {
+    return Outcome::kDone;
+  }
+  if (!EnsureBlockRoom(track.port, static_cast<uint16_t>(length + 2))) {
+    return Outcome::kWait;
+  }
+  const uint8_t* source = song.header + kUserExclusiveDataOffset + 48 * entry;
+  uint8_t message[kUserExclusiveDataSize + 2];
+  uint16_t n = 0;
+  message[n++] = kExclusiveStart;
+  PlaceholderTranslator translator(event[2], event[3], TrackChannel(track));
+  for (size_t i = 0; i < kUserExclusiveDataSize && n < length + 1; ++i) {
+    if (translator.Translate(source[i], message[n])) {
+      ++n;
+    }
+  }
+  message[n++] = kExclusiveEnd;
+  BlockExclusive(track.port, message, n);
+  return Outcome::kDone;
+}
+
+Outcome SendTrackExclusive(TrackState& track, const uint8_t* event) {
+  // One pass builds the message while it counts it; a message longer than a block can never be
+  // sent, so it is only counted to its end and skipped.
+  uint8_t message[kBlockDataSize];
+  uint16_t n = 0;
+  size_t length = 1;
+  message[n++] = kExclusiveStart;
+  PlaceholderTranslator translator(event[2], event[3], TrackChannel(track));
+  const uint8_t* next = track.currentEvent;
+  bool ended = false;
+  while (!ended && next[0] == kContinuation) {
+    for (int i = 2; i < 4; ++i) {
+      const uint8_t source = next[i];
+      if (source == kExclusiveEnd) {
+        ended = true;
+        break;
+      }
+      uint8_t out;
+      if (!translator.Translate(source, out)) {
+        continue;
+      }
+      if (length < kBlockDataSize - 1) {
+        message[n++] = out;
+      }
+      ++length;
+    }
+    next += 4;
+  }
+  ++length;  // the closing F7
+  if (length == 2 || length > kBlockDataSize) {
+    track.currentEvent = next;
+    return Outcome::kDone;
+  }
+  if (!EnsureBlockRoom(track.port, static_cast<uint16_t>(length))) {
+    return Outcome::kWait;
+  }
+  message[n++] = kExclusiveEnd;
+  BlockExclusive(track.port, message, n);
+  track.currentEvent = next;
+  return Outcome::kDone;
+}
+
+Outcome SendRolandParameter(TrackState& track, uint8_t p1, uint8_t p2) {
+  if (!EnsureBlockRoom(track.port, 11)) {
+    return Outcome::kWait;
+  }
+  const uint8_t high = track.rolandAddressHigh;
+  const uint8_t mid = track.rolandAddressMid;
+  const uint8_t sum = static_cast<uint8_t>(-(high + mid + p1 + p2) & 0x7F);
+  const uint8_t message[] = {
+      kExclusiveStart, 0x41, track.rolandDevice, track.rolandModel, 0x12, high, mid, p1, p2, sum,
+      kExclusiveEnd};
+  BlockExclusive(track.port, message, sizeof message);
+  return Outcome::kDone;
+}
+
+}  // namespace taktor::engine::interpreter_detail

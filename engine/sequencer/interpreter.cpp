@@ -1,0 +1,109 @@
+// FillStep: writes the song out instant by instant, ahead of real time. Each call advances to
+// the next moment at which a track event is due (writing the step delays and the note-offs on
+// the way), then runs every due track and moves the instant's MIDI bytes into the rings. Runs
+// on the application's thread while play start fills the rings, afterwards on the timer thread
+// behind the timer service's busy flag; never twice at once, and it allocates nothing.
+#include "engine/sequencer/interpreter.h"
+
+#include <algorithm>
+
+#include "engine/sequencer/interpreter_detail.h"
+#include "engine/sequencer/output_ring.h"
+
+namespace taktor::engine {
+namespace {
+
+using interpreter_detail::Instant;
+
+// Steps until the next track event is due, or kNoMoreEvents when no track takes part any more.
+int NextEventDistance() {
+  if (g_engine.liveTrackMask.load(std::memory_order_relaxed) == 0) {
+    return kNoMoreEvents;
+  }
+  int smallest = -1;
+  for (const TrackState& track : g_engine.tracks) {
+    if (track.active && (smallest < 0 || track.stepCountdown < smallest)) {
+      smallest = track.stepCountdown;
+    }
+  }
+  if (smallest < 0) {
+    g_engine.liveTrackMask.store(0, std::memory_order_relaxed);
+    return kNoMoreEvents;
+  }
+  return smallest;
+}
+
+void CountDownTracks(int steps) {
+  for (TrackState& track : g_engine.tracks) {
+    if (track.active) {
+      track.stepCountdown = static_cast<int16_t>(track.stepCountdown - steps);
+    }
+  }
+}
+
+// The blocks that step delays closed are opened again, port by port: a port whose block still
+// holds bytes of this instant (a call that stopped for room) keeps them.
+void OpenClosedBlocks() {
+  for (int port = 0; port < 2; ++port) {
+    if (BlockState(port) == BLOCK_CLOSED) {
+      BlockBegin(port);
+    }
+  }
+}
+
+}  // namespace
+
+int16_t FillStep() {
+  if (g_engine.workTrackMask.load(std::memory_order_relaxed) == 0) {
+    return 0;
+  }
+  const bool retriedB = BlockRetry(1);
+  const bool retriedA = BlockRetry(0);
+  if (!retriedA || !retriedB) {
+    return 0;
+  }
+
+  int n = NextEventDistance();
+  int total = 0;
+  while (n > 0 || interpreter_detail::NoteOffSweepPending()) {
+    const int16_t advanced = AdvanceTime(static_cast<int16_t>(n));
+    if (advanced < 0) {
+      CountDownTracks(total);
+      return 0;
+    }
+    if (advanced == kNoMoreEvents) {
+      g_engine.workTrackMask.store(0, std::memory_order_relaxed);
+      return 0;
+    }
+    total += advanced;
+    if (n != kNoMoreEvents) {
+      n -= advanced;
+    }
+  }
+  CountDownTracks(total);
+
+  OpenClosedBlocks();
+  Instant instant;
+  for (TrackState& track : g_engine.tracks) {
+    instant.maxMeasure = std::max(instant.maxMeasure, track.measureCounter);
+    if (g_engine.liveTrackMask.load(std::memory_order_relaxed) != 0 && track.active &&
+        track.stepCountdown == 0) {
+      interpreter_detail::RunTrackTurn(track, instant);
+    }
+  }
+
+  if (instant.measureEnded) {
+    if (!RingEnsure(*g_engine.outputRing[1], 3)) {
+      return 0;
+    }
+    RingPut3Word(1, REC_MEASURE, instant.maxMeasure);
+  }
+  if (!instant.ok) {
+    return 0;  // the open blocks stay open and the next call continues them
+  }
+  const bool flushedB = BlockFlush(1);
+  const bool flushedA = BlockFlush(0);
+  return flushedA && flushedB ? 1 : 0;
+}
+
+}  // namespace taktor::engine

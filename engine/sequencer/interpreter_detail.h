@@ -1,0 +1,45 @@
+// Pieces of the track event interpreter shared by its files: the state of the instant being
+// written, block room for one message, the track's turn and the exclusive messages. Runs where
+// FillStep runs (the application's thread before the timer starts, the timer thread after).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/engine_state.h"
+
+namespace taktor::engine::interpreter_detail {
+
+// What the turns of one instant hand back to FillStep.
+struct Instant {
+  uint16_t maxMeasure = 0;
+  bool measureEnded = false;
+  bool ok = true;  // false: a track waits for room and the instant is not complete
+};
+
+// How executing one event ended.
+enum class Outcome { kDone, kWait };
+
+// Makes room for an n-byte message in the port's open block. A block that is too full but
+// holds bytes goes into the ring first and a fresh block is begun, so a waiting message always
+// gets an empty block; false only when that block cannot enter the ring (or an earlier one of
+// this port is still waiting), and the track then waits for the consumer.
+bool EnsureBlockRoom(int port, uint16_t n);
+// Room for a channel message with `dataBytes` data bytes, counting the status byte only when
+// running status does not cover it.
+bool EnsureChannelRoom(int port, uint8_t status, uint16_t dataBytes);
+
+// Runs the due events of one track until time passes, the track ends or it must wait.
+void RunTrackTurn(TrackState& track, Instant& instant);
+
+// User exclusive `command & 7` with the placeholder values of `event`.
+Outcome SendUserExclusive(TrackState& track, const uint8_t* event);
+// Track exclusive: the 0x98 `event` and the 0xF7 events after it; moves currentEvent past the
+// 0xF7 events it consumes.
+Outcome SendTrackExclusive(TrackState& track, const uint8_t* event);
+// Roland data set to the track's base address with address low byte p1 and data p2.
+Outcome SendRolandParameter(TrackState& track, uint8_t p1, uint8_t p2);
+
+// True while note-offs of an interrupted sweep are still unsent.
+bool NoteOffSweepPending();
+
+}  // namespace taktor::engine::interpreter_detail

@@ -1,0 +1,125 @@
+// Moving the song forward in time: the step delay records of both rings and the queued
+// note-offs that fall due on the way. Runs where FillStep runs; allocates nothing.
+//
+// The note-offs due at one moment may not all fit into one staging block. The sweep then stops
+// at the first one that does not fit and is picked up by the next call, after the full block
+// has gone into the ring. Due note-offs are marked by a gateLeft of 0 until they are sent (a
+// queued note never has gate 0 otherwise), so an interrupted sweep loses or repeats none, and
+// FillStep lets no track event run before the sweep is complete.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/sequencer/interpreter.h"
+#include "engine/sequencer/interpreter_detail.h"
+#include "engine/sequencer/output_ring.h"
+
+namespace taktor::engine {
+namespace {
+
+constexpr int kNoNoteOff = 0x7FFF;
+
+template <typename Visit>
+void ForEachQueuedNoteOff(Visit visit) {
+  for (TrackState& track : g_engine.tracks) {
+    if (track.pendingNoteOffs == 0) {
+      continue;  // keeps the common case (few sounding notes) short
+    }
+    for (PendingNoteOff& entry : track.noteOffTable) {
+      if (entry.inUse) {
+        visit(track, entry);
+      }
+    }
+  }
+}
+
+int SmallestGate() {
+  int smallest = kNoNoteOff;
+  ForEachQueuedNoteOff([&](TrackState&, PendingNoteOff& entry) {
+    smallest = std::min<int>(smallest, entry.gateLeft);
+  });
+  return smallest;
+}
+
+// Subtracts `steps` from every queued note-off; those that fall due stop at 0.
+void CountDownGates(int steps) {
+  ForEachQueuedNoteOff([&](TrackState&, PendingNoteOff& entry) {
+    entry.gateLeft = static_cast<uint8_t>(std::max(0, entry.gateLeft - steps));
+  });
+}
+
+// Sends the due note-offs in track and slot order until one does not fit into its block.
+void SendDueNoteOffs() {
+  const uint8_t kind = g_engine.noteOffStatus;
+  for (TrackState& track : g_engine.tracks) {
+    if (track.pendingNoteOffs == 0) {
+      continue;
+    }
+    for (PendingNoteOff& entry : track.noteOffTable) {
+      if (!entry.inUse || entry.gateLeft != 0) {
+        continue;
+      }
+      const uint8_t status = static_cast<uint8_t>(kind | entry.channel);
+      const int16_t runningStatus = g_engine.stagingBuffer[entry.port]->runningStatus;
+      if (!BlockRoom(entry.port, runningStatus == status ? 2 : 3)) {
+        return;
+      }
+      BlockChannelMessage(entry.port, status, entry.key, 0);
+      std::memset(&entry, 0, sizeof entry);
+      --track.pendingNoteOffs;
+    }
+  }
+}
+
+void PutStepDelay(int steps) {
+  RingPut3Word(0, REC_STEP_DELAY, static_cast<uint16_t>(steps));
+  RingPut3Word(1, REC_STEP_DELAY, static_cast<uint16_t>(steps));
+}
+
+}  // namespace
+
+namespace interpreter_detail {
+
+bool NoteOffSweepPending() {
+  bool pending = false;
+  ForEachQueuedNoteOff(
+      [&](TrackState&, PendingNoteOff& entry) { pending = pending || entry.gateLeft == 0; });
+  return pending;
+}
+
+}  // namespace interpreter_detail
+
+int16_t AdvanceTime(int16_t n) {
+  // Whatever the blocks hold belongs before the delay.
+  const bool flushedB = BlockFlush(1);
+  const bool flushedA = BlockFlush(0);
+  if (!flushedA || !flushedB) {
+    return -1;
+  }
+  if (!RingEnsureBoth(3)) {
+    return -1;
+  }
+  if (interpreter_detail::NoteOffSweepPending()) {
+    BlocksBegin();
+    SendDueNoteOffs();
+    return 0;
+  }
+  const int gate = SmallestGate();
+  if (gate == kNoNoteOff && n == kNoMoreEvents) {
+    return kNoMoreEvents;
+  }
+  if (n <= 0) {
+    return 0;
+  }
+  if (gate > n) {
+    PutStepDelay(n);
+    CountDownGates(n);
+    return n;
+  }
+  PutStepDelay(gate);
+  BlocksBegin();
+  CountDownGates(gate);
+  SendDueNoteOffs();
+  return static_cast<int16_t>(gate);
+}
+
+}  // namespace taktor::engine
