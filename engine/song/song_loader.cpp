@@ -64,14 +64,17 @@ int16_t ReadTracks(std::FILE* file) {
 }  // namespace
 
 int16_t LoadSong(const char* path) {
+  // A failed load leaves no song, also when the file cannot even be opened.
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) {
+    ReleaseSong();
     return ERR_FILE_OPEN;
   }
   // A directory opens here but is no file to read.
   struct stat info {};
   if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
     std::fclose(file);
+    ReleaseSong();
     return ERR_FILE_OPEN;
   }
   int16_t code = ReadSongFile(file);

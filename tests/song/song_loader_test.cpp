@@ -124,12 +124,15 @@ TEST_P(LoaderRefusalTest, AfterALoadedSongLeavesNoSongEither) {
 INSTANTIATE_TEST_SUITE_P(Defects, LoaderRefusalTest, ::testing::ValuesIn(kRefusals),
                          [](const auto& param) { return std::string(param.param.name); });
 
-TEST_F(SongTest, MissingFileAndDirectoryCannotBeOpened) {
-  std::filesystem::path dir =
-      std::filesystem::path(SongBuilder().WriteTemp(FixtureName())).parent_path();
-  EXPECT_EQ(engine::LoadSong((dir / "no-such-song.rcp").c_str()), ERR_FILE_OPEN);
-  EXPECT_EQ(engine::LoadSong(dir.c_str()), ERR_FILE_OPEN);
-  EXPECT_EQ(g_engine.songBlock, nullptr);
+TEST_F(SongTest, MissingFileAndDirectoryCannotBeOpenedAndLeaveNoSong) {
+  SongBuilder song;
+  song.Track(0).Events({Note(60, 48, 40, 100)});
+  std::filesystem::path dir = std::filesystem::path(song.WriteTemp(FixtureName())).parent_path();
+  for (const std::filesystem::path& path : {dir / "no-such-song.rcp", dir}) {
+    ASSERT_EQ(Load(song), 0);
+    EXPECT_EQ(engine::LoadSong(path.c_str()), ERR_FILE_OPEN) << path;
+    EXPECT_EQ(g_engine.songBlock, nullptr) << path;
+  }
 }
 
 TEST_F(SongTest, PathKeepsItsCase) {
