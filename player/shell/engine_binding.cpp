@@ -6,6 +6,7 @@
 
 #include "platform/library.h"
 #include "platform/profile.h"
+#include "player/player_state.h"
 #include "player/player_strings.h"
 #include "player/shell/engine_fallbacks.h"
 #include "player/shell/setting_names.h"
@@ -92,7 +93,9 @@ int CheckBindingVersion(uint16_t /*client*/, uint16_t engineVersion, const Engin
 int16_t BindEngine(uint16_t client, uint16_t libraryNameId, const EngineBindingRow* table,
                    void** library, const BindingUi& ui) {
   *library = nullptr;
-  char name[kExportNameBufferSize];
+  // The name may also be a path (a name with a '/' is loaded as it stands), so it gets a path's
+  // room rather than an export name's.
+  char name[kPathBufferSize];
   if (LoadPlayerString(libraryNameId, name, sizeof name) == 0) {
     return ERR_DRIVER_LIBRARY;
   }
