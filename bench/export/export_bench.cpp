@@ -5,7 +5,11 @@
 //   3. to a WAV file through the built-in synth's renderer,
 // in the same process, and the export times are printed beside the baseline's.
 //
-//   export_bench [minutes, default 10] [soundfont, default TimGM6mb.sf2]
+//   export_bench [minutes, default 10] [soundfont, default TimGM6mb.sf2] [ticks between notes,
+//                default 12: 256 notes a second; 96 gives a lighter 32 notes a second]
+//
+// The .wav export cannot be faster than the synth renders the same notes (compare
+// synth_render_bench): with this many voices that, not the interpreter, sets its speed.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +33,7 @@ using taktor::engine::g_engine;
 
 constexpr int kTimebase = 96;
 constexpr int kTempo = 120;
-constexpr int kNoteStep = 12;  // a 32nd note on every track
+int g_noteStep = 12;  // ticks between the notes of a track (12: a 32nd note)
 
 // 16 tracks, each a note every 32nd with a controller move every quarter, for `minutes`.
 std::string WriteDenseSong(double minutes, const std::string& folder) {
@@ -38,14 +42,14 @@ std::string WriteDenseSong(double minutes, const std::string& folder) {
   long ticks = static_cast<long>(minutes * kTempo * kTimebase);
   for (int t = 0; t < 16; ++t) {
     std::vector<taktor::test::Event> events;
-    for (long at = 0; at < ticks; at += kNoteStep) {
+    for (long at = 0; at < ticks; at += g_noteStep) {
       if (at % kTimebase == 0) {
         events.push_back(
             taktor::test::ControlChange(11, static_cast<uint8_t>(at / kTimebase % 128)));
       }
       events.push_back(
-          taktor::test::Note(static_cast<uint8_t>(36 + (at / kNoteStep * 5 + t * 7) % 60),
-                             kNoteStep, kNoteStep - 2, 90));
+          taktor::test::Note(static_cast<uint8_t>(36 + (at / g_noteStep * 5 + t * 7) % 60),
+                             g_noteStep, g_noteStep - 2, 90));
     }
     song.Track(t).Channel(static_cast<uint8_t>(t)).Events(events);
   }
@@ -101,6 +105,9 @@ void Report(const char* name, double perRun, double songSeconds, double baseline
 int main(int argc, char** argv) {
   double minutes = argc > 1 ? std::atof(argv[1]) : 10.0;
   std::string soundfont = argc > 2 ? argv[2] : "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  if (argc > 3 && std::atoi(argv[3]) > 2) {
+    g_noteStep = std::atoi(argv[3]);
+  }
   std::string folder = (std::filesystem::temp_directory_path() / "taktor-export-bench").string();
   std::filesystem::create_directories(folder);
   std::string song = WriteDenseSong(minutes, folder);
@@ -114,7 +121,7 @@ int main(int argc, char** argv) {
   int runs = 0;
   double baseline = PerRun([&] { InterpreterOnly(song); }, 1.0, &runs);
   std::printf("dense song: %.1f minutes, 16 tracks, %d notes a second\n", minutes,
-              16 * kTempo * kTimebase / 60 / kNoteStep);
+              16 * kTempo * kTimebase / 60 / g_noteStep);
   Report("interpreter only", baseline, songSeconds, baseline);
 
   taktor::cli::OfflineOptions options;
