@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/timer.h"
@@ -20,6 +21,8 @@ constexpr auto kPatience = std::chrono::seconds(20);
 struct Counter {
   TimerService* timer = &SystemTimer();
   int killAt = 0;  // the callback kills its own event at this call (0 = never)
+  // Time spent inside each callback, so that a kill from outside is likely to meet a running one.
+  std::chrono::milliseconds busy{0};
   std::atomic<int> calls{0};
   std::atomic<uint16_t> seenId{0};
   std::atomic<bool> inCallback{false};
@@ -35,9 +38,12 @@ struct Counter {
     self->seenId.store(id);
     const int n = self->calls.fetch_add(1) + 1;
     if (n == self->killAt) self->timer->KillEvent(id);
+    {
+      std::lock_guard<std::mutex> lock(self->mutex);
+      self->changed.notify_all();
+    }
+    if (self->busy.count() > 0) std::this_thread::sleep_for(self->busy);
     self->inCallback.store(false);
-    std::lock_guard<std::mutex> lock(self->mutex);
-    self->changed.notify_all();
   }
 
   bool WaitForCalls(int n) {
@@ -57,6 +63,7 @@ void LetTimePass(int ticks) {
 
 TEST(SystemTimerTest, FiresRepeatedlyUntilKilledFromAnotherThread) {
   Counter counter;
+  counter.busy = std::chrono::milliseconds(2);
   const uint16_t id = SystemTimer().SetEvent(1, &Counter::Callback, &counter);
   ASSERT_NE(id, 0);
   ASSERT_TRUE(counter.WaitForCalls(5));
