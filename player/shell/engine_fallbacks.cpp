@@ -19,7 +19,7 @@ bool MapperAnswers(platform::MidiOutCaps* caps) {
 void SetRecord(TaktorDeviceRecord* record, int16_t id, const char* name) {
   record->id = id;
   std::memset(record->name, 0, sizeof record->name);
-  std::strncpy(record->name, name, sizeof record->name - 1);
+  std::memcpy(record->name, name, strnlen(name, sizeof record->name - 1));
 }
 
 }  // namespace

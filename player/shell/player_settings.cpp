@@ -18,8 +18,9 @@ namespace {
 constexpr uint32_t kValueBufferSize = 260;
 
 void CopyName(char (&dst)[kDeviceNameSize], const char* src) {
-  std::strncpy(dst, src, kDeviceNameSize - 1);
-  dst[kDeviceNameSize - 1] = '\0';
+  const size_t n = strnlen(src, kDeviceNameSize - 1);
+  std::memcpy(dst, src, n);
+  dst[n] = '\0';
 }
 
 // Reads an integer setting as text; true with `value` set when the key could be named, held a
