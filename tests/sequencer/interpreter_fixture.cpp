@@ -20,6 +20,7 @@ void InterpreterTest::TearDown() {
 
 void InterpreterTest::Load(const SongBuilder& song, const std::string& name) {
   const std::string path = song.WriteTemp(name);
+  engine::ReleaseSong();  // a test may load a second song
   ASSERT_EQ(engine::LoadSong(path.c_str()), 0) << path;
   // Play start prepares the song afresh after the scan.
   engine::PrepareSong();
