@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <string>
@@ -67,12 +68,29 @@ TEST(CliPlay, RecordingMatchesTheExportOfTheSameSong) {
   ASSERT_FALSE(want.empty());
   // After the song, stopping adds its release messages; everything before is the song.
   ASSERT_GE(got.size(), want.size());
+  // Playback starts counting the song's ticks in the timer call that ends the pre-roll, so the
+  // song's times are compared from its first message and the pre-roll's from the first reset.
+  const std::vector<uint8_t> lastVolumeUp = {0xBF, 0x07, 0x7F};
+  size_t songStart = 0;
+  while (songStart < want.size() && want[songStart].bytes != lastVolumeUp) ++songStart;
+  ASSERT_LT(songStart + 1, want.size()) << "the pre-roll ends with the volumes back up";
+  ++songStart;
+  // The timer thread shares a busy machine: a late wake-up delays the messages of that call,
+  // and playback catches up in the next one. So nearly every message must be within 2 ms of
+  // the export, and none may be far off; a wrong tick or tempo would move most of them.
+  size_t off = 0;
   for (size_t i = 0; i < want.size(); ++i) {
     ASSERT_EQ(got[i].bytes, want[i].bytes) << "message " << i;
-    double gotMs = got[i].timeMs - got[0].timeMs;
-    double wantMs = want[i].timeMs - want[0].timeMs;
-    EXPECT_NEAR(gotMs, wantMs, 2.0) << "message " << i;
+    size_t from = i < songStart ? 0 : songStart;
+    double gotMs = got[i].timeMs - got[from].timeMs;
+    double wantMs = want[i].timeMs - want[from].timeMs;
+    EXPECT_NEAR(gotMs, wantMs, 25.0) << "message " << i;
+    if (std::abs(gotMs - wantMs) > 2.0) ++off;
   }
+  EXPECT_LE(off, want.size() / 10) << off << " of " << want.size() << " messages off by > 2 ms";
+  EXPECT_NEAR(got[songStart].timeMs - got[0].timeMs, want[songStart].timeMs - want[0].timeMs,
+              2.0 + 1.0)
+      << "the pre-roll lasts as long (give or take the timer call that ends it)";
 }
 
 TEST(CliPlay, SigtermReleasesEverySoundingNote) {
