@@ -92,20 +92,11 @@ uint16_t ClassifySearchFailure(const char* name, const char* message) {
     return LOAD_INVALID_FORMAT;
   }
   if (text.find("wrong ELF class") != std::string_view::npos ||
+      text.find("undefined symbol") != std::string_view::npos ||
       text.find("cannot open shared object file") != std::string_view::npos) {
     return LOAD_NOT_A_LIBRARY;
   }
   return LOAD_INIT_FAILED;
-}
-
-// An ELF shared object that dlopen refused: a missing dependency or another machine's code
-// counts as "not a library"; anything else (unresolved symbols, failed start-up) as failed
-// initialisation.
-uint16_t ClassifyElfFailure(const char* message) {
-  if (message == nullptr) return LOAD_INIT_FAILED;
-  const std::string_view text(message);
-  if (text.find("undefined symbol") != std::string_view::npos) return LOAD_INIT_FAILED;
-  return LOAD_NOT_A_LIBRARY;
 }
 
 LoadResult OpenPath(const std::string& path) {
@@ -114,7 +105,9 @@ LoadResult OpenPath(const std::string& path) {
   dlerror();
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle != nullptr) return {handle, 0};
-  return {nullptr, ClassifyElfFailure(dlerror())};
+  // An ELF shared object that dlopen refuses: another machine's code, a missing dependency,
+  // an unresolved symbol.
+  return {nullptr, LOAD_NOT_A_LIBRARY};
 }
 
 }  // namespace

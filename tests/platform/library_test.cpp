@@ -121,7 +121,7 @@ TEST(LoadLibraryTest, FailuresCarryTheOldLoadersCodes) {
       {folder.File("libfolder.so"), LOAD_INVALID_FORMAT},
       {folder.File("libforeign.so"), LOAD_NOT_A_LIBRARY},
       {"libtaktor_test_needs_hidden.so", LOAD_NOT_A_LIBRARY},
-      {"libtaktor_test_unresolved.so", LOAD_INIT_FAILED},
+      {"libtaktor_test_unresolved.so", LOAD_NOT_A_LIBRARY},
       {"", LOAD_FILE_NOT_FOUND},
   };
   for (const Case& c : cases) {
