@@ -130,7 +130,7 @@ struct TrackState {
 // Entry points of the S-MPU driver library, bound by name at open.
 constexpr int kSmpuEntryCount = 34;
 struct SmpuDriver {
-  void* library = nullptr;             // null = not loaded
+  void* library = nullptr;              // null = not loaded
   void* entries[kSmpuEntryCount] = {};  // in the order of the entry name table
   int16_t handle = -1;                  // driver handle from SMPUOpen; -1 = none
 };
@@ -216,7 +216,9 @@ extern EngineState g_engine;
 // nothing, so the caller must have closed the engine first).
 void ResetEngineState();
 
-inline uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint16_t ReadU16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 inline void WriteU16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v & 0xFF);
   p[1] = static_cast<uint8_t>(v >> 8);

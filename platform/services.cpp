@@ -16,18 +16,24 @@ Clock& CurrentClock() {
   Clock* c = g_clock.load(std::memory_order_acquire);
   return c ? *c : SystemClock();
 }
-void SetClock(Clock* clock) { g_clock.store(clock, std::memory_order_release); }
+void SetClock(Clock* clock) {
+  g_clock.store(clock, std::memory_order_release);
+}
 
 TimerService& CurrentTimer() {
   TimerService* t = g_timer.load(std::memory_order_acquire);
   return t ? *t : SystemTimer();
 }
-void SetTimer(TimerService* timer) { g_timer.store(timer, std::memory_order_release); }
+void SetTimer(TimerService* timer) {
+  g_timer.store(timer, std::memory_order_release);
+}
 
 MidiOutSystem& CurrentMidiOut() {
   MidiOutSystem* m = g_midiOut.load(std::memory_order_acquire);
   return m ? *m : SystemMidiOut();
 }
-void SetMidiOut(MidiOutSystem* system) { g_midiOut.store(system, std::memory_order_release); }
+void SetMidiOut(MidiOutSystem* system) {
+  g_midiOut.store(system, std::memory_order_release);
+}
 
 }  // namespace taktor::platform
