@@ -18,14 +18,16 @@ namespace {
 
 constexpr int kNoNoteOff = 0x7FFF;
 
+// Visits the used entries of every track. pendingNoteOffs counts them, so the walk through a
+// track's table stops at its last used entry.
 template <typename Visit>
 void ForEachQueuedNoteOff(Visit visit) {
   for (TrackState& track : g_engine.tracks) {
-    if (track.pendingNoteOffs == 0) {
-      continue;  // keeps the common case (few sounding notes) short
-    }
-    for (PendingNoteOff& entry : track.noteOffTable) {
+    int left = track.pendingNoteOffs;
+    for (int slot = 0; left > 0 && slot < kNoteOffSlots; ++slot) {
+      PendingNoteOff& entry = track.noteOffTable[slot];
       if (entry.inUse) {
+        --left;
         visit(track, entry);
       }
     }
@@ -51,11 +53,14 @@ void CountDownGates(int steps) {
 void SendDueNoteOffs() {
   const uint8_t kind = g_engine.noteOffStatus;
   for (TrackState& track : g_engine.tracks) {
-    if (track.pendingNoteOffs == 0) {
-      continue;
-    }
-    for (PendingNoteOff& entry : track.noteOffTable) {
-      if (!entry.inUse || entry.gateLeft != 0) {
+    int left = track.pendingNoteOffs;
+    for (int slot = 0; left > 0 && slot < kNoteOffSlots; ++slot) {
+      PendingNoteOff& entry = track.noteOffTable[slot];
+      if (!entry.inUse) {
+        continue;
+      }
+      --left;
+      if (entry.gateLeft != 0) {
         continue;
       }
       const uint8_t status = static_cast<uint8_t>(kind | entry.channel);
@@ -98,12 +103,13 @@ int16_t AdvanceTime(int16_t n) {
   if (!RingEnsureBoth(3)) {
     return -1;
   }
-  if (interpreter_detail::NoteOffSweepPending()) {
+  const int gate = SmallestGate();
+  if (gate == 0) {
+    // An interrupted sweep: its rest goes out before time moves on.
     BlocksBegin();
     SendDueNoteOffs();
     return 0;
   }
-  const int gate = SmallestGate();
   if (gate == kNoNoteOff && n == kNoMoreEvents) {
     return kNoMoreEvents;
   }
