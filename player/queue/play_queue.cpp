@@ -188,7 +188,9 @@ QueueResult QueueAddFiles(PlayQueue& queue, const std::vector<std::string>& name
 DropFollowUp QueueAddDroppedFiles(PlayQueue& queue, const std::vector<std::string>& names,
                                   bool songLoaded, bool playAfterDrop, bool autoRepeat) {
   DropFollowUp follow{QueueAddFiles(queue, names), nullptr, false};
-  if (!IsEmpty(queue)) {
+  // Only a drop that added songs loads or plays anything: dropping files that hold no song, or
+  // a drop the queue has no room for, leaves the player as it was.
+  if (follow.result == QueueResult::kAdded) {
     if (!songLoaded) {
       follow.loadPath = QueueTakeNext(queue, autoRepeat);
     }

@@ -58,9 +58,9 @@ struct DropFollowUp {
   const char* loadPath;  // the song to load now (only when none was loaded), or nullptr
   bool play;             // send the play command
 };
-// Appends dropped song and queue files as QueueAddArguments does with its tokens. When the queue
-// then holds songs: with no song loaded the next one is taken for loading, and with auto play or a
-// command-line run going on, playing is asked for.
+// Appends dropped song and queue files as QueueAddArguments does with its tokens. When the drop
+// added songs: with no song loaded the next one is taken for loading, and with auto play or a
+// command-line run going on, playing is asked for. A drop that added nothing asks for nothing.
 DropFollowUp QueueAddDroppedFiles(PlayQueue& queue, const std::vector<std::string>& names,
                                   bool songLoaded, bool playAfterDrop, bool autoRepeat);
 

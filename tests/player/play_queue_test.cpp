@@ -189,6 +189,7 @@ TEST_F(PlayQueueTest, AdditionsGoBehindThePendingSongsAndKeepTheCursor) {
 TEST_F(PlayQueueTest, DropIntoAnIdlePlayerLoadsTheFirstDroppedSong) {
   const std::string notAList = QueueFile("plain.rcq", {"first line", "x.rcp"});
   struct Case {
+    Paths before;  // the queue before the drop, all of it already taken
     Paths names;
     bool playAfterDrop;
     QueueResult result;
@@ -196,12 +197,22 @@ TEST_F(PlayQueueTest, DropIntoAnIdlePlayerLoadsTheFirstDroppedSong) {
     bool play;
   };
   const Case cases[] = {
-      {{"d1.rcp", "d2.rcp"}, true, QueueResult::kAdded, "d1.rcp", true},
-      {{"d1.rcp"}, false, QueueResult::kAdded, "d1.rcp", false},
-      {{notAList}, true, QueueResult::kNothingToAdd, nullptr, false},
+      {{}, {"d1.rcp", "d2.rcp"}, true, QueueResult::kAdded, "d1.rcp", true},
+      {{}, {"d1.rcp"}, false, QueueResult::kAdded, "d1.rcp", false},
+      {{}, {notAList}, true, QueueResult::kNothingToAdd, nullptr, false},
+      {{"q1.rcp"}, {"d1.rcp"}, true, QueueResult::kAdded, "d1.rcp", true},
+      // A drop that adds no song starts nothing, even with songs in the queue.
+      {{"q1.rcp"}, {"readme.txt"}, true, QueueResult::kNothingToAdd, nullptr, false},
+      {{"q1.rcp"}, {notAList}, true, QueueResult::kNothingToAdd, nullptr, false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.names.front());
     QueueFree(queue_);
+    if (!c.before.empty()) {
+      ASSERT_EQ(QueueReplace(queue_, c.before), QueueResult::kAdded);
+      while (QueueTakeNext(queue_, false) != nullptr) {
+      }
+    }
     const DropFollowUp drop = QueueAddDroppedFiles(queue_, c.names, false, c.playAfterDrop, false);
     EXPECT_EQ(drop.result, c.result);
     EXPECT_EQ(drop.loadPath ? std::string(drop.loadPath) : "<none>",
@@ -241,8 +252,12 @@ TEST_F(PlayQueueTest, QueueNeverOutgrowsSixtyFiveThousandBytes) {
   EXPECT_EQ(QueueEntries(queue_), full) << "a refused addition keeps the queue";
   EXPECT_EQ(queue_.nextIndex, 1);
 
-  const DropFollowUp drop = QueueAddDroppedFiles(queue_, {"y.rcp"}, true, false, false);
+  const DropFollowUp drop = QueueAddDroppedFiles(queue_, {"y.rcp"}, /*songLoaded=*/false,
+                                                 /*playAfterDrop=*/true, false);
   EXPECT_EQ(drop.result, QueueResult::kTooLarge);
+  EXPECT_EQ(drop.loadPath, nullptr) << "a refused drop loads nothing";
+  EXPECT_FALSE(drop.play);
+  EXPECT_EQ(queue_.nextIndex, 1);
 
   full.push_back("x.rcp");
   EXPECT_EQ(QueueReplace(queue_, full), QueueResult::kTooLarge);
