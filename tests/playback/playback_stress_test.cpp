@@ -131,6 +131,24 @@ class PlaybackStressTest : public ::testing::Test {
 };
 
 TEST_F(PlaybackStressTest, ClientCallsBesideTheTimerThreadLeaveNoNoteSounding) {
+  // The song is heard before the storm of calls starts, however slowly this machine runs: the
+  // random calls alone may restart the song before its first note on a loaded machine.
+  const int16_t ports[2] = {0, 1};
+  ASSERT_EQ(TaktorPlay(kClient, ports, 2), 0);
+  const auto heardBound = std::chrono::steady_clock::now() + kHangBound;
+  auto heard = [&] {
+    for (const auto& m : midi_.Messages()) {
+      for (const NoteEvent& n : NoteEvents({m})) {
+        if (n.on) return true;
+      }
+    }
+    return false;
+  };
+  while (!heard()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), heardBound) << "the song never sounded";
+    platform::SystemClock().SleepMs(5);
+  }
+
   std::promise<void> finished;
   std::thread runner([&] {
     std::vector<std::thread> clients;
