@@ -13,6 +13,17 @@ constexpr int kMaxLongMsgCalls = 100;
 // broken driver cannot hang playback or a stop.
 constexpr int kMaxUnprepareCalls = 1000;
 
+// One call into the device. An exception from the device counts as a device error: the block
+// is lost and playback goes on, on whichever thread sends.
+template <typename Call>
+uint16_t DeviceCall(Call&& call) noexcept {
+  try {
+    return call();
+  } catch (...) {
+    return platform::MMSYSERR_ERROR;
+  }
+}
+
 }  // namespace
 
 void SendLongMessage(uint16_t device, platform::MidiHeader* header, const uint8_t* bytes,
@@ -23,16 +34,17 @@ void SendLongMessage(uint16_t device, platform::MidiHeader* header, const uint8_
   platform::MidiOutSystem& midi = platform::CurrentMidiOut();
   header->data = bytes;
   header->length = n;
-  if (midi.PrepareHeader(device, header) != platform::MIDI_OK) {
+  if (DeviceCall([&] { return midi.PrepareHeader(device, header); }) != platform::MIDI_OK) {
     return;  // device errors are ignored: the block is skipped, playback goes on
   }
   for (int call = 0; call < kMaxLongMsgCalls; ++call) {
-    if (midi.LongMsg(device, header) != platform::MIDIERR_NOTREADY) {
+    if (DeviceCall([&] { return midi.LongMsg(device, header); }) != platform::MIDIERR_NOTREADY) {
       break;
     }
   }
   // The caller reuses the bytes at once, so wait until the device has let go of them.
-  for (int call = 1; midi.UnprepareHeader(device, header) == platform::MIDIERR_STILLPLAYING;
+  for (int call = 1; DeviceCall([&] { return midi.UnprepareHeader(device, header); }) ==
+                     platform::MIDIERR_STILLPLAYING;
        ++call) {
     if (call >= kMaxUnprepareCalls) {
       break;

@@ -3,6 +3,8 @@
 // it at entry and works only while it reads "running". The busy flags are atomic exchanges.
 #include "engine/sequencer/timer_service.h"
 
+#include <atomic>
+
 #include "engine/engine_state.h"
 #include "engine/sequencer/block_tracking.h"
 #include "engine/sequencer/interpreter.h"
@@ -32,14 +34,46 @@ void PostCommand(uint32_t code, uint32_t lParam) {
   }
 }
 
+// Holds a busy flag taken with an atomic exchange and gives it back when the holder leaves, also
+// when a device throws on the way: a flag left set would keep every later call out and make a
+// stop or pause wait for it forever.
+class BusyFlag {
+ public:
+  explicit BusyFlag(std::atomic<bool>& flag) : flag_(flag), held_(!flag.exchange(true)) {}
+  BusyFlag(const BusyFlag&) = delete;
+  BusyFlag& operator=(const BusyFlag&) = delete;
+  ~BusyFlag() { Release(); }
+
+  bool Held() const { return held_; }
+  void Release() {
+    if (held_) {
+      flag_.store(false);
+      held_ = false;
+    }
+  }
+
+ private:
+  std::atomic<bool>& flag_;
+  bool held_;
+};
+
+// The clock's reading for this call. lastTime 0 means "no time taken yet", so the one
+// millisecond in 2^32 at which the wrapping clock reads 0 is taken as 1.
+uint32_t ReadClock() {
+  const uint32_t now = platform::CurrentClock().NowMs();
+  return now != 0 ? now : 1;
+}
+
 // The rings ran dry (the song is written out, or the refill fell behind) or hold a record that
 // does not belong here: the song is over. A stop or pause the application made meanwhile is
-// kept, and then no song end is reported.
-void EndOfStream() {
+// kept, and then no song end is reported. True when this call ended the song.
+bool EndOfStream() {
   int16_t running = PLAY_RUNNING;
   if (g_engine.playState.compare_exchange_strong(running, PLAY_STOPPED)) {
     PostCommand(ENGINE_SONG_END, 0);
+    return true;
   }
+  return false;
 }
 
 uint16_t Advance(uint16_t read, uint32_t n) {
@@ -103,7 +137,7 @@ void PreRollPass(uint32_t now) {
     }
     ring.read.store(read, std::memory_order_release);
     if (ended) {
-      EndOfStream();
+      (void)EndOfStream();
       return;
     }
   }
@@ -148,8 +182,8 @@ void ApplyTempoRecord(uint8_t ratio, uint8_t perTick) {
 }
 
 // The song's records, timed in ticks. The read indices are published only after the tracking
-// pass has read the delivered blocks.
-void TimedPass(uint16_t ticks, DeliveredBlocks& delivered, uint16_t read[2]) {
+// pass has read the delivered blocks. True when the stream ended the song in this call.
+bool TimedPass(uint16_t ticks, DeliveredBlocks& delivered, uint16_t read[2]) {
   bool ended = false;
   for (int port = 0; port < 2 && !ended; ++port) {
     const OutputRing& ring = *g_engine.outputRing[port];
@@ -191,9 +225,7 @@ void TimedPass(uint16_t ticks, DeliveredBlocks& delivered, uint16_t read[2]) {
       }
     }
   }
-  if (ended) {
-    EndOfStream();
-  }
+  return ended && EndOfStream();
 }
 
 void TrackingPass(const DeliveredBlocks& delivered) {
@@ -206,8 +238,11 @@ void TrackingPass(const DeliveredBlocks& delivered) {
   }
 }
 
-// A song with no playable track has nothing to end its stream but this.
-void EndCheck() {
+// A song with no playable track has nothing to end its stream but this. The song end is
+// reported again when this call's stream end has just reported it (the dry ring and the empty
+// song are two reasons), but not over a pause or stop the application made meanwhile: that state
+// stays.
+void EndCheck(bool streamEndedNow) {
   if (g_engine.playableTracks != 0) {
     return;
   }
@@ -215,26 +250,27 @@ void EndCheck() {
   if (id != 0) {
     platform::CurrentTimer().KillEvent(id);
   }
-  g_engine.playState.store(PLAY_STOPPED);
-  PostCommand(ENGINE_SONG_END, 0);
+  int16_t running = PLAY_RUNNING;
+  if (g_engine.playState.compare_exchange_strong(running, PLAY_STOPPED) || streamEndedNow) {
+    PostCommand(ENGINE_SONG_END, 0);
+  }
 }
 
 // One instant more for the rings. A refill still running from an earlier call keeps this one
 // out. refillBusy is taken before serviceBusy is released, so that the application, waiting
 // for both to clear, never sees a gap between delivery and refill.
-void Refill() {
-  const bool refilling = g_engine.refillBusy.exchange(true);
-  g_engine.serviceBusy.store(false);
-  if (!refilling) {
+void Refill(BusyFlag& service) {
+  BusyFlag refill(g_engine.refillBusy);
+  service.Release();
+  if (refill.Held()) {
     FillStep();
-    g_engine.refillBusy.store(false);
   }
 }
 
 }  // namespace
 
 void TimerService() {
-  const uint32_t now = platform::CurrentClock().NowMs();
+  const uint32_t now = ReadClock();
   if (g_engine.playState.load() != PLAY_RUNNING) {
     g_engine.lastTime = now;
     return;
@@ -248,30 +284,29 @@ void TimerService() {
     g_engine.preRollDone = 0;
     return;
   }
-  if (g_engine.serviceBusy.exchange(true)) {
+  BusyFlag service(g_engine.serviceBusy);
+  if (!service.Held()) {
     return;
   }
   // Checked again now that the flag is held: a pause or stop that came in between has set its
   // state before it looks at the flag, so either it waits for this call or this call sees it.
   if (g_engine.playState.load() != PLAY_RUNNING) {
-    g_engine.serviceBusy.store(false);
     return;
   }
   if (g_engine.preRollDone == 0) {
     PreRollPass(now);
     g_engine.lastTime = now;
-    g_engine.serviceBusy.store(false);
     return;
   }
 
-  const uint32_t elapsed =
-      now > g_engine.lastTime ? now - g_engine.lastTime : g_engine.lastTime - now;
+  // The clock wraps at 2^32 ms; the unsigned difference is the time between the two readings,
+  // across the wrap as well.
+  const uint32_t elapsed = now - g_engine.lastTime;
   const uint32_t totalUs = elapsed * g_engine.usPerMsFactor + g_engine.usRemainder;
   const uint32_t oldUsPerTick = g_engine.usPerTick.load();
   const auto ticks = static_cast<uint16_t>(oldUsPerTick != 0 ? totalUs / oldUsPerTick : 0);
   if (ticks == 0) {
     // lastTime stays, so the time keeps adding up until it makes a tick.
-    g_engine.serviceBusy.store(false);
     return;
   }
   g_engine.elapsedMs.fetch_add(elapsed);
@@ -284,7 +319,7 @@ void TimerService() {
   delivered.count[0] = delivered.count[1] = 0;
   uint16_t read[2] = {g_engine.outputRing[0]->read.load(std::memory_order_relaxed),
                       g_engine.outputRing[1]->read.load(std::memory_order_relaxed)};
-  TimedPass(ticks, delivered, read);
+  const bool songEnded = TimedPass(ticks, delivered, read);
   const uint32_t usPerTick = g_engine.usPerTick.load();
   if (usPerTick != oldUsPerTick) {
     PostCommand(ENGINE_TEMPO_CHANGED, usPerTick);
@@ -292,12 +327,17 @@ void TimerService() {
   TrackingPass(delivered);
   g_engine.outputRing[0]->read.store(read[0], std::memory_order_release);
   g_engine.outputRing[1]->read.store(read[1], std::memory_order_release);
-  EndCheck();
-  Refill();
+  EndCheck(songEnded);
+  Refill(service);
 }
 
 }  // namespace taktor::engine
 
 extern "C" TAKTOR_API void TAKTORTIMERSERV(uint16_t /*timerId*/, void* /*user*/) {
-  taktor::engine::TimerService();
+  // Nothing may leave the timer's thread. The busy flags have been given back on the way out;
+  // what was being delivered or refilled in this call is lost, the next call goes on.
+  try {
+    taktor::engine::TimerService();
+  } catch (...) {
+  }
 }

@@ -2,8 +2,11 @@
 // tempo changes while playing, and the end of a song.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
+#include "platform/midi_out.h"
+#include "platform/notify.h"
 #include "tests/playback/playback_fixture.h"
 
 namespace taktor::test {
@@ -190,6 +193,140 @@ TEST_F(TimerServiceTest, AllTracksMutedEndsAtTheFirstTickAndKillsTheTimer) {
   EXPECT_EQ(time_.ActiveEvents(), 0u);
   EXPECT_EQ(g_engine.timerId.load(), 0);
   EXPECT_EQ(NoteEvents(MessagesFor(0)).size(), 0u);
+}
+
+TEST_F(TimerServiceTest, TimeCountsOnAcrossTheClocksWrap) {
+  LoadSong(Notes(16, 48));
+  // The millisecond clock wraps during the song, and one timer call lands on its reading 0.
+  time_.SetNow(0xFFFFFF00u);
+  ASSERT_EQ(Play({0}), 0);
+  ASSERT_TRUE(AdvancePastPreRoll());
+  const uint32_t preRollEnd = time_.NowMs();
+  ASSERT_GT(preRollEnd, 0xFFFFFF00u) << "the pre-roll ends before the wrap";
+  time_.Advance(2000);
+  ASSERT_LT(time_.NowMs(), preRollEnd) << "the clock has wrapped";
+
+  EXPECT_EQ(TaktorStatus(kClient), PLAY_RUNNING);
+  EXPECT_EQ(notify_.Count(ENGINE_SONG_END), 0u);
+  const uint32_t played = time_.NowMs() - preRollEnd;
+  const uint32_t elapsed = g_engine.elapsedMs.load();
+  EXPECT_LE(elapsed, played);
+  EXPECT_GT(elapsed + 11, played);
+  EXPECT_EQ(g_engine.playedTicks.load(), elapsed * 1000u / 10416u);
+  // The notes keep their spacing of 48 ticks across the wrap.
+  const std::vector<uint32_t> on = NoteOnTimes();
+  ASSERT_GE(on.size(), 4u);
+  for (size_t i = 1; i < on.size(); ++i) {
+    SCOPED_TRACE(i);
+    const uint32_t gap = on[i] - on[i - 1];
+    EXPECT_LE(gap, 48u * 10416u / 1000u + Interval());
+    EXPECT_GE(gap + Interval(), 48u * 10416u / 1000u);
+  }
+}
+
+// Devices that throw from one of their calls while armed, standing for a device layer that lets
+// an exception out. Everything else goes to the recording devices.
+class ThrowingMidiOut : public platform::MidiOutSystem {
+ public:
+  enum Call { kPrepare, kLongMsg, kUnprepare };
+  explicit ThrowingMidiOut(platform::MidiOutSystem& inner) : inner_(inner) {}
+  void ThrowOnce(Call call) {
+    call_ = call;
+    armed_ = true;
+  }
+  bool Armed() const { return armed_; }
+
+  uint16_t NumDevs() override { return inner_.NumDevs(); }
+  uint16_t GetDevCaps(int32_t id, platform::MidiOutCaps* caps) override {
+    return inner_.GetDevCaps(id, caps);
+  }
+  uint16_t Open(uint16_t* handle, int32_t id) override { return inner_.Open(handle, id); }
+  uint16_t Close(uint16_t handle) override { return inner_.Close(handle); }
+  uint16_t PrepareHeader(uint16_t handle, platform::MidiHeader* header) override {
+    MaybeThrow(kPrepare);
+    return inner_.PrepareHeader(handle, header);
+  }
+  uint16_t LongMsg(uint16_t handle, platform::MidiHeader* header) override {
+    MaybeThrow(kLongMsg);
+    return inner_.LongMsg(handle, header);
+  }
+  uint16_t UnprepareHeader(uint16_t handle, platform::MidiHeader* header) override {
+    MaybeThrow(kUnprepare);
+    return inner_.UnprepareHeader(handle, header);
+  }
+
+ private:
+  void MaybeThrow(Call call) {
+    if (armed_ && call_ == call) {
+      armed_ = false;
+      throw std::runtime_error("device gone");
+    }
+  }
+  platform::MidiOutSystem& inner_;
+  Call call_ = kPrepare;
+  bool armed_ = false;
+};
+
+TEST_F(TimerServiceTest, ADeviceThatThrowsCostsAtMostOneBlock) {
+  ThrowingMidiOut devices(midi_);
+  platform::SetMidiOut(&devices);
+  struct Restore {
+    platform::testing::RecordingMidiOut& midi;
+    ~Restore() { platform::SetMidiOut(&midi); }
+  } restore{midi_};
+  LoadSong(Notes(12, 24));
+  for (const ThrowingMidiOut::Call call :
+       {ThrowingMidiOut::kPrepare, ThrowingMidiOut::kLongMsg, ThrowingMidiOut::kUnprepare}) {
+    SCOPED_TRACE(call);
+    midi_.ClearMessages();
+    ASSERT_EQ(Play({0}), 0);
+    ASSERT_TRUE(AdvancePastPreRoll());
+    ASSERT_TRUE(AdvanceUntil([&] { return NoteOnTimes().size() >= 1; }, 2000));
+    devices.ThrowOnce(call);
+    EXPECT_NO_THROW(time_.Advance(1500));
+    EXPECT_FALSE(devices.Armed()) << "a song block met the throwing call";
+    if (g_engine.serviceBusy.load() || g_engine.refillBusy.load()) {
+      ADD_FAILURE() << "a busy flag was left set";
+      g_engine.serviceBusy = false;  // so that the stop below cannot wait forever
+      g_engine.refillBusy = false;
+    }
+    // Playback went on: the notes after the lost block came, in time.
+    EXPECT_EQ(TaktorStatus(kClient), PLAY_RUNNING);
+    EXPECT_GE(NoteOnTimes().size(), 4u);
+    ASSERT_EQ(TaktorStop(kClient, 1), 0);
+    EXPECT_FALSE(midi_.IsOpen(0));
+  }
+}
+
+TEST_F(TimerServiceTest, TheEndOfAnEmptySongKeepsAPauseMadeMeanwhile) {
+  // Stands for the client's thread: its pause sets the state while this timer call is still on
+  // its way to the end check (here: while it posts the tempo change).
+  struct PauseOnTempoPost {
+    static void Receive(void* /*user*/, uint32_t /*message*/, uint32_t wParam,
+                        uint32_t /*lParam*/) {
+      if (wParam == ENGINE_TEMPO_CHANGED) {
+        g_engine.playState.store(PLAY_PAUSED);
+      }
+    }
+  };
+  constexpr uint16_t kHookWindow = 0x4321;
+  ASSERT_TRUE(platform::RegisterNotifyTarget(kHookWindow, &PauseOnTempoPost::Receive, nullptr));
+  struct Unregister {
+    ~Unregister() { platform::UnregisterNotifyTarget(kHookWindow); }
+  } unregister;
+  ASSERT_EQ(TaktorClose(kClient), 0);
+  ASSERT_EQ(TaktorOpen(kClient, kHookWindow), 0);
+  LoadSong(Notes(4, 48), /*muted=*/true);
+  ASSERT_EQ(Play({0}), 0);
+  ASSERT_TRUE(AdvancePastPreRoll());
+  ASSERT_EQ(TaktorSetWord(kClient, kPropSongTempo, 100), 0);
+  ASSERT_TRUE(AdvanceUntil([] { return g_engine.playedTicks.load() != 0; }, 100));
+
+  EXPECT_EQ(TaktorStatus(kClient), PLAY_PAUSED) << "the client's pause stands";
+  EXPECT_EQ(time_.ActiveEvents(), 0u) << "the empty song's timer is ended all the same";
+  // Without a timer there is nothing to resume: the next play starts afresh.
+  ASSERT_EQ(Play({0}), 0);
+  EXPECT_EQ(midi_.OpenCount(0), 2);
 }
 
 }  // namespace
