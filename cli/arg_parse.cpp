@@ -12,7 +12,7 @@ std::optional<long> ParseWholeInt(const std::string& text) {
   }
   errno = 0;
   char* end = nullptr;
-  long value = std::strtol(text.c_str(), &end, 0);
+  long value = std::strtol(text.c_str(), &end, 10);
   if (errno != 0 || end == text.c_str() || *end != '\0') {
     return std::nullopt;
   }
@@ -20,7 +20,8 @@ std::optional<long> ParseWholeInt(const std::string& text) {
 }
 
 std::optional<double> ParseWholeNumber(const std::string& text) {
-  if (text.empty() || text[0] == '-' || text[0] == '+') {
+  if (text.find_first_not_of("0123456789.") != std::string::npos ||
+      text.find_first_of("0123456789") == std::string::npos || text.find('.') != text.rfind('.')) {
     return std::nullopt;
   }
   errno = 0;

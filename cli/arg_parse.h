@@ -6,9 +6,10 @@
 
 namespace taktor::cli {
 
-// A whole-string decimal (or 0x hexadecimal) integer, else nothing.
+// A whole-string decimal integer ("-1", "120"), else nothing.
 std::optional<long> ParseWholeInt(const std::string& text);
-// A whole-string non-negative decimal number, else nothing.
+// A whole-string non-negative decimal number of digits with at most one '.' ("20", "0.5"),
+// else nothing.
 std::optional<double> ParseWholeNumber(const std::string& text);
 // The extension of `path` in lower case (".mid"), "" when there is none.
 std::string LowerExtension(const std::string& path);

@@ -1,19 +1,23 @@
 // `taktor-cli devices`: the engine's output device list and where the MIDI Mapper forwards.
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "cli/commands.h"
 #include "cli/engine_session.h"
 #include "cli/result_text.h"
+#include "cli/usage.h"
 #include "platform/devices/midi_mapper.h"
 #include "taktor/taktor_ex.h"
 
 namespace taktor::cli {
 
 int RunDevices(const Args& args) {
+  if (WantsHelp(args)) {
+    return PrintHelp(Command::kDevices);
+  }
   if (!args.empty()) {
-    std::fprintf(stderr, "usage: taktor-cli devices\n");
-    return 2;
+    return UsageError(Command::kDevices, "takes no arguments ('" + args[0] + "')");
   }
   EngineSession session;
   if (!session.IsOpen()) {

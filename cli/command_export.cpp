@@ -8,6 +8,7 @@
 #include "cli/engine_session.h"
 #include "cli/mid_export.h"
 #include "cli/result_text.h"
+#include "cli/usage.h"
 #include "cli/wav_export.h"
 #include "taktor/taktor_ex.h"
 
@@ -27,13 +28,21 @@ bool Fail(const std::string& message) {
   return false;
 }
 
+bool Usage(const std::string& message) {
+  UsageError(Command::kExport, message);
+  return false;
+}
+
+// The longest cut: a whole day, far beyond any song, and well inside the render's range.
+constexpr double kMaxMinutesLimit = 24 * 60;
+
 bool Parse(const Args& args, ExportArgs& e) {
   double maxMinutes = 20;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& out) {
       if (i + 1 >= args.size()) {
-        return Fail(a + " needs a value");
+        return Usage(a + " needs a value");
       }
       out = args[++i];
       return true;
@@ -52,25 +61,30 @@ bool Parse(const Args& args, ExportArgs& e) {
     } else if (a == "--max-minutes") {
       if (!value(v)) return false;
       auto n = ParseWholeNumber(v);
-      if (!n || *n <= 0) return Fail("--max-minutes wants a positive number, not '" + v + "'");
+      if (!n || *n <= 0 || *n > kMaxMinutesLimit) {
+        return Usage("--max-minutes wants a number of minutes above 0 and up to 1440, not '" + v +
+                     "'");
+      }
       maxMinutes = *n;
     } else if (a == "--soundfont") {
       if (!value(e.wav.soundfont)) return false;
     } else if (a == "--fade") {
       if (!value(v)) return false;
       auto n = ParseWholeNumber(v);
-      if (!n) return Fail("--fade wants a number of seconds, not '" + v + "'");
+      if (!n || *n > kMaxMinutesLimit * 60) {
+        return Usage("--fade wants a number of seconds, not '" + v + "'");
+      }
       e.wav.fadeSeconds = *n;
     } else if (!a.empty() && a[0] == '-') {
-      return Fail("unknown option " + a);
+      return Usage("unknown option " + a);
     } else if (e.song.empty()) {
       e.song = a;
     } else {
-      return Fail("one song at a time ('" + a + "' is one too many)");
+      return Usage("one song at a time ('" + a + "' is one too many)");
     }
   }
   if (e.song.empty() || e.out.empty()) {
-    return Fail("usage: taktor-cli export SONG.rcp -o OUT.mid|OUT.wav [options]");
+    return Usage("a song and -o OUT.mid|OUT.wav are needed");
   }
   e.render.maxUs = static_cast<int64_t>(maxMinutes * 60e6);
   e.render.resetMask[0] = e.render.resetMask[1] = e.mask;
@@ -80,14 +94,16 @@ bool Parse(const Args& args, ExportArgs& e) {
 }  // namespace
 
 int RunExport(const Args& args) {
+  if (WantsHelp(args)) {
+    return PrintHelp(Command::kExport);
+  }
   ExportArgs e;
   if (!Parse(args, e)) {
-    return 2;
+    return kExitUsage;
   }
   std::string ext = LowerExtension(e.out);
   if (ext != ".mid" && ext != ".midi" && ext != ".wav") {
-    Fail("the output must end in .mid or .wav: " + e.out);
-    return 2;
+    return UsageError(Command::kExport, "the output must end in .mid or .wav: " + e.out);
   }
   EngineSession session;
   if (!session.IsOpen()) {
@@ -111,7 +127,8 @@ int RunExport(const Args& args) {
     }
   }
   if (render.code != 0) {
-    std::fprintf(stderr, "%s: refused: %s\n", e.song.c_str(), ResultText(render.code).c_str());
+    std::fprintf(stderr, "%s: refused: %s\n", e.song.c_str(),
+                 LoadRefusalText(e.song, render.code).c_str());
     return 1;
   }
   if (!written) {

@@ -7,6 +7,7 @@
 #include "cli/engine_session.h"
 #include "cli/result_text.h"
 #include "cli/song_text.h"
+#include "cli/usage.h"
 #include "engine/engine_state.h"
 #include "taktor/taktor_ex.h"
 
@@ -73,9 +74,11 @@ void PrintSong(const std::string& path) {
 }  // namespace
 
 int RunInfo(const Args& args) {
+  if (WantsHelp(args)) {
+    return PrintHelp(Command::kInfo);
+  }
   if (args.empty()) {
-    std::fprintf(stderr, "usage: taktor-cli info SONG.rcp...\n");
-    return 2;
+    return UsageError(Command::kInfo, "no song given");
   }
   EngineSession session;
   if (!session.IsOpen()) {
@@ -87,7 +90,8 @@ int RunInfo(const Args& args) {
   for (const std::string& path : args) {
     int16_t result = TaktorLoad(EngineSession::kClient, path.c_str());
     if (result != 0 || g_engine.songBlock == nullptr) {
-      std::fprintf(stderr, "%s: refused: %s\n", path.c_str(), ResultText(result).c_str());
+      std::fprintf(stderr, "%s: refused: %s\n", path.c_str(),
+                   LoadRefusalText(path, result).c_str());
       std::fflush(stdout);
       status = 1;
       continue;

@@ -20,6 +20,7 @@
 #include "cli/status_line.h"
 #include "cli/stop_signals.h"
 #include "cli/terminal_keys.h"
+#include "cli/usage.h"
 #include "player/queue/play_queue.h"
 #include "player/queue/queue_file.h"
 #include "player/queue/song_extension.h"
@@ -42,7 +43,7 @@ struct PlayArgs {
 };
 
 bool Usage(const std::string& message) {
-  std::fprintf(stderr, "taktor-cli play: %s\n", message.c_str());
+  UsageError(Command::kPlay, message);
   return false;
 }
 
@@ -85,14 +86,27 @@ bool Parse(const Args& args, PlayArgs& p) {
   return true;
 }
 
-// Songs as given and the songs of each queue file, in order.
-std::vector<std::string> ExpandFiles(const std::vector<std::string>& files) {
+// Songs as given and the songs of each queue file, in order. A queue file that cannot be read
+// and a path too long for the queue are reported and set `failed`.
+std::vector<std::string> ExpandFiles(const std::vector<std::string>& files, bool* failed) {
   std::vector<std::string> songs;
   for (const std::string& f : files) {
     if (player::HasExtension(f, player::kQueueExtension)) {
       if (!player::ReadQueueFileSongs(f, &songs)) {
-        std::fprintf(stderr, "%s: not a readable queue file\n", f.c_str());
+        // A file that does not open is reported as a song would be; one that opens lacks the
+        // marker line.
+        std::string reason = LoadRefusalText(f, ERR_FILE_OPEN);
+        if (reason == ResultText(ERR_FILE_OPEN)) {
+          reason = std::string("not a queue file: its first line does not begin with \"") +
+                   player::kQueueFileMarker + "\"";
+        }
+        std::fprintf(stderr, "%s: refused: %s\n", f.c_str(), reason.c_str());
+        *failed = true;
       }
+    } else if (f.size() >= player::kPathBufferSize) {
+      std::fprintf(stderr, "%s: refused: the path is longer than %zu bytes\n", f.c_str(),
+                   player::kPathBufferSize - 1);
+      *failed = true;
     } else {
       songs.push_back(f);  // the loader tells what is not a song
     }
@@ -108,7 +122,13 @@ class PlaySession {
       : engine_(engine), args_(args), ports_(ports) {}
 
   int Run(const std::vector<std::string>& songs) {
-    player::QueueReplace(queue_, songs);
+    if (player::QueueReplace(queue_, songs) != player::QueueResult::kAdded) {
+      std::fprintf(stderr,
+                   "taktor-cli play: too many songs at once (%zu): the queue holds at most "
+                   "65,535 bytes of paths\n",
+                   songs.size());
+      return 1;
+    }
     bool allPlayed = true;
     int failuresInRow = 0;
     const char* next = player::QueueTakeNext(queue_, args_.repeat);
@@ -117,6 +137,9 @@ class PlaySession {
       std::optional<SongOutcome> outcome = PlaySong(path);
       if (!outcome) {
         allPlayed = false;
+        if (StopSignal() != 0) {
+          return 128 + StopSignal();
+        }
         // With --repeat a queue of nothing but bad songs would go round for ever.
         if (++failuresInRow >= queue_.entryCount) {
           break;
@@ -143,9 +166,10 @@ class PlaySession {
  private:
   // Loads and plays one song; nothing when it was refused or could not start.
   std::optional<SongOutcome> PlaySong(const std::string& path) {
+    path_ = path;
     int16_t r = TaktorLoad(kClient, path.c_str());
     if (r != 0) {
-      std::fprintf(stderr, "%s: refused: %s\n", path.c_str(), ResultText(r).c_str());
+      std::fprintf(stderr, "%s: refused: %s\n", path.c_str(), LoadRefusalText(path, r).c_str());
       return std::nullopt;
     }
     ShowSongHeader(path);
@@ -189,9 +213,9 @@ class PlaySession {
       uint16_t high = 0;
       TempoRange(&low, &high);
       std::fprintf(stderr,
-                   "taktor-cli play: tempo %u is refused for this song (tempo %u accepts %u to "
-                   "%u)\n",
-                   bpm, songTempo_, low, high);
+                   "taktor-cli play: --tempo %u is out of range for %s: its tempo %u accepts %u "
+                   "to %u\n",
+                   bpm, path_.c_str(), songTempo_, low, high);
     }
     return false;
   }
@@ -315,6 +339,7 @@ class PlaySession {
   player::PlayQueue queue_;
   TerminalKeys keys_;
   StatusLine status_;
+  std::string path_;
   std::string title_;
   uint16_t songTempo_ = 0;
   bool playing_ = false;
@@ -325,11 +350,15 @@ class PlaySession {
 }  // namespace
 
 int RunPlay(const Args& args) {
+  if (WantsHelp(args)) {
+    return PrintHelp(Command::kPlay);
+  }
   PlayArgs p;
   if (!Parse(args, p)) {
-    return 2;
+    return kExitUsage;
   }
-  std::vector<std::string> songs = ExpandFiles(p.files);
+  bool expandFailed = false;
+  std::vector<std::string> songs = ExpandFiles(p.files, &expandFailed);
   if (songs.empty()) {
     std::fprintf(stderr, "taktor-cli play: no songs to play\n");
     return 1;
@@ -344,15 +373,16 @@ int RunPlay(const Args& args) {
   PortChoice ports;
   std::string error;
   if (!ChoosePorts(p.ports, EngineDevices(kClient), &ports, &error)) {
-    std::fprintf(stderr, "taktor-cli play: %s\n", error.c_str());
-    return 2;
+    return UsageError(Command::kPlay, error);
   }
   TaktorSetLong(kClient, 0x4001, ports.resetMask[0]);
   TaktorSetLong(kClient, 0x4002, ports.resetMask[1]);
   PlaySession session(engine, p, ports);
   int status = session.Run(songs);
   if (session.TempoRefused()) {
-    status = 2;
+    status = kExitUsage;
+  } else if (status == 0 && expandFailed) {
+    status = 1;
   }
   engine.Close();
   return status;

@@ -1,34 +1,16 @@
 // taktor-cli: plays, inspects and exports Recomposer songs from a terminal.
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "cli/commands.h"
-
-namespace {
-
-void PrintUsage(std::FILE* out) {
-  std::fputs(
-      "usage: taktor-cli info SONG.rcp...\n"
-      "       taktor-cli devices\n"
-      "       taktor-cli play [--port-a NAME|ID] [--port-b NAME|ID] [--gs] [--gm]\n"
-      "                       [--all-controllers] [--tempo BPM] [--memo] [--repeat]\n"
-      "                       SONG.rcp|QUEUE.rcq...\n"
-      "       taktor-cli export SONG.rcp -o OUT.mid|OUT.wav [--resets] [--gs] [--gm]\n"
-      "                       [--all-controllers] [--max-minutes N] [--soundfont PATH]\n"
-      "                       [--fade SECONDS]\n",
-      out);
-}
-
-}  // namespace
+#include "cli/usage.h"
 
 int main(int argc, char** argv) {
+  using taktor::cli::Command;
   if (argc < 2) {
-    PrintUsage(stderr);
-    return 2;
+    return taktor::cli::UsageError(Command::kNone, "a command is needed");
   }
-  std::string command = argv[1];
-  taktor::cli::Args args(argv + 2, argv + argc);
+  const std::string command = argv[1];
+  const taktor::cli::Args args(argv + 2, argv + argc);
   if (command == "info") {
     return taktor::cli::RunInfo(args);
   }
@@ -42,10 +24,13 @@ int main(int argc, char** argv) {
     return taktor::cli::RunExport(args);
   }
   if (command == "-h" || command == "--help" || command == "help") {
-    PrintUsage(stdout);
-    return 0;
+    // "taktor-cli help play" is "taktor-cli play --help".
+    for (Command c : {Command::kPlay, Command::kDevices, Command::kInfo, Command::kExport}) {
+      if (!args.empty() && args[0] == taktor::cli::CommandName(c)) {
+        return taktor::cli::PrintHelp(c);
+      }
+    }
+    return taktor::cli::PrintHelp(Command::kNone);
   }
-  std::fprintf(stderr, "taktor-cli: unknown command '%s'\n", command.c_str());
-  PrintUsage(stderr);
-  return 2;
+  return taktor::cli::UsageError(Command::kNone, "unknown command '" + command + "'");
 }

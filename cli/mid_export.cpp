@@ -1,5 +1,6 @@
 #include "cli/mid_export.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -15,6 +16,7 @@ using engine::g_engine;
 constexpr uint8_t kMetaText = 0x01;
 constexpr uint8_t kMetaSequenceName = 0x03;
 constexpr uint8_t kMetaPort = 0x21;
+constexpr uint32_t kMaxTempo = 0xFFFFFF;  // µs per quarter note in a tempo event
 
 // Collects the render, because the file's division (the song's timebase) and the ports the
 // song uses are known only once it has run.
@@ -35,10 +37,12 @@ class MidSink : public OfflineSink {
   }
 
   // The conductor track's tempo events: a quarter note lasts timebase ticks of usPerTick, so
-  // every tick of the file lasts exactly as long as in playback.
+  // every tick of the file lasts exactly as long as in playback. A tempo event holds 24 bits;
+  // quarters slower than that (a few beats per minute) are written as the slowest it can hold.
   void WriteTempos(platform::SmfWriter& smf, uint16_t timebase) const {
     for (const TempoChange& t : tempos_) {
-      smf.Tempo(0, t.tick, t.usPerTick * timebase);
+      const uint64_t usPerQuarter = uint64_t{t.usPerTick} * timebase;
+      smf.Tempo(0, t.tick, static_cast<uint32_t>(std::min<uint64_t>(usPerQuarter, kMaxTempo)));
     }
   }
 

@@ -2,21 +2,25 @@
 
 #include <strings.h>
 
-#include "cli/arg_parse.h"
+#include <charconv>
+#include <cstring>
+
 #include "player/player_state.h"
 #include "player/shell/player_settings.h"
 
 namespace taktor::cli {
 namespace {
 
-const TaktorDeviceRecord* FindByName(const std::vector<TaktorDeviceRecord>& devices,
-                                     const std::string& name) {
-  for (const TaktorDeviceRecord& r : devices) {
-    if (strcasecmp(r.name, name.c_str()) == 0) {
-      return &r;
-    }
-  }
-  return nullptr;
+// The name of a record, which fills its 32 bytes only up to a NUL.
+std::string RecordName(const TaktorDeviceRecord& r) {
+  return std::string(r.name, strnlen(r.name, sizeof r.name));
+}
+
+// A device id as `devices` prints it: a whole decimal number, possibly negative.
+bool ParseDeviceId(const std::string& text, long* id) {
+  const char* end = text.data() + text.size();
+  const auto [at, ec] = std::from_chars(text.data(), end, *id);
+  return !text.empty() && ec == std::errc() && at == end;
 }
 
 const TaktorDeviceRecord* FindById(const std::vector<TaktorDeviceRecord>& devices, long id) {
@@ -26,6 +30,34 @@ const TaktorDeviceRecord* FindById(const std::vector<TaktorDeviceRecord>& device
     }
   }
   return nullptr;
+}
+
+// The device a name given by the user means: the exact name first, then the name in any case.
+const TaktorDeviceRecord* FindByUserName(const std::vector<TaktorDeviceRecord>& devices,
+                                         const std::string& name) {
+  for (const TaktorDeviceRecord& r : devices) {
+    if (RecordName(r) == name) {
+      return &r;
+    }
+  }
+  for (const TaktorDeviceRecord& r : devices) {
+    if (strcasecmp(RecordName(r).c_str(), name.c_str()) == 0) {
+      return &r;
+    }
+  }
+  return nullptr;
+}
+
+// The player's own lookup of a port name from its settings: exact comparison, the last equal
+// name wins, no match is the MIDI Mapper.
+int16_t ResolveSettingsPort(const std::vector<TaktorDeviceRecord>& devices, const char* portName) {
+  int16_t id = DEVICE_ID_MAPPER;
+  for (const TaktorDeviceRecord& r : devices) {
+    if (RecordName(r) == portName) {
+      id = r.id;
+    }
+  }
+  return id;
 }
 
 }  // namespace
@@ -50,41 +82,46 @@ std::vector<TaktorDeviceRecord> EngineDevices(uint16_t client) {
   return {};
 }
 
+std::string DeviceListText(const std::vector<TaktorDeviceRecord>& devices) {
+  std::string text;
+  for (const TaktorDeviceRecord& r : devices) {
+    text += "  " + std::to_string(r.id) + "\t" + RecordName(r) + "\n";
+  }
+  return text;
+}
+
 bool ChoosePorts(const PortRequest& request, const std::vector<TaktorDeviceRecord>& devices,
                  PortChoice* choice, std::string* error) {
   player::PlayerSettings settings;
   player::ReadSettings(settings, player::Rect{0, 0, 1920, 1080});
   for (int p = 0; p < 2; ++p) {
     const std::string& wanted = request.device[p];
-    const TaktorDeviceRecord* record = nullptr;
-    bool fromSettings = wanted.empty();
-    if (fromSettings) {
-      record = FindByName(devices, settings.portName[p]);
-    } else if (auto id = ParseWholeInt(wanted)) {
-      record = FindById(devices, *id);
+    uint32_t deviceResets = 0;
+    if (wanted.empty()) {
+      choice->id[p] = ResolveSettingsPort(devices, settings.portName[p]);
+      deviceResets = settings.portResetFlags[p];
     } else {
-      record = FindByName(devices, wanted);
-    }
-    if (!record && !fromSettings) {
-      *error = "no output device '" + wanted + "' (see taktor-cli devices)";
-      return false;
-    }
-    if (record) {
+      long id = 0;
+      const TaktorDeviceRecord* record =
+          ParseDeviceId(wanted, &id) ? FindById(devices, id) : nullptr;
+      if (record == nullptr) {
+        record = FindByUserName(devices, wanted);
+      }
+      if (record == nullptr) {
+        *error = "no output device '" + wanted + "' on port " + (p == 0 ? "A" : "B");
+        *error += devices.empty() ? " (the engine lists no devices)"
+                                  : "; the devices are:\n" + DeviceListText(devices);
+        if (!error->empty() && error->back() == '\n') {
+          error->pop_back();
+        }
+        return false;
+      }
       choice->id[p] = record->id;
-      choice->name[p] = record->name;
-    } else {
-      // A device named in the settings that is not there now: the mapper stands in.
-      const TaktorDeviceRecord* mapper = FindById(devices, DEVICE_ID_MAPPER);
-      choice->id[p] = DEVICE_ID_MAPPER;
-      choice->name[p] = mapper ? mapper->name : "MIDI Mapper";
+      player::ReadPortResetFlags(RecordName(*record).c_str(), &deviceResets);
     }
-    if (request.resetMaskGiven) {
-      choice->resetMask[p] = request.resetMask;
-    } else if (fromSettings && record) {
-      choice->resetMask[p] = settings.portResetFlags[p];
-    } else {
-      player::ReadPortResetFlags(choice->name[p].c_str(), &choice->resetMask[p]);
-    }
+    const TaktorDeviceRecord* chosen = FindById(devices, choice->id[p]);
+    choice->name[p] = chosen != nullptr ? RecordName(*chosen) : "MIDI Mapper";
+    choice->resetMask[p] = request.resetMaskGiven ? request.resetMask : deviceResets;
   }
   return true;
 }

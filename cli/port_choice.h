@@ -1,5 +1,6 @@
 // Which devices logical ports A and B play on, and which reset messages each gets: from the
-// command line, else from the player's settings ([OutPort] in Taktor.ini), else the MIDI Mapper.
+// command line, else the player's own mapping from its settings ([OutPort] in Taktor.ini), else
+// the MIDI Mapper.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +26,19 @@ struct PortChoice {
 // The engine's device list (empty when it cannot be read).
 std::vector<TaktorDeviceRecord> EngineDevices(uint16_t client);
 
-// Resolves the request against `devices`; false with `error` set when a device given on the
-// command line is not in the list.
+// Resolves the request against `devices`.
+// - A port given on the command line names a device by its id (decimal, as `devices` lists it)
+//   or by its name (exactly, else without regard to case); its reset messages are the flags
+//   given, else the device's own choice in the settings.
+// - A port not given maps as the player maps it: the device whose name equals the port's name in
+//   the settings exactly (the last of equal names), else the MIDI Mapper; its reset messages are
+//   the flags given, else those the settings hold for the port's name.
+// False, with `error` naming the valid devices, when a device given on the command line is not in
+// the list.
 bool ChoosePorts(const PortRequest& request, const std::vector<TaktorDeviceRecord>& devices,
                  PortChoice* choice, std::string* error);
+
+// "  <id>\t<name>" lines of the devices, for messages.
+std::string DeviceListText(const std::vector<TaktorDeviceRecord>& devices);
 
 }  // namespace taktor::cli

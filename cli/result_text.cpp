@@ -1,5 +1,11 @@
 #include "cli/result_text.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "taktor/taktor_ex.h"
 
 namespace taktor::cli {
@@ -45,10 +51,23 @@ std::string ResultText(int16_t code) {
     default:
       break;
   }
-  if (code > ERR_LOAD_LIBRARY_BASE && code < ERR_LOAD_LIBRARY_BASE + 32) {
+  if (code >= ERR_LOAD_LIBRARY_BASE && code < ERR_LOAD_LIBRARY_BASE + 32) {
     return "library load failed (" + std::to_string(code - ERR_LOAD_LIBRARY_BASE) + ")";
   }
   return "MIDI device error " + std::to_string(code);
+}
+
+std::string LoadRefusalText(const std::string& path, int16_t code) {
+  std::string text = ResultText(code);
+  if (code == ERR_FILE_OPEN) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) {
+      text += std::string(": ") + std::strerror(errno);
+    } else {
+      close(fd);
+    }
+  }
+  return text;
 }
 
 }  // namespace taktor::cli

@@ -8,4 +8,8 @@ namespace taktor::cli {
 
 std::string ResultText(int16_t code);
 
+// Why the engine refused to load `path`: ResultText, and for a file that cannot be opened also
+// the system's reason ("cannot open the file: No such file or directory").
+std::string LoadRefusalText(const std::string& path, int16_t code);
+
 }  // namespace taktor::cli

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace taktor::cli {
 namespace {
@@ -65,8 +66,13 @@ void StatusLine::Show(const PlayStatus& status) {
   if (!active_) {
     return;
   }
-  std::printf("\r%s\x1b[K", FormatStatus(status, TerminalWidth()).c_str());
+  std::string text = FormatStatus(status, TerminalWidth());
+  if (drawn_ && text == shown_) {
+    return;
+  }
+  std::printf("\r%s\x1b[K", text.c_str());
   std::fflush(stdout);
+  shown_ = std::move(text);
   drawn_ = true;
 }
 
@@ -76,6 +82,7 @@ void StatusLine::Finish() {
     std::fflush(stdout);
   }
   drawn_ = false;
+  shown_.clear();
 }
 
 }  // namespace taktor::cli

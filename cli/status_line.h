@@ -21,7 +21,7 @@ std::string FormatStatus(const PlayStatus& status, int width);
 
 class StatusLine {
  public:
-  // Draws only when standard output is a terminal.
+  // Draws only when standard output is a terminal, and only when the text changed.
   StatusLine();
   bool Active() const { return active_; }
   void Show(const PlayStatus& status);
@@ -31,6 +31,7 @@ class StatusLine {
  private:
   bool active_ = false;
   bool drawn_ = false;
+  std::string shown_;
 };
 
 }  // namespace taktor::cli

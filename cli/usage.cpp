@@ -1,0 +1,128 @@
+#include "cli/usage.h"
+
+#include <cstdio>
+
+namespace taktor::cli {
+namespace {
+
+constexpr char kOverview[] =
+    "taktor-cli: plays, inspects and exports Recomposer songs (.rcp).\n"
+    "\n"
+    "usage: taktor-cli play [options] FILE...   play songs and queue files (.rcq) in order\n"
+    "       taktor-cli devices                  list the MIDI output devices\n"
+    "       taktor-cli info FILE...             show the title, memo and tracks of songs\n"
+    "       taktor-cli export SONG.rcp -o OUT.mid|OUT.wav [options]\n"
+    "                                           write a song as a MIDI file or a WAV file\n"
+    "\n"
+    "'taktor-cli COMMAND --help' describes the options of a command.\n";
+
+constexpr char kPlay[] =
+    "usage: taktor-cli play [options] FILE...\n"
+    "Plays songs (.rcp) and the songs listed in queue files (.rcq), one after another.\n"
+    "\n"
+    "  --port-a NAME|ID     output device of port A, by name or id ('taktor-cli devices');\n"
+    "                       default: Port A of [OutPort] in Taktor.ini, else the MIDI Mapper\n"
+    "  --port-b NAME|ID     the same for port B\n"
+    "  --gs                 send a GS reset before each song\n"
+    "  --gm                 send a GM reset before each song\n"
+    "  --all-controllers    send Reset All Controllers before each song\n"
+    "                       (without these: each device's reset choice in Taktor.ini)\n"
+    "  --tempo BPM          play at this tempo; the engine accepts 3/8 to 5/4 of a song's\n"
+    "                       own tempo\n"
+    "  --memo               print each song's memo before it plays\n"
+    "  --repeat             go on with the first song after the last\n"
+    "\n"
+    "Keys while playing on a terminal:\n"
+    "  space  pause / resume     s  stop (space starts again)\n"
+    "  n      next song          p  previous song (after 2 seconds: restart this one)\n"
+    "  + -    tempo up / down    q  quit\n"
+    "Ctrl-C stops as q does. Without a terminal the songs play straight through.\n"
+    "\n"
+    "Exit status: 0 when every song played, 1 when a song was refused or could not start,\n"
+    "2 for a usage error, 128 + the signal number after Ctrl-C or SIGTERM.\n";
+
+constexpr char kDevices[] =
+    "usage: taktor-cli devices\n"
+    "Lists the MIDI output devices, one a line: the id, a tab, the name; then the device the\n"
+    "MIDI Mapper (id -1) forwards to. Ids and names are what --port-a and --port-b take.\n";
+
+constexpr char kInfo[] =
+    "usage: taktor-cli info FILE...\n"
+    "Shows each song's title and memo, timebase, tempo, play bias and length, and one line per\n"
+    "track. A file the engine refuses gets one line on standard error and makes the exit\n"
+    "status 1; the other files are still shown.\n";
+
+constexpr char kExport[] =
+    "usage: taktor-cli export SONG.rcp -o OUT.mid|OUT.wav [options]\n"
+    "Writes the song as playback would send it: a Standard MIDI File (format 1, a conductor\n"
+    "track with every tempo, one track per port used) or a WAV file from the built-in synth.\n"
+    "\n"
+    "  -o, --output FILE    the file to write; its extension (.mid or .wav) chooses the kind\n"
+    "  --resets             begin with the reset messages of a play start, with their pauses\n"
+    "  --gs, --gm, --all-controllers\n"
+    "                       the reset messages that --resets sends\n"
+    "  --max-minutes N      cut the song after N minutes, releasing every sounding note\n"
+    "                       (default 20)\n"
+    "  --soundfont PATH     the SoundFont of a WAV export (default: the system's GM SoundFont)\n"
+    "  --fade SECONDS       fade a WAV export out before the cut\n";
+
+}  // namespace
+
+const char* CommandName(Command command) {
+  switch (command) {
+    case Command::kPlay:
+      return "play";
+    case Command::kDevices:
+      return "devices";
+    case Command::kInfo:
+      return "info";
+    case Command::kExport:
+      return "export";
+    case Command::kNone:
+      break;
+  }
+  return "";
+}
+
+const char* HelpText(Command command) {
+  switch (command) {
+    case Command::kPlay:
+      return kPlay;
+    case Command::kDevices:
+      return kDevices;
+    case Command::kInfo:
+      return kInfo;
+    case Command::kExport:
+      return kExport;
+    case Command::kNone:
+      break;
+  }
+  return kOverview;
+}
+
+bool WantsHelp(const Args& args) {
+  for (const std::string& a : args) {
+    if (a == "-h" || a == "--help") {
+      return true;
+    }
+  }
+  return false;
+}
+
+int PrintHelp(Command command) {
+  std::fputs(HelpText(command), stdout);
+  return 0;
+}
+
+int UsageError(Command command, const std::string& message) {
+  const std::string name = CommandName(command);
+  if (name.empty()) {
+    std::fprintf(stderr, "taktor-cli: %s\nTry 'taktor-cli --help'.\n", message.c_str());
+  } else {
+    std::fprintf(stderr, "taktor-cli %s: %s\nTry 'taktor-cli %s --help'.\n", name.c_str(),
+                 message.c_str(), name.c_str());
+  }
+  return kExitUsage;
+}
+
+}  // namespace taktor::cli
