@@ -200,6 +200,7 @@ struct EngineState {
   uint32_t usPerMsFactor = 1000;
   int32_t portCountdown[2] = {};
   int16_t preRollDone = 0;
+  uint16_t tempoInUse = 0;  // the songTempo that usPerTick was last computed from (timer thread)
   std::atomic<bool> serviceBusy{false};
   std::atomic<bool> refillBusy{false};
   uint8_t noteCount[2][16][128] = {};

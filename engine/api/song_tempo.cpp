@@ -4,7 +4,6 @@
 
 #include "engine/api/properties.h"
 #include "engine/engine_state.h"
-#include "engine/sequencer/play_control.h"
 #include "taktor/taktor_ex.h"
 
 namespace taktor::engine {
@@ -37,11 +36,10 @@ int16_t SetSongTempo(uint16_t bpm) {
   }
   e.songTempo.store(bpm, std::memory_order_release);
   e.songBlock->header[kTempoOffset] = static_cast<uint8_t>(bpm & 0xFF);
+  // On the MME path the timer service sees the new song tempo and recomputes the tick length
+  // from it at its next tick, as a tempo change completed at once; nothing is sent for it.
   if (e.smpuActive != 0) {
     TellSmpuDriver(bpm);
-  } else if (e.playState.load(std::memory_order_acquire) != PLAY_STOPPED) {
-    // The timer service recomputes the tick length from the new tempo at its next tick.
-    PlayControlTempoChanged();
   }
   double rescaled = static_cast<double>(e.songLengthUs) / bpm * loaded;
   if (rescaled > 4294967295.0) {

@@ -193,11 +193,4 @@ int16_t PlayControlStop(int16_t wait) {
   return 0;
 }
 
-void PlayControlTempoChanged() {
-  // The timer service's next callback with a tick completes this "change" at once and takes
-  // the new song tempo into usPerTick; a gradual change under way takes it along anyway.
-  int16_t none = 0;
-  g_engine.tempoTarget.compare_exchange_strong(none, g_engine.tempoRatio.load());
-}
-
 }  // namespace taktor::engine

@@ -14,7 +14,5 @@ int16_t StartMmePlayback();
 int16_t PlayControlPlay(bool smpuPorts, int16_t count);
 int16_t PlayControlPause();
 int16_t PlayControlStop(int16_t wait);
-// Tempo change while playing (property 0x2002 accepted).
-void PlayControlTempoChanged();
 
 }  // namespace taktor::engine

@@ -96,9 +96,10 @@ bool DeliverBlock(int port, const OutputRing& ring, uint16_t& read) {
 }
 
 uint32_t RecomputeUsPerTick() {
-  const uint32_t us =
-      UsPerTickForRatio(g_engine.tempoRatio.load(), g_engine.songTempo.load(), g_engine.timebase);
+  const uint16_t tempo = g_engine.songTempo.load();
+  const uint32_t us = UsPerTickForRatio(g_engine.tempoRatio.load(), tempo, g_engine.timebase);
   g_engine.usPerTick.store(us);
+  g_engine.tempoInUse = tempo;
   return us;
 }
 
@@ -282,6 +283,7 @@ void TimerService() {
     g_engine.lastTime = now;
     g_engine.usRemainder = 0;
     g_engine.preRollDone = 0;
+    g_engine.tempoInUse = g_engine.preparedTempo;  // what preparation computed usPerTick from
     return;
   }
   BusyFlag service(g_engine.serviceBusy);
@@ -315,6 +317,12 @@ void TimerService() {
   g_engine.usRemainder = totalUs % oldUsPerTick;
 
   GradualTempo(ticks);
+  // A new song tempo from the client (property 0x2002) takes effect with this tick. Only this
+  // thread writes the tempo ratio and its target, so a tempo change can never land between a
+  // tempo record's ratio and its target.
+  if (g_engine.songTempo.load() != g_engine.tempoInUse) {
+    RecomputeUsPerTick();
+  }
   DeliveredBlocks delivered;
   delivered.count[0] = delivered.count[1] = 0;
   uint16_t read[2] = {g_engine.outputRing[0]->read.load(std::memory_order_relaxed),

@@ -192,20 +192,23 @@ TEST_F(PropertiesTest, TempoChangeWhilePlayingReachesTheTimerService) {
   midi_.AddDevice("Port");
   Open();
   LoadSong();
-  // Stopped: only the song tempo changes; the next start prepares the timing afresh.
+  // Stopped: only the song tempo changes; the next start prepares the timing from it.
   ASSERT_EQ(TaktorSetWord(kClient, 0x2002, 100), 0);
-  EXPECT_EQ(g_engine.tempoTarget.load(), 0);
   const int16_t port[1] = {0};
   ASSERT_EQ(TaktorPlay(kClient, port, 1), 0);
-  ASSERT_EQ(g_engine.tempoTarget.load(), 0);
+  EXPECT_EQ(g_engine.usPerTick.load(), 60000000u / (100 * 48));
+  EXPECT_EQ(Word(0x2003), 100);
+  // Playing: the next timer call that plays a tick takes the new tempo; nothing is sent for it.
   const size_t sentBefore = midi_.Messages().size();
   ASSERT_EQ(TaktorSetWord(kClient, 0x2002, 60), 0);
-  // A pending change to the current ratio makes the timer service recompute the tick length
-  // from the new tempo; nothing is sent for it.
-  EXPECT_EQ(g_engine.tempoTarget.load(), g_engine.tempoRatio.load());
-  EXPECT_NE(g_engine.tempoTarget.load(), 0);
-  EXPECT_EQ(g_engine.songTempo.load(), 60);
   EXPECT_EQ(midi_.Messages().size(), sentBefore);
+  EXPECT_EQ(g_engine.songTempo.load(), 60);
+  for (int ms = 0; ms < 1000 && g_engine.usPerTick.load() != 60000000u / (60 * 48); ++ms) {
+    time_.Advance(1);
+  }
+  EXPECT_EQ(g_engine.usPerTick.load(), 60000000u / (60 * 48));
+  EXPECT_EQ(Word(0x2003), 60);
+  EXPECT_EQ(g_engine.tempoRatio.load(), 64) << "the song's own ratio is kept";
   EXPECT_EQ(TaktorStop(kClient, 1), 0);
 }
 
