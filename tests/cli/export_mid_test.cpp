@@ -114,6 +114,44 @@ TEST(CliExportMid, TempoMapFollowsPlaybackTickByTick) {
   EXPECT_EQ(actual, expected);
 }
 
+TEST(CliExportMid, SongTextsBecomeMetaEventsOfTheConductorTrack) {
+  SongBuilder song;
+  song.Title("\x83\x65\x83\x58\x83\x67 title").MemoLine(0, "first line").MemoLine(2, "third");
+  song.Track(0).Events({Note(60, 24, 12, 100)});
+  Exported e = Export(song.WriteTemp("texts"), "mid-texts");
+  ASSERT_EQ(e.run.exitCode, 0) << e.run.err;
+  std::vector<std::pair<uint8_t, std::string>> metas;
+  for (const SmfEvent& ev : e.file.tracks.at(0)) {
+    if (ev.meta && (ev.metaType == 0x01 || ev.metaType == 0x03)) {
+      metas.push_back({ev.metaType, std::string(ev.metaData.begin(), ev.metaData.end())});
+    }
+  }
+  // The song's own bytes, each memo line on its own, the empty line between kept.
+  EXPECT_EQ(metas,
+            (std::vector<std::pair<uint8_t, std::string>>{{0x03, "\x83\x65\x83\x58\x83\x67 title"},
+                                                          {0x01, "first line"},
+                                                          {0x01, ""},
+                                                          {0x01, "third"}}));
+}
+
+TEST(CliExportMid, TemposSlowerThanATempoEventHoldsAreWrittenAsTheSlowest) {
+  struct Case {
+    int tempo, timebase;
+  };
+  for (const Case c : {Case{2, 48}, Case{3, 96}, Case{4, 48}, Case{30, 48}}) {
+    SCOPED_TRACE(c.tempo);
+    SongBuilder song;
+    song.Timebase(static_cast<uint8_t>(c.timebase)).Tempo(static_cast<uint8_t>(c.tempo));
+    song.Track(0).Events({Note(60, 2, 1, 100)});
+    Exported e = Export(song.WriteTemp("slow"), "mid-slow");
+    ASSERT_EQ(e.run.exitCode, 0) << e.run.err;
+    const std::vector<TempoEvent> tempos = TempoEvents(e.file);
+    ASSERT_FALSE(tempos.empty());
+    const uint64_t exact = uint64_t{60000000u / (c.tempo * c.timebase)} * c.timebase;
+    EXPECT_EQ(tempos.front().usPerQuarter, std::min<uint64_t>(exact, 0xFFFFFF));
+  }
+}
+
 TEST(CliExportMid, ResetPreRollComesBeforeTheSongOnlyWhenAsked) {
   const int tempo = 120;
   const int timebase = 48;

@@ -1,0 +1,202 @@
+// `taktor-cli play` on a terminal: the status line is drawn in place, the keys pause, resume,
+// skip and quit, and quitting leaves no note sounding on the "MIDI Recorder" device. The program
+// runs under a pseudo-terminal, and every step waits for what the program draws, never for a
+// length of time.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/cli/cli_process.h"
+#include "tests/cli/smf_timing.h"
+#include "tests/support/smf_reader.h"
+#include "tests/support/song_builder.h"
+
+namespace taktor::test {
+namespace {
+
+// Only a guard against a hanging program: a step that sees nothing within it fails.
+constexpr auto kGiveUpAfter = std::chrono::seconds(30);
+
+// taktor-cli with its standard input, output and error on a pseudo-terminal.
+class TerminalChild {
+ public:
+  TerminalChild(const std::vector<std::string>& args, const EnvList& env) {
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 160;  // room for the whole status line
+    const std::string binary = CliBinary();
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      for (const auto& [key, value] : env) {
+        setenv(key.c_str(), value.c_str(), 1);
+      }
+      std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
+      for (const std::string& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+      }
+      argv.push_back(nullptr);
+      execv(binary.c_str(), argv.data());
+      _exit(127);
+    }
+  }
+  ~TerminalChild() {
+    if (pid_ > 0 && !waited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) {
+      close(master_);
+    }
+  }
+
+  bool Started() const { return pid_ > 0 && master_ >= 0; }
+
+  // Reads until `text` appears after position `from` of the output; its position, or npos when
+  // the output ended or the guard ran out first.
+  size_t WaitFor(const std::string& text, size_t from = 0) {
+    const auto giveUp = std::chrono::steady_clock::now() + kGiveUpAfter;
+    for (;;) {
+      if (size_t at = out_.find(text, from); at != std::string::npos) {
+        return at;
+      }
+      if (std::chrono::steady_clock::now() > giveUp || !ReadSome(giveUp)) {
+        return std::string::npos;
+      }
+    }
+  }
+
+  void Type(char key) { ASSERT_EQ(write(master_, &key, 1), 1); }
+
+  // Reads to the end of the output and returns the exit status (128 + n after signal n).
+  int Wait() {
+    const auto giveUp = std::chrono::steady_clock::now() + kGiveUpAfter;
+    while (ReadSome(giveUp)) {
+    }
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    waited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  // The terminal's modes as the program left them.
+  termios Modes() const {
+    termios t{};
+    tcgetattr(master_, &t);
+    return t;
+  }
+
+  const std::string& Output() const { return out_; }
+
+ private:
+  bool ReadSome(std::chrono::steady_clock::time_point giveUp) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        giveUp - std::chrono::steady_clock::now());
+    pollfd fd{master_, POLLIN, 0};
+    if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) {
+      return false;
+    }
+    char buffer[4096];
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) {
+      return false;  // EIO once the program has ended and the terminal closed
+    }
+    out_.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  bool waited_ = false;
+  std::string out_;
+};
+
+// A song of long notes on one channel, long enough to be interrupted anywhere.
+std::string LongSong(const std::string& title, uint8_t channel, const std::string& memo) {
+  SongBuilder song;
+  song.Title(title).Timebase(48).Tempo(60).MemoLine(0, memo);
+  std::vector<Event> events;
+  for (int i = 0; i < 12; ++i) {
+    events.push_back(Note(static_cast<uint8_t>(60 + i), 48, 240, 100));  // 1 s apart, 5 s long
+  }
+  song.Track(0).Channel(channel).Events(events);
+  return song.WriteTemp(title);
+}
+
+TEST(CliTerminal, KeysPauseResumeSkipAndQuitWithoutASoundingNote) {
+  const std::string first = LongSong("First", 0, "first memo");
+  const std::string second = LongSong("Second", 1, "second memo");
+  const std::string dir = FreshFolder("terminal-keys");
+  const std::string recording = dir + "/recording.mid";
+  std::ofstream(dir + "/TaktorEx.ini") << "[TaktorExDefault]\nMMEPlayTimePeriod=2\n";
+  const EnvList env = {{"TAKTOR_CONFIG_DIR", dir}, {"TAKTOR_RECORD_OUT", recording}};
+
+  TerminalChild child(
+      {"play", "--memo", "--port-a", "MIDI Recorder", "--port-b", "MIDI Recorder", first, second},
+      env);
+  ASSERT_TRUE(child.Started());
+
+  // The memo comes first, then the status line of the first song, redrawn in place.
+  const size_t memo = child.WaitFor("first memo");
+  ASSERT_NE(memo, std::string::npos) << child.Output();
+  const size_t playing = child.WaitFor("\rFirst  0:01 / 0:1", memo);
+  ASSERT_NE(playing, std::string::npos) << child.Output();
+  EXPECT_NE(child.Output().find("bar ", playing), std::string::npos);
+  EXPECT_NE(child.Output().find("tempo 60/60", playing), std::string::npos);
+
+  child.Type(' ');
+  const size_t paused = child.WaitFor("  paused\x1b[K", playing);
+  ASSERT_NE(paused, std::string::npos) << "pause is shown: " << child.Output().substr(playing);
+  child.Type(' ');
+  // Resumed: the line loses its mark and the time goes on.
+  ASSERT_NE(child.WaitFor("]\x1b[K", paused + 1), std::string::npos);
+  ASSERT_NE(child.WaitFor("\rFirst  0:02 / ", paused), std::string::npos)
+      << child.Output().substr(paused);
+
+  child.Type('n');
+  const size_t next = child.WaitFor("second memo", paused);
+  ASSERT_NE(next, std::string::npos) << "n plays the next song: " << child.Output();
+  ASSERT_NE(child.WaitFor("\rSecond  0:01 / ", next), std::string::npos)
+      << child.Output().substr(next);
+
+  child.Type('q');
+  EXPECT_EQ(child.Wait(), 0) << child.Output();
+  const termios modes = child.Modes();
+  EXPECT_TRUE(modes.c_lflag & ICANON) << "line mode is back after the program";
+  EXPECT_TRUE(modes.c_lflag & ECHO) << "echo is back after the program";
+
+  SmfFile file;
+  std::string error;
+  ASSERT_TRUE(ReadSmfFile(recording, &file, &error)) << error;
+  std::map<std::pair<int, int>, int> sounding;
+  int noteOns[2] = {0, 0};
+  for (const TimedMessage& m : Messages(file, 1)) {
+    const int kind = m.bytes[0] & 0xF0;
+    const int channel = m.bytes[0] & 0x0F;
+    if (kind == 0x90 && m.bytes[2] != 0) {
+      ++sounding[{channel, m.bytes[1]}];
+      if (channel < 2) ++noteOns[channel];
+    } else if (kind == 0x80 || kind == 0x90) {
+      --sounding[{channel, m.bytes[1]}];
+    }
+  }
+  EXPECT_GE(noteOns[0], 2) << "the first song played for two seconds";
+  EXPECT_GE(noteOns[1], 1) << "the second song began";
+  for (const auto& [note, count] : sounding) {
+    EXPECT_EQ(count, 0) << "channel " << note.first << " key " << note.second;
+  }
+}
+
+}  // namespace
+}  // namespace taktor::test

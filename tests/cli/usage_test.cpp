@@ -1,0 +1,139 @@
+// What taktor-cli tells the user: help for the program and each command, usage errors that point
+// to the help, and one clear line for each file or value it cannot use.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_process.h"
+#include "tests/support/song_builder.h"
+
+namespace taktor::test {
+namespace {
+
+enum class Stream { kOut, kErr };
+
+struct Case {
+  std::vector<std::string> args;
+  int exitCode;
+  Stream stream;                      // where the texts must appear
+  std::vector<std::string> expected;  // texts that must appear there
+};
+
+void Check(const std::vector<Case>& cases, const EnvList& env) {
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    CliRun run = RunCli(c.args, env);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    const std::string& text = c.stream == Stream::kOut ? run.out : run.err;
+    for (const std::string& e : c.expected) {
+      EXPECT_NE(text.find(e), std::string::npos) << "missing \"" << e << "\" in:\n" << text;
+    }
+    if (c.exitCode == 0 && c.stream == Stream::kOut) {
+      EXPECT_EQ(run.err, "") << "help goes to standard output only";
+    }
+  }
+}
+
+TEST(CliUsage, HelpDescribesTheProgramAndEachCommand) {
+  const EnvList env = {{"TAKTOR_CONFIG_DIR", FreshFolder("usage-help")}};
+  const std::string playUsage = "usage: taktor-cli play [options] FILE...";
+  const std::vector<std::string> playHelp = {
+      playUsage,  "--port-a NAME|ID",      "--port-b NAME|ID", "--gs",
+      "--gm",     "--all-controllers",     "--tempo BPM",      "--memo",
+      "--repeat", "space  pause / resume", "q  quit",          "Exit status"};
+  Check(
+      {
+          {{"--help"},
+           0,
+           Stream::kOut,
+           {"taktor-cli play [options] FILE...", "taktor-cli devices", "taktor-cli info FILE...",
+            "taktor-cli export SONG.rcp -o OUT.mid|OUT.wav", "COMMAND --help"}},
+          {{"play", "--help"}, 0, Stream::kOut, playHelp},
+          {{"play", "-h"}, 0, Stream::kOut, playHelp},
+          {{"help", "play"}, 0, Stream::kOut, playHelp},
+          {{"devices", "--help"}, 0, Stream::kOut, {"usage: taktor-cli devices", "MIDI Mapper"}},
+          {{"info", "--help"}, 0, Stream::kOut, {"usage: taktor-cli info FILE...", "play bias"}},
+          {{"export", "--help"},
+           0,
+           Stream::kOut,
+           {"usage: taktor-cli export", "--resets", "--max-minutes N", "default 20", "--fade"}},
+      },
+      env);
+}
+
+TEST(CliUsage, UsageErrorsSayWhatIsWrongAndPointToTheHelp) {
+  SongBuilder song;
+  song.Title("Usage").Timebase(48).Tempo(120);
+  song.Track(0).Events({Note(60, 48, 40, 100)});
+  const std::string path = song.WriteTemp("usage-song");
+  const std::string folder = FreshFolder("usage-errors");
+  const EnvList env = {{"TAKTOR_CONFIG_DIR", folder}};
+  Check(
+      {
+          {{}, 2, Stream::kErr, {"taktor-cli: a command is needed", "Try 'taktor-cli --help'."}},
+          {{"bogus"}, 2, Stream::kErr, {"unknown command 'bogus'", "Try 'taktor-cli --help'."}},
+          {{"play"},
+           2,
+           Stream::kErr,
+           {"taktor-cli play: no song given", "Try 'taktor-cli play --help'."}},
+          {{"play", "--loud", path}, 2, Stream::kErr, {"taktor-cli play: unknown option --loud"}},
+          {{"play", path, "--tempo"}, 2, Stream::kErr, {"--tempo needs a value"}},
+          {{"play", "--tempo", "fast", path},
+           2,
+           Stream::kErr,
+           {"--tempo wants beats per minute, not 'fast'"}},
+          // The engine takes 3/8 to 5/4 of the song's tempo 120.
+          {{"play", "--port-a", "MIDI Recorder", "--tempo", "151", path},
+           2,
+           Stream::kErr,
+           {"--tempo 151 is out of range for " + path, "accepts 45 to 150"}},
+          {{"play", "--port-a", "No Such Port", path},
+           2,
+           Stream::kErr,
+           {"no output device 'No Such Port' on port A; the devices are:", "  -1\tMIDI Mapper",
+            "\tMIDI Recorder", "Try 'taktor-cli play --help'."}},
+          {{"devices", "extra"}, 2, Stream::kErr, {"taktor-cli devices: takes no arguments"}},
+          {{"info"}, 2, Stream::kErr, {"taktor-cli info: no song given"}},
+          {{"export", path, "-o", folder + "/a.mid", "--max-minutes", "nan"},
+           2,
+           Stream::kErr,
+           {"--max-minutes wants a number of minutes", "Try 'taktor-cli export --help'."}},
+      },
+      env);
+}
+
+TEST(CliUsage, FilesThatCannotBeUsedGetOneLineEach) {
+  const std::string folder = FreshFolder("usage-files");
+  const std::string missing = folder + "/missing.rcp";
+  const std::string missingList = folder + "/missing.rcq";
+  const std::string plainList = WriteTempFile("usage-plain.rcq", {'a', '.', 'r', 'c', 'p', '\n'});
+  const std::string tooLong = "/" + std::string(300, 'x') + ".rcp";
+  const EnvList env = {{"TAKTOR_CONFIG_DIR", folder}};
+  Check(
+      {
+          {{"play", "--port-a", "MIDI Recorder", missing},
+           1,
+           Stream::kErr,
+           {missing + ": refused: cannot open the file: No such file or directory"}},
+          {{"play", missingList, plainList, tooLong},
+           1,
+           Stream::kErr,
+           {missingList + ": refused: cannot open the file: No such file or directory",
+            plainList + ": refused: not a queue file: its first line does not begin with "
+                        "\"*Taktor:\"",
+            tooLong + ": refused: the path is longer than 259 bytes",
+            "taktor-cli play: no songs to play"}},
+          {{"info", missing},
+           1,
+           Stream::kErr,
+           {missing + ": refused: cannot open the file: No such file or directory"}},
+          {{"devices"}, 0, Stream::kOut, {"-1\tMIDI Mapper\n", "MIDI Mapper forwards to"}},
+      },
+      env);
+}
+
+}  // namespace
+}  // namespace taktor::test
