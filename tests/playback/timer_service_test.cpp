@@ -228,7 +228,7 @@ TEST_F(TimerServiceTest, TimeCountsOnAcrossTheClocksWrap) {
 // an exception out. Everything else goes to the recording devices.
 class ThrowingMidiOut : public platform::MidiOutSystem {
  public:
-  enum Call { kPrepare, kLongMsg, kUnprepare };
+  enum Call { kNone, kPrepare, kLongMsg, kUnprepare };
   explicit ThrowingMidiOut(platform::MidiOutSystem& inner) : inner_(inner) {}
   void ThrowOnce(Call call) {
     call_ = call;
@@ -263,7 +263,7 @@ class ThrowingMidiOut : public platform::MidiOutSystem {
     }
   }
   platform::MidiOutSystem& inner_;
-  Call call_ = kPrepare;
+  Call call_ = kNone;
   bool armed_ = false;
 };
 
@@ -275,14 +275,27 @@ TEST_F(TimerServiceTest, ADeviceThatThrowsCostsAtMostOneBlock) {
     ~Restore() { platform::SetMidiOut(&midi); }
   } restore{midi_};
   LoadSong(Notes(12, 24));
-  for (const ThrowingMidiOut::Call call :
-       {ThrowingMidiOut::kPrepare, ThrowingMidiOut::kLongMsg, ThrowingMidiOut::kUnprepare}) {
-    SCOPED_TRACE(call);
+  // Every block of this song holds one note event (a note-on, or a note-off half a step later);
+  // the first case, without a throw, counts what a second and a half of it sends.
+  struct Case {
+    ThrowingMidiOut::Call call;
+    size_t blocksLost;
+  };
+  const Case cases[] = {{ThrowingMidiOut::kNone, 0},
+                        {ThrowingMidiOut::kPrepare, 1},
+                        {ThrowingMidiOut::kLongMsg, 1},
+                        {ThrowingMidiOut::kUnprepare, 0}};
+  size_t eventsWithoutThrow = 0;
+  const auto noteEvents = [&] { return NoteEvents(MessagesFor(0)).size(); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
     midi_.ClearMessages();
     ASSERT_EQ(Play({0}), 0);
     ASSERT_TRUE(AdvancePastPreRoll());
     ASSERT_TRUE(AdvanceUntil([&] { return NoteOnTimes().size() >= 1; }, 2000));
-    devices.ThrowOnce(call);
+    if (c.call != ThrowingMidiOut::kNone) {
+      devices.ThrowOnce(c.call);
+    }
     EXPECT_NO_THROW(time_.Advance(1500));
     EXPECT_FALSE(devices.Armed()) << "a song block met the throwing call";
     if (g_engine.serviceBusy.load() || g_engine.refillBusy.load()) {
@@ -292,7 +305,11 @@ TEST_F(TimerServiceTest, ADeviceThatThrowsCostsAtMostOneBlock) {
     }
     // Playback went on: the notes after the lost block came, in time.
     EXPECT_EQ(TaktorStatus(kClient), PLAY_RUNNING);
-    EXPECT_GE(NoteOnTimes().size(), 4u);
+    if (c.call == ThrowingMidiOut::kNone) {
+      eventsWithoutThrow = noteEvents();
+      ASSERT_GE(eventsWithoutThrow, 12u);
+    }
+    EXPECT_EQ(noteEvents() + c.blocksLost, eventsWithoutThrow);
     ASSERT_EQ(TaktorStop(kClient, 1), 0);
     EXPECT_FALSE(midi_.IsOpen(0));
   }
