@@ -4,12 +4,19 @@
 //   - delivery error: how late each instant reaches the device, measured from the best-case
 //     delivery on the song's tick grid (so it includes the wait for the next timer call);
 //   - timer callback cost around the timer service;
-//   - CPU time of the whole process while playing, as a share of one core;
-//   - a baseline from the same process: an idle timer thread's wake-up lateness over the same
-//     duration, so that the engine's share of the error shows as a ratio.
-// Targets: p99 error <= timer interval + 0.5 ms, callback p99 < 50 us, CPU < 1 %.
+//   - CPU time of the whole process while playing, as a share of one core, and of the timer
+//     thread alone;
+//   - a baseline from the same process: an idle timer thread's wake-up lateness behind its
+//     deadlines and its CPU over the same duration, so that the engine's share shows as a ratio
+//     (error) and a difference (CPU). The delivery error includes the wait for the next timer
+//     call (up to one interval), the idle lateness does not, so the ratio is large even when the
+//     engine adds nothing; the CPU of a bare periodic thread is the floor of what playback costs.
+// Targets: p99 error <= timer interval + 0.5 ms, callback p99 < 50 us, CPU < 1 %; each is
+// reported as PASS or MISS.
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +30,7 @@
 
 #include "engine/engine_state.h"
 #include "platform/clock.h"
+#include "platform/linux/timer_schedule.h"
 #include "platform/midi_out.h"
 #include "platform/timer.h"
 #include "taktor/taktor_ex.h"
@@ -106,6 +114,9 @@ class MeasuringTimer final : public taktor::platform::TimerService {
   }
   void KillEvent(uint16_t timerId) override { real().KillEvent(timerId); }
 
+  // The kernel's id of the thread that runs the callbacks, 0 before the first call.
+  int ThreadId() const { return tid_.load(); }
+
   std::vector<int64_t> CostsNs() const {
     const size_t n = std::min(count_.load(), kCapacity);
     return std::vector<int64_t>(costsNs_, costsNs_ + n);
@@ -115,6 +126,9 @@ class MeasuringTimer final : public taktor::platform::TimerService {
   static taktor::platform::TimerService& real() { return taktor::platform::SystemTimer(); }
   static void Trampoline(uint16_t id, void* self) {
     auto* timer = static_cast<MeasuringTimer*>(self);
+    if (timer->tid_.load(std::memory_order_relaxed) == 0) {
+      timer->tid_.store(static_cast<int>(syscall(SYS_gettid)));
+    }
     timespec a{}, b{};
     clock_gettime(CLOCK_MONOTONIC, &a);
     timer->callback_(id, timer->user_);
@@ -127,28 +141,63 @@ class MeasuringTimer final : public taktor::platform::TimerService {
   taktor::platform::TimerCallback callback_ = nullptr;
   void* user_ = nullptr;
   std::atomic<size_t> count_{0};
+  std::atomic<int> tid_{0};
   int64_t costsNs_[kCapacity] = {};
 };
 
-// Idle wake-ups of the system timer: lateness of each call behind its deadline.
+// CPU time a thread of this process has run, from the scheduler's own account; -1 when unknown.
+double ThreadCpuSeconds(int tid) {
+  if (tid == 0) return -1;
+  const std::string path = "/proc/self/task/" + std::to_string(tid) + "/schedstat";
+  FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) return -1;
+  unsigned long long ns = 0;
+  const bool read = std::fscanf(file, "%llu", &ns) == 1;
+  std::fclose(file);
+  return read ? static_cast<double>(ns) / 1e9 : -1;
+}
+
+int64_t NowNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Idle wake-ups of the system timer: lateness of each call behind its deadline. The deadlines
+// are the timer's own: whole milliseconds plus its offset, from the millisecond it started in.
 struct IdleWakeups {
   static constexpr size_t kCapacity = 1 << 16;
-  int64_t startUs = 0;
-  int64_t intervalUs = 0;
+  int64_t startNs = 0;
+  int64_t intervalNs = 0;
   std::atomic<size_t> count{0};
-  int64_t latenessUs[kCapacity] = {};
-  int64_t nextDeadlineUs = 0;
+  std::atomic<int> tid{0};
+  int64_t latenessNs[kCapacity] = {};
+  int64_t nextDeadlineNs = 0;
+
+  void Reset(int64_t start, int64_t interval) {
+    startNs = start;
+    intervalNs = interval;
+    nextDeadlineNs = start + interval;
+    count.store(0);
+  }
 
   static void Callback(uint16_t, void* self) {
     auto* w = static_cast<IdleWakeups*>(self);
-    const int64_t now = NowUs();
+    const int64_t now = NowNs();
+    if (w->tid.load(std::memory_order_relaxed) == 0) {
+      w->tid.store(static_cast<int>(syscall(SYS_gettid)));
+    }
     // A call that came after several deadlines is late against the newest one it stands for.
-    while (w->nextDeadlineUs + w->intervalUs <= now) w->nextDeadlineUs += w->intervalUs;
+    while (w->nextDeadlineNs + w->intervalNs <= now) w->nextDeadlineNs += w->intervalNs;
     const size_t i = w->count.fetch_add(1, std::memory_order_relaxed);
-    if (i < kCapacity) w->latenessUs[i] = now - w->nextDeadlineUs;
-    w->nextDeadlineUs += w->intervalUs;
+    if (i < kCapacity) w->latenessNs[i] = now - w->nextDeadlineNs;
+    w->nextDeadlineNs += w->intervalNs;
   }
 };
+
+const char* Verdict(bool met) {
+  return met ? "PASS" : "MISS";
+}
 
 double CpuSeconds() {
   rusage usage{};
@@ -210,9 +259,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot play\n");
     return 1;
   }
+  // The timer thread's own account starts with its first call; it is read again at the song's
+  // end, while the thread still runs (it ends with the stop).
+  while (timer.ThreadId() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const double timerCpuBefore = ThreadCpuSeconds(timer.ThreadId());
+  const int64_t timerWallBefore = NowUs();
   while (TaktorStatus(kClient) == PLAY_RUNNING) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  const double timerCpuAfter = ThreadCpuSeconds(timer.ThreadId());
+  const double timerCpu =
+      timerCpuBefore >= 0 && timerCpuAfter >= 0 ? timerCpuAfter - timerCpuBefore : -1;
+  const int64_t timerWallUs = NowUs() - timerWallBefore;
   const int64_t wallUs = NowUs() - wallBefore;
   const double cpu = CpuSeconds() - cpuBefore;
   const uint16_t intervalMs = taktor::engine::g_engine.mmeTimerInterval;
@@ -245,37 +303,57 @@ int main(int argc, char** argv) {
   std::vector<double> costUs;
   for (int64_t ns : timer.CostsNs()) costUs.push_back(static_cast<double>(ns) / 1000.0);
 
-  // Baseline: an idle timer thread at the same interval for the same time.
+  // Baseline: an idle timer thread at the same interval for the same time. Its deadlines are
+  // known exactly when the set-up did not cross a millisecond; else it is set up again.
   static IdleWakeups idle;
-  idle.intervalUs = intervalMs * 1000;
-  idle.startUs = NowUs();
-  idle.nextDeadlineUs = idle.startUs + idle.intervalUs;
+  uint16_t idleId = 0;
+  for (;;) {
+    const int64_t start = taktor::platform::AlignedStartNs(NowNs());
+    idle.Reset(start, static_cast<int64_t>(intervalMs) * taktor::platform::kNsPerMs);
+    idleId = taktor::platform::SystemTimer().SetEvent(intervalMs, &IdleWakeups::Callback, &idle);
+    if (idleId == 0 || taktor::platform::AlignedStartNs(NowNs()) == start) break;
+    taktor::platform::SystemTimer().KillEvent(idleId);
+  }
   const double idleCpuBefore = CpuSeconds();
-  const uint16_t idleId =
-      taktor::platform::SystemTimer().SetEvent(intervalMs, &IdleWakeups::Callback, &idle);
   std::this_thread::sleep_for(std::chrono::microseconds(wallUs));
+  const double idleThreadCpu = ThreadCpuSeconds(idle.tid.load());
   taktor::platform::SystemTimer().KillEvent(idleId);
   const double idleCpuPercent =
       100.0 * (CpuSeconds() - idleCpuBefore) / (static_cast<double>(wallUs) / 1e6);
   std::vector<double> idleMs;
   for (size_t i = 0; i < std::min(idle.count.load(), IdleWakeups::kCapacity); ++i) {
-    idleMs.push_back(static_cast<double>(idle.latenessUs[i]) / 1000.0);
+    idleMs.push_back(static_cast<double>(idle.latenessNs[i]) / 1e6);
   }
 
   const double p99 = Percentile(errorMs, 0.99);
   const double idleP99 = Percentile(idleMs, 0.99);
+  const double costP99 = Percentile(costUs, 0.99);
   const double cpuPercent = 100.0 * cpu / (static_cast<double>(wallUs) / 1e6);
+  const double timerCpuPercent = timerCpu >= 0 && timerWallUs > 0
+                                     ? 100.0 * timerCpu / (static_cast<double>(timerWallUs) / 1e6)
+                                     : -1;
+  const double idleThreadPercent =
+      idleThreadCpu >= 0 ? 100.0 * idleThreadCpu / (static_cast<double>(wallUs) / 1e6) : -1;
+  const double errorTarget = intervalMs + 0.5;
+  constexpr double kCostTarget = 50;
+  constexpr double kCpuTarget = 1;
   std::printf("playback: %zu instants of %d notes in %.1f s, timer interval %u ms, %zu callbacks\n",
               times.size(), kTracks, static_cast<double>(wallUs) / 1e6, intervalMs, costUs.size());
-  std::printf("delivery error ms: p50 %.3f  p99 %.3f  max %.3f   (target p99 <= %.1f)\n",
-              Percentile(errorMs, 0.5), p99, Percentile(errorMs, 1.0), intervalMs + 0.5);
-  std::printf("callback cost us:  p50 %.1f  p99 %.1f  max %.1f   (target p99 < 50)\n",
-              Percentile(costUs, 0.5), Percentile(costUs, 0.99), Percentile(costUs, 1.0));
-  std::printf("cpu: %.2f %% of one core   (target < 1 %%); idle timer thread alone %.2f %%\n",
-              cpuPercent, idleCpuPercent);
-  std::printf("baseline idle timer wake-up lateness ms: p50 %.3f  p99 %.3f  max %.3f\n",
-              Percentile(idleMs, 0.5), idleP99, Percentile(idleMs, 1.0));
-  std::printf("ratio delivery p99 / idle wake-up p99: %.1f\n", idleP99 > 0 ? p99 / idleP99 : 0.0);
+  std::printf("delivery error ms: p50 %.3f  p99 %.3f  max %.3f   target p99 <= %.1f: %s\n",
+              Percentile(errorMs, 0.5), p99, Percentile(errorMs, 1.0), errorTarget,
+              Verdict(p99 <= errorTarget));
+  std::printf("callback cost us:  p50 %.1f  p99 %.1f  max %.1f   target p99 < %.0f: %s\n",
+              Percentile(costUs, 0.5), costP99, Percentile(costUs, 1.0), kCostTarget,
+              Verdict(costP99 < kCostTarget));
+  std::printf("cpu %% of one core: process %.2f  timer thread %.2f   target < %.0f: %s\n",
+              cpuPercent, timerCpuPercent, kCpuTarget, Verdict(cpuPercent < kCpuTarget));
+  std::printf(
+      "baseline idle timer: wake-up lateness ms p50 %.3f  p99 %.3f  max %.3f; cpu %% process "
+      "%.2f  thread %.2f (%.1f us per wake-up)\n",
+      Percentile(idleMs, 0.5), idleP99, Percentile(idleMs, 1.0), idleCpuPercent, idleThreadPercent,
+      idleMs.empty() ? 0.0 : idleThreadCpu * 1e6 / static_cast<double>(idleMs.size()));
+  std::printf("ratio delivery p99 / idle wake-up p99: %.1f; cpu above the idle timer: %.2f %%\n",
+              idleP99 > 0 ? p99 / idleP99 : 0.0, cpuPercent - idleCpuPercent);
   taktor::platform::SetTimer(nullptr);
   taktor::platform::SetMidiOut(nullptr);
   return 0;

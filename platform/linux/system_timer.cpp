@@ -1,32 +1,39 @@
 // The real periodic timer: every event runs on a thread of its own that sleeps until absolute
-// deadlines on CLOCK_MONOTONIC. Deadline k of an event is start + k * interval; a callback that
-// overruns one or more deadlines is not called in a burst to catch up, the next call waits for the
-// next deadline still in the future.
+// deadlines on CLOCK_MONOTONIC, aligned to whole milliseconds (timer_schedule.h). A callback that
+// overruns one or more deadlines is not called in a burst to catch up: the next call waits for
+// the next deadline still in the future.
 //
 // The event thread's loop neither allocates nor locks: everything it reads is set up before the
-// thread starts, and stopping is an atomic flag. Setting up and tearing down events takes a mutex.
+// thread starts. It sleeps in a futex wait on its stop word with the deadline as an absolute
+// timeout, so a kill wakes it at once, whatever the interval. Setting up and tearing down events
+// takes a mutex.
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <mutex>
 #include <thread>
 
+#include "platform/linux/timer_schedule.h"
 #include "platform/timer.h"
 
 namespace taktor::platform {
 namespace {
 
 constexpr int kMaxEvents = 16;
-constexpr int64_t kNsPerMs = 1000000;
 constexpr int64_t kNsPerSecond = 1000000000;
-// A thread sleeps at most this long before it looks at its stop flag again, so that a kill of an
-// event with a long interval does not wait for the whole interval.
-constexpr int64_t kLongestNapNs = 10 * kNsPerMs;
+// The real-time priority asked for: a little above the lowest, below audio servers (JACK and
+// PipeWire run their threads higher), which must not be kept waiting by MIDI timing.
+constexpr int kRealtimePriority = 10;
 
 int64_t NowNs() {
   timespec now{};
@@ -34,28 +41,55 @@ int64_t NowNs() {
   return static_cast<int64_t>(now.tv_sec) * kNsPerSecond + now.tv_nsec;
 }
 
-void SleepUntilNs(int64_t deadline) {
+// Sleeps until `deadline` (CLOCK_MONOTONIC) or until `word` no longer holds 0 and a wake-up
+// came. A futex wait with FUTEX_WAIT_BITSET takes an absolute CLOCK_MONOTONIC timeout.
+void WaitUntilNs(std::atomic<uint32_t>* word, int64_t deadline) {
   timespec when{};
   when.tv_sec = static_cast<time_t>(deadline / kNsPerSecond);
   when.tv_nsec = static_cast<long>(deadline % kNsPerSecond);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) == EINTR) {
+  while (word->load(std::memory_order_acquire) == 0) {
+    const long rc =
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(word),
+                FUTEX_WAIT_BITSET | FUTEX_PRIVATE_FLAG, 0u, &when, nullptr, FUTEX_BITSET_MATCH_ANY);
+    if (rc != 0 && errno == ETIMEDOUT) return;
+    // 0 (woken), EAGAIN (the word changed), EINTR (a signal): look at the word again. A spurious
+    // wake-up before the deadline simply waits again.
+    if (rc != 0 && errno != EAGAIN && errno != EINTR) {
+      // No futex to wait on (never seen on Linux): sleep without the early wake-up.
+      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) == EINTR) {
+      }
+      return;
+    }
   }
 }
 
-// Real-time scheduling keeps the deadlines when the machine is busy; without the permission for
-// it the thread simply keeps the normal policy.
+void WakeWaiter(std::atomic<uint32_t>* word) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE | FUTEX_PRIVATE_FLAG, INT_MAX,
+          nullptr, nullptr, 0);
+}
+
+// Real-time scheduling keeps the deadlines when the machine is busy. A process that may not use
+// it at all keeps the normal policy; one whose RLIMIT_RTPRIO allows a lower priority gets that.
 void TryRealtimePriority() {
-  sched_param param{};
   const int lowest = sched_get_priority_min(SCHED_FIFO);
   const int highest = sched_get_priority_max(SCHED_FIFO);
   if (lowest < 0 || highest < 0) return;
-  param.sched_priority = lowest + 10 < highest ? lowest + 10 : highest;
-  pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+  sched_param param{};
+  param.sched_priority =
+      lowest + kRealtimePriority < highest ? lowest + kRealtimePriority : highest;
+  if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0) return;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_RTPRIO, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+  const auto allowed = static_cast<int>(limit.rlim_cur);
+  if (allowed >= lowest && allowed < param.sched_priority) {
+    param.sched_priority = allowed;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+  }
 }
 
 struct EventSlot {
-  std::atomic<uint16_t> id{0};  // 0: the slot is free
-  std::atomic<bool> stop{false};
+  std::atomic<uint16_t> id{0};    // 0: the slot is free
+  std::atomic<uint32_t> stop{0};  // 1: the thread ends; also the futex word it sleeps on
   // Written under the service's mutex before the thread starts, read-only while it runs.
   uint16_t intervalMs = 0;
   TimerCallback callback = nullptr;
@@ -63,6 +97,12 @@ struct EventSlot {
   int64_t startNs = 0;
   bool killing = false;  // a KillEvent is joining the thread (under the mutex)
   std::thread thread;
+
+  bool Stopped() const { return stop.load(std::memory_order_acquire) != 0; }
+  void Stop() {
+    stop.store(1, std::memory_order_release);
+    WakeWaiter(&stop);
+  }
 };
 
 // The event whose callback runs on this thread; null on every other thread.
@@ -71,7 +111,7 @@ thread_local EventSlot* t_currentEvent = nullptr;
 class ThreadTimer final : public TimerService {
  public:
   ~ThreadTimer() override {
-    for (EventSlot& slot : slots_) slot.stop.store(true, std::memory_order_release);
+    for (EventSlot& slot : slots_) slot.Stop();
     for (EventSlot& slot : slots_) {
       if (slot.thread.joinable()) slot.thread.join();
     }
@@ -103,12 +143,13 @@ class ThreadTimer final : public TimerService {
     slot->intervalMs = intervalMs;
     slot->callback = callback;
     slot->user = user;
-    slot->startNs = NowNs();
+    // The first call comes one interval after this, or less than a millisecond later.
+    slot->startNs = AlignedStartNs(NowNs());
     slot->killing = false;
-    slot->stop.store(false, std::memory_order_relaxed);
+    slot->stop.store(0, std::memory_order_relaxed);
     slot->id.store(id, std::memory_order_release);
     try {
-      slot->thread = std::thread(&ThreadTimer::Run, this, slot);
+      slot->thread = std::thread(&ThreadTimer::Run, slot);
     } catch (...) {
       slot->id.store(0, std::memory_order_release);
       return 0;
@@ -121,13 +162,13 @@ class ThreadTimer final : public TimerService {
     EventSlot* own = t_currentEvent;
     if (own != nullptr && own->id.load(std::memory_order_acquire) == timerId) {
       // Inside the event's own callback: the thread ends after the callback returns.
-      own->stop.store(true, std::memory_order_release);
+      own->stop.store(1, std::memory_order_release);
       return;
     }
     std::unique_lock<std::mutex> lock(mutex_);
     EventSlot* slot = SlotForIdLocked(timerId);
     if (slot == nullptr) return;
-    slot->stop.store(true, std::memory_order_release);
+    slot->Stop();
     if (slot->killing) {
       // Another thread is joining it already; return only once it is gone.
       freed_.wait(lock, [&] { return slot->id.load(std::memory_order_acquire) != timerId; });
@@ -144,27 +185,21 @@ class ThreadTimer final : public TimerService {
   }
 
  private:
-  void Run(EventSlot* slot) {
+  static void Run(EventSlot* slot) {
     t_currentEvent = slot;
     TryRealtimePriority();
     const int64_t interval = static_cast<int64_t>(slot->intervalMs) * kNsPerMs;
     const uint16_t id = slot->id.load(std::memory_order_acquire);
     int64_t k = 1;
-    while (!slot->stop.load(std::memory_order_acquire)) {
+    while (!slot->Stopped()) {
       const int64_t deadline = slot->startNs + k * interval;
-      int64_t now = NowNs();
-      if (now < deadline) {
-        const int64_t nap = deadline - now > kLongestNapNs ? now + kLongestNapNs : deadline;
-        SleepUntilNs(nap);
-        continue;
+      if (NowNs() < deadline) {
+        WaitUntilNs(&slot->stop, deadline);
+        // Woken early by a kill, or by a signal: the loop looks again.
+        if (slot->Stopped() || NowNs() < deadline) continue;
       }
       slot->callback(id, slot->user);
-      now = NowNs();
-      ++k;
-      if (slot->startNs + k * interval <= now) {
-        // Overrun: go on with the first deadline still ahead.
-        k = (now - slot->startNs) / interval + 1;
-      }
+      k = NextDeadlineIndex(slot->startNs, interval, k, NowNs());
     }
     t_currentEvent = nullptr;
   }
@@ -172,8 +207,7 @@ class ThreadTimer final : public TimerService {
   // Events stopped from inside their callbacks leave their threads behind; join them here.
   void ReapFinishedLocked() {
     for (EventSlot& slot : slots_) {
-      if (slot.id.load(std::memory_order_acquire) != 0 && !slot.killing &&
-          slot.stop.load(std::memory_order_acquire)) {
+      if (slot.id.load(std::memory_order_acquire) != 0 && !slot.killing && slot.Stopped()) {
         if (slot.thread.joinable()) slot.thread.join();
         FreeLocked(&slot);
       }

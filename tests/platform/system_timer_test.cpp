@@ -1,7 +1,10 @@
 // The real timer and clock. Callbacks are awaited with a condition variable and a generous
 // timeout; the tests count calls and never measure time. A second event serves as the witness
 // that time went on: once it has fired a number of times, a stopped event would have fired too.
+// The deadline arithmetic is checked on its own, on given clock values.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -11,6 +14,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/linux/timer_schedule.h"
 #include "platform/timer.h"
 
 namespace taktor::platform {
@@ -124,6 +128,121 @@ TEST(SystemTimerTest, ServiceAnswers) {
   timer.KillEvent(0);
   timer.KillEvent(0xFFFF);
   EXPECT_EQ(counter.calls.load(), 0);
+}
+
+TEST(SystemTimerTest, KillDoesNotWaitForALongInterval) {
+  Counter counter;
+  const uint16_t id = SystemTimer().SetEvent(0xFFFF, &Counter::Callback, &counter);
+  ASSERT_NE(id, 0);
+  // A kill that waited for the next deadline would take over a minute.
+  std::mutex mutex;
+  std::condition_variable done;
+  bool killed = false;
+  std::thread killer([&] {
+    SystemTimer().KillEvent(id);
+    std::lock_guard<std::mutex> lock(mutex);
+    killed = true;
+    done.notify_all();
+  });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    EXPECT_TRUE(done.wait_for(lock, kPatience, [&] { return killed; }));
+  }
+  killer.join();
+  EXPECT_EQ(counter.calls.load(), 0);
+}
+
+// Whether this process may run a thread with SCHED_FIFO at any priority (the timer takes a
+// lower one than it asks for when RLIMIT_RTPRIO allows no more).
+bool RealtimeAllowed() {
+  bool allowed = false;
+  std::thread probe([&] {
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+  });
+  probe.join();
+  return allowed;
+}
+
+struct PolicySeen {
+  std::atomic<int> policy{-1};
+  std::atomic<int> calls{0};
+  std::mutex mutex;
+  std::condition_variable changed;
+  static void Callback(uint16_t, void* user) {
+    auto* self = static_cast<PolicySeen*>(user);
+    self->policy.store(sched_getscheduler(0));
+    self->calls.fetch_add(1);
+    std::lock_guard<std::mutex> lock(self->mutex);
+    self->changed.notify_all();
+  }
+};
+
+TEST(SystemTimerTest, CallbacksRunWithRealtimePolicyWhereverItIsAllowed) {
+  const bool allowed = RealtimeAllowed();
+  PolicySeen seen;
+  const uint16_t id = SystemTimer().SetEvent(1, &PolicySeen::Callback, &seen);
+  ASSERT_NE(id, 0);
+  {
+    std::unique_lock<std::mutex> lock(seen.mutex);
+    EXPECT_TRUE(seen.changed.wait_for(lock, kPatience, [&] { return seen.calls.load() > 0; }));
+  }
+  SystemTimer().KillEvent(id);
+  // Without the permission the timer still runs, with the normal policy.
+  EXPECT_EQ(seen.policy.load(), allowed ? SCHED_FIFO : SCHED_OTHER);
+}
+
+TEST(TimerScheduleTest, StartIsTheNextWholeMillisecondPlusTheOffset) {
+  for (int64_t now :
+       {int64_t{0}, kNsPerMs, 5 * kNsPerMs + kAlignOffsetNs, 5 * kNsPerMs + kAlignOffsetNs + 1,
+        5 * kNsPerMs + kAlignOffsetNs - 1, 7 * kNsPerMs - 1, int64_t{123456789012345}}) {
+    SCOPED_TRACE(now);
+    const int64_t start = AlignedStartNs(now);
+    EXPECT_EQ(start % kNsPerMs, kAlignOffsetNs);
+    EXPECT_GE(start, now) << "the first call would come early";
+    EXPECT_LT(start - now, kNsPerMs) << "the first call would come a millisecond late";
+  }
+}
+
+TEST(TimerScheduleTest, TheMillisecondClockShowsEachDeadlinesMillisecondAtOnce) {
+  // The millisecond clock truncates; read at a deadline or a little after it, it must show
+  // start + k * interval in whole milliseconds, not the millisecond before.
+  for (int64_t intervalMs : {1, 2, 7, 15}) {
+    for (int64_t now : {int64_t{1}, 999999 * kNsPerMs + 999999, int64_t{987654321}}) {
+      const int64_t start = AlignedStartNs(now);
+      for (int64_t k : {1, 2, 3, 1000}) {
+        for (int64_t late : {int64_t{0}, int64_t{50000}, kNsPerMs - kAlignOffsetNs - 1}) {
+          SCOPED_TRACE(testing::Message() << intervalMs << " ms, now " << now << ", k " << k << ", "
+                                          << late << " ns late");
+          const int64_t read = (start + k * intervalMs * kNsPerMs + late) / kNsPerMs;
+          EXPECT_EQ(read, start / kNsPerMs + k * intervalMs);
+        }
+      }
+    }
+  }
+}
+
+TEST(TimerScheduleTest, AnOverrunSkipsTheMissedDeadlines) {
+  constexpr int64_t kStart = 40 * kNsPerMs + kAlignOffsetNs;
+  constexpr int64_t kInterval = 2 * kNsPerMs;
+  struct Case {
+    int64_t k;
+    int64_t finishedNs;  // when the call for deadline k returned
+    int64_t next;
+  };
+  const Case cases[] = {
+      {1, kStart + kInterval + 30000, 2},              // a short call
+      {1, kStart + 2 * kInterval - 1, 2},              // just in time for the next deadline
+      {1, kStart + 2 * kInterval, 3},                  // the next deadline has come: skipped
+      {4, kStart + 7 * kInterval + kInterval / 2, 8},  // three deadlines missed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.k);
+    const int64_t next = NextDeadlineIndex(kStart, kInterval, c.k, c.finishedNs);
+    EXPECT_EQ(next, c.next);
+    EXPECT_GT(kStart + next * kInterval, c.finishedNs) << "the next deadline lies ahead";
+  }
 }
 
 uint64_t MonotonicMs() {

@@ -1,0 +1,31 @@
+// Deadline arithmetic of the periodic timer, in nanoseconds of CLOCK_MONOTONIC.
+//
+// An event's deadlines are start + k * interval (k = 1, 2, ...), where start is a whole
+// millisecond plus kAlignOffsetNs. The engine reads a truncated millisecond clock when it is
+// called, so a call that lands just after a whole millisecond reads the millisecond it stands
+// for; a deadline placed anywhere else would read as up to a millisecond earlier than it is.
+#pragma once
+
+#include <cstdint>
+
+namespace taktor::platform {
+
+constexpr int64_t kNsPerMs = 1000000;
+// How far behind each whole millisecond the deadlines lie: more than the clock needs to show the
+// new millisecond, far less than a wake-up that is late in earnest.
+constexpr int64_t kAlignOffsetNs = 80000;
+
+// The first whole millisecond plus the offset at or after `nowNs`.
+constexpr int64_t AlignedStartNs(int64_t nowNs) {
+  const int64_t ms = (nowNs - kAlignOffsetNs + kNsPerMs - 1) / kNsPerMs;
+  return ms * kNsPerMs + kAlignOffsetNs;
+}
+
+// The index of the deadline to wait for after the call for deadline `k` finished at `nowNs`:
+// k + 1, or after an overrun the first deadline still ahead (missed calls are not made up).
+constexpr int64_t NextDeadlineIndex(int64_t startNs, int64_t intervalNs, int64_t k, int64_t nowNs) {
+  if (startNs + (k + 1) * intervalNs > nowNs) return k + 1;
+  return (nowNs - startNs) / intervalNs + 1;
+}
+
+}  // namespace taktor::platform
