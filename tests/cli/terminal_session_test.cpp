@@ -134,17 +134,65 @@ std::string LongSong(const std::string& title, uint8_t channel, const std::strin
   return song.WriteTemp(title);
 }
 
+// What the recorder received: note-ons per channel, and the notes still sounding at the end.
+struct Notes {
+  int started[16] = {};
+  std::string sounding;  // "channel:key" of each note left on, "" when none
+};
+
+Notes RecordedNotes(const std::string& recording) {
+  Notes notes;
+  SmfFile file;
+  std::string error;
+  if (!ReadSmfFile(recording, &file, &error)) {
+    ADD_FAILURE() << error;
+    return notes;
+  }
+  std::map<std::pair<int, int>, int> on;
+  for (const TimedMessage& m : Messages(file, 1)) {
+    const int kind = m.bytes[0] & 0xF0;
+    const int channel = m.bytes[0] & 0x0F;
+    if (kind == 0x90 && m.bytes[2] != 0) {
+      ++on[{channel, m.bytes[1]}];
+      ++notes.started[channel];
+    } else if (kind == 0x80 || kind == 0x90) {
+      --on[{channel, m.bytes[1]}];
+    }
+  }
+  for (const auto& [note, count] : on) {
+    if (count != 0) {
+      notes.sounding += std::to_string(note.first) + ":" + std::to_string(note.second) + " ";
+    }
+  }
+  return notes;
+}
+
+struct Session {
+  std::string dir;
+  std::string recording;
+  EnvList env;
+};
+
+Session MakeSession(const std::string& name) {
+  Session s;
+  s.dir = FreshFolder(name);
+  s.recording = s.dir + "/recording.mid";
+  std::ofstream(s.dir + "/TaktorEx.ini") << "[TaktorExDefault]\nMMEPlayTimePeriod=2\n";
+  s.env = {{"TAKTOR_CONFIG_DIR", s.dir}, {"TAKTOR_RECORD_OUT", s.recording}};
+  return s;
+}
+
+const std::vector<std::string> kToRecorder = {"--port-a", "MIDI Recorder", "--port-b",
+                                              "MIDI Recorder"};
+
 TEST(CliTerminal, KeysPauseResumeSkipAndQuitWithoutASoundingNote) {
   const std::string first = LongSong("First", 0, "first memo");
   const std::string second = LongSong("Second", 1, "second memo");
-  const std::string dir = FreshFolder("terminal-keys");
-  const std::string recording = dir + "/recording.mid";
-  std::ofstream(dir + "/TaktorEx.ini") << "[TaktorExDefault]\nMMEPlayTimePeriod=2\n";
-  const EnvList env = {{"TAKTOR_CONFIG_DIR", dir}, {"TAKTOR_RECORD_OUT", recording}};
-
-  TerminalChild child(
-      {"play", "--memo", "--port-a", "MIDI Recorder", "--port-b", "MIDI Recorder", first, second},
-      env);
+  const Session session = MakeSession("terminal-keys");
+  std::vector<std::string> args = {"play", "--memo"};
+  args.insert(args.end(), kToRecorder.begin(), kToRecorder.end());
+  args.insert(args.end(), {first, second});
+  TerminalChild child(args, session.env);
   ASSERT_TRUE(child.Started());
 
   // The memo comes first, then the status line of the first song, redrawn in place.
@@ -176,26 +224,46 @@ TEST(CliTerminal, KeysPauseResumeSkipAndQuitWithoutASoundingNote) {
   EXPECT_TRUE(modes.c_lflag & ICANON) << "line mode is back after the program";
   EXPECT_TRUE(modes.c_lflag & ECHO) << "echo is back after the program";
 
-  SmfFile file;
-  std::string error;
-  ASSERT_TRUE(ReadSmfFile(recording, &file, &error)) << error;
-  std::map<std::pair<int, int>, int> sounding;
-  int noteOns[2] = {0, 0};
-  for (const TimedMessage& m : Messages(file, 1)) {
-    const int kind = m.bytes[0] & 0xF0;
-    const int channel = m.bytes[0] & 0x0F;
-    if (kind == 0x90 && m.bytes[2] != 0) {
-      ++sounding[{channel, m.bytes[1]}];
-      if (channel < 2) ++noteOns[channel];
-    } else if (kind == 0x80 || kind == 0x90) {
-      --sounding[{channel, m.bytes[1]}];
-    }
-  }
-  EXPECT_GE(noteOns[0], 2) << "the first song played for two seconds";
-  EXPECT_GE(noteOns[1], 1) << "the second song began";
-  for (const auto& [note, count] : sounding) {
-    EXPECT_EQ(count, 0) << "channel " << note.first << " key " << note.second;
-  }
+  const Notes notes = RecordedNotes(session.recording);
+  EXPECT_GE(notes.started[0], 2) << "the first song played for two seconds";
+  EXPECT_GE(notes.started[1], 1) << "the second song began";
+  EXPECT_EQ(notes.sounding, "") << "notes left sounding";
+}
+
+TEST(CliTerminal, LateRewindRestartsTempoKeysStepAndCtrlCStopsCleanly) {
+  const std::string first = LongSong("First", 0, "first memo");
+  const std::string second = LongSong("Second", 1, "second memo");
+  const Session session = MakeSession("terminal-rewind");
+  std::vector<std::string> args = {"play"};
+  args.insert(args.end(), kToRecorder.begin(), kToRecorder.end());
+  args.insert(args.end(), {first, second});
+  TerminalChild child(args, session.env);
+  ASSERT_TRUE(child.Started());
+
+  // Two seconds into a song, p starts it again instead of going back a song.
+  const size_t late = child.WaitFor("\rFirst  0:02 / ");
+  ASSERT_NE(late, std::string::npos) << child.Output();
+  child.Type('p');
+  const size_t restarted = child.WaitFor("\rFirst  0:00 / ", late);
+  ASSERT_NE(restarted, std::string::npos) << child.Output().substr(late);
+
+  // The tempo moves one beat per key; the status line shows the set tempo.
+  child.Type('+');
+  child.Type('+');
+  const size_t faster = child.WaitFor("/62  [", restarted);
+  ASSERT_NE(faster, std::string::npos) << child.Output().substr(restarted);
+  child.Type('-');
+  ASSERT_NE(child.WaitFor("/61  [", faster), std::string::npos) << child.Output().substr(faster);
+
+  child.Type('\x03');  // Ctrl-C, as the terminal delivers it
+  EXPECT_EQ(child.Wait(), 128 + SIGINT) << child.Output();
+  EXPECT_EQ(child.Output().find("Second"), std::string::npos) << "the queue never moved on";
+  const termios modes = child.Modes();
+  EXPECT_TRUE((modes.c_lflag & ICANON) && (modes.c_lflag & ECHO)) << "terminal modes restored";
+
+  const Notes notes = RecordedNotes(session.recording);
+  EXPECT_GE(notes.started[0], 3) << "two seconds and the restart";
+  EXPECT_EQ(notes.sounding, "") << "notes left sounding";
 }
 
 }  // namespace
