@@ -125,6 +125,7 @@ struct TrackState {
   uint8_t rolandModel;
   uint8_t rolandAddressHigh;
   uint8_t rolandAddressMid;
+  uint32_t eventsWithoutTime;  // events the interpreter read since time last passed
 };
 
 // Entry points of the S-MPU driver library, bound by name at open.

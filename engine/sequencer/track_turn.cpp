@@ -11,10 +11,12 @@ namespace {
 constexpr uint8_t kEndOfTrack = 0xFE;
 constexpr uint8_t kChannelOff = 0xFF;
 
-// A turn that reads this many events without any time passing can only be spinning in a
+// A track that reads this many events without any time passing can only be spinning in a
 // loop whose body takes no time (a zero-step loop repeated endlessly). Such a track is stopped
-// as a loop error, like a track nesting too many loops, so that the turn always ends.
-constexpr int kMaxEventsPerTurn = 1 << 18;
+// as a loop error, like a track nesting too many loops, so that its turn always ends. The count
+// runs on over turns that stopped for room, since a body that writes bytes keeps filling the
+// ring and would otherwise start afresh on every call.
+constexpr uint32_t kMaxEventsWithoutTime = 1u << 18;
 
 bool Sounds(const TrackState& track) {
   return (g_engine.liveTrackMask.load(std::memory_order_relaxed) & track.trackBit) != 0;
@@ -211,7 +213,7 @@ Outcome Execute(TrackState& track, const uint8_t* event, uint8_t& step, Instant&
 void RunTrackTurn(TrackState& track, Instant& instant) {
   g_engine.stagingBuffer[0]->runningStatus = -1;
   g_engine.stagingBuffer[1]->runningStatus = -1;
-  for (int events = 0;; ++events) {
+  for (;;) {
     const uint8_t* event = track.currentEvent;
     if (event[0] == kEndOfTrack) {
       Silence(track);
@@ -219,7 +221,7 @@ void RunTrackTurn(TrackState& track, Instant& instant) {
       track.stepCountdown = 0;
       return;
     }
-    if (events == kMaxEventsPerTurn) {
+    if (track.eventsWithoutTime >= kMaxEventsWithoutTime) {
       FailTrack(track, TRACK_ERR_LOOP_DEPTH);
       continue;  // reads the end event next
     }
@@ -237,8 +239,10 @@ void RunTrackTurn(TrackState& track, Instant& instant) {
     }
     if (step != 0) {
       track.stepCountdown = step;
+      track.eventsWithoutTime = 0;
       return;
     }
+    ++track.eventsWithoutTime;
   }
 }
 

@@ -125,6 +125,7 @@ void PrepareTrack(int t, uint8_t* data, uint8_t playBias) {
   track.rolandModel = 0x16;
   track.rolandAddressHigh = 0;
   track.rolandAddressMid = 0;
+  track.eventsWithoutTime = 0;
   if (track.active && (track.trackMode & 1) == 0 && channelByte != 0xFF) {
     g_engine.playableTracks |= track.trackBit;
   }

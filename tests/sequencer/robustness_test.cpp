@@ -101,20 +101,37 @@ TEST_F(InterpreterTest, EndlessLoopPlaysOnForAsLongAsTheConsumerReads) {
   }
 }
 
+struct TimelessLoopCase {
+  const char* name;
+  Event body;
+};
+
 TEST_F(InterpreterTest, EndlessLoopWithoutTimeEndsItsTrackInsteadOfHanging) {
-  SongBuilder song;
-  // Every pass strikes the sounding key again, which only extends it: no byte, no time.
-  song.Track(0).Events({LoopStart(), Note(60, 0, 2, 100), LoopEnd(0)});
-  song.Track(1).Channel(1).Events({Note(61, 4, 2, 100)});
-  ASSERT_NO_FATAL_FAILURE(Load(song));
-  const RunResult result = Run(100000);
-  ASSERT_TRUE(result.finished);
-  EXPECT_EQ(g_engine.tracks[0].errorCode, TRACK_ERR_LOOP_DEPTH);
-  // Track 1 played its note; track 0's note got its note-off.
-  const std::vector<TimedMessage> messages = SplitMessages(result.entries);
-  EXPECT_NE(std::find(messages.begin(), messages.end(), kOtherTrackOn), messages.end());
-  EXPECT_NE(std::find(messages.begin(), messages.end(), TimedMessage{3, 0, {0x90, 60, 0}}),
-            messages.end());
+  const TimelessLoopCase cases[] = {
+      // Every pass strikes the sounding key again, which only extends it: no byte at all.
+      {"re-struck key", Note(60, 0, 2, 100)},
+      // Every pass writes bytes, so the turn keeps stopping for room in the ring and resumes
+      // on the next call: the events still count from where the last time passed.
+      {"controller", ControlChange(7, 100)},
+      {"tempo change", Tempo(64)},
+  };
+  for (const TimelessLoopCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SongBuilder song;
+    song.Track(0).Events({Note(60, 0, 2, 100), LoopStart(), c.body, LoopEnd(0)});
+    song.Track(1).Channel(1).Events({Note(61, 4, 2, 100)});
+    drain_ = RingDrain();
+    ASSERT_NO_FATAL_FAILURE(Load(song));
+    const RunResult result = Run(2000);
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(g_engine.tracks[0].errorCode, TRACK_ERR_LOOP_DEPTH);
+    // Track 1 played its note; track 0's note got its note-off once time moved on.
+    const std::vector<TimedMessage> messages = SplitMessages(result.entries);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), kOtherTrackOn), messages.end());
+    EXPECT_NE(std::find(messages.begin(), messages.end(), kOtherTrackOff), messages.end());
+    EXPECT_NE(std::find(messages.begin(), messages.end(), TimedMessage{3, 0, {0x90, 60, 0}}),
+              messages.end());
+  }
 }
 
 TEST_F(InterpreterTest, EmptyOrFullyMutedSongsWriteNothing) {
