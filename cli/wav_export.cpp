@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/devices/soundfont.h"
@@ -13,8 +14,9 @@ namespace taktor::cli {
 namespace {
 
 constexpr uint32_t kSampleRate = 44100;
-constexpr size_t kChunkFrames = 4096;
-constexpr int kSilence = 16;  // peak below which a chunk counts as silent
+constexpr size_t kBufferFrames = 1 << 15;  // frames collected before they go to the file
+constexpr size_t kTailChunkFrames = 4096;  // the decay is checked for silence this often
+constexpr int kSilence = 16;               // peak below which a stretch counts as silent
 constexpr uint64_t kMaxDecayFrames = kSampleRate * 5;
 
 uint64_t FrameAt(int64_t timeUs) {
@@ -24,21 +26,22 @@ uint64_t FrameAt(int64_t timeUs) {
   return (static_cast<uint64_t>(timeUs) * kSampleRate + 500000) / 1000000;
 }
 
-// Feeds the messages to one synth per port (port B's only once it is used) and writes the
-// mixed audio up to each message's sample before the message is applied.
+// Feeds the messages to one synth per port (port B's only once it is used). Before a message
+// is applied, the audio up to its sample is rendered in one stretch straight into the output
+// buffer; the buffer goes to the file when full.
 class WavSink : public OfflineSink {
  public:
   WavSink(platform::WavWriter& file, const std::string& soundfont, int64_t maxUs,
-          double fadeSeconds)
-      : file_(file), soundfont_(soundfont), a_(chunk_.size()), b_(chunk_.size()) {
+          const WavOptions& options)
+      : file_(file), soundfont_(soundfont), synthOptions_(options.synth) {
     cutFrame_ = FrameAt(maxUs);
-    uint64_t fade = static_cast<uint64_t>(fadeSeconds * kSampleRate);
+    uint64_t fade = static_cast<uint64_t>(options.fadeSeconds * kSampleRate);
     fadeStart_ = fade < cutFrame_ ? cutFrame_ - fade : 0;
     fadeFrames_ = fade;
   }
 
   bool Open(std::string& error) {
-    if (!synth_[0].Open(soundfont_, kSampleRate)) {
+    if (!synth_[0].Open(soundfont_, kSampleRate, synthOptions_)) {
       error = synth_[0].Error();
       return false;
     }
@@ -48,7 +51,9 @@ class WavSink : public OfflineSink {
   void Message(int port, OfflinePosition at, const uint8_t* msg, size_t n, bool) override {
     RenderTo(FrameAt(at.timeUs));
     if (port == 1 && !synth_[1].IsOpen()) {
-      synth_[1].Open(soundfont_, kSampleRate);  // silent until now, so nothing is missed
+      // Silent until now, so nothing is missed.
+      synth_[1].Open(soundfont_, kSampleRate, synthOptions_);
+      second_.resize(kBufferFrames * 2);
     }
     synth_[port].Send(msg, n);
   }
@@ -56,55 +61,83 @@ class WavSink : public OfflineSink {
   void TickLength(OfflinePosition, uint32_t) override {}
 
   uint64_t Frames() const { return frame_; }
-  bool WriteFailed() const { return writeFailed_; }
+  int PeakVoices() const { return peakVoices_; }
 
   // Renders the synths' decay after the last message until they fall silent (at most a few
-  // seconds); with a fade, up to the end of the fade.
-  void Tail(bool cut) {
+  // seconds); with a fade, up to the end of the fade. Then writes what is left in the buffer.
+  bool Finish(bool cut) {
     if (cut && fadeFrames_ > 0) {
       RenderTo(cutFrame_);
-      return;
-    }
-    uint64_t limit = frame_ + kMaxDecayFrames;
-    while (frame_ < limit) {
-      if (RenderChunk(std::min<uint64_t>(kChunkFrames, limit - frame_)) < kSilence) {
-        break;
+    } else {
+      uint64_t limit = frame_ + kMaxDecayFrames;
+      while (frame_ < limit) {
+        size_t n = static_cast<size_t>(std::min<uint64_t>(kTailChunkFrames, limit - frame_));
+        if (Peak(Render(n)) < kSilence) {
+          break;
+        }
       }
     }
+    Flush();
+    return !writeFailed_;
   }
 
  private:
   void RenderTo(uint64_t target) {
     while (frame_ < target) {
-      RenderChunk(std::min<uint64_t>(kChunkFrames, target - frame_));
+      Render(static_cast<size_t>(std::min<uint64_t>(kBufferFrames, target - frame_)));
     }
   }
 
-  // Renders `frames` frames of both ports, mixed; returns the chunk's peak.
-  int RenderChunk(uint64_t frames) {
-    size_t count = static_cast<size_t>(frames) * 2;
-    synth_[0].Render(a_.data(), frames);
-    bool second = synth_[1].IsOpen();
-    if (second) {
-      synth_[1].Render(b_.data(), frames);
+  struct Stretch {
+    const int16_t* samples;
+    size_t frames;
+  };
+
+  // Renders up to `frames` frames (less when the buffer fills first) of both ports, mixed, at
+  // the end of the buffer.
+  Stretch Render(size_t frames) {
+    frames = std::min(frames, kBufferFrames - buffered_);
+    int16_t* out = buffer_.data() + 2 * buffered_;
+    const size_t count = 2 * frames;
+    synth_[0].Render(out, frames);
+    peakVoices_ = std::max(peakVoices_, synth_[0].ActiveVoices() + synth_[1].ActiveVoices());
+    if (synth_[1].IsOpen()) {
+      synth_[1].Render(second_.data(), frames);
+      for (size_t i = 0; i < count; ++i) {
+        out[i] = static_cast<int16_t>(std::clamp(out[i] + second_[i], -32768, 32767));
+      }
     }
-    int peak = 0;
-    for (size_t i = 0; i < count; ++i) {
-      int v = a_[i] + (second ? b_[i] : 0);
-      v = static_cast<int>(v * Gain(frame_ + i / 2));
-      v = std::clamp(v, -32768, 32767);
-      chunk_[i] = static_cast<int16_t>(v);
-      peak = std::max(peak, std::abs(v));
+    if (fadeFrames_ > 0 && frame_ + frames > fadeStart_) {
+      for (size_t i = 0; i < count; ++i) {
+        out[i] = static_cast<int16_t>(out[i] * Gain(frame_ + i / 2));
+      }
     }
-    if (!file_.Write(chunk_.data(), static_cast<size_t>(frames))) {
+    buffered_ += frames;
+    frame_ += frames;
+    if (buffered_ == kBufferFrames) {
+      Flush();
+      // The stretch stays readable: the buffer is only overwritten by the next Render.
+    }
+    return {out, frames};
+  }
+
+  void Flush() {
+    if (buffered_ > 0 && !file_.Write(buffer_.data(), buffered_)) {
       writeFailed_ = true;
     }
-    frame_ += frames;
+    buffered_ = 0;
+  }
+
+  static int Peak(Stretch s) {
+    int peak = 0;
+    for (size_t i = 0; i < 2 * s.frames; ++i) {
+      peak = std::max(peak, std::abs(static_cast<int>(s.samples[i])));
+    }
     return peak;
   }
 
   double Gain(uint64_t frame) const {
-    if (fadeFrames_ == 0 || frame < fadeStart_) {
+    if (frame < fadeStart_) {
       return 1.0;
     }
     if (frame >= cutFrame_) {
@@ -115,11 +148,13 @@ class WavSink : public OfflineSink {
 
   platform::WavWriter& file_;
   std::string soundfont_;
+  platform::SynthOptions synthOptions_;
   platform::SynthRenderer synth_[2];
-  std::vector<int16_t> chunk_ = std::vector<int16_t>(kChunkFrames * 2);
-  std::vector<int16_t> a_;
-  std::vector<int16_t> b_;
-  uint64_t frame_ = 0;
+  std::vector<int16_t> buffer_ = std::vector<int16_t>(kBufferFrames * 2);
+  std::vector<int16_t> second_;  // port B's samples before they are mixed in
+  size_t buffered_ = 0;          // frames in buffer_ not yet written
+  uint64_t frame_ = 0;           // frames rendered so far
+  int peakVoices_ = 0;
   bool writeFailed_ = false;
   uint64_t cutFrame_ = 0;
   uint64_t fadeStart_ = 0;
@@ -127,6 +162,16 @@ class WavSink : public OfflineSink {
 };
 
 }  // namespace
+
+platform::SynthOptions OfflineSynthOptions() {
+  constexpr int kMaxRenderThreads = 8;
+  platform::SynthOptions options;
+  options.polyphony = 128;
+  options.cpuCores =
+      std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxRenderThreads);
+  options.threadSafe = false;
+  return options;
+}
 
 WavExportResult ExportWav(const std::string& songPath, const std::string& outPath,
                           const OfflineOptions& options, const WavOptions& wav) {
@@ -145,7 +190,7 @@ WavExportResult ExportWav(const std::string& songPath, const std::string& outPat
     result.error = "cannot create " + outPath;
     return result;
   }
-  auto sink = std::make_unique<WavSink>(file, soundfont, options.maxUs, wav.fadeSeconds);
+  auto sink = std::make_unique<WavSink>(file, soundfont, options.maxUs, wav);
   if (!sink->Open(result.error)) {
     return result;
   }
@@ -153,9 +198,10 @@ WavExportResult ExportWav(const std::string& songPath, const std::string& outPat
   if (result.render.code != 0) {
     return result;
   }
-  sink->Tail(result.render.cut);
+  bool complete = sink->Finish(result.render.cut);
   result.frames = sink->Frames();
-  result.written = file.Finish() && !sink->WriteFailed();
+  result.peakVoices = sink->PeakVoices();
+  result.written = file.Finish() && complete;
   if (!result.written) {
     result.error = "write error on " + outPath;
   }

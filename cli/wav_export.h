@@ -5,12 +5,21 @@
 #include <string>
 
 #include "cli/offline_render.h"
+#include "platform/devices/synth_renderer.h"
 
 namespace taktor::cli {
+
+// The synth as the export builds it: 128 voices, more than the GM sound modules of the time
+// had (a dense arrangement rarely needs more at once; beyond that FluidSynth ends released and
+// quiet voices first), rendered by as many threads as the machine has cores, up to 8 (more gain
+// little: FluidSynth shares out the voices anew for every stretch between two messages), and
+// fed from one thread only.
+platform::SynthOptions OfflineSynthOptions();
 
 struct WavOptions {
   std::string soundfont;   // "" = the system's General MIDI SoundFont
   double fadeSeconds = 0;  // fade out before a cut at OfflineOptions::maxUs
+  platform::SynthOptions synth = OfflineSynthOptions();
 };
 
 struct WavExportResult {
@@ -18,6 +27,7 @@ struct WavExportResult {
   bool written = false;
   std::string error;  // why nothing was written, when the song itself loaded
   uint64_t frames = 0;
+  int peakVoices = 0;  // most voices sounding at once (sampled once per rendered stretch)
 };
 
 WavExportResult ExportWav(const std::string& songPath, const std::string& outPath,

@@ -1,15 +1,18 @@
-// How fast a song is exported, in songs per second and as a multiple of its playing time: a
-// dense song (16 tracks of short notes and controller moves) is rendered
-//   1. by the interpreter alone, with a consumer that throws the rings' records away (baseline),
-//   2. to a Standard MIDI File,
-//   3. to a WAV file through the built-in synth's renderer,
-// in the same process, and the export times are printed beside the baseline's.
+// How fast `taktor-cli export` renders, as a multiple of the song's playing time, for two songs
+// built by code (bench_songs.h):
+//   - the arrangement: a dense but ordinary 16-part song with drums on channel 10, pads,
+//     controllers and pitch bends, about 55 note-ons a second;
+//   - the machine gun: 256 note-ons a second, the extreme case.
+// For each song, in the same process:
+//   1. the interpreter alone, with a consumer that throws the rings' records away,
+//   2. the built-in synth rendering silence for the song's length (effects and mixing, no voice),
+//   3. the .mid export,
+//   4. the .wav export through the built-in synth (44.1 kHz, stereo, 16 bit),
+// and the .wav export's speed against the target of 50 times real time (PASS or MISS; the target
+// is for the arrangement, the machine gun's figure shows how far the extreme case is).
 //
-//   export_bench [minutes, default 10] [soundfont, default TimGM6mb.sf2] [ticks between notes,
-//                default 12: 256 notes a second; 96 gives a lighter 32 notes a second]
-//
-// The .wav export cannot be faster than the synth renders the same notes (compare
-// synth_render_bench): with this many voices that, not the interpreter, sets its speed.
+//   export_bench [minutes, default 10] [soundfont, default TimGM6mb.sf2]
+//                [machine gun: ticks between notes at timebase 96, default 12 = 256 notes/s]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/export/bench_songs.h"
 #include "cli/engine_session.h"
 #include "cli/mid_export.h"
 #include "cli/wav_export.h"
@@ -24,54 +28,40 @@
 #include "engine/sequencer/interpreter.h"
 #include "engine/song/song_loader.h"
 #include "engine/song/song_prepare.h"
-#include "tests/support/song_builder.h"
+#include "platform/devices/synth_renderer.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using taktor::engine::g_engine;
 
-constexpr int kTimebase = 96;
-constexpr int kTempo = 120;
-int g_noteStep = 12;  // ticks between the notes of a track (12: a 32nd note)
-
-// 16 tracks, each a note every 32nd with a controller move every quarter, for `minutes`.
-std::string WriteDenseSong(double minutes, const std::string& folder) {
-  taktor::test::SongBuilder song;
-  song.Title("Export benchmark").Timebase(kTimebase).Tempo(kTempo);
-  long ticks = static_cast<long>(minutes * kTempo * kTimebase);
-  for (int t = 0; t < 16; ++t) {
-    std::vector<taktor::test::Event> events;
-    for (long at = 0; at < ticks; at += g_noteStep) {
-      if (at % kTimebase == 0) {
-        events.push_back(
-            taktor::test::ControlChange(11, static_cast<uint8_t>(at / kTimebase % 128)));
-      }
-      events.push_back(
-          taktor::test::Note(static_cast<uint8_t>(36 + (at / g_noteStep * 5 + t * 7) % 60),
-                             g_noteStep, g_noteStep - 2, 90));
-    }
-    song.Track(t).Channel(static_cast<uint8_t>(t)).Events(events);
-  }
-  std::vector<uint8_t> bytes = song.Build();
-  std::string path = folder + "/dense.rcp";
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-  return path;
-}
+constexpr double kTargetSpeed = 50;  // .wav export, times real time
+constexpr double kRate = 44100;
 
 double Seconds(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The interpreter with a consumer that discards everything it wrote.
-double InterpreterOnly(const std::string& path) {
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "export_bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+// Runs `work` until at least `minSeconds` have passed; seconds per run.
+template <typename Work>
+double PerRun(Work work, double minSeconds) {
   auto start = Clock::now();
-  if (taktor::engine::LoadSong(path.c_str()) != 0) {
-    std::fprintf(stderr, "the song did not load\n");
-    std::exit(1);
-  }
+  int runs = 0;
+  do {
+    work();
+    ++runs;
+  } while (Seconds(start) < minSeconds);
+  return Seconds(start) / runs;
+}
+
+// The interpreter with a consumer that discards everything it wrote.
+void InterpreterOnly(const std::string& path) {
+  if (taktor::engine::LoadSong(path.c_str()) != 0) Fail("the song did not load");
   taktor::engine::PrepareSong();
   while (g_engine.workTrackMask.load() != 0) {
     if (taktor::engine::FillStep() == 0) {
@@ -80,24 +70,59 @@ double InterpreterOnly(const std::string& path) {
       }
     }
   }
-  return Seconds(start);
 }
 
-// Runs `work` until at least `minSeconds` have passed; seconds per run.
-template <typename Work>
-double PerRun(Work work, double minSeconds, int* runs) {
-  auto start = Clock::now();
-  *runs = 0;
-  do {
-    work();
-    ++*runs;
-  } while (Seconds(start) < minSeconds);
-  return Seconds(start) / *runs;
+// The synth as the .wav export builds it, rendering `seconds` of silence in large blocks.
+void Silence(const std::string& soundfont, const taktor::cli::WavOptions& wav, double seconds) {
+  taktor::platform::SynthRenderer synth;
+  if (!synth.Open(soundfont, kRate, wav.synth)) Fail(synth.Error());
+  std::vector<int16_t> block(8192 * 2);
+  for (double left = seconds * kRate; left > 0; left -= 8192) {
+    synth.Render(block.data(), 8192);
+  }
 }
 
-void Report(const char* name, double perRun, double songSeconds, double baseline) {
-  std::printf("%-18s %9.4f s/song %9.1f songs/s %10.0f x real time %7.2f x baseline\n", name,
-              perRun, 1.0 / perRun, songSeconds / perRun, perRun / baseline);
+void Report(const char* name, double perRun, double songSeconds) {
+  std::printf("  %-22s %9.3f s %10.1f x real time\n", name, perRun, songSeconds / perRun);
+}
+
+// Prints the figures of one song; returns the .wav export's speed.
+double Measure(const char* title, const std::string& song, const taktor::bench::SongFigures& f,
+               const std::string& soundfont, const std::string& folder) {
+  std::printf(
+      "%s: %.1f minutes, %d channels, %.1f note-ons/s, %.1f controllers/s, %.1f pitch "
+      "bends/s\n",
+      title, f.seconds / 60, f.channels, f.noteOns / f.seconds, f.controllers / f.seconds,
+      f.pitchBends / f.seconds);
+  taktor::cli::OfflineOptions options;
+  options.maxUs = static_cast<int64_t>((f.seconds + 60) * 1e6);
+  taktor::cli::WavOptions wav;
+  wav.soundfont = soundfont;
+  if (const char* v = std::getenv("TAKTOR_BENCH_CORES")) wav.synth.cpuCores = std::atoi(v);
+  if (const char* v = std::getenv("TAKTOR_BENCH_POLYPHONY")) wav.synth.polyphony = std::atoi(v);
+
+  Report("interpreter only", PerRun([&] { InterpreterOnly(song); }, 1.0), f.seconds);
+  Report("synth, silence", PerRun([&] { Silence(soundfont, wav, f.seconds); }, 1.0), f.seconds);
+  double mid = PerRun(
+      [&] {
+        if (!taktor::cli::ExportMid(song, folder + "/song.mid", options).written) {
+          Fail("the .mid export failed");
+        }
+      },
+      1.0);
+  Report(".mid export", mid, f.seconds);
+  taktor::cli::WavExportResult r;
+  double seconds = PerRun(
+      [&] {
+        r = taktor::cli::ExportWav(song, folder + "/song.wav", options, wav);
+        if (!r.written) Fail("the .wav export failed: " + r.error);
+      },
+      0.0);
+  Report(".wav export", seconds, f.seconds);
+  std::printf("  .wav: %.1f s of audio, %d voices at most (polyphony %d, %d render threads)\n",
+              static_cast<double>(r.frames) / kRate, r.peakVoices, wav.synth.polyphony,
+              wav.synth.cpuCores);
+  return f.seconds / seconds;
 }
 
 }  // namespace
@@ -105,50 +130,27 @@ void Report(const char* name, double perRun, double songSeconds, double baseline
 int main(int argc, char** argv) {
   double minutes = argc > 1 ? std::atof(argv[1]) : 10.0;
   std::string soundfont = argc > 2 ? argv[2] : "/usr/share/sounds/sf2/TimGM6mb.sf2";
-  if (argc > 3 && std::atoi(argv[3]) > 2) {
-    g_noteStep = std::atoi(argv[3]);
-  }
+  int machineGunStep = argc > 3 ? std::atoi(argv[3]) : 12;
+  if (minutes <= 0) Fail("minutes must be positive");
   std::string folder = (std::filesystem::temp_directory_path() / "taktor-export-bench").string();
   std::filesystem::create_directories(folder);
-  std::string song = WriteDenseSong(minutes, folder);
 
   taktor::cli::EngineSession session;
-  if (!session.IsOpen()) {
-    std::fprintf(stderr, "the engine did not open\n");
-    return 1;
+  if (!session.IsOpen()) Fail("the engine did not open");
+
+  taktor::bench::SongFigures arranged, machineGun;
+  std::string arrangedPath = folder + "/arranged.rcp";
+  std::string machineGunPath = folder + "/machine-gun.rcp";
+  if (!taktor::bench::WriteArrangedSong(minutes, arrangedPath, &arranged) ||
+      !taktor::bench::WriteMachineGunSong(minutes, machineGunStep, machineGunPath, &machineGun)) {
+    Fail("the songs could not be written (too long for a track?)");
   }
-  double songSeconds = minutes * 60;
-  int runs = 0;
-  double baseline = PerRun([&] { InterpreterOnly(song); }, 1.0, &runs);
-  std::printf("dense song: %.1f minutes, 16 tracks, %d notes a second\n", minutes,
-              16 * kTempo * kTimebase / 60 / g_noteStep);
-  Report("interpreter only", baseline, songSeconds, baseline);
-
-  taktor::cli::OfflineOptions options;
-  options.maxUs = static_cast<int64_t>((minutes + 1) * 60e6);
-  double mid = PerRun(
-      [&] {
-        if (!taktor::cli::ExportMid(song, folder + "/dense.mid", options).written) {
-          std::fprintf(stderr, "the .mid export failed\n");
-          std::exit(1);
-        }
-      },
-      1.0, &runs);
-  Report(".mid export", mid, songSeconds, baseline);
-
-  taktor::cli::WavOptions wav;
-  wav.soundfont = soundfont;
-  double wavSeconds = PerRun(
-      [&] {
-        auto r = taktor::cli::ExportWav(song, folder + "/dense.wav", options, wav);
-        if (!r.written) {
-          std::fprintf(stderr, "the .wav export failed: %s\n", r.error.c_str());
-          std::exit(1);
-        }
-      },
-      0.0, &runs);
-  Report(".wav export", wavSeconds, songSeconds, baseline);
-  std::printf("targets: .mid at least 5000 x real time, .wav at least 50 x real time\n");
+  double speed = Measure("arrangement", arrangedPath, arranged, soundfont, folder);
+  double extreme = Measure("machine gun", machineGunPath, machineGun, soundfont, folder);
+  std::printf(".wav export of the arrangement: %.1f x real time, target %.0f x: %s\n", speed,
+              kTargetSpeed, speed >= kTargetSpeed ? "PASS" : "MISS");
+  std::printf(".wav export of the machine gun: %.1f x real time (%s the target)\n", extreme,
+              extreme >= kTargetSpeed ? "meets" : "below");
   std::filesystem::remove_all(folder);
   return 0;
 }

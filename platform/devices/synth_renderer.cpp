@@ -44,7 +44,8 @@ SynthRenderer::~SynthRenderer() {
   Close();
 }
 
-bool SynthRenderer::Open(const std::string& soundfont, double sampleRate) {
+bool SynthRenderer::Open(const std::string& soundfont, double sampleRate,
+                         const SynthOptions& options) {
   Close();
   error_.clear();
 #if defined(TAKTOR_HAVE_FLUIDSYNTH)
@@ -58,9 +59,16 @@ bool SynthRenderer::Open(const std::string& soundfont, double sampleRate) {
     error_ = "cannot create synth settings";
     return false;
   }
-  if (fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate) != FLUID_OK ||
-      fluid_settings_setint(settings_, "synth.threadsafe-api", 1) != FLUID_OK) {
+  if (fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate) != FLUID_OK) {
     error_ = "sample rate not supported";
+    Close();
+    return false;
+  }
+  if (fluid_settings_setint(settings_, "synth.threadsafe-api", options.threadSafe ? 1 : 0) !=
+          FLUID_OK ||
+      fluid_settings_setint(settings_, "synth.polyphony", options.polyphony) != FLUID_OK ||
+      fluid_settings_setint(settings_, "synth.cpu-cores", options.cpuCores) != FLUID_OK) {
+    error_ = "synth options not supported";
     Close();
     return false;
   }
@@ -184,6 +192,13 @@ void SynthRenderer::Render(int16_t* interleavedStereo, size_t frames) {
   }
 #endif
   std::memset(interleavedStereo, 0, frames * 2 * sizeof(int16_t));
+}
+
+int SynthRenderer::ActiveVoices() const {
+#if defined(TAKTOR_HAVE_FLUIDSYNTH)
+  if (synth_) return fluid_synth_get_active_voice_count(synth_);
+#endif
+  return 0;
 }
 
 bool SynthRenderer::StartAudio(const std::string& driver) {

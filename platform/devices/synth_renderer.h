@@ -19,6 +19,13 @@ struct _fluid_audio_driver_t;
 
 namespace taktor::platform {
 
+// How the synth is built. The defaults suit real-time playback beside other threads.
+struct SynthOptions {
+  int polyphony = 256;     // voices at most; beyond them FluidSynth ends the least audible
+  int cpuCores = 1;        // threads that render voices in parallel (FluidSynth's cpu-cores)
+  bool threadSafe = true;  // false: Send and Render come from one thread only (offline)
+};
+
 class SynthRenderer {
  public:
   SynthRenderer();
@@ -28,7 +35,7 @@ class SynthRenderer {
 
   // Creates the synth and loads `soundfont`. False (with Error()) on failure; the renderer is
   // then closed.
-  bool Open(const std::string& soundfont, double sampleRate);
+  bool Open(const std::string& soundfont, double sampleRate, const SynthOptions& options = {});
   void Close();
   bool IsOpen() const { return synth_ != nullptr; }
   double SampleRate() const { return sampleRate_; }
@@ -36,7 +43,12 @@ class SynthRenderer {
   // One complete MIDI message. Unknown or malformed messages are ignored.
   void Send(const uint8_t* msg, size_t n);
   // Renders `frames` frames of interleaved left/right samples; silence when not open.
+  // Messages sent before the call sound from the first 64-frame block that FluidSynth starts
+  // after them: at most 63 frames late, never early. Render as much as the next message allows
+  // in one call; FluidSynth then mixes many blocks at once.
   void Render(int16_t* interleavedStereo, size_t frames);
+  // Voices sounding now (0 when not open).
+  int ActiveVoices() const;
 
   // Plays in real time through FluidSynth's audio driver `driver` ("pipewire", "pulseaudio",
   // "alsa", "jack", ...). False when that driver does not open.
