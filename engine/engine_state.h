@@ -125,6 +125,7 @@ struct TrackState {
   uint8_t rolandModel;
   uint8_t rolandAddressHigh;
   uint8_t rolandAddressMid;
+  uint16_t measureCount;       // measure ends and same-measure events up to the track's end
   uint32_t eventsWithoutTime;  // events the interpreter read since time last passed
 };
 

@@ -37,14 +37,32 @@ const uint8_t* FindMeasure(int m, const uint8_t* first, const uint8_t* fallback)
   }
 }
 
+uint16_t CountMeasures(const uint8_t* first) {
+  uint16_t boundaries = 0;
+  for (const uint8_t* event = first; event[0] != kTrackEnd; event += 4) {
+    if (event[0] == kMeasureEnd || event[0] == kSameMeasure) {
+      ++boundaries;
+    }
+  }
+  return boundaries;
+}
+
+bool IsLinkInTrack(uint16_t link, const uint8_t* trackData) {
+  const uint16_t offset = link & 0xFFFC;
+  return offset >= kTrackHeaderSize && offset + 4u <= ReadU16(trackData);
+}
+
 void ResolveSameMeasureLinks(uint8_t* trackData, uint8_t* firstEvent) {
   for (uint8_t* event = firstEvent; event[0] != kTrackEnd; event += 4) {
     if (event[0] != kSameMeasure) {
       continue;
     }
     uint16_t link = ReadU16(event + 2);
-    if ((link & 0xFFFC) >= kTrackHeaderSize) {
-      continue;  // resolved by an earlier preparation (or in the file)
+    // A link into the track was resolved by an earlier preparation (or came so in the file) and
+    // stays. A link past the track's end is never followed, so its measure is looked up here
+    // like that of an unresolved one, once, instead of at every reading.
+    if (IsLinkInTrack(link, trackData)) {
+      continue;
     }
     int measure = ReadU16(event + 1) & 0x3FF;
     const uint8_t* target = FindMeasure(measure, firstEvent, nullptr);

@@ -129,6 +129,7 @@ void PrepareTrack(int t, uint8_t* data, uint8_t playBias) {
   if (track.active && (track.trackMode & 1) == 0 && channelByte != 0xFF) {
     g_engine.playableTracks |= track.trackBit;
   }
+  track.measureCount = CountMeasures(track.firstEvent);
   ResolveSameMeasureLinks(track.trackData, track.firstEvent);
 }
 

@@ -13,8 +13,14 @@ void PrepareSong();
 // Walks every track as playback would: length in ticks, tempo map (in ring A's memory) and the
 // song length in microseconds (songLengthUs, songLengthNowUs).
 void ScanSong();
-// Fills in the byte offsets of unresolved same-measure references of one track.
+// Fills in the byte offsets of unresolved same-measure references of one track (and of
+// references whose offset lies outside the track).
 void ResolveSameMeasureLinks(uint8_t* trackData, uint8_t* firstEvent);
+// Number of measure boundaries (measure ends and same-measure events) from `first` to the end
+// event: measures 0 to this number exist.
+uint16_t CountMeasures(const uint8_t* first);
+// True when a same-measure link field (bits 0-1 ignored) points at an event of the track.
+bool IsLinkInTrack(uint16_t link, const uint8_t* trackData);
 // Start of measure m (from 0) of the track beginning at `first`; `fallback` when the track ends
 // first (pass nullptr for "none").
 const uint8_t* FindMeasure(int m, const uint8_t* first, const uint8_t* fallback);

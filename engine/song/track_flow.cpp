@@ -14,13 +14,17 @@ constexpr uint8_t kSameMeasure = 0xFC;
 
 // Target of one same-measure event, or null when its measure does not exist. A link offset
 // that points outside the track's events is not trusted and the measure is looked up instead.
+// Preparation counted the track's measures, so a reference beyond the last one is known to
+// lead nowhere without reading the track again.
 const uint8_t* SameMeasureTarget(const uint8_t* event, const TrackState& track) {
-  uint16_t offset = ReadU16(event + 2) & 0xFFFC;
-  uint16_t trackSize = ReadU16(track.trackData);
-  if (offset >= kTrackHeaderSize && offset + 4u <= trackSize) {
-    return track.trackData + offset;
+  const uint16_t link = ReadU16(event + 2);
+  if (IsLinkInTrack(link, track.trackData)) {
+    return track.trackData + (link & 0xFFFC);
   }
-  int measure = ReadU16(event + 1) & 0x3FF;
+  const int measure = ReadU16(event + 1) & 0x3FF;
+  if (measure > track.measureCount) {
+    return nullptr;
+  }
   return FindMeasure(measure, track.firstEvent, nullptr);
 }
 

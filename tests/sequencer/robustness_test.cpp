@@ -104,21 +104,26 @@ TEST_F(InterpreterTest, EndlessLoopPlaysOnForAsLongAsTheConsumerReads) {
 struct TimelessLoopCase {
   const char* name;
   Event body;
+  int markersAfter;  // comment events after the loop, to make the track long
 };
 
 TEST_F(InterpreterTest, EndlessLoopWithoutTimeEndsItsTrackInsteadOfHanging) {
   const TimelessLoopCase cases[] = {
       // Every pass strikes the sounding key again, which only extends it: no byte at all.
-      {"re-struck key", Note(60, 0, 2, 100)},
+      {"re-struck key", Note(60, 0, 2, 100), 0},
       // Every pass writes bytes, so the turn keeps stopping for room in the ring and resumes
       // on the next call: the events still count from where the last time passed.
-      {"controller", ControlChange(7, 100)},
-      {"tempo change", Tempo(64)},
+      {"controller", ControlChange(7, 100), 0},
+      {"tempo change", Tempo(64), 0},
+      // Every pass finds out again that the measure does not exist, in a long track.
+      {"reference to a missing measure", SameMeasure(1000), 16000},
   };
   for (const TimelessLoopCase& c : cases) {
     SCOPED_TRACE(c.name);
     SongBuilder song;
-    song.Track(0).Events({Note(60, 0, 2, 100), LoopStart(), c.body, LoopEnd(0)});
+    std::vector<Event> events = {Note(60, 0, 2, 100), LoopStart(), c.body, LoopEnd(0)};
+    events.insert(events.end(), c.markersAfter, Cmd(0xF6));
+    song.Track(0).Events(events);
     song.Track(1).Channel(1).Events({Note(61, 4, 2, 100)});
     drain_ = RingDrain();
     ASSERT_NO_FATAL_FAILURE(Load(song));

@@ -94,5 +94,15 @@ TEST_F(SameMeasureLinkTest, LinkAlreadyInTheFileIsLeftAsItIs) {
   EXPECT_EQ(LinkAt(0, 3), 52);
 }
 
+TEST_F(SameMeasureLinkTest, LinkOutsideTheTrackIsResolvedLikeAMissingOne) {
+  SongBuilder song;
+  // Links of 0xFFF0 in a track of 68 bytes: to measure 1 (events 2..3) and to measure 9.
+  song.Track(0).Events({Note(60, 48, 40, 100), MeasureEnd(), Note(62, 48, 40, 100), MeasureEnd(),
+                        Cmd(0xFC, 1, 0xF0, 0xFF), Cmd(0xFC, 9, 0xF0, 0xFF)});
+  ASSERT_EQ(Load(song), 0);
+  EXPECT_EQ(LinkAt(0, 4), 44 + 4 * 2);
+  EXPECT_EQ(LinkAt(0, 5), 0xFFF0) << "nothing to link to: left as it is";
+}
+
 }  // namespace
 }  // namespace taktor::test

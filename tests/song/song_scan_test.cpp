@@ -158,6 +158,22 @@ TEST_F(ScanTest, LoopsThatWouldPlayForDaysEndTheScanOfTheirTrack) {
   EXPECT_EQ(Track(1).lengthTicks, 1u + 96);
 }
 
+TEST_F(ScanTest, MissingMeasuresReferencedInLongLoopsOfALongTrackEndTheScanPromptly) {
+  // The same loops around a reference to a measure the track does not have, in a track of
+  // thousands of events: every pass must find out at once that there is nothing to borrow.
+  std::vector<Event> events = {LoopStart(),  LoopStart(),       LoopStart(),         LoopStart(),
+                               Tempo(64),    SameMeasure(1000), Note(60, 1, 1, 100), LoopEnd(255),
+                               LoopEnd(255), LoopEnd(255),      LoopEnd(255)};
+  events.insert(events.end(), 8000, Cmd(0xF6));
+  SongBuilder song;
+  song.Track(0).Events(events);
+  song.Track(1).Events(Quarters(2));
+  ASSERT_EQ(Load(song), 0);
+  EXPECT_EQ(Track(0).errorCode, 0);
+  EXPECT_EQ(Track(0).sameMeasureReturn, nullptr);
+  EXPECT_EQ(Track(1).lengthTicks, 1u + 96);
+}
+
 TEST_F(ScanTest, SeventeenthLoopStartStopsOnlyThatTrack) {
   SongBuilder song;
   song.Track(0).Events(
