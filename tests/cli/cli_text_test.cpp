@@ -50,31 +50,37 @@ TEST(CliResultText, NamesLoadFailuresAndFileReasons) {
 
 TEST(CliStatusLine, ShowsTimesMeasureTemposProgressAndPause) {
   struct Case {
-    PlayStatus status;
+    const char* title;
+    uint32_t elapsedMs, totalMs;
+    uint16_t measure, currentTempo, setTempo;
+    bool paused;
     int width;
-    std::string expected;
+    const char* expected;
   };
   const Case cases[] = {
-      {{"Song", 0, 240000, 1, 120, 120, false},
-       80,
+      {"Song", 0, 240000, 1, 120, 120, false, 80,
        "Song  0:00 / 4:00  bar 1  tempo 120/120  [....................]"},
-      {{"Song", 61500, 240000, 17, 96, 100, true},
-       80,
+      {"Song", 61500, 240000, 17, 96, 100, true, 80,
        "Song  1:01 / 4:00  bar 17  tempo 96/100  [#####...............]  paused"},
-      {{"Song", 300000, 240000, 99, 120, 120, false},
-       80,
+      {"Song", 300000, 240000, 99, 120, 120, false, 80,
        "Song  5:00 / 4:00  bar 99  tempo 120/120  [####################]"},
       // The title gives way to the numbers on a narrow terminal; wide characters count double.
-      {{"A long title", 0, 0, 0, 0, 0, false},
-       61,
+      {"A long title", 0, 0, 0, 0, 0, false, 61,
        "A lon  0:00 / 0:00  bar 0  tempo 0/0  [....................]"},
-      {{"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 0, 0, 0, 0, 0, false},
-       61,
+      {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 0, 0, 0, 0, 0, false, 61,
        "\xE6\x97\xA5\xE6\x9C\xAC  0:00 / 0:00  bar 0  tempo 0/0  [....................]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
-    EXPECT_EQ(FormatStatus(c.status, c.width), c.expected);
+    PlayStatus status;
+    status.title = c.title;
+    status.elapsedMs = c.elapsedMs;
+    status.totalMs = c.totalMs;
+    status.measure = c.measure;
+    status.currentTempo = c.currentTempo;
+    status.setTempo = c.setTempo;
+    status.paused = c.paused;
+    EXPECT_EQ(FormatStatus(status, c.width), c.expected);
   }
 }
 
