@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/devices/audio_presence.h"
+#include "platform/devices/audio_quiet.h"
 #include "platform/devices/device_settings.h"
 #include "platform/devices/soundfont.h"
 #include "platform/devices/synth_renderer.h"
@@ -25,17 +27,23 @@ constexpr double kSampleRate = 44100;
 constexpr size_t kRenderFrames = 256;
 constexpr uint32_t kRenderWakeMs = 5;
 
+constexpr const char* kDefaultDrivers = "pipewire,pulseaudio,alsa,jack";
+
+// The audio drivers to try, in order. The drivers of the default list are tried only where
+// their server or device is there at all; drivers the user named are always tried.
 std::vector<std::string> AudioDrivers() {
-  const std::string list = DeviceSetting(kSection, "AudioDriver", "TAKTOR_AUDIO_DRIVER",
-                                         "pipewire,pulseaudio,alsa,jack");
+  const std::string chosen = DeviceSetting(kSection, "AudioDriver", "TAKTOR_AUDIO_DRIVER", "");
+  const bool byDefault = chosen.empty();
+  const AudioPlaces places = SystemAudioPlaces();
   std::vector<std::string> drivers;
-  std::stringstream in(list);
+  std::stringstream in(byDefault ? kDefaultDrivers : chosen);
   for (std::string item; std::getline(in, item, ',');) {
     const size_t first = item.find_first_not_of(" \t");
     const size_t last = item.find_last_not_of(" \t");
     if (first == std::string::npos) continue;
     item = item.substr(first, last - first + 1);
     if (item == "wav" || item == "none") break;
+    if (byDefault && !AudioDriverPresent(item, places)) continue;
     drivers.push_back(item);
   }
   return drivers;
@@ -83,22 +91,32 @@ class SynthDevice : public OutputDevice {
     if (!renderer_.IsOpen()) {
       const std::string soundfont =
           FindSoundFont(DeviceSetting(kSection, "SoundFont", nullptr, ""));
-      if (soundfont.empty() || !renderer_.Open(soundfont, kSampleRate)) return MMSYSERR_NODRIVER;
+      if (soundfont.empty() || !renderer_.Open(soundfont, kSampleRate)) {
+        TellOnce(soundfont.empty() ? "no SoundFont found" : renderer_.Error(), &toldError_);
+        return MMSYSERR_NODRIVER;
+      }
     }
+    RouteSynthLog();
     for (const std::string& driver : AudioDrivers()) {
+      QuietAudioProbe quiet;
       if (renderer_.StartAudio(driver)) return MIDI_OK;
     }
     return StartWav() ? MIDI_OK : MMSYSERR_ERROR;
+  }
+
+  // Says `what` on stderr unless it was the last thing said in `told`.
+  static void TellOnce(const std::string& what, std::string* told) {
+    if (what == *told) return;
+    std::fprintf(stderr, "Built-in Synth: %s\n", what.c_str());
+    *told = what;
   }
 
   bool StartWav() {
     const std::string path = DeviceSetting(kSection, "WavFile", "TAKTOR_WAV_OUT", "taktor-out.wav");
     const bool continuing = path == wav_.Path() && wav_.DataBytes() > 0;
     if (!(continuing ? wav_.Resume() : wav_.Create(path, kSampleRate, 2))) return false;
-    if (!toldWav_) {
-      std::fprintf(stderr, "Built-in Synth: no audio output, writing %s\n", path.c_str());
-      toldWav_ = true;
-    }
+    // Said once for each file: where the sound goes instead.
+    TellOnce("no audio output, writing " + path, &toldWav_);
     stop_ = false;
     renderThread_ = std::thread([this] { RenderLoop(); });
     return true;
@@ -152,7 +170,8 @@ class SynthDevice : public OutputDevice {
   int opens_ = 0;
   SynthRenderer renderer_;
   WavWriter wav_;
-  bool toldWav_ = false;
+  std::string toldWav_;    // the last "no audio output" said
+  std::string toldError_;  // the last failure to set the synth up that was said
   std::thread renderThread_;
   std::mutex renderMutex_;
   std::condition_variable wake_;

@@ -1,6 +1,8 @@
 // "Built-in Synth": FluidSynth in process, heard through the first of FluidSynth's audio
 // drivers that opens (pipewire, pulseaudio, alsa, jack), or rendered into a WAV file in real
-// time when none does.
+// time when none does. Of the default drivers only those whose server or device is there are
+// tried (audio_presence.h), and quietly (audio_quiet.h): on a machine without sound the user
+// reads the one line "Built-in Synth: no audio output, writing <path>", once for each file.
 //
 // Settings ([Built-in Synth] in platform.ini):
 //   SoundFont=    the SoundFont to load (else $TAKTOR_SOUNDFONT, else the usual places)

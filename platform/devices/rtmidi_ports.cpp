@@ -6,15 +6,13 @@
 #include <exception>
 #include <string>
 
+#include "platform/devices/audio_presence.h"
 #include "platform/devices/device_names.h"
 #include "platform/midi_out.h"
 
 #if defined(TAKTOR_HAVE_RTMIDI)
 #include <rtmidi/RtMidi.h>
 #include <unistd.h>
-#if defined(TAKTOR_HAVE_JACK)
-#include <jack/jack.h>
-#endif
 #endif
 
 namespace taktor::platform {
@@ -27,33 +25,14 @@ constexpr const char* kClientName = "Taktor";
 // RtMidi reports through this instead of printing or throwing once it is installed.
 void IgnoreRtMidiError(RtMidiError::Type, const std::string&, void*) {}
 
-#if defined(TAKTOR_HAVE_JACK)
-void QuietJack(const char*) {}
-#endif
-
 // Whether the port system can be asked at all. Without this check RtMidi's constructors throw
 // (ALSA) or print a warning on every attempt (JACK, when no server runs).
 bool Answers(RtMidi::Api api) {
   switch (api) {
     case RtMidi::LINUX_ALSA:
       return access("/dev/snd/seq", R_OK | W_OK) == 0;
-    case RtMidi::UNIX_JACK: {
-#if defined(TAKTOR_HAVE_JACK)
-      static const bool quiet = [] {
-        jack_set_error_function(QuietJack);
-        jack_set_info_function(QuietJack);
-        return true;
-      }();
-      (void)quiet;
-      jack_status_t status;
-      jack_client_t* probe = jack_client_open("taktor-probe", JackNoStartServer, &status);
-      if (!probe) return false;
-      jack_client_close(probe);
-      return true;
-#else
-      return false;
-#endif
-    }
+    case RtMidi::UNIX_JACK:
+      return JackServerRuns();
     case RtMidi::RTMIDI_DUMMY:
     case RtMidi::UNSPECIFIED:
       return false;

@@ -1,15 +1,18 @@
 // The built-in synth as a device when no audio output is wanted: a WAV file whose header is
-// right after every close and which grows across opens.
+// right after every close and which grows across opens. Where there is no sound, trying the
+// audio drivers says nothing but the one line about the WAV file and starts no JACK server.
 #include "platform/devices/builtin_synth_device.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/devices/audio_presence.h"
 #include "platform/devices/soundfont.h"
 #include "platform/midi_out.h"
 #include "tests/devices/device_test_env.h"
@@ -46,13 +49,7 @@ uint32_t CheckWav(const std::string& path) {
   return LE(b, 40, 4);
 }
 
-TEST(BuiltinSynthDevice, WithoutAudioWritesAWavFileThatIsCompleteAfterEveryClose) {
-  if (FindSoundFont("").empty()) GTEST_SKIP() << "no SoundFont installed";
-  TempConfig config("synth_wav");
-  const std::string wav = config.Path("out.wav");
-  ASSERT_TRUE(config.Set("Built-in Synth", "AudioDriver", "wav"));
-  ASSERT_TRUE(config.Set("Built-in Synth", "WavFile", wav));
-  MidiOutSystem& system = SystemMidiOut();
+int32_t SynthId(MidiOutSystem& system) {
   int32_t id = -1;
   const uint16_t n = system.NumDevs();
   for (uint16_t i = 0; i < n; ++i) {
@@ -61,6 +58,17 @@ TEST(BuiltinSynthDevice, WithoutAudioWritesAWavFileThatIsCompleteAfterEveryClose
         std::string(caps.productName) == kBuiltinSynthName)
       id = i;
   }
+  return id;
+}
+
+TEST(BuiltinSynthDevice, WithoutAudioWritesAWavFileThatIsCompleteAfterEveryClose) {
+  if (FindSoundFont("").empty()) GTEST_SKIP() << "no SoundFont installed";
+  TempConfig config("synth_wav");
+  const std::string wav = config.Path("out.wav");
+  ASSERT_TRUE(config.Set("Built-in Synth", "AudioDriver", "wav"));
+  ASSERT_TRUE(config.Set("Built-in Synth", "WavFile", wav));
+  MidiOutSystem& system = SystemMidiOut();
+  const int32_t id = SynthId(system);
   ASSERT_GE(id, 0);
 
   uint32_t previous = 0;
@@ -70,7 +78,7 @@ TEST(BuiltinSynthDevice, WithoutAudioWritesAWavFileThatIsCompleteAfterEveryClose
     uint16_t handle = 0;
     ASSERT_EQ(system.Open(&handle, id), MIDI_OK);
     const std::string said = ::testing::internal::GetCapturedStderr();
-    // Said once per process, at the first open that has no audio output.
+    // Said once for the file, at the first open that has no audio output.
     EXPECT_EQ(said, round == 0 ? "Built-in Synth: no audio output, writing " + wav + "\n" : "");
     const uint8_t note[] = {0x90, 69, 100};
     MidiHeader header;
@@ -83,6 +91,44 @@ TEST(BuiltinSynthDevice, WithoutAudioWritesAWavFileThatIsCompleteAfterEveryClose
     const uint32_t data = CheckWav(wav);
     EXPECT_GE(data, previous);
     previous = data;
+  }
+}
+
+TEST(BuiltinSynthDevice, TryingAbsentAudioSaysOnlyWhereTheSoundGoes) {
+  if (FindSoundFont("").empty()) GTEST_SKIP() << "no SoundFont installed";
+  // No audio server to be found: an empty runtime folder, a JACK server name nobody runs, and
+  // nothing in the environment that forbids libjack to start a server.
+  TempConfig runtime("synth_runtime");
+  const std::string jackServer = "taktor-none-" + std::to_string(getpid());
+  test_env::ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.Path("").c_str());
+  test_env::ScopedEnv pulse("PULSE_SERVER", nullptr);
+  test_env::ScopedEnv pipewire("PIPEWIRE_REMOTE", nullptr);
+  test_env::ScopedEnv jack("JACK_DEFAULT_SERVER", jackServer.c_str());
+  test_env::ScopedEnv mayStart("JACK_NO_START_SERVER", nullptr);
+  test_env::ScopedEnv driverEnv("TAKTOR_AUDIO_DRIVER", nullptr);
+  // Each named driver on its own (named drivers are tried even where nothing answers), and the
+  // default list.
+  for (const char* drivers : {"jack", "alsa", "pulseaudio", "pipewire", "oss", ""}) {
+    SCOPED_TRACE(*drivers ? drivers : "default drivers");
+    TempConfig config("synth_quiet");
+    const std::string wav = config.Path("quiet.wav");
+    ASSERT_TRUE(config.Set("Built-in Synth", "WavFile", wav));
+    if (*drivers) {
+      ASSERT_TRUE(config.Set("Built-in Synth", "AudioDriver", drivers));
+    }
+    MidiOutSystem& system = SystemMidiOut();
+    const int32_t id = SynthId(system);
+    ASSERT_GE(id, 0);
+    ::testing::internal::CaptureStderr();
+    uint16_t handle = 0;
+    const uint16_t opened = system.Open(&handle, id);
+    if (opened == MIDI_OK) system.Close(handle);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(opened, MIDI_OK);
+    // Where a driver does open (a machine with sound), nothing is said and no file written.
+    const bool wrote = std::filesystem::exists(wav);
+    EXPECT_EQ(said, wrote ? "Built-in Synth: no audio output, writing " + wav + "\n" : "");
+    EXPECT_FALSE(JackServerRuns()) << "a JACK server was started";
   }
 }
 

@@ -1,0 +1,82 @@
+#include "platform/devices/audio_quiet.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#if defined(TAKTOR_HAVE_ALSA)
+#include <alsa/asoundlib.h>
+#endif
+#if defined(TAKTOR_HAVE_FLUIDSYNTH)
+#include <fluidsynth.h>
+#endif
+
+namespace taktor::platform {
+namespace {
+
+std::atomic<int> g_quietProbes{0};
+
+#if defined(TAKTOR_HAVE_FLUIDSYNTH)
+// Messages already said, by hash; a full table says nothing new (a flood of distinct errors is
+// noise as well).
+constexpr int kRemembered = 32;
+std::mutex g_saidMutex;
+size_t g_said[kRemembered];
+int g_saidCount = 0;
+
+bool FirstTime(const char* message) {
+  const size_t hash = std::hash<std::string>{}(message);
+  std::lock_guard<std::mutex> lock(g_saidMutex);
+  for (int i = 0; i < g_saidCount; ++i) {
+    if (g_said[i] == hash) return false;
+  }
+  if (g_saidCount == kRemembered) return false;
+  g_said[g_saidCount++] = hash;
+  return true;
+}
+
+void SynthLog(int level, const char* message, void*) {
+  if (level != FLUID_PANIC && level != FLUID_ERR) return;
+  if (g_quietProbes.load(std::memory_order_acquire) > 0 || message == nullptr) return;
+  if (FirstTime(message)) std::fprintf(stderr, "Built-in Synth: %s\n", message);
+}
+#endif
+
+#if defined(TAKTOR_HAVE_ALSA)
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+}  // namespace
+
+void RouteSynthLog() {
+#if defined(TAKTOR_HAVE_FLUIDSYNTH)
+  for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
+    fluid_set_log_function(level, SynthLog, nullptr);
+  }
+#endif
+}
+
+QuietAudioProbe::QuietAudioProbe() {
+  // A JACK client that finds no server would start one (jackd with its default driver, which
+  // prints pages and may take the sound card). Any value of the variable forbids it; a user's
+  // own setting stays.
+  setenv("JACK_NO_START_SERVER", "1", 0);
+  if (g_quietProbes.fetch_add(1, std::memory_order_acq_rel) == 0) {
+#if defined(TAKTOR_HAVE_ALSA)
+    snd_lib_error_set_handler(QuietAlsa);
+#endif
+  }
+}
+
+QuietAudioProbe::~QuietAudioProbe() {
+  if (g_quietProbes.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+#if defined(TAKTOR_HAVE_ALSA)
+    snd_lib_error_set_handler(nullptr);  // alsa-lib's own handler again
+#endif
+  }
+}
+
+}  // namespace taktor::platform
