@@ -10,13 +10,22 @@
 //   4. the .wav export through the built-in synth (44.1 kHz, stereo, 16 bit),
 // and the .wav export's speed against the target of 50 times real time (PASS or MISS; the target
 // is for the arrangement, the machine gun's figure shows how far the extreme case is).
+// Then what the export's synth settings cost in sound: the arrangement's first minute exported
+// as usual, with 256 voices instead of 128, and with one render thread, compared sample by
+// sample.
+//
+// TAKTOR_BENCH_CORES and TAKTOR_BENCH_POLYPHONY override the export's render threads and
+// voices, to try other settings.
 //
 //   export_bench [minutes, default 10] [soundfont, default TimGM6mb.sf2]
 //                [machine gun: ticks between notes at timebase 96, default 12 = 256 notes/s]
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -82,6 +91,69 @@ void Silence(const std::string& soundfont, const taktor::cli::WavOptions& wav, d
   }
 }
 
+taktor::cli::WavOptions ExportOptions(const std::string& soundfont) {
+  taktor::cli::WavOptions wav;
+  wav.soundfont = soundfont;
+  if (const char* v = std::getenv("TAKTOR_BENCH_CORES")) wav.synth.cpuCores = std::atoi(v);
+  if (const char* v = std::getenv("TAKTOR_BENCH_POLYPHONY")) wav.synth.polyphony = std::atoi(v);
+  return wav;
+}
+
+std::vector<int16_t> ExportSamples(const std::string& song, const std::string& out,
+                                   const taktor::cli::OfflineOptions& options,
+                                   const taktor::cli::WavOptions& wav) {
+  if (!taktor::cli::ExportWav(song, out, options, wav).written) Fail("the .wav export failed");
+  std::ifstream in(out, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> samples(bytes.size() > 44 ? (bytes.size() - 44) / 2 : 0);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[44 + 2 * i]) |
+                                      static_cast<uint8_t>(bytes[45 + 2 * i]) << 8);
+  }
+  return samples;
+}
+
+// How far `other` is from `reference`: the difference's level below the signal in dB, and the
+// largest difference of one sample.
+void Compare(const char* what, const std::vector<int16_t>& reference,
+             const std::vector<int16_t>& other) {
+  size_t n = std::min(reference.size(), other.size());
+  double signal = 0, noise = 0;
+  int largest = 0;
+  for (size_t i = 0; i < n; ++i) {
+    double d = static_cast<double>(other[i]) - reference[i];
+    signal += static_cast<double>(reference[i]) * reference[i];
+    noise += d * d;
+    largest = std::max(largest, static_cast<int>(std::abs(d)));
+  }
+  if (noise == 0) {
+    std::printf("  %-34s identical\n", what);
+    return;
+  }
+  std::printf("  %-34s difference %6.1f dB below the signal, at most %d of 32767 in one sample%s\n",
+              what, 10 * std::log10(signal / noise), largest,
+              reference.size() == other.size() ? "" : " (lengths differ)");
+}
+
+void QualityCheck(const std::string& song, const std::string& soundfont,
+                  const std::string& folder) {
+  taktor::cli::OfflineOptions options;
+  options.maxUs = 60'000'000;
+  taktor::cli::WavOptions wav = ExportOptions(soundfont);
+  std::printf(
+      "sound of the export settings (first minute of the arrangement, against %d voices "
+      "on %d threads):\n",
+      wav.synth.polyphony, wav.synth.cpuCores);
+  std::vector<int16_t> reference = ExportSamples(song, folder + "/ref.wav", options, wav);
+  taktor::cli::WavOptions more = wav;
+  more.synth.polyphony = 256;
+  Compare("256 voices", reference, ExportSamples(song, folder + "/more.wav", options, more));
+  taktor::cli::WavOptions single = wav;
+  single.synth.cpuCores = 1;
+  Compare("one render thread", reference,
+          ExportSamples(song, folder + "/single.wav", options, single));
+}
+
 void Report(const char* name, double perRun, double songSeconds) {
   std::printf("  %-22s %9.3f s %10.1f x real time\n", name, perRun, songSeconds / perRun);
 }
@@ -96,10 +168,7 @@ double Measure(const char* title, const std::string& song, const taktor::bench::
       f.pitchBends / f.seconds);
   taktor::cli::OfflineOptions options;
   options.maxUs = static_cast<int64_t>((f.seconds + 60) * 1e6);
-  taktor::cli::WavOptions wav;
-  wav.soundfont = soundfont;
-  if (const char* v = std::getenv("TAKTOR_BENCH_CORES")) wav.synth.cpuCores = std::atoi(v);
-  if (const char* v = std::getenv("TAKTOR_BENCH_POLYPHONY")) wav.synth.polyphony = std::atoi(v);
+  taktor::cli::WavOptions wav = ExportOptions(soundfont);
 
   Report("interpreter only", PerRun([&] { InterpreterOnly(song); }, 1.0), f.seconds);
   Report("synth, silence", PerRun([&] { Silence(soundfont, wav, f.seconds); }, 1.0), f.seconds);
@@ -151,6 +220,7 @@ int main(int argc, char** argv) {
               kTargetSpeed, speed >= kTargetSpeed ? "PASS" : "MISS");
   std::printf(".wav export of the machine gun: %.1f x real time (%s the target)\n", extreme,
               extreme >= kTargetSpeed ? "meets" : "below");
+  QualityCheck(arrangedPath, soundfont, folder);
   std::filesystem::remove_all(folder);
   return 0;
 }

@@ -1,12 +1,16 @@
-// How fast the built-in synth renders, as a multiple of real time: first silence with no events
-// (the fixed cost of mixing and effects), then a dense stream of notes on all 16 channels, in the
-// same process, and the ratio of the two.
+// How fast the built-in synth renders, as a multiple of real time, under the settings that
+// matter for speed: frames per render call (64 as an audio driver asks, 4096 as the .wav export
+// renders between messages), render threads and polyphony. For each setting, first silence with
+// no events (the fixed cost of mixing, reverb and chorus), then a dense stream of notes on all
+// 16 channels, in the same process.
 //
-//   synth_render_bench [soundfont] [seconds of audio per run]
+//   synth_render_bench [soundfont] [seconds of audio per run, default 20]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/devices/soundfont.h"
@@ -14,55 +18,72 @@
 
 namespace {
 
+using taktor::platform::SynthOptions;
 using taktor::platform::SynthRenderer;
 constexpr double kRate = 44100;
-constexpr size_t kBlock = 64;  // frames per render call, as an audio driver would ask
+constexpr size_t kNoteFrames = 64;  // the note stream's time grid
 
-// A new note every `kNoteEveryBlocks` blocks on each channel, each held for `kHoldBlocks` blocks:
-// about 16 * 86 / 8 = 170 notes a second, with well over a hundred voices sounding.
-constexpr int kNoteEveryBlocks = 8;
-constexpr int kHoldBlocks = 64;
+// A new note every `kNoteEvery` grid steps on each channel, each held for `kHold` steps: the
+// grid has 44100 / 64 = 689 steps a second, so 16 * 689 / 64 = 172 notes a second, each held
+// for 0.37 s, with well over a hundred voices sounding.
+constexpr int kNoteEvery = 64;
+constexpr int kHold = 256;
 
-struct Result {
-  double seconds;  // wall-clock time
-  double audio;    // seconds of audio rendered
+struct Setting {
+  const char* name;
+  size_t blockFrames;  // frames per render call
+  SynthOptions synth;
 };
 
-Result Run(SynthRenderer& synth, double audioSeconds, bool notes) {
-  const size_t blocks = static_cast<size_t>(audioSeconds * kRate / kBlock);
-  std::vector<int16_t> out(kBlock * 2);
-  std::vector<uint8_t> pendingOff[kHoldBlocks];
+// Renders `audioSeconds` and returns the speed as a multiple of real time. With `notes`, the
+// stream's messages go in at their grid step and the audio between two steps that carry
+// messages is rendered in calls of at most `blockFrames` frames.
+double Run(const std::string& soundfont, const Setting& setting, double audioSeconds, bool notes) {
+  SynthRenderer synth;
+  if (!synth.Open(soundfont, kRate, setting.synth)) {
+    std::fprintf(stderr, "%s\n", synth.Error().c_str());
+    std::exit(1);
+  }
+  for (uint8_t ch = 0; ch < 16; ++ch) {
+    const uint8_t program[2] = {static_cast<uint8_t>(0xC0 | ch), static_cast<uint8_t>(ch * 8)};
+    synth.Send(program, 2);
+  }
+  const size_t steps = static_cast<size_t>(audioSeconds * kRate / kNoteFrames);
+  std::vector<int16_t> out(std::max(setting.blockFrames, kNoteFrames * kNoteEvery) * 2);
+  std::vector<uint8_t> pendingOff[kHold];
   const auto start = std::chrono::steady_clock::now();
-  for (size_t b = 0; b < blocks; ++b) {
-    if (notes) {
-      std::vector<uint8_t>& offs = pendingOff[b % kHoldBlocks];
+  size_t due = 0;  // frames to render before the next messages
+  auto render = [&] {
+    while (due > 0) {
+      const size_t n = std::min(due, setting.blockFrames);
+      synth.Render(out.data(), n);
+      due -= n;
+    }
+  };
+  for (size_t s = 0; s < steps; ++s) {
+    std::vector<uint8_t>& offs = pendingOff[s % kHold];
+    const bool starts = s % kNoteEvery == 0;
+    if (notes && (starts || !offs.empty())) {
+      render();
       for (size_t i = 0; i + 1 < offs.size(); i += 2) {
         const uint8_t off[3] = {static_cast<uint8_t>(0x80 | offs[i]), offs[i + 1], 0x40};
         synth.Send(off, 3);
       }
       offs.clear();
-      if (b % kNoteEveryBlocks == 0) {
-        for (uint8_t ch = 0; ch < 16; ++ch) {
-          const uint8_t key = static_cast<uint8_t>(36 + (b / kNoteEveryBlocks * 7 + ch * 5) % 60);
-          const uint8_t on[3] = {static_cast<uint8_t>(0x90 | ch), key, 100};
-          synth.Send(on, 3);
-          offs.push_back(ch);
-          offs.push_back(key);
-        }
+      for (uint8_t ch = 0; starts && ch < 16; ++ch) {
+        const uint8_t key = static_cast<uint8_t>(36 + (s / kNoteEvery * 7 + ch * 5) % 60);
+        const uint8_t on[3] = {static_cast<uint8_t>(0x90 | ch), key, 100};
+        synth.Send(on, 3);
+        offs.push_back(ch);
+        offs.push_back(key);
       }
     }
-    synth.Render(out.data(), kBlock);
+    due += kNoteFrames;
   }
+  render();
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return {wall, static_cast<double>(blocks * kBlock) / kRate};
-}
-
-void Programs(SynthRenderer& synth) {
-  for (uint8_t ch = 0; ch < 16; ++ch) {
-    const uint8_t program[2] = {static_cast<uint8_t>(0xC0 | ch), static_cast<uint8_t>(ch * 8)};
-    synth.Send(program, 2);
-  }
+  return static_cast<double>(steps * kNoteFrames) / kRate / wall;
 }
 
 }  // namespace
@@ -75,21 +96,28 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no SoundFont found\n");
     return 1;
   }
-  SynthRenderer synth;
-  if (!synth.Open(soundfont, kRate)) {
-    std::fprintf(stderr, "%s\n", synth.Error().c_str());
-    return 1;
+  const int cores = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+  const SynthOptions realTime;  // as the built-in synth device plays
+  SynthOptions offline = realTime;
+  offline.threadSafe = false;
+  SynthOptions threads = offline;
+  threads.cpuCores = cores;
+  SynthOptions fewer = threads;
+  fewer.polyphony = 128;
+  const Setting settings[] = {
+      {"64-frame calls, 256 voices, 1 thread", 64, realTime},
+      {"4096-frame calls, 256 voices, 1 thread", 4096, offline},
+      {"4096-frame calls, 256 voices, threads", 4096, threads},
+      {"4096-frame calls, 128 voices, threads", 4096, fewer},
+  };
+  std::printf("SoundFont: %s, %.0f Hz, %.1f s of audio per run, %d threads where threads\n",
+              soundfont.c_str(), kRate, audioSeconds, cores);
+  std::printf("%-40s %12s %12s %8s\n", "setting", "silence", "dense", "cost");
+  Run(soundfont, settings[0], 1.0, true);  // warm up
+  for (const Setting& setting : settings) {
+    const double silence = Run(soundfont, setting, audioSeconds, false);
+    const double dense = Run(soundfont, setting, audioSeconds, true);
+    std::printf("%-40s %10.1f x %10.1f x %8.2f\n", setting.name, silence, dense, silence / dense);
   }
-  Programs(synth);
-  Run(synth, 1.0, false);  // warm up
-  const Result silence = Run(synth, audioSeconds, false);
-  const Result dense = Run(synth, audioSeconds, true);
-  const double silenceSpeed = silence.audio / silence.seconds;
-  const double denseSpeed = dense.audio / dense.seconds;
-  std::printf("SoundFont: %s, %.0f Hz, %.1f s of audio per run, %zu-frame blocks\n",
-              soundfont.c_str(), kRate, audioSeconds, kBlock);
-  std::printf("silence (no events):   %8.1f x real time\n", silenceSpeed);
-  std::printf("dense notes (16 ch):   %8.1f x real time\n", denseSpeed);
-  std::printf("dense / silence cost:  %8.2f\n", silenceSpeed / denseSpeed);
   return 0;
 }
