@@ -139,6 +139,41 @@ TEST_F(InterpreterTest, EndlessLoopWithoutTimeEndsItsTrackInsteadOfHanging) {
   }
 }
 
+struct TrackEdgeCase {
+  const char* name;
+  std::vector<Event> events;  // the end event follows them
+  std::vector<TimedMessage> expected;
+};
+
+TEST_F(InterpreterTest, ReadingThatReachesATracksLastEventEndsThere) {
+  // Track 0 is 44 + 4 * 4 bytes long: its end event sits at offset 56.
+  const TrackEdgeCase cases[] = {
+      {"exclusive data up to the end event",
+       {Cmd(0x98, 4), Cmd(0xF7, 0, 0x41, 0x10), Cmd(0xF7, 0, 0x42, 0x12)},
+       {{1, 0, {0xF0, 0x41, 0x10, 0x42, 0x12, 0xF7}}}},
+      {"link to the end event",
+       {Note(60, 4, 2, 100), Cmd(0xFC, 0, 56, 0), Note(62, 4, 2, 100)},
+       {{1, 0, {0x90, 60, 100}}, {3, 0, {0x90, 60, 0}}}},
+      {"link past the track to a missing measure",
+       {Note(60, 4, 2, 100), Cmd(0xFC, 5, 0xFC, 0xFF), Note(62, 4, 2, 100)},
+       {{1, 0, {0x90, 60, 100}},
+        {3, 0, {0x90, 60, 0}},
+        {5, 0, {0x90, 62, 100}},
+        {7, 0, {0x90, 62, 0}}}},
+  };
+  for (const TrackEdgeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SongBuilder song;
+    song.Track(0).Events(c.events);
+    drain_ = RingDrain();
+    ASSERT_NO_FATAL_FAILURE(Load(song));
+    const RunResult result = Run(100);
+    ASSERT_TRUE(result.finished);
+    ExpectSameMessages(SplitMessages(result.entries), c.expected);
+    EXPECT_EQ(g_engine.tracks[0].errorCode, 0);
+  }
+}
+
 TEST_F(InterpreterTest, EmptyOrFullyMutedSongsWriteNothing) {
   for (bool muted : {false, true}) {
     SCOPED_TRACE(muted ? "all muted" : "all empty");
