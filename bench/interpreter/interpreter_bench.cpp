@@ -1,11 +1,14 @@
 // Measures FillStep on the largest legal song (18 tracks of 0xFFFC bytes of dense notes and
 // controllers) with a consumer that drains both rings after every call, and compares it with
-// a plain copy of the same MIDI bytes in the same block sizes in the same process.
+// a plain copy of the same MIDI bytes in the same block sizes in the same process. It also
+// counts the heap allocations made while FillStep runs, which must be none.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,47 @@
 #include "engine/song/song_loader.h"
 #include "engine/song/song_prepare.h"
 #include "tests/support/song_builder.h"
+
+namespace {
+
+std::atomic<size_t> g_allocations{0};
+
+void* CountedAllocation(size_t size) noexcept {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+}  // namespace
+
+// Every allocation of the process is counted; the interpreter's share is the difference
+// across its calls. All forms of new and delete are replaced, so that they stay paired.
+void* operator new(size_t size) {
+  if (void* p = CountedAllocation(size)) {
+    return p;
+  }
+  throw std::bad_alloc();
+}
+void* operator new[](size_t size) {
+  return operator new(size);
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  return CountedAllocation(size);
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+  return CountedAllocation(size);
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+  std::free(p);
+}
 
 namespace {
 
@@ -76,6 +120,7 @@ void DrainRings(uint8_t* sink, Drained& drained) {
 struct Pass {
   double seconds = 0;
   size_t calls = 0;
+  size_t allocations = 0;
   Drained drained;
 };
 
@@ -85,7 +130,9 @@ Pass InterpretOnce(uint8_t* sink) {
   Pass pass;
   const Clock::time_point start = Clock::now();
   while (g_engine.workTrackMask.load(std::memory_order_relaxed) != 0) {
+    const size_t before = g_allocations.load(std::memory_order_relaxed);
     FillStep();
+    pass.allocations += g_allocations.load(std::memory_order_relaxed) - before;
     ++pass.calls;
     DrainRings(sink, pass.drained);
   }
@@ -148,6 +195,7 @@ int main(int argc, char** argv) {
               best.drained.midiBytes);
   std::printf("interpreter: %.3f ms, %.1f M events/s, %.0f ns per FillStep\n", best.seconds * 1e3,
               events / best.seconds / 1e6, best.seconds * 1e9 / static_cast<double>(best.calls));
+  std::printf("heap allocations inside FillStep: %zu\n", best.allocations);
   std::printf("plain copy of the same bytes: %.3f ms\n", bestCopy * 1e3);
   std::printf("ratio interpreter / copy: %.1f\n", bestCopy > 0 ? best.seconds / bestCopy : 0.0);
   ReleaseSong();
