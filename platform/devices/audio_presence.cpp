@@ -82,7 +82,10 @@ bool JackServerRuns() {
   }();
   (void)quiet;
   jack_status_t status;
-  jack_client_t* probe = jack_client_open("taktor-probe", JackNoStartServer, &status);
+  // A name of this process's own: a client's name also names its socket, whatever the server,
+  // so processes asking different servers at once must not share one.
+  static const std::string name = "taktor-probe-" + std::to_string(getpid());
+  jack_client_t* probe = jack_client_open(name.c_str(), JackNoStartServer, &status);
   if (probe == nullptr) return false;
   jack_client_close(probe);
   return true;

@@ -8,6 +8,7 @@
 
 #include "platform/devices/audio_presence.h"
 #include "platform/devices/device_names.h"
+#include "platform/devices/device_settings.h"
 #include "platform/midi_out.h"
 
 #if defined(TAKTOR_HAVE_RTMIDI)
@@ -20,7 +21,10 @@ namespace taktor::platform {
 #if defined(TAKTOR_HAVE_RTMIDI)
 namespace {
 
-constexpr const char* kClientName = "Taktor";
+// The name the port systems show for this program's connections ([MIDI Ports] ClientName).
+std::string ClientName() {
+  return DeviceSetting("MIDI Ports", "ClientName", nullptr, "Taktor");
+}
 
 // RtMidi reports through this instead of printing or throwing once it is installed.
 void IgnoreRtMidiError(RtMidiError::Type, const std::string&, void*) {}
@@ -44,7 +48,7 @@ bool Answers(RtMidi::Api api) {
 std::unique_ptr<RtMidiOut> MakeClient(RtMidi::Api api) {
   if (!Answers(api)) return nullptr;
   try {
-    auto out = std::make_unique<RtMidiOut>(api, kClientName);
+    auto out = std::make_unique<RtMidiOut>(api, ClientName());
     out->setErrorCallback(IgnoreRtMidiError, nullptr);
     return out;
   } catch (const RtMidiError&) {

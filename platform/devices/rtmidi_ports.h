@@ -1,6 +1,13 @@
 // The MIDI output ports of the system's port systems, through RtMidi: the ALSA sequencer's,
 // then JACK's. A port system that does not answer (no sequencer device, no JACK server running)
 // is skipped; no RtMidi exception leaves these functions.
+//
+// Setting ([MIDI Ports] in platform.ini):
+//   ClientName=  the client name the port systems show for this program (default "Taktor"). A
+//                JACK client's name also names its socket in /dev/shm, for every JACK server
+//                alike: two processes that use one name with two different servers at the same
+//                time take each other's notifications, and their connections fail. Processes
+//                that run side by side on servers of their own need names of their own.
 #pragma once
 
 #include <memory>

@@ -3,6 +3,7 @@
 // harm, and the next play reports the open error.
 #include <gtest/gtest.h>
 #include <rtmidi/RtMidi.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -25,7 +26,10 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Messages = std::vector<Bytes>;
 constexpr uint16_t kClient = 0x1234;
-constexpr const char* kInClient = "taktor-test-in";
+// JACK names a client's socket after the client alone, whatever the server: test processes that
+// run side by side, each with a server of its own, need client names of their own.
+const std::string kInClient = "taktor-test-in-" + std::to_string(getpid());
+const std::string kOutClient = "taktor-test-out-" + std::to_string(getpid());
 constexpr uint16_t kElapsedMs = 0x4010;  // property: elapsed play time in ms
 
 // The messages arriving at a JACK MIDI input port of the test's own.
@@ -140,6 +144,7 @@ Messages EngineOutput(const std::string& song) {
 class JackPlayback : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(config_.Set("MIDI Ports", "ClientName", kOutClient));
     if (!server_.Start()) GTEST_SKIP() << "no JACK server: " << server_.Error();
   }
   void TearDown() override {
@@ -167,7 +172,7 @@ TEST_F(JackPlayback, EveryMessageArrivesInOrder) {
 
   JackInput input;
   ASSERT_EQ(TaktorOpen(kClient, 0), 0);
-  const int16_t id = EngineDeviceId(std::string(kInClient) + ":midi_in");
+  const int16_t id = EngineDeviceId(kInClient + ":midi_in");
   ASSERT_GE(id, 0) << "the JACK port is not in the device list";
   ASSERT_EQ(TaktorLoad(kClient, song.c_str()), 0);
   const int16_t ports[1] = {id};
@@ -181,7 +186,7 @@ TEST_F(JackPlayback, EveryMessageArrivesInOrder) {
 TEST_F(JackPlayback, UnpluggedPortEndsQuietlyAndTheNextPlayFailsToOpen) {
   auto input = std::make_unique<JackInput>();
   ASSERT_EQ(TaktorOpen(kClient, 0), 0);
-  const int16_t id = EngineDeviceId(std::string(kInClient) + ":midi_in");
+  const int16_t id = EngineDeviceId(kInClient + ":midi_in");
   ASSERT_GE(id, 0);
   const std::string song = LongSong();
   ASSERT_EQ(TaktorLoad(kClient, song.c_str()), 0);

@@ -18,8 +18,10 @@ bool Connects(const std::string& server) {
   jack_set_error_function(Quiet);
   jack_set_info_function(Quiet);
   jack_status_t status;
+  // The client's name names its socket on every server alike, so it is this process's own.
+  const std::string name = "taktor-test-probe-" + std::to_string(getpid());
   jack_client_t* client = jack_client_open(
-      "taktor-test-probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status,
+      name.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status,
       server.c_str());
   if (!client) return false;
   jack_client_close(client);
