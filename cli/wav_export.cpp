@@ -50,8 +50,10 @@ class WavSink : public OfflineSink {
 
   void Message(int port, OfflinePosition at, const uint8_t* msg, size_t n, bool) override {
     RenderTo(FrameAt(at.timeUs));
-    if (port == 1 && !synth_[1].IsOpen()) {
-      // Silent until now, so nothing is missed.
+    if (port == 1 && !secondTried_) {
+      // Silent until now, so nothing is missed. A synth that does not open is not tried again
+      // (it would load the SoundFont anew for every message).
+      secondTried_ = true;
       synth_[1].Open(soundfont_, kSampleRate, synthOptions_);
       second_.resize(kBufferFrames * 2);
     }
@@ -152,8 +154,9 @@ class WavSink : public OfflineSink {
   platform::SynthRenderer synth_[2];
   std::vector<int16_t> buffer_ = std::vector<int16_t>(kBufferFrames * 2);
   std::vector<int16_t> second_;  // port B's samples before they are mixed in
-  size_t buffered_ = 0;          // frames in buffer_ not yet written
-  uint64_t frame_ = 0;           // frames rendered so far
+  bool secondTried_ = false;
+  size_t buffered_ = 0;  // frames in buffer_ not yet written
+  uint64_t frame_ = 0;   // frames rendered so far
   int peakVoices_ = 0;
   bool writeFailed_ = false;
   uint64_t cutFrame_ = 0;

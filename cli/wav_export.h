@@ -1,5 +1,8 @@
 // Export of a song to a WAV file through the built-in synth's renderer: 44.1 kHz, stereo,
-// 16 bit, every message at the sample its exact microsecond time falls on.
+// 16 bit. Every message goes to the synth at the sample its exact microsecond time falls on; the
+// synth starts what it asks for with its next 64-frame block (at most 1.5 ms late, never early).
+// The audio between two messages is rendered in one stretch, so that the synth mixes many blocks
+// at once, and goes to the file in large writes.
 #pragma once
 
 #include <string>
