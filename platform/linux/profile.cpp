@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -122,11 +123,13 @@ uint32_t CopyList(const std::vector<std::string>& names, char* buffer, uint32_t 
     buffer[0] = '\0';
     return 0;
   }
-  size_t at = 0;
+  size_t at = 0;  // always at most size - 1
   for (const std::string& name : names) {
     if (at + name.size() + 1 > size - 1) {
-      const size_t room = size - 2 - at;
-      std::memcpy(buffer + at, name.data(), room);
+      // Room for part of the name before the two final NULs; none when the previous name's NUL
+      // already sits in the last byte but one.
+      const size_t room = at < size - 2 ? size - 2 - at : 0;
+      std::memcpy(buffer + at, name.data(), std::min(room, name.size()));
       buffer[size - 2] = '\0';
       buffer[size - 1] = '\0';
       return size - 2;
@@ -136,13 +139,22 @@ uint32_t CopyList(const std::vector<std::string>& names, char* buffer, uint32_t 
     buffer[at++] = '\0';
   }
   buffer[at] = '\0';
-  if (at == 0 && size > 1) buffer[1] = '\0';
+  if (at == 0) buffer[1] = '\0';
   return static_cast<uint32_t>(at);
 }
 
 std::string_view TrimTrailingBlanks(std::string_view text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
+}
+
+// A profile file that is a symbolic link is written where the link leads, so that the link stays.
+std::string WritePathFor(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
+  return error || target.empty() ? path : target.string();
 }
 
 std::optional<ProfileDocument> LoadDocument(const char* file) {
@@ -223,7 +235,7 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   if (section == nullptr || file == nullptr || file[0] == '\0') return false;
   try {
     std::lock_guard<std::mutex> lock(g_profileMutex);
-    const std::string path = ProfilePath(file);
+    const std::string path = WritePathFor(ProfilePath(file));
     const auto text = ReadFile(path);
     if (!text) return false;
     ProfileDocument document(*text);

@@ -42,24 +42,33 @@ bool IsComment(std::string_view line) {
 
 struct Entry {
   std::string_view key;
-  std::string_view value;
+  std::optional<std::string_view> value;  // none for a line without '='
 };
 
-// "key = value"; comments and lines without '=' are no entries.
+// "key = value"; a line without '=' names a key that has no value. Comments and blank lines are
+// no entries (the caller has already told section headers apart).
 std::optional<Entry> ParseEntry(std::string_view line) {
-  if (IsComment(line)) return std::nullopt;
+  if (IsComment(line) || Trim(line).empty()) return std::nullopt;
   const size_t equals = line.find('=');
-  if (equals == std::string_view::npos) return std::nullopt;
+  if (equals == std::string_view::npos) return Entry{Trim(line), std::nullopt};
   Entry entry{Trim(line.substr(0, equals)), Trim(line.substr(equals + 1))};
-  if (entry.value.size() >= 2 && entry.value.front() == '"' && entry.value.back() == '"') {
-    entry.value = entry.value.substr(1, entry.value.size() - 2);
+  std::string_view& value = *entry.value;
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+    value = value.substr(1, value.size() - 2);
   }
   return entry;
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 }  // namespace
 
 ProfileDocument::ProfileDocument(std::string_view text) {
+  // A UTF-8 byte order mark belongs to the file, not to its first line.
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    byteOrderMark_ = true;
+    text.remove_prefix(kByteOrderMark.size());
+  }
   const size_t firstBreak = text.find('\n');
   if (firstBreak != std::string_view::npos && firstBreak > 0 && text[firstBreak - 1] == '\r') {
     lineEnd_ = "\r\n";
@@ -75,7 +84,7 @@ ProfileDocument::ProfileDocument(std::string_view text) {
 }
 
 std::string ProfileDocument::Text() const {
-  std::string text;
+  std::string text(byteOrderMark_ ? kByteOrderMark : std::string_view());
   for (const std::string& line : lines_) {
     text += line;
     text += lineEnd_;
@@ -108,7 +117,9 @@ std::optional<std::string> ProfileDocument::Value(std::string_view section,
   if (!range) return std::nullopt;
   const auto line = FindKey(*range, key);
   if (!line) return std::nullopt;
-  return std::string(ParseEntry(lines_[*line])->value);
+  const auto value = ParseEntry(lines_[*line])->value;
+  if (!value) return std::nullopt;
+  return std::string(*value);
 }
 
 std::optional<std::vector<std::string>> ProfileDocument::Keys(std::string_view section) const {
@@ -116,7 +127,9 @@ std::optional<std::vector<std::string>> ProfileDocument::Keys(std::string_view s
   if (!range) return std::nullopt;
   std::vector<std::string> keys;
   for (size_t i = range->header + 1; i < range->end; ++i) {
-    if (const auto entry = ParseEntry(lines_[i])) keys.emplace_back(entry->key);
+    // A nameless entry ("=value") would end the NUL-separated list early.
+    const auto entry = ParseEntry(lines_[i]);
+    if (entry && !entry->key.empty()) keys.emplace_back(entry->key);
   }
   return keys;
 }

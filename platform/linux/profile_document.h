@@ -12,20 +12,23 @@ namespace taktor::platform {
 class ProfileDocument {
  public:
   ProfileDocument() = default;
-  // Splits `text` into lines; the file's line ending ("\n" or "\r\n") is kept for writing.
+  // Splits `text` into lines; the file's line ending ("\n" or "\r\n") and a leading UTF-8 byte
+  // order mark are kept for writing.
   explicit ProfileDocument(std::string_view text);
 
   std::string Text() const;
 
   // The value of `key` in `section` (blanks trimmed, one pair of double quotes removed);
-  // nothing when the section or the key is missing. The first of duplicate entries counts.
+  // nothing when the section or the key is missing, or when the key's line has no '='. The first
+  // of duplicate sections and of duplicate keys counts.
   std::optional<std::string> Value(std::string_view section, std::string_view key) const;
-  // The key names of `section` in file order; nothing when the section is missing.
+  // The key names of `section` in file order (lines without '=' included); nothing when the
+  // section is missing.
   std::optional<std::vector<std::string>> Keys(std::string_view section) const;
   std::vector<std::string> Sections() const;
 
-  // Replaces the key's value in its line, or adds the key at the end of its section, or adds the
-  // section with the key at the end of the file.
+  // Replaces the key's line (also one without '='), or adds the key at the end of its section, or
+  // adds the section with the key at the end of the file.
   void Set(std::string_view section, std::string_view key, std::string_view value);
   // Each returns false when there was nothing to delete.
   bool DeleteKey(std::string_view section, std::string_view key);
@@ -41,6 +44,7 @@ class ProfileDocument {
 
   std::vector<std::string> lines_;
   std::string lineEnd_ = "\n";
+  bool byteOrderMark_ = false;
 };
 
 }  // namespace taktor::platform

@@ -3,18 +3,25 @@
 #include "platform/profile.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "tests/platform/scoped_env.h"
 #include "tests/platform/temp_folder.h"
 
 namespace taktor::platform {
 namespace {
 
 using test::ReadText;
+using test::ScopedEnv;
 using test::TempFolder;
 using test::WriteText;
 
@@ -22,30 +29,6 @@ template <typename Case>
 std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
   return param.param.name;
 }
-
-// Sets or clears an environment variable for the lifetime of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class ProfileTest : public ::testing::Test {
  protected:
@@ -91,6 +74,12 @@ const ReadCase kReadCases[] = {
     {"CrLfLines", "[A]\r\nKey=v\r\n", "A", "Key", "", 260, "v"},
     {"LastLineWithoutLineEnd", "[A]\nKey=last", "A", "Key", "", 260, "last"},
     {"ValueKeepsInnerEquals", "[A]\nKey=a=b\n", "A", "Key", "", 260, "a=b"},
+    {"FirstOfDuplicateKeys", "[A]\nKey=first\nKEY=second\n", "A", "Key", "", 260, "first"},
+    {"KeyOfDuplicateSectionNotSeen", "[A]\nOne=1\n[a]\nKey=second\n", "A", "Key", "dflt", 260,
+     "dflt"},
+    {"ByteOrderMarkBeforeTheFirstSection", "\xEF\xBB\xBF[A]\nKey=v\n", "A", "Key", "d", 260, "v"},
+    {"KeyWithoutEqualsHasNoValue", "[A]\nKey\n", "A", "Key", "dflt", 260, "dflt"},
+    {"CrLfWithoutFinalLineEnd", "[A]\r\nKey=v", "A", "Key", "", 260, "v"},
 };
 
 class ProfileReadTest : public ProfileTest, public ::testing::WithParamInterface<ReadCase> {};
@@ -109,19 +98,44 @@ TEST_P(ProfileReadTest, ReadsValueOrDefault) {
 INSTANTIATE_TEST_SUITE_P(Cases, ProfileReadTest, ::testing::ValuesIn(kReadCases),
                          CaseName<ReadCase>);
 
-TEST_F(ProfileTest, NullKeyListsTheSectionsKeysDoublyTerminated) {
-  WriteText(PathOf("List.ini"), "[A]\nOne=1\n; Hidden=0\nTwo=2\n[B]\nThree=3\n");
-  char buffer[32];
-  const uint32_t n = GetPrivateProfileString("a", nullptr, "", buffer, sizeof buffer, "List.ini");
-  EXPECT_EQ(n, 8u);
-  EXPECT_EQ(std::string(buffer, n + 1), std::string("One\0Two\0\0", 9));
+struct ListCase {
+  const char* name;
+  uint32_t size;
+  const char* expected;  // `size` bytes at most, NULs included
+  size_t expectedBytes;
+  uint32_t result;
+};
 
-  // A list that does not fit is cut and still ends with two NULs.
-  char small[7];
-  const uint32_t cut = GetPrivateProfileString("A", nullptr, "", small, sizeof small, "List.ini");
-  EXPECT_EQ(cut, sizeof small - 2);
-  EXPECT_EQ(std::string(small, sizeof small), std::string("One\0T\0\0", 7));
+// The keys of [A] are One, Two and Bare (a line without '='); comments are no keys.
+const ListCase kListCases[] = {
+    {"EverythingFits", 32, "One\0Two\0Bare\0\0", 14, 13},
+    {"ExactFit", 14, "One\0Two\0Bare\0\0", 14, 13},
+    {"CutInsideAName", 7, "One\0T\0\0", 7, 5},
+    {"CutRightAfterAName", 5, "One\0\0", 5, 3},
+    {"CutRightAfterTheSecondName", 9, "One\0Two\0\0", 9, 7},
+    {"CutInsideTheFirstName", 3, "O\0\0", 3, 1},
+    {"TwoBytesHoldTheEmptyList", 2, "\0\0", 2, 0},
+    {"OneByteHoldsOneNul", 1, "\0", 1, 0},
+};
 
+class ProfileListTest : public ProfileTest, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(ProfileListTest, NullKeyListIsCutToTheBufferWithTwoNuls) {
+  const ListCase& c = GetParam();
+  WriteText(PathOf("List.ini"), "[A]\nOne=1\n; Hidden=0\nTwo=2\nBare\n\n[B]\nThree=3\n");
+  char buffer[64];
+  std::fill(std::begin(buffer), std::end(buffer), '#');
+  const uint32_t n = GetPrivateProfileString("a", nullptr, "", buffer, c.size, "List.ini");
+  EXPECT_EQ(n, c.result);
+  EXPECT_EQ(std::string(buffer, c.expectedBytes), std::string(c.expected, c.expectedBytes));
+  EXPECT_EQ(buffer[c.size], '#') << "wrote past the buffer";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileListTest, ::testing::ValuesIn(kListCases),
+                         CaseName<ListCase>);
+
+TEST_F(ProfileTest, NullKeyOfAMissingSectionListsNothing) {
+  WriteText(PathOf("List.ini"), "[A]\nOne=1\n");
   char none[8] = "xxxxxxx";
   EXPECT_EQ(GetPrivateProfileString("C", nullptr, "", none, sizeof none, "List.ini"), 0u);
   EXPECT_EQ(none[0], '\0');
@@ -198,6 +212,20 @@ const WriteCase kWriteCases[] = {
     {"CreatesTheFile", nullptr, "A", "Key", "v", "[A]\nKey=v\n"},
     {"KeepsCrLfLineEnds", "[A]\r\nKey=1\r\n", "A", "Key", "2", "[A]\r\nKey=2\r\n"},
     {"WritesValueAsGiven", "[A]\n", "A", "Key", "\"x\"", "[A]\nKey=\"x\"\n"},
+    {"ReplacesTheFirstOfDuplicateKeys", "[A]\nKey=1\nkey=2\n", "A", "KEY", "3",
+     "[A]\nKey=3\nkey=2\n"},
+    {"AddsBeforeAllBlankLinesOfItsSection", "[A]\nOne=1\n\n\n[B]\n", "A", "Two", "2",
+     "[A]\nOne=1\nTwo=2\n\n\n[B]\n"},
+    {"AddsToTheFirstOfDuplicateSections", "[A]\nOne=1\n[A]\nTwo=2\n", "a", "Three", "3",
+     "[A]\nOne=1\nThree=3\n[A]\nTwo=2\n"},
+    {"AddsToAFileWithoutFinalLineEnd", "[A]\nKey=1", "A", "New", "n", "[A]\nKey=1\nNew=n\n"},
+    {"KeepsCrLfForANewSection", "[A]\r\nKey=1\r\n", "B", "K", "v",
+     "[A]\r\nKey=1\r\n\r\n[B]\r\nK=v\r\n"},
+    {"KeepsTheByteOrderMark", "\xEF\xBB\xBF[A]\nKey=1\n", "A", "Key", "2",
+     "\xEF\xBB\xBF[A]\nKey=2\n"},
+    {"GivesAKeyWithoutEqualsItsValueInPlace", "[A]\nKey\nOther=1\n", "A", "key", "v",
+     "[A]\nKey=v\nOther=1\n"},
+    {"DeletesAKeyWithoutEquals", "[A]\nKey\nOther=1\n", "A", "Key", nullptr, "[A]\nOther=1\n"},
 };
 
 class ProfileWriteTest : public ProfileTest, public ::testing::WithParamInterface<WriteCase> {};
@@ -231,6 +259,77 @@ TEST_F(ProfileTest, WrittenValueReadsBack) {
   GetPrivateProfileString("outport", "port a", "", buffer, sizeof buffer, "Taktor.ini");
   EXPECT_STREQ(buffer, "Synth ; 1");
   EXPECT_EQ(GetPrivateProfileInt("OutPort", "Port B", 0, "Taktor.ini"), 2);
+}
+
+TEST_F(ProfileTest, LongLinesAreNeitherLimitedNorCut) {
+  const std::string longValue(100000, 'x');
+  const std::string text = "[A]\nLong=" + longValue + "\nShort=1\n";
+  WriteText(PathOf("Long.ini"), text);
+
+  std::vector<char> buffer(longValue.size() + 2, '#');
+  EXPECT_EQ(GetPrivateProfileString("A", "Long", "", buffer.data(), 260, "Long.ini"), 259u);
+  EXPECT_EQ(std::string(buffer.data()), longValue.substr(0, 259));
+  EXPECT_EQ(GetPrivateProfileString("A", "Long", "", buffer.data(),
+                                    static_cast<uint32_t>(buffer.size()), "Long.ini"),
+            longValue.size());
+  EXPECT_EQ(std::string(buffer.data()), longValue);
+  char shortValue[4];
+  GetPrivateProfileString("A", "Short", "", shortValue, sizeof shortValue, "Long.ini");
+  EXPECT_STREQ(shortValue, "1");
+
+  ASSERT_TRUE(WritePrivateProfileString("A", "Short", "2", "Long.ini"));
+  EXPECT_EQ(ReadText(PathOf("Long.ini")), "[A]\nLong=" + longValue + "\nShort=2\n");
+}
+
+TEST_F(ProfileTest, WriteThroughASymbolicLinkChangesItsTarget) {
+  const std::string target = folder_.File("kept/Real.ini");
+  std::filesystem::create_directory(folder_.File("kept"));
+  WriteText(target, "[A]\nKey=1\n");
+  std::filesystem::create_symlink(target, PathOf("Taktor.ini"));
+  ASSERT_TRUE(WritePrivateProfileString("A", "Key", "2", "Taktor.ini"));
+  EXPECT_TRUE(std::filesystem::is_symlink(PathOf("Taktor.ini")));
+  EXPECT_EQ(ReadText(target), "[A]\nKey=2\n");
+}
+
+// A write that cannot complete reports failure and leaves the old file as it was, with no
+// temporary file behind.
+TEST_F(ProfileTest, FailedWriteKeepsTheOldFile) {
+  const std::string path = PathOf("Taktor.ini");
+  const std::string before = "[A]\nKey=old\n";
+  WriteText(path, before);
+  const std::string big(4096, 'v');
+
+  // Files may not grow beyond 64 bytes: the new text cannot be written in full.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = 64;
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = WritePrivateProfileString("A", "Key", big.c_str(), "Taktor.ini");
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previousHandler);
+
+  EXPECT_FALSE(written);
+  EXPECT_EQ(ReadText(path), before);
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 1u);
+}
+
+TEST_F(ProfileTest, WriteIntoAReadOnlyFolderFails) {
+  if (geteuid() == 0) GTEST_SKIP() << "the superuser writes into read-only folders";
+  const std::string path = PathOf("Taktor.ini");
+  WriteText(path, "[A]\nKey=old\n");
+  std::filesystem::permissions(
+      folder_.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  const bool written = WritePrivateProfileString("A", "Key", "new", "Taktor.ini");
+  std::filesystem::permissions(folder_.Path(), std::filesystem::perms::owner_all);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(ReadText(path), "[A]\nKey=old\n");
 }
 
 TEST_F(ProfileTest, WriteCreatesMissingFolders) {
@@ -269,7 +368,9 @@ const FolderCase kFolderCases[] = {
     {"XdgConfigHome", nullptr, "/x/config", "/h", "/x/config/taktor"},
     {"EmptyOverrideIgnored", "", "/x", "/h", "/x/taktor"},
     {"RelativeXdgIgnored", nullptr, "rel", "/h", "/h/.config/taktor"},
+    {"EmptyXdgIgnored", nullptr, "", "/h", "/h/.config/taktor"},
     {"Home", nullptr, nullptr, "/home/u", "/home/u/.config/taktor"},
+    {"HomeWithTrailingSlash", nullptr, nullptr, "/home/u/", "/home/u/.config/taktor"},
 };
 
 class ConfigFolderTest : public ::testing::TestWithParam<FolderCase> {};
@@ -285,6 +386,17 @@ TEST_P(ConfigFolderTest, FollowsTheEnvironment) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConfigFolderTest, ::testing::ValuesIn(kFolderCases),
                          CaseName<FolderCase>);
+
+TEST(ConfigFolderWithoutHomeTest, TheAccountsHomeFolderServes) {
+  ScopedEnv a("TAKTOR_CONFIG_DIR", nullptr);
+  ScopedEnv b("XDG_CONFIG_HOME", nullptr);
+  ScopedEnv d("HOME", nullptr);
+  const passwd* account = getpwuid(getuid());
+  ASSERT_NE(account, nullptr);
+  std::string home = account->pw_dir;
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  EXPECT_EQ(ConfigDirectory(), (home == "/" ? "" : home) + "/.config/taktor");
+}
 
 }  // namespace
 }  // namespace taktor::platform
