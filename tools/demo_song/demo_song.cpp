@@ -70,7 +70,7 @@ std::vector<Event> Melody() {
   w.Add({0x90, kSetUpTicks, 0, 0});  // user exclusive 1: GS reset
   w.Add({0x91, 0, 4, 0});            // user exclusive 2: reverb macro Hall 2
   w.Add(Cmd(0xE2, 0, 73, 0));        // flute
-  w.Add(ControlChange(7, 100));
+  w.Add(ControlChange(7, 127));
   w.Add(ControlChange(10, 64));
   w.Add(ControlChange(91, 60));
   for (int bar = 0; bar < 4; ++bar) {
@@ -122,7 +122,7 @@ std::vector<Event> Strings() {
   TrackWriter w;
   w.Rest(kSetUpTicks);
   w.Add(Cmd(0xE2, 0, 48, 0));  // strings
-  w.Add(ControlChange(7, 80));
+  w.Add(ControlChange(7, 56));
   w.Add(ControlChange(10, 44));
   w.Add(ControlChange(91, 80));
   for (const char* chord : kIntro) StringsBar(w, chord, 70);
@@ -149,7 +149,7 @@ std::vector<Event> Bass() {
   TrackWriter w;
   w.Rest(kSetUpTicks);
   w.Add(Cmd(0xEC, 0, 33));  // fingered bass
-  w.Add(ControlChange(7, 100));
+  w.Add(ControlChange(7, 127));
   w.Add(ControlChange(10, 64));
   for (int bar = 0; bar < 2; ++bar) {
     w.Note(ChordNamed(kIntro[bar]).bass, kBar, kBar - 8, 90);
@@ -196,7 +196,7 @@ std::vector<Event> Piano() {
   TrackWriter w;
   w.Rest(kSetUpTicks);
   w.Add(Cmd(0xEC, 0, 4));  // electric piano
-  w.Add(ControlChange(7, 70));
+  w.Add(ControlChange(7, 110));
   w.Add(ControlChange(10, 88));
   w.Add(Cmd(0xDD, 0, 0x40, 0x01));  // Roland base address 40 01 xx
   w.Add(Cmd(0xDE, 0, 0x38, 0x02));  // 40 01 38: chorus macro Chorus 3
@@ -205,16 +205,16 @@ std::vector<Event> Piano() {
     w.Rest(kBar);
     w.EndBar();
   }
-  PianoBar(w, kIntro[2], 64);
-  PianoBar(w, kIntro[3], 68);
+  PianoBar(w, kIntro[2], 80);
+  PianoBar(w, kIntro[3], 84);
   w.LoopStart();
-  for (const char* chord : kA) PianoBar(w, chord, 72);
+  for (const char* chord : kA) PianoBar(w, chord, 88);
   w.LoopEnd(2);
-  for (const char* chord : kB) PianoBar(w, chord, 78);
-  for (const char* chord : kAPrime) PianoBar(w, chord, 72);
-  PianoBar(w, kCoda[0], 68);
-  PianoBar(w, kCoda[1], 64);
-  w.Chord({62 + 12, 66 + 12, 69 + 12}, kBar, kBar - 8, 60);
+  for (const char* chord : kB) PianoBar(w, chord, 94);
+  for (const char* chord : kAPrime) PianoBar(w, chord, 88);
+  PianoBar(w, kCoda[0], 84);
+  PianoBar(w, kCoda[1], 80);
+  w.Chord({62 + 12, 66 + 12, 69 + 12}, kBar, kBar - 8, 76);
   return w.Finish();
 }
 
@@ -259,7 +259,7 @@ std::vector<Event> Drums() {
   TrackWriter w;
   w.Rest(kSetUpTicks);
   w.Add(Cmd(0xEC, 0, 0));  // standard kit
-  w.Add(ControlChange(7, 100));
+  w.Add(ControlChange(7, 127));
   w.Add(ControlChange(10, 64));
   w.Add(ControlChange(91, 40));
   DrumBar(w, kHatsOnly);
