@@ -12,10 +12,12 @@ enum LoadError : uint16_t {
   LOAD_OUT_OF_MEMORY = 0,
   LOAD_FILE_NOT_FOUND = 2,
   LOAD_PATH_NOT_FOUND = 3,
+  LOAD_TOO_MANY_FILES = 4,
   LOAD_ACCESS_DENIED = 5,
   LOAD_INVALID_FORMAT = 11,
   LOAD_NOT_A_LIBRARY = 20,
   LOAD_INIT_FAILED = 21,
+  LOAD_UNKNOWN = 22,  // a failure no old code describes
 };
 
 struct LoadResult {
