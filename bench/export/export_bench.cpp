@@ -14,11 +14,16 @@
 // as usual, with 256 voices instead of 128, and with one render thread, compared sample by
 // sample.
 //
+// The figures are wall-clock times: on a busy machine the render threads get fewer cores, which
+// the "cores busy on average" line shows.
+//
 // TAKTOR_BENCH_CORES and TAKTOR_BENCH_POLYPHONY override the export's render threads and
 // voices, to try other settings.
 //
 //   export_bench [minutes, default 10] [soundfont, default TimGM6mb.sf2]
 //                [machine gun: ticks between notes at timebase 96, default 12 = 256 notes/s]
+#include <time.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -54,6 +59,13 @@ double Seconds(Clock::time_point start) {
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "export_bench: %s\n", what.c_str());
   std::exit(1);
+}
+
+// Processor time of all the process's threads.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // Runs `work` until at least `minSeconds` have passed; seconds per run.
@@ -181,16 +193,20 @@ double Measure(const char* title, const std::string& song, const taktor::bench::
       1.0);
   Report(".mid export", mid, f.seconds);
   taktor::cli::WavExportResult r;
+  const double cpuBefore = CpuSeconds();
   double seconds = PerRun(
       [&] {
         r = taktor::cli::ExportWav(song, folder + "/song.wav", options, wav);
         if (!r.written) Fail("the .wav export failed: " + r.error);
       },
       0.0);
+  const double cpu = CpuSeconds() - cpuBefore;
   Report(".wav export", seconds, f.seconds);
-  std::printf("  .wav: %.1f s of audio, %d voices at most (polyphony %d, %d render threads)\n",
-              static_cast<double>(r.frames) / kRate, r.peakVoices, wav.synth.polyphony,
-              wav.synth.cpuCores);
+  std::printf(
+      "  .wav: %.1f s of audio, %d voices at most (polyphony %d, %d render threads); "
+      "%.1f s of processor time, %.1f cores busy on average\n",
+      static_cast<double>(r.frames) / kRate, r.peakVoices, wav.synth.polyphony, wav.synth.cpuCores,
+      cpu, cpu / seconds);
   return f.seconds / seconds;
 }
 
