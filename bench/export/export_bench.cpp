@@ -49,7 +49,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using taktor::engine::g_engine;
 
-constexpr double kTargetSpeed = 50;  // .wav export, times real time
+constexpr double kTargetSpeed = 50;       // .wav export, times real time
+constexpr double kMidTargetSpeed = 5000;  // .mid export
 constexpr double kRate = 44100;
 
 double Seconds(Clock::time_point start) {
@@ -153,7 +154,7 @@ void QualityCheck(const std::string& song, const std::string& soundfont,
   options.maxUs = 60'000'000;
   taktor::cli::WavOptions wav = ExportOptions(soundfont);
   std::printf(
-      "sound of the export settings (first minute of the arrangement, against %d voices "
+      "sound of the export settings (the arrangement up to its first minute, against %d voices "
       "on %d threads):\n",
       wav.synth.polyphony, wav.synth.cpuCores);
   std::vector<int16_t> reference = ExportSamples(song, folder + "/ref.wav", options, wav);
@@ -170,8 +171,12 @@ void Report(const char* name, double perRun, double songSeconds) {
   std::printf("  %-22s %9.3f s %10.1f x real time\n", name, perRun, songSeconds / perRun);
 }
 
-// Prints the figures of one song; returns the .wav export's speed.
-double Measure(const char* title, const std::string& song, const taktor::bench::SongFigures& f,
+struct Speeds {
+  double mid, wav;  // times real time
+};
+
+// Prints the figures of one song.
+Speeds Measure(const char* title, const std::string& song, const taktor::bench::SongFigures& f,
                const std::string& soundfont, const std::string& folder) {
   std::printf(
       "%s: %.1f minutes, %d channels, %.1f note-ons/s, %.1f controllers/s, %.1f pitch "
@@ -207,7 +212,7 @@ double Measure(const char* title, const std::string& song, const taktor::bench::
       "%.1f s of processor time, %.1f cores busy on average\n",
       static_cast<double>(r.frames) / kRate, r.peakVoices, wav.synth.polyphony, wav.synth.cpuCores,
       cpu, cpu / seconds);
-  return f.seconds / seconds;
+  return {f.seconds / mid, f.seconds / seconds};
 }
 
 }  // namespace
@@ -230,8 +235,11 @@ int main(int argc, char** argv) {
       !taktor::bench::WriteMachineGunSong(minutes, machineGunStep, machineGunPath, &machineGun)) {
     Fail("the songs could not be written (too long for a track?)");
   }
-  double speed = Measure("arrangement", arrangedPath, arranged, soundfont, folder);
-  double extreme = Measure("machine gun", machineGunPath, machineGun, soundfont, folder);
+  Speeds speeds = Measure("arrangement", arrangedPath, arranged, soundfont, folder);
+  double extreme = Measure("machine gun", machineGunPath, machineGun, soundfont, folder).wav;
+  double speed = speeds.wav;
+  std::printf(".mid export of the arrangement: %.0f x real time, target %.0f x: %s\n", speeds.mid,
+              kMidTargetSpeed, speeds.mid >= kMidTargetSpeed ? "PASS" : "MISS");
   std::printf(".wav export of the arrangement: %.1f x real time, target %.0f x: %s\n", speed,
               kTargetSpeed, speed >= kTargetSpeed ? "PASS" : "MISS");
   std::printf(".wav export of the machine gun: %.1f x real time (%s the target)\n", extreme,
