@@ -8,11 +8,13 @@
 namespace taktor::platform::testing {
 
 NotifyRecorder::NotifyRecorder(uint16_t window) : window_(window) {
-  RegisterNotifyTarget(window_, &NotifyRecorder::Receive, this);
+  // Only now that every member exists may posts arrive.
+  registered_ = RegisterNotifyTarget(window_, &NotifyRecorder::Receive, this);
 }
 
 NotifyRecorder::~NotifyRecorder() {
-  UnregisterNotifyTarget(window_);
+  // A window that was taken belongs to its owner: unregistering it would cut that owner off.
+  if (registered_) UnregisterNotifyTarget(window_);
 }
 
 void NotifyRecorder::Receive(void* user, uint32_t message, uint32_t wParam, uint32_t lParam) {

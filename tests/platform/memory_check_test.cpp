@@ -2,6 +2,7 @@
 #include "platform/memory_check.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -56,6 +57,61 @@ TEST_F(PagesTest, EveryByteMustLieInWritableMemory) {
   for (const Case& c : cases) EXPECT_EQ(IsWritablePointer(c.p, c.size), c.writable) << c.what;
 }
 
+TEST(MemoryCheckTest, RangeOverTwoAdjacentWritableMappings) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* base = mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(base, MAP_FAILED);
+  char* first = static_cast<char*>(base);
+  ASSERT_EQ(mprotect(first + 2 * page, page, PROT_NONE), 0);
+  // A shared mapping in place of the second page: a mapping of its own, right after the first.
+  ASSERT_NE(mmap(first + page, page, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_FIXED,
+                 -1, 0),
+            MAP_FAILED);
+  EXPECT_TRUE(IsWritablePointer(first, 2 * page));
+  EXPECT_TRUE(IsWritablePointer(first + page - 1, 2));
+  EXPECT_FALSE(IsWritablePointer(first + page, page + 1)) << "one byte beyond the second";
+  munmap(first, 3 * page);
+}
+
+// The guard page below a thread's stack is mapped, but not writable.
+TEST(MemoryCheckTest, GuardPageOfAThreadStack) {
+  struct Result {
+    bool stack = false, lastGuardByte = true, acrossTheGuard = true, wholeGuard = true;
+    bool read = false;
+  } result;
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setguardsize(&attr, static_cast<size_t>(sysconf(_SC_PAGESIZE))), 0);
+  pthread_t thread;
+  auto body = [](void* user) -> void* {
+    auto* r = static_cast<Result*>(user);
+    pthread_attr_t own;
+    if (pthread_getattr_np(pthread_self(), &own) != 0) return nullptr;
+    void* low = nullptr;
+    size_t size = 0;
+    size_t guard = 0;
+    if (pthread_attr_getstack(&own, &low, &size) == 0 &&
+        pthread_attr_getguardsize(&own, &guard) == 0 && guard > 0) {
+      char* stack = static_cast<char*>(low);
+      r->stack = IsWritablePointer(stack, 64);
+      r->lastGuardByte = IsWritablePointer(stack - 1, 1);
+      r->acrossTheGuard = IsWritablePointer(stack - 1, 2);
+      r->wholeGuard = IsWritablePointer(stack - guard, guard);
+      r->read = true;
+    }
+    pthread_attr_destroy(&own);
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, body, &result), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  ASSERT_TRUE(result.read);
+  EXPECT_TRUE(result.stack);
+  EXPECT_FALSE(result.lastGuardByte);
+  EXPECT_FALSE(result.acrossTheGuard);
+  EXPECT_FALSE(result.wholeGuard);
+}
+
 TEST(MemoryCheckTest, OrdinaryMemory) {
   char stack[64];
   auto heap = std::make_unique<uint32_t[]>(1000);
@@ -68,6 +124,8 @@ TEST(MemoryCheckTest, OrdinaryMemory) {
   EXPECT_TRUE(IsWritablePointer(stack, 0)) << "nothing to write";
   EXPECT_FALSE(IsWritablePointer(reinterpret_cast<const void*>(UINTPTR_MAX - 8), 64))
       << "a range that wraps around";
+  EXPECT_FALSE(IsWritablePointer(stack, SIZE_MAX)) << "a size that wraps the address around";
+  EXPECT_FALSE(IsWritablePointer(stack + 1, SIZE_MAX));
 }
 
 }  // namespace

@@ -32,5 +32,16 @@ TEST(NotifyRecorderTest, RecordsPostsToItsWindowUntilDestroyed) {
   EXPECT_FALSE(PostNotify(window, WM_COMMAND, 0x7F00, 0));
 }
 
+TEST(NotifyRecorderTest, ARecorderWhoseWindowIsTakenLeavesTheOwnerAlone) {
+  NotifyRecorder owner(0x4322);
+  EXPECT_TRUE(owner.Registered());
+  {
+    NotifyRecorder latecomer(0x4322);
+    EXPECT_FALSE(latecomer.Registered());
+  }
+  EXPECT_TRUE(PostNotify(0x4322, WM_COMMAND, 0x7F00, 0)) << "still registered";
+  EXPECT_EQ(owner.Count(0x7F00), 1u);
+}
+
 }  // namespace
 }  // namespace taktor::platform::testing

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -61,6 +62,36 @@ TEST(NotifyThreadsTest, UnregisterWaitsForTheRunningPost) {
   EXPECT_FALSE(target.unregisteredBeforePostEnded.load());
   EXPECT_TRUE(target.unregistered.load());
   EXPECT_FALSE(PostNotify(kWindow, WM_COMMAND, 0x7F00, 0));
+}
+
+// A target object that lives only while it is registered: posts racing with the unregistration
+// must never reach it after it is gone (the address sanitizer sees any such touch).
+struct ShortLivedTarget {
+  std::atomic<int> received{0};
+  static void Receive(void* user, uint32_t, uint32_t, uint32_t) {
+    static_cast<ShortLivedTarget*>(user)->received.fetch_add(1);
+  }
+};
+
+TEST(NotifyThreadsTest, NoPostReachesATargetAfterItsUnregistration) {
+  constexpr uint16_t kRacedWindow = 0x5B5B;
+  std::atomic<bool> stop{false};
+  std::atomic<int> delivered{0};
+  std::thread poster([&] {
+    while (!stop.load()) {
+      if (PostNotify(kRacedWindow, WM_COMMAND, 0x7F00, 0)) delivered.fetch_add(1);
+    }
+  });
+  int receivedInAll = 0;
+  for (int round = 0; round < 2000; ++round) {
+    auto target = std::make_unique<ShortLivedTarget>();
+    ASSERT_TRUE(RegisterNotifyTarget(kRacedWindow, &ShortLivedTarget::Receive, target.get()));
+    UnregisterNotifyTarget(kRacedWindow);
+    receivedInAll += target->received.load();
+  }
+  stop.store(true);
+  poster.join();
+  EXPECT_EQ(receivedInAll, delivered.load()) << "every post reported delivered was received";
 }
 
 }  // namespace
