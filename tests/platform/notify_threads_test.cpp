@@ -67,9 +67,11 @@ TEST(NotifyThreadsTest, UnregisterWaitsForTheRunningPost) {
 // A target object that lives only while it is registered: posts racing with the unregistration
 // must never reach it after it is gone (the address sanitizer sees any such touch).
 struct ShortLivedTarget {
-  std::atomic<int> received{0};
+  static constexpr int kTouchesPerPost = 200;  // a post that stays a while inside its target
+  std::atomic<int> touches{0};
   static void Receive(void* user, uint32_t, uint32_t, uint32_t) {
-    static_cast<ShortLivedTarget*>(user)->received.fetch_add(1);
+    auto* self = static_cast<ShortLivedTarget*>(user);
+    for (int i = 0; i < kTouchesPerPost; ++i) self->touches.fetch_add(1);
   }
 };
 
@@ -86,8 +88,11 @@ TEST(NotifyThreadsTest, NoPostReachesATargetAfterItsUnregistration) {
   for (int round = 0; round < 2000; ++round) {
     auto target = std::make_unique<ShortLivedTarget>();
     ASSERT_TRUE(RegisterNotifyTarget(kRacedWindow, &ShortLivedTarget::Receive, target.get()));
+    // Once the poster has found the target it keeps posting to it, so the unregistration below
+    // most likely meets a post half-way through.
+    while (target->touches.load() == 0) std::this_thread::yield();
     UnregisterNotifyTarget(kRacedWindow);
-    receivedInAll += target->received.load();
+    receivedInAll += target->touches.load() / ShortLivedTarget::kTouchesPerPost;
   }
   stop.store(true);
   poster.join();
