@@ -1,6 +1,8 @@
 // `taktor-cli export SONG.rcp -o OUT.mid|OUT.wav [options]`: the song rendered offline by the
 // interpreter of real-time playback, into a Standard MIDI File or a WAV file.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "cli/arg_parse.h"
@@ -38,6 +40,7 @@ constexpr double kMaxMinutesLimit = 24 * 60;
 
 bool Parse(const Args& args, ExportArgs& e) {
   double maxMinutes = 20;
+  std::string wavOnly;  // the last option given that only a WAV export uses
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& out) {
@@ -52,12 +55,10 @@ bool Parse(const Args& args, ExportArgs& e) {
       if (!value(e.out)) return false;
     } else if (a == "--resets") {
       e.render.resets = true;
-    } else if (a == "--gs") {
-      e.mask |= RESET_GS;
-    } else if (a == "--gm") {
-      e.mask |= RESET_GM;
-    } else if (a == "--all-controllers") {
-      e.mask |= RESET_ALL_CONTROLLERS;
+    } else if (a == "--gs" || a == "--gm" || a == "--all-controllers") {
+      // Naming a reset asks for the pre-roll that sends it.
+      e.render.resets = true;
+      e.mask |= a == "--gs" ? RESET_GS : a == "--gm" ? RESET_GM : RESET_ALL_CONTROLLERS;
     } else if (a == "--max-minutes") {
       if (!value(v)) return false;
       auto n = ParseWholeNumber(v);
@@ -68,7 +69,9 @@ bool Parse(const Args& args, ExportArgs& e) {
       maxMinutes = *n;
     } else if (a == "--soundfont") {
       if (!value(e.wav.soundfont)) return false;
+      wavOnly = a;
     } else if (a == "--fade") {
+      wavOnly = a;
       if (!value(v)) return false;
       auto n = ParseWholeNumber(v);
       if (!n || *n > kMaxMinutesLimit * 60) {
@@ -86,6 +89,13 @@ bool Parse(const Args& args, ExportArgs& e) {
   if (e.song.empty() || e.out.empty()) {
     return Usage("a song and -o OUT.mid|OUT.wav are needed");
   }
+  const std::string ext = LowerExtension(e.out);
+  if (ext != ".mid" && ext != ".midi" && ext != ".wav") {
+    return Usage("the output must end in .mid or .wav: " + e.out);
+  }
+  if (ext != ".wav" && !wavOnly.empty()) {
+    return Usage(wavOnly + " applies to a WAV export only, not to " + e.out);
+  }
   e.render.maxUs = static_cast<int64_t>(maxMinutes * 60e6);
   e.render.resetMask[0] = e.render.resetMask[1] = e.mask;
   return true;
@@ -101,10 +111,7 @@ int RunExport(const Args& args) {
   if (!Parse(args, e)) {
     return kExitUsage;
   }
-  std::string ext = LowerExtension(e.out);
-  if (ext != ".mid" && ext != ".midi" && ext != ".wav") {
-    return UsageError(Command::kExport, "the output must end in .mid or .wav: " + e.out);
-  }
+  const std::string ext = LowerExtension(e.out);
   EngineSession session;
   if (!session.IsOpen()) {
     Fail("the engine did not open: " + ResultText(session.OpenResult()));
@@ -119,11 +126,16 @@ int RunExport(const Args& args) {
     written = r.written;
     error = r.error;
   } else {
+    errno = 0;
     MidExportResult r = ExportMid(e.song, e.out, e.render);
+    const int writeError = errno;
     render = r.render;
     written = r.written;
     if (!written && render.code == 0) {
       error = "cannot write " + e.out;
+      if (writeError != 0) {
+        error += std::string(": ") + std::strerror(writeError);
+      }
     }
   }
   if (render.code != 0) {

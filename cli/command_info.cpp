@@ -1,12 +1,14 @@
 // `taktor-cli info FILE...`: what a song holds, read through the engine's own loader.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/cp932_to_utf8.h"
 #include "cli/engine_session.h"
 #include "cli/result_text.h"
 #include "cli/song_text.h"
+#include "cli/terminal_text.h"
 #include "cli/usage.h"
 #include "engine/engine_state.h"
 #include "taktor/taktor_ex.h"
@@ -16,8 +18,15 @@ namespace {
 
 using engine::g_engine;
 
+constexpr size_t kCommentOffset = 8;
+constexpr size_t kCommentSize = 36;
+
+// The text as the terminal should show it, without blanks at its end (control characters
+// there became blanks).
 std::string Decoded(const std::string& bytes) {
-  return Cp932ToUtf8(bytes.data(), bytes.size());
+  std::string text = TerminalSafe(Cp932ToUtf8(bytes.data(), bytes.size()));
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
 }
 
 std::string ChannelText(uint8_t channelByte) {
@@ -38,14 +47,37 @@ std::string KeyShiftText(uint8_t keyByte) {
   return std::to_string(shift);
 }
 
-void PrintTrack(int t, const uint8_t* track) {
+// Events of a track, not counting its end.
+int EventCount(const uint8_t* track) {
   uint16_t size = engine::ReadU16(track);
-  int events = size >= engine::kMinTrackSize
-                   ? static_cast<int>((size - engine::kTrackHeaderSize) / 4) - 1
-                   : 0;
-  std::printf("  track %2d: channel %-5s key shift %-5s step shift %4d  %-6s %6d events\n", t + 1,
-              ChannelText(track[4]).c_str(), KeyShiftText(track[5]).c_str(),
-              static_cast<int8_t>(track[6]), (track[7] & 1) ? "muted" : "", events);
+  return size >= engine::kMinTrackSize ? static_cast<int>((size - engine::kTrackHeaderSize) / 4) - 1
+                                       : 0;
+}
+
+void PrintTrack(int t, const uint8_t* track) {
+  const std::string comment =
+      Decoded(TrimField(reinterpret_cast<const char*>(track) + kCommentOffset, kCommentSize));
+  std::printf("  track %2d: channel %-5s key shift %-5s step shift %4d  %-6s %6d events%s%s\n",
+              t + 1, ChannelText(track[4]).c_str(), KeyShiftText(track[5]).c_str(),
+              static_cast<int8_t>(track[6]), (track[7] & 1) ? "muted" : "", EventCount(track),
+              comment.empty() ? "" : "  ", comment.c_str());
+}
+
+// "6-18", "2, 4, 9-11": the track numbers (1-based) of `tracks`, runs joined.
+std::string TrackNumbers(const std::vector<int>& tracks) {
+  std::string text;
+  for (size_t i = 0; i < tracks.size();) {
+    size_t j = i;
+    while (j + 1 < tracks.size() && tracks[j + 1] == tracks[j] + 1) {
+      ++j;
+    }
+    text += (text.empty() ? "" : ", ") + std::to_string(tracks[i] + 1);
+    if (j > i) {
+      text += "-" + std::to_string(tracks[j] + 1);
+    }
+    i = j + 1;
+  }
+  return text;
 }
 
 void PrintSong(const std::string& path) {
@@ -63,11 +95,19 @@ void PrintSong(const std::string& path) {
   std::printf("  tempo:     %u\n", header[engine::kTempoOffset]);
   std::printf("  play bias: %u\n", header[engine::kPlayBiasOffset]);
   std::printf("  length:    %u:%02u\n", lengthMs / 60000, (lengthMs / 1000) % 60);
+  // Tracks without events are only counted: a song often uses a few of its 18.
+  std::vector<int> empty;
   for (int t = 0; t < engine::kTrackCount; ++t) {
     const uint8_t* track = g_engine.songBlock->trackSlots[t].pointer;
-    if (track) {
+    if (track && EventCount(track) > 0) {
       PrintTrack(t, track);
+    } else {
+      empty.push_back(t);
     }
+  }
+  if (!empty.empty()) {
+    std::printf("  empty:     track%s %s\n", empty.size() > 1 ? "s" : "",
+                TrackNumbers(empty).c_str());
   }
 }
 

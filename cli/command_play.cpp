@@ -3,7 +3,8 @@
 //
 // Exit status: 0 when every song loaded and played (songs the user skipped count as played),
 // 1 when a song was refused or could not start, 2 for a usage error, 128 + the signal number
-// after Ctrl-C or SIGTERM.
+// after Ctrl-C, SIGTERM or SIGHUP.
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "cli/status_line.h"
 #include "cli/stop_signals.h"
 #include "cli/terminal_keys.h"
+#include "cli/terminal_text.h"
 #include "cli/usage.h"
 #include "player/queue/play_queue.h"
 #include "player/queue/queue_file.h"
@@ -33,6 +35,8 @@ constexpr uint16_t kClient = EngineSession::kClient;
 constexpr uint32_t kRestartAfterMs = 2000;  // 'p' later than this restarts the song
 constexpr int kPollMs = 20;
 constexpr auto kStatusEvery = std::chrono::milliseconds(100);
+constexpr char kKeyHint[] =
+    "Keys: space pause/resume  s stop  n next  p previous  + - tempo  q quit";
 
 struct PlayArgs {
   PortRequest ports;
@@ -92,7 +96,12 @@ std::vector<std::string> ExpandFiles(const std::vector<std::string>& files, bool
   std::vector<std::string> songs;
   for (const std::string& f : files) {
     if (player::HasExtension(f, player::kQueueExtension)) {
-      if (!player::ReadQueueFileSongs(f, &songs)) {
+      const size_t before = songs.size();
+      if (player::ReadQueueFileSongs(f, &songs)) {
+        if (songs.size() == before) {
+          std::fprintf(stderr, "%s: the queue file lists no songs\n", f.c_str());
+        }
+      } else {
         // A file that does not open is reported as a song would be; one that opens lacks the
         // marker line.
         std::string reason = LoadRefusalText(f, ERR_FILE_OPEN);
@@ -128,6 +137,10 @@ class PlaySession {
                    "65,535 bytes of paths\n",
                    songs.size());
       return 1;
+    }
+    if (keys_.Active() && status_.Active()) {
+      std::printf("%s\n", kKeyHint);
+      std::fflush(stdout);
     }
     bool allPlayed = true;
     int failuresInRow = 0;
@@ -187,10 +200,15 @@ class PlaySession {
     TaktorGetLong(kClient, 0x4100, &title);
     TaktorGetLong(kClient, 0x4201, &memo);
     std::string raw = title ? TrimField(title, 64) : "";
-    title_ = raw.empty() ? path : Cp932ToUtf8(raw.data(), raw.size());
+    title_ = TerminalSafe(raw.empty() ? path : Cp932ToUtf8(raw.data(), raw.size()));
+    // Without a status line, or with the memo, a line names the song first: the memo lines
+    // below it are then clearly its own.
+    if (!status_.Active() || args_.memo) {
+      std::printf("Playing %s\n", title_.c_str());
+    }
     if (args_.memo && memo) {
       for (const std::string& line : MemoLines(memo)) {
-        std::printf("  %s\n", Cp932ToUtf8(line.data(), line.size()).c_str());
+        std::printf("  %s\n", TerminalSafe(Cp932ToUtf8(line.data(), line.size())).c_str());
       }
     }
     std::fflush(stdout);
@@ -234,15 +252,15 @@ class PlaySession {
       std::fprintf(stderr, "%s: cannot play: %s\n", path.c_str(), ResultText(r).c_str());
       return std::nullopt;
     }
-    if (!status_.Active()) {
-      std::printf("Playing %s\n", title_.c_str());
-      std::fflush(stdout);
-    }
     auto lastStatus = std::chrono::steady_clock::now() - kStatusEvery;
     for (;;) {
       if (StopSignal() != 0) {
         Finish();
         return SongOutcome::kSignal;
+      }
+      if (SuspendRequested()) {
+        Suspend();
+        lastStatus = std::chrono::steady_clock::now() - kStatusEvery;
       }
       int key = keys_.ReadKey(kPollMs);
       if (key >= 0) {
@@ -263,9 +281,21 @@ class PlaySession {
     }
   }
 
-  // Handles one key; an outcome when the song is over.
+  // Ctrl-Z: the song pauses (every note released), the terminal gets its modes back and the
+  // program stops; once continued, the song waits paused for space.
+  void Suspend() {
+    if (playing_ && !paused_) {
+      TaktorPause(kClient);
+      paused_ = true;
+    }
+    status_.Finish();
+    keys_.Restore();
+    SuspendNow();
+  }
+
+  // Handles one key (letters in either case); an outcome when the song is over.
   std::optional<SongOutcome> OnKey(int key) {
-    switch (key) {
+    switch (std::tolower(key)) {
       case ' ':
         if (playing_ && !paused_) {
           TaktorPause(kClient);
@@ -322,6 +352,7 @@ class PlaySession {
     TaktorGetWord(kClient, 0x2003, &s.currentTempo);
     TaktorGetWord(kClient, 0x2002, &s.setTempo);
     s.paused = paused_;
+    s.stopped = !playing_;
     return s;
   }
 

@@ -1,6 +1,7 @@
 #include "cli/result_text.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -60,10 +61,14 @@ std::string ResultText(int16_t code) {
 std::string LoadRefusalText(const std::string& path, int16_t code) {
   std::string text = ResultText(code);
   if (code == ERR_FILE_OPEN) {
+    struct stat st {};
     const int fd = open(path.c_str(), O_RDONLY);
     if (fd < 0) {
       text += std::string(": ") + std::strerror(errno);
     } else {
+      if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        text += std::string(": ") + std::strerror(EISDIR);
+      }
       close(fd);
     }
   }

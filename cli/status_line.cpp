@@ -7,10 +7,18 @@
 #include <cstdio>
 #include <utility>
 
+#include "cli/terminal_keys.h"
+#include "cli/terminal_text.h"
+
 namespace taktor::cli {
 namespace {
 
 constexpr int kBarWidth = 20;
+// The title keeps at least this many columns (or all of it when shorter) before the numbers
+// give way.
+constexpr int kMinTitleColumns = 16;
+constexpr char kGap[] = "  ";
+constexpr int kGapColumns = 2;
 
 std::string Clock(uint32_t ms) {
   char text[16];
@@ -18,23 +26,11 @@ std::string Clock(uint32_t ms) {
   return text;
 }
 
-// Cuts UTF-8 text to `columns` characters (every character counted as one column; East Asian
-// wide characters take two, so they count double).
-std::string CutToColumns(const std::string& text, int columns) {
-  std::string out;
-  int used = 0;
-  for (size_t i = 0; i < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    int width = len >= 3 ? 2 : 1;
-    if (used + width > columns) {
-      break;
-    }
-    out.append(text, i, len);
-    used += width;
-    i += len;
-  }
-  return out;
+std::string ProgressBar(const PlayStatus& s) {
+  const int filled = s.totalMs ? static_cast<int>(std::min<uint64_t>(
+                                     kBarWidth, uint64_t{s.elapsedMs} * kBarWidth / s.totalMs))
+                               : 0;
+  return "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "]";
 }
 
 int TerminalWidth() {
@@ -48,22 +44,42 @@ int TerminalWidth() {
 }  // namespace
 
 std::string FormatStatus(const PlayStatus& s, int width) {
-  int filled = s.totalMs ? static_cast<int>(std::min<uint64_t>(
-                               kBarWidth, uint64_t{s.elapsedMs} * kBarWidth / s.totalMs))
-                         : 0;
-  std::string bar = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "]";
-  char tail[128];
-  std::snprintf(tail, sizeof tail, "  %s / %s  bar %u  tempo %u/%u  %s%s",
-                Clock(s.elapsedMs).c_str(), Clock(s.totalMs).c_str(), s.measure, s.currentTempo,
-                s.setTempo, bar.c_str(), s.paused ? "  paused" : "");
-  int room = width - 1 - static_cast<int>(std::string(tail).size());
-  return CutToColumns(s.title, std::max(room, 0)) + tail;
+  // The last column stays free: a line that fills it wraps on some terminals.
+  const int room = std::max(width - 1, 0);
+  const std::string times = kGap + Clock(s.elapsedMs) + " / " + Clock(s.totalMs);
+  const std::string mark = s.stopped ? "  stopped" : s.paused ? "  paused" : "";
+  // The optional parts, the one given up first last.
+  const std::string optional[] = {
+      kGap + std::string("bar ") + std::to_string(s.measure),
+      kGap + std::string("tempo ") + std::to_string(s.currentTempo) + "/" +
+          std::to_string(s.setTempo),
+      kGap + ProgressBar(s),
+  };
+  const int titleWanted = std::min(DisplayColumns(s.title), kMinTitleColumns);
+  std::string tail;
+  for (int kept = std::size(optional); kept >= 0; --kept) {
+    tail = times;
+    for (int i = 0; i < kept; ++i) {
+      tail += optional[i];
+    }
+    tail += mark;
+    if (room - static_cast<int>(tail.size()) >= titleWanted) {
+      break;
+    }
+  }
+  const std::string title = CutToColumns(s.title, room - static_cast<int>(tail.size()));
+  if (!title.empty()) {
+    return title + tail;
+  }
+  // No room for any of the title: the numbers alone, without the gap before them.
+  return tail.substr(kGapColumns, static_cast<size_t>(room));
 }
 
 StatusLine::StatusLine() : active_(isatty(STDOUT_FILENO) != 0) {}
 
 void StatusLine::Show(const PlayStatus& status) {
-  if (!active_) {
+  // From the background the line would be drawn over the shell's own; it comes back with fg.
+  if (!active_ || !InForeground(STDOUT_FILENO)) {
     return;
   }
   std::string text = FormatStatus(status, TerminalWidth());

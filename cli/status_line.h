@@ -7,16 +7,20 @@
 namespace taktor::cli {
 
 struct PlayStatus {
-  std::string title;  // UTF-8
+  std::string title;  // UTF-8, safe to print (TerminalSafe)
   uint32_t elapsedMs = 0;
   uint32_t totalMs = 0;
   uint16_t measure = 0;
-  uint16_t currentTempo = 0;
-  uint16_t setTempo = 0;
+  uint16_t currentTempo = 0;  // with the song's own tempo changes
+  uint16_t setTempo = 0;      // the song tempo, as set with + and -
   bool paused = false;
+  bool stopped = false;  // by 's'; space plays the song again from its start
 };
 
-// "title  m:ss / m:ss  bar 12  tempo 118/120  [#####.....]", cut to `width` columns.
+// "title  m:ss / m:ss  bar 12  tempo 118/120  [#####.....]  paused", at most `width` - 1
+// columns wide, so that it never wraps. Where the room is short, the progress bar goes first,
+// then the tempo, then the bar number, before the title is cut below a few characters; the
+// times and the paused or stopped mark stay as long as they fit at all.
 std::string FormatStatus(const PlayStatus& status, int width);
 
 class StatusLine {

@@ -5,19 +5,29 @@
 
 namespace taktor::cli {
 
-TerminalKeys::TerminalKeys() {
-  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_) != 0) {
-    return;
-  }
-  termios raw = saved_;
-  raw.c_lflag &= ~(ICANON | ECHO);  // keys one by one, unechoed; Ctrl-C still signals
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  active_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+bool InForeground(int fd) {
+  return tcgetpgrp(fd) == getpgrp();
+}
+
+TerminalKeys::TerminalKeys() : terminal_(isatty(STDIN_FILENO) != 0) {
+  Enter();
 }
 
 TerminalKeys::~TerminalKeys() {
   Restore();
+}
+
+void TerminalKeys::Enter() {
+  // Changing the modes from the background would stop the program (SIGTTOU).
+  if (active_ || !terminal_ || !InForeground(STDIN_FILENO) ||
+      tcgetattr(STDIN_FILENO, &saved_) != 0) {
+    return;
+  }
+  termios raw = saved_;
+  raw.c_lflag &= ~(ICANON | ECHO);  // keys one by one, unechoed; Ctrl-C and Ctrl-Z still signal
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  active_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
 }
 
 void TerminalKeys::Restore() {
@@ -28,6 +38,7 @@ void TerminalKeys::Restore() {
 }
 
 int TerminalKeys::ReadKey(int timeoutMs) {
+  Enter();
   if (!active_) {
     poll(nullptr, 0, timeoutMs);
     return -1;

@@ -32,14 +32,17 @@ constexpr char kPlay[] =
     "  --memo               print each song's memo before it plays\n"
     "  --repeat             go on with the first song after the last\n"
     "\n"
-    "Keys while playing on a terminal:\n"
+    "On a terminal a status line shows the title, elapsed and total time, the bar, the\n"
+    "tempo now / the tempo set, and the progress. Keys while playing:\n"
     "  space  pause / resume     s  stop (space starts again)\n"
     "  n      next song          p  previous song (after 2 seconds: restart this one)\n"
     "  + -    tempo up / down    q  quit\n"
-    "Ctrl-C stops as q does. Without a terminal the songs play straight through.\n"
+    "n after the last song goes on with the first, p on the first with the last.\n"
+    "Ctrl-C stops as q does; Ctrl-Z pauses the song before the program is suspended.\n"
+    "Without a terminal the songs play straight through.\n"
     "\n"
     "Exit status: 0 when every song played, 1 when a song was refused or could not start,\n"
-    "2 for a usage error, 128 + the signal number after Ctrl-C or SIGTERM.\n";
+    "2 for a usage error, 128 + the signal number after Ctrl-C, SIGTERM or SIGHUP.\n";
 
 constexpr char kDevices[] =
     "usage: taktor-cli devices\n"
@@ -48,9 +51,10 @@ constexpr char kDevices[] =
 
 constexpr char kInfo[] =
     "usage: taktor-cli info FILE...\n"
-    "Shows each song's title and memo, timebase, tempo, play bias and length, and one line per\n"
-    "track. A file the engine refuses gets one line on standard error and makes the exit\n"
-    "status 1; the other files are still shown.\n";
+    "Shows each song's title and memo, timebase, tempo, play bias and length, one line per\n"
+    "track that holds events (channel, key and step shift, mute, events, comment) and the\n"
+    "numbers of the empty ones. A file the engine refuses gets one line on standard error\n"
+    "and makes the exit status 1; the other files are still shown.\n";
 
 constexpr char kExport[] =
     "usage: taktor-cli export SONG.rcp -o OUT.mid|OUT.wav [options]\n"
@@ -60,11 +64,13 @@ constexpr char kExport[] =
     "  -o, --output FILE    the file to write; its extension (.mid or .wav) chooses the kind\n"
     "  --resets             begin with the reset messages of a play start, with their pauses\n"
     "  --gs, --gm, --all-controllers\n"
-    "                       the reset messages that --resets sends\n"
+    "                       add a GS reset, a GM reset, Reset All Controllers to them\n"
+    "                       (each implies --resets)\n"
     "  --max-minutes N      cut the song after N minutes, releasing every sounding note\n"
     "                       (default 20)\n"
-    "  --soundfont PATH     the SoundFont of a WAV export (default: the system's GM SoundFont)\n"
-    "  --fade SECONDS       fade a WAV export out before the cut\n";
+    "  --soundfont PATH     WAV only: the SoundFont (default: the system's GM SoundFont)\n"
+    "  --fade SECONDS       WAV only: where --max-minutes cuts the song, fade out over the\n"
+    "                       SECONDS before the cut\n";
 
 }  // namespace
 

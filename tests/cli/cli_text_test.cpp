@@ -1,12 +1,15 @@
-// The small texts of taktor-cli: option values, result texts and the status line.
+// The small texts of taktor-cli: option values, result texts, the status line and song texts
+// made fit for a terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
 #include "cli/arg_parse.h"
 #include "cli/result_text.h"
 #include "cli/status_line.h"
+#include "cli/terminal_text.h"
 #include "taktor/taktor_ex.h"
 
 namespace taktor::cli {
@@ -46,41 +49,143 @@ TEST(CliResultText, NamesLoadFailuresAndFileReasons) {
   EXPECT_EQ(LoadRefusalText("/no/such/folder/song.rcp", ERR_FILE_OPEN),
             "cannot open the file: No such file or directory");
   EXPECT_EQ(LoadRefusalText("/no/such/folder/song.rcp", ERR_NOT_RCP), ResultText(ERR_NOT_RCP));
+  EXPECT_EQ(LoadRefusalText("/", ERR_FILE_OPEN), "cannot open the file: Is a directory");
 }
 
-TEST(CliStatusLine, ShowsTimesMeasureTemposProgressAndPause) {
+PlayStatus Status(const char* title, uint32_t elapsedMs, uint32_t totalMs, uint16_t measure,
+                  uint16_t currentTempo, uint16_t setTempo) {
+  PlayStatus s;
+  s.title = title;
+  s.elapsedMs = elapsedMs;
+  s.totalMs = totalMs;
+  s.measure = measure;
+  s.currentTempo = currentTempo;
+  s.setTempo = setTempo;
+  return s;
+}
+
+TEST(CliStatusLine, ShowsTimesMeasureTemposProgressAndState) {
   struct Case {
-    const char* title;
-    uint32_t elapsedMs, totalMs;
-    uint16_t measure, currentTempo, setTempo;
-    bool paused;
-    int width;
+    PlayStatus status;
+    bool paused, stopped;
     const char* expected;
   };
   const Case cases[] = {
-      {"Song", 0, 240000, 1, 120, 120, false, 80,
+      {Status("Song", 0, 240000, 1, 120, 120), false, false,
        "Song  0:00 / 4:00  bar 1  tempo 120/120  [....................]"},
-      {"Song", 61500, 240000, 17, 96, 100, true, 80,
+      {Status("Song", 61500, 240000, 17, 96, 100), true, false,
        "Song  1:01 / 4:00  bar 17  tempo 96/100  [#####...............]  paused"},
-      {"Song", 300000, 240000, 99, 120, 120, false, 80,
+      {Status("Song", 0, 240000, 3, 120, 120), false, true,
+       "Song  0:00 / 4:00  bar 3  tempo 120/120  [....................]  stopped"},
+      {Status("Song", 300000, 240000, 99, 120, 120), false, false,
        "Song  5:00 / 4:00  bar 99  tempo 120/120  [####################]"},
-      // The title gives way to the numbers on a narrow terminal; wide characters count double.
-      {"A long title", 0, 0, 0, 0, 0, false, 61,
-       "A lon  0:00 / 0:00  bar 0  tempo 0/0  [....................]"},
-      {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 0, 0, 0, 0, 0, false, 61,
-       "\xE6\x97\xA5\xE6\x9C\xAC  0:00 / 0:00  bar 0  tempo 0/0  [....................]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
-    PlayStatus status;
-    status.title = c.title;
-    status.elapsedMs = c.elapsedMs;
-    status.totalMs = c.totalMs;
-    status.measure = c.measure;
-    status.currentTempo = c.currentTempo;
-    status.setTempo = c.setTempo;
+    PlayStatus status = c.status;
     status.paused = c.paused;
-    EXPECT_EQ(FormatStatus(status, c.width), c.expected);
+    status.stopped = c.stopped;
+    EXPECT_EQ(FormatStatus(status, 120), c.expected);
+  }
+}
+
+// On any width the line stays inside the terminal (one column spare, so that it never wraps
+// and every redraw overwrites it), parts give way in a fixed order, and what is shown of the
+// title is its start.
+TEST(CliStatusLine, FitsEveryWidthGivingUpPartsInOrder) {
+  const char* const titles[] = {
+      "Song", "A rather long title of a song, longer than any terminal line would want",
+      "\xE5\xA4\x9C\xE6\x98\x8E\xE3\x81\x91\xE3\x81\xAE\xE3\x83\x86\xE3\x83\xBC"
+      "\xE3\x83\x9E (Theme of Dawn)",              // 夜明けのテーマ, two columns each
+      "\xEF\xBD\xB1\xEF\xBD\xB2\xEF\xBD\xB3 ABC",  // ｱｲｳ: half-width, one column each
+  };
+  for (const char* title : titles) {
+    for (bool paused : {false, true}) {
+      PlayStatus status = Status(title, 61500, 240000, 17, 96, 100);
+      status.paused = paused;
+      const std::string times = "1:01 / 4:00";
+      const std::string mark = paused ? "  paused" : "";
+      for (int width = 0; width <= 130; ++width) {
+        SCOPED_TRACE(std::string(title) + " at width " + std::to_string(width));
+        const std::string line = FormatStatus(status, width);
+        ASSERT_LE(DisplayColumns(line), std::max(width - 1, 0)) << line;
+        const bool hasBar = line.find("  bar 17") != std::string::npos;
+        const bool hasTempo = line.find("  tempo 96/100") != std::string::npos;
+        const bool hasProgress = line.find("  [#####") != std::string::npos;
+        EXPECT_TRUE(!hasProgress || hasTempo) << line;
+        EXPECT_TRUE(!hasTempo || hasBar) << line;
+        if (width - 1 >= static_cast<int>((times + mark).size())) {
+          EXPECT_NE(line.find(times + (hasBar ? "" : mark)), std::string::npos) << line;
+          EXPECT_EQ(line.find("  paused") != std::string::npos, paused) << line;
+        }
+        const size_t timesAt = line.find(times);
+        if (timesAt != std::string::npos && timesAt >= 2) {
+          const std::string shown = line.substr(0, timesAt - 2);
+          EXPECT_EQ(std::string(title).compare(0, shown.size(), shown), 0) << line;
+          if (!hasProgress && hasBar) {
+            // A part gave way so that the title keeps its first 16 columns (less one where a
+            // wide character does not fit).
+            EXPECT_GE(DisplayColumns(shown), std::min(DisplayColumns(title), 16) - 1) << line;
+          }
+          if (width >= 100) {
+            EXPECT_TRUE(hasProgress) << "a wide terminal has room for everything: " << line;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(CliTerminalText, SongTextsLoseWhatATerminalWouldActOn) {
+  struct Case {
+    std::string text, safe;
+  };
+  const Case cases[] = {
+      {"Plain title", "Plain title"},
+      {"\x1b[31mRed\x1b[0m Song", "Red Song"},  // colour sequences of old titles
+      {"\x1b[1;33;44mX", "X"},                  // with several parameters
+      {"A\x1b"
+       "cB",
+       "AB"},                                             // a two-byte escape
+      {"Tab\there\r\nnext\x07\x7f", "Tab here  next  "},  // other controls become blanks
+      {"\xC2\x9B"
+       "2J C1",
+       " 2J C1"},                                                // a C1 control (CSI) too
+      {"\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5\xE6\x9C\xAC"},  // 日本 stays
+      {"cut \x1b[", "cut "},                                     // a sequence cut off by the end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(TerminalSafe(c.text), c.safe);
+  }
+}
+
+TEST(CliTerminalText, WidthsCountWideCharactersTwiceAndCutsKeepCharactersWhole) {
+  struct Case {
+    std::string text;
+    int columns;
+    int cutTo;
+    std::string cut;
+  };
+  const std::string nichi = "\xE6\x97\xA5";  // 日, wide
+  const std::string halfA = "\xEF\xBD\xB1";  // ｱ, half-width katakana
+  const std::string fullA = "\xEF\xBC\xA1";  // Ａ, full-width Latin
+  const std::string arrow = "\xE2\x86\x92";  // →, ambiguous: counted wide
+  const Case cases[] = {
+      {"abc", 3, 2, "ab"},
+      {nichi + nichi + "x", 5, 3, nichi},  // no half of a wide character
+      {halfA + halfA + halfA, 3, 2, halfA + halfA},
+      {fullA + "b", 3, 2, fullA},
+      {arrow, 2, 1, ""},
+      {"a\xE6\x97", 5, 3, "a\xE6"},  // stray bytes: two columns each, like any unknown
+      {"", 0, 5, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(DisplayColumns(c.text), c.columns);
+    EXPECT_EQ(CutToColumns(c.text, c.cutTo), c.cut);
+    EXPECT_EQ(CutToColumns(c.text, -1), "");
+    EXPECT_EQ(CutToColumns(c.text, c.columns), c.text);
   }
 }
 

@@ -2,6 +2,7 @@
 // one clear line for every file the engine refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,7 @@ TEST(CliInfo, DescribesEachTrackFromItsHeader) {
     int8_t stepShift;
     bool muted;
     int notes;
+    std::string comment;  // Shift-JIS bytes
     std::vector<std::string> expected;
   };
   const std::vector<Case> cases = {
@@ -62,15 +64,24 @@ TEST(CliInfo, DescribesEachTrackFromItsHeader) {
        0,
        false,
        1,
-       {"channel A  1", "key shift 0 ", "step shift    0", " 1 events"}},
-      {1, 0x13, 0x85, 4, false, 3, {"channel B  4", "key shift none", "step shift    4"}},
-      {2, 0xFF, 0x7F, -2, false, 0, {"channel off", "key shift -1", "step shift   -2"}},
-      {3, 0x09, 0x0C, 0, true, 2, {"channel A 10", "key shift 12", "muted", " 2 events"}},
+       "Piano",
+       {"channel A  1", "key shift 0 ", "step shift    0", " 1 events  Piano"}},
+      {1,
+       0x13,
+       0x85,
+       4,
+       false,
+       3,
+       "\x83\x78\x81\x5B\x83\x58",  // ベース
+       {"channel B  4", "key shift none", "step shift    4", " 3 events  ベース"}},
+      {2, 0xFF, 0x7F, -2, false, 1, "", {"channel off", "key shift -1", "step shift   -2"}},
+      {3, 0x09, 0x0C, 0, true, 2, "", {"channel A 10", "key shift 12", "muted", " 2 events"}},
   };
   SongBuilder song;
   for (const Case& c : cases) {
     std::vector<Event> events(c.notes, Note(60, 10, 5, 90));
     song.Track(c.track).Channel(c.channel).Key(c.key).StepShift(c.stepShift).Events(events);
+    song.Track(c.track).Comment(c.comment);
     if (c.muted) song.Track(c.track).Muted();
   }
   std::string path = song.WriteTemp("track-lines");
@@ -82,6 +93,55 @@ TEST(CliInfo, DescribesEachTrackFromItsHeader) {
       EXPECT_NE(line.find(text), std::string::npos) << "track " << c.track + 1 << ": " << line;
     }
     EXPECT_EQ(line.find("muted") != std::string::npos, c.muted) << line;
+    if (c.comment.empty()) {
+      EXPECT_EQ(line.substr(line.size() - 7), " events") << "nothing after the count: " << line;
+    }
+  }
+}
+
+// A song uses a few of its 18 tracks: the empty ones (even with a comment or a channel set)
+// are named on one line instead of one line each.
+TEST(CliInfo, EmptyTracksAreListedTogether) {
+  struct Case {
+    std::vector<int> used;  // 0-based tracks with a note
+    std::string emptyLine;
+  };
+  const std::vector<Case> cases = {
+      {{0, 1, 2, 3, 4}, "  empty:     tracks 6-18\n"},
+      {{1, 3, 4, 17}, "  empty:     tracks 1, 3, 6-17\n"},
+      {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, "  empty:     track 18\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.emptyLine);
+    SongBuilder song;
+    for (int t : c.used) {
+      song.Track(t).Events({Note(60, 10, 5, 90)});
+    }
+    song.Track(17).Comment("unused").Channel(0x12);
+    CliRun run = RunCli({"info", song.WriteTemp("empty-tracks")}, Env("info-empty"));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(c.emptyLine), std::string::npos) << run.out;
+    for (int t = 0; t < 18; ++t) {
+      const bool used = std::find(c.used.begin(), c.used.end(), t) != c.used.end();
+      EXPECT_EQ(TrackLine(run.out, t + 1).empty(), !used) << "track " << t + 1;
+    }
+  }
+}
+
+// Titles of old songs may colour themselves with escape sequences; printed as they stand they
+// would change the user's terminal.
+TEST(CliInfo, TextsReachTheTerminalWithoutControlCharacters) {
+  SongBuilder song;
+  song.Title("\x1b[33mGold\x1b[0m Song\x07");
+  song.MemoLine(0, "tab\there\x1b[2J");
+  song.Track(0).Events({Note(60, 10, 5, 90)}).Comment("\x1b[1mloud");
+  CliRun run = RunCli({"info", song.WriteTemp("escapes")}, Env("info-escapes"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("title:     Gold Song\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("memo:      tab here\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(" events  loud\n"), std::string::npos) << run.out;
+  for (char c : run.out) {
+    EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int{c};
   }
 }
 
