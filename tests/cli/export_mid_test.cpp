@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -182,36 +183,45 @@ TEST(CliExportMid, ResetPreRollComesBeforeTheSongOnlyWhenAsked) {
 
   uint32_t us = UsPerTick(64, tempo, timebase);
   for (const Case& c : cases) {
-    std::vector<std::string> flags = {"--resets"};
-    flags.insert(flags.end(), c.flags.begin(), c.flags.end());
-    Exported e = Export(path, "mid-pre-roll", flags);
-    ASSERT_EQ(e.run.exitCode, 0) << e.run.err;
-    ASSERT_EQ(e.file.tracks.size(), 2u) << "port B is unused";
-    auto messages = TickedMessages(e.file, 1);
-    ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.front(), (std::pair<uint32_t, Bytes>{0, {0xB0, 0x07, 0x00}}));
-    auto has = [&](const Bytes& m) {
-      return std::any_of(messages.begin(), messages.end(),
-                         [&](const auto& tm) { return tm.second == m; });
-    };
-    EXPECT_EQ(has(gm), c.gm);
-    EXPECT_EQ(has(gs), c.gs);
-    EXPECT_EQ(has(allControllers), c.all);
-    // Every channel's volume comes back up to 127 at the end of the pre-roll.
-    uint32_t volumeTick = (uint32_t(c.preRollMs - 10) * 1000 + us / 2) / us;
-    for (int ch = 0; ch < 16; ++ch) {
-      Bytes up = {static_cast<uint8_t>(0xB0 | ch), 0x07, 0x7F};
-      auto found = std::find_if(messages.begin(), messages.end(),
-                                [&](const auto& tm) { return tm.second == up; });
-      ASSERT_NE(found, messages.end()) << "channel " << ch;
-      EXPECT_EQ(found->first, volumeTick);
+    for (bool resetsFlag : {true, false}) {
+      if (!resetsFlag && c.flags.empty()) {
+        continue;
+      }
+      // A reset named on its own asks for the pre-roll as --resets does.
+      std::vector<std::string> flags = c.flags;
+      if (resetsFlag) {
+        flags.insert(flags.begin(), "--resets");
+      }
+      SCOPED_TRACE(testing::PrintToString(flags));
+      Exported e = Export(path, "mid-pre-roll", flags);
+      ASSERT_EQ(e.run.exitCode, 0) << e.run.err;
+      ASSERT_EQ(e.file.tracks.size(), 2u) << "port B is unused";
+      auto messages = TickedMessages(e.file, 1);
+      ASSERT_FALSE(messages.empty());
+      EXPECT_EQ(messages.front(), (std::pair<uint32_t, Bytes>{0, {0xB0, 0x07, 0x00}}));
+      auto has = [&](const Bytes& m) {
+        return std::any_of(messages.begin(), messages.end(),
+                           [&](const auto& tm) { return tm.second == m; });
+      };
+      EXPECT_EQ(has(gm), c.gm);
+      EXPECT_EQ(has(gs), c.gs);
+      EXPECT_EQ(has(allControllers), c.all);
+      // Every channel's volume comes back up to 127 at the end of the pre-roll.
+      uint32_t volumeTick = (uint32_t(c.preRollMs - 10) * 1000 + us / 2) / us;
+      for (int ch = 0; ch < 16; ++ch) {
+        Bytes up = {static_cast<uint8_t>(0xB0 | ch), 0x07, 0x7F};
+        auto found = std::find_if(messages.begin(), messages.end(),
+                                  [&](const auto& tm) { return tm.second == up; });
+        ASSERT_NE(found, messages.end()) << "channel " << ch;
+        EXPECT_EQ(found->first, volumeTick);
+      }
+      // The song follows the pre-roll's end by the tick playback takes to start it.
+      uint32_t preRollTicks = (uint32_t(c.preRollMs) * 1000 + us / 2) / us;
+      ASSERT_GE(messages.size(), 2u);
+      auto note = messages[messages.size() - 2];
+      EXPECT_EQ(note.second, (Bytes{0x90, 60, 100}));
+      EXPECT_EQ(note.first, plainMessages[0].first + preRollTicks + 1);
     }
-    // The song follows the pre-roll's end by the tick playback takes to start it.
-    uint32_t preRollTicks = (uint32_t(c.preRollMs) * 1000 + us / 2) / us;
-    ASSERT_GE(messages.size(), 2u);
-    auto note = messages[messages.size() - 2];
-    EXPECT_EQ(note.second, (Bytes{0x90, 60, 100}));
-    EXPECT_EQ(note.first, plainMessages[0].first + preRollTicks + 1);
   }
 }
 
@@ -264,7 +274,12 @@ TEST(CliExportMid, RefusesSongsAndBadArguments) {
       {{"export", good, "-o", folder + "/a.txt"}, ".mid or .wav"},
       {{"export", good}, "-o OUT.mid|OUT.wav are needed"},
       {{"export", good, "-o", folder + "/a.mid", "--max-minutes", "x"}, "--max-minutes"},
+      {{"export", good, "-o", folder + "/missing/a.mid"},
+       "cannot write " + folder + "/missing/a.mid: No such file or directory"},
+      {{"export", good, "-o", folder + "/folder.mid"},
+       "cannot write " + folder + "/folder.mid: Is a directory"},
   };
+  std::filesystem::create_directory(folder + "/folder.mid");
   for (const Case& c : cases) {
     CliRun run = RunCli(c.args, {{"TAKTOR_CONFIG_DIR", folder}});
     EXPECT_NE(run.exitCode, 0) << c.message;

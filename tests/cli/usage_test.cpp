@@ -101,6 +101,15 @@ TEST(CliUsage, UsageErrorsSayWhatIsWrongAndPointToTheHelp) {
            2,
            Stream::kErr,
            {"--max-minutes wants a number of minutes", "Try 'taktor-cli export --help'."}},
+          // Options of the WAV export only are not silently dropped from a MIDI export.
+          {{"export", path, "-o", folder + "/a.mid", "--soundfont", folder + "/x.sf2"},
+           2,
+           Stream::kErr,
+           {"--soundfont applies to a WAV export only, not to " + folder + "/a.mid"}},
+          {{"export", path, "-o", folder + "/a.MID", "--fade", "3"},
+           2,
+           Stream::kErr,
+           {"--fade applies to a WAV export only", "Try 'taktor-cli export --help'."}},
       },
       env);
 }
@@ -111,6 +120,8 @@ TEST(CliUsage, FilesThatCannotBeUsedGetOneLineEach) {
   const std::string missingList = folder + "/missing.rcq";
   const std::string plainList = WriteTempFile("usage-plain.rcq", {'a', '.', 'r', 'c', 'p', '\n'});
   const std::string tooLong = "/" + std::string(300, 'x') + ".rcp";
+  const std::string emptyList =
+      WriteTempFile("usage-empty.rcq", {'*', 'T', 'a', 'k', 't', 'o', 'r', ':', '\n'});
   const EnvList env = {{"TAKTOR_CONFIG_DIR", folder}};
   Check(
       {
@@ -126,10 +137,18 @@ TEST(CliUsage, FilesThatCannotBeUsedGetOneLineEach) {
                         "\"*Taktor:\"",
             tooLong + ": refused: the path is longer than 259 bytes",
             "taktor-cli play: no songs to play"}},
+          {{"play", emptyList},
+           1,
+           Stream::kErr,
+           {emptyList + ": the queue file lists no songs", "taktor-cli play: no songs to play"}},
           {{"info", missing},
            1,
            Stream::kErr,
            {missing + ": refused: cannot open the file: No such file or directory"}},
+          {{"info", folder},
+           1,
+           Stream::kErr,
+           {folder + ": refused: cannot open the file: Is a directory"}},
           {{"devices"}, 0, Stream::kOut, {"-1\tMIDI Mapper\n", "MIDI Mapper forwards to"}},
       },
       env);
