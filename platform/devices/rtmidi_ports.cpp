@@ -9,6 +9,7 @@
 #include "platform/devices/audio_presence.h"
 #include "platform/devices/device_names.h"
 #include "platform/devices/device_settings.h"
+#include "platform/devices/jack_cycle_watch.h"
 #include "platform/midi_out.h"
 
 #if defined(TAKTOR_HAVE_RTMIDI)
@@ -57,10 +58,18 @@ std::unique_ptr<RtMidiOut> MakeClient(RtMidi::Api api) {
   return nullptr;
 }
 
+// How long a closing JACK output waits for the server's cycles at most: a server that has gone
+// or hangs must not hold up a stop for long.
+constexpr uint32_t kDrainBoundMs = 1000;
+
 class PortSession : public OutputSession {
  public:
-  explicit PortSession(std::unique_ptr<RtMidiOut> out) : out_(std::move(out)) {}
+  PortSession(std::unique_ptr<RtMidiOut> out, std::unique_ptr<JackCycleWatch> watch)
+      : out_(std::move(out)), watch_(std::move(watch)) {}
   ~PortSession() override {
+    // What was sent last (a stop's release messages) is still queued for the server's next
+    // cycle; closing now would lose it, and a note would keep sounding.
+    if (watch_) watch_->WaitCycles(2, kDrainBoundMs);
     try {
       out_->closePort();
       out_.reset();
@@ -77,6 +86,7 @@ class PortSession : public OutputSession {
 
  private:
   std::unique_ptr<RtMidiOut> out_;
+  std::unique_ptr<JackCycleWatch> watch_;  // JACK ports only
 };
 
 class PortDevice : public OutputDevice {
@@ -95,7 +105,12 @@ class PortDevice : public OutputDevice {
         if (out->getPortName(i) != portName_) continue;
         out->openPort(i, "out");
         if (!out->isPortOpen()) return MMSYSERR_ERROR;
-        *session = std::make_unique<PortSession>(std::move(out));
+        std::unique_ptr<JackCycleWatch> watch;
+        if (api_ == RtMidi::UNIX_JACK) {
+          watch = std::make_unique<JackCycleWatch>();
+          if (!watch->Open()) watch.reset();
+        }
+        *session = std::make_unique<PortSession>(std::move(out), std::move(watch));
         return MIDI_OK;
       }
       return MMSYSERR_NODRIVER;  // the port has gone

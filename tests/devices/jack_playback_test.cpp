@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -125,6 +126,18 @@ Messages Split(const Bytes& stream) {
   return out;
 }
 
+// Message `i` of `messages` in hex, "none" past the end.
+std::string Hex(const Messages& messages, size_t i) {
+  if (i >= messages.size()) return "none";
+  std::string text;
+  char byte[4];
+  for (uint8_t b : messages[i]) {
+    std::snprintf(byte, sizeof byte, "%02X ", b);
+    text += byte;
+  }
+  return text.substr(0, text.size() - 1);
+}
+
 // What the engine sends for `song` from play to stop, taken from a recording device.
 Messages EngineOutput(const std::string& song) {
   testing::RecordingMidiOut recording(SystemClock());
@@ -180,7 +193,15 @@ TEST_F(JackPlayback, EveryMessageArrivesInOrder) {
   ASSERT_TRUE(WaitForSongEnd(20000));
   ASSERT_EQ(TaktorStop(kClient, 1), 0);
   WaitFor([&] { return input.Count() >= expected.size(); }, 5000);
-  EXPECT_EQ(input.Received(), expected);
+  const Messages received = input.Received();
+  size_t same = 0;
+  while (same < received.size() && same < expected.size() && received[same] == expected[same]) {
+    ++same;
+  }
+  EXPECT_EQ(received.size(), expected.size());
+  EXPECT_EQ(same, expected.size())
+      << "the first " << same << " messages arrived as sent; then " << Hex(expected, same)
+      << " was sent, " << Hex(received, same) << " arrived";
 }
 
 TEST_F(JackPlayback, UnpluggedPortEndsQuietlyAndTheNextPlayFailsToOpen) {
