@@ -79,6 +79,26 @@ TEST(ManualTimeTest, KillFromInsideTheCallbackStopsTheEvent) {
   EXPECT_EQ(time.ActiveEvents(), 0u);
 }
 
+// One callback stops another event that is due in the same millisecond: the stopped event does
+// not fire any more, not even in that millisecond.
+TEST(ManualTimeTest, EventKilledByAnEarlierCallbackOfTheSameMillisecondDoesNotFire) {
+  ManualTime time(0);
+  struct Killer {
+    ManualTime* time;
+    uint16_t victim = 0;
+    static void Callback(uint16_t, void* user) {
+      auto* self = static_cast<Killer*>(user);
+      self->time->KillEvent(self->victim);
+    }
+  } killer{&time};
+  Calls victimCalls{&time};
+  time.SetEvent(3, &Killer::Callback, &killer);
+  killer.victim = time.SetEvent(3, &Calls::Callback, &victimCalls);
+  time.Advance(9);
+  EXPECT_TRUE(victimCalls.seen.empty());
+  EXPECT_EQ(time.ActiveEvents(), 1u);
+}
+
 TEST(ManualTimeTest, EventCreatedInACallbackWaitsForItsOwnDeadline) {
   ManualTime time(100);
   Calls calls{&time};
