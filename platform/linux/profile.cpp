@@ -43,7 +43,10 @@ std::string HomeDirectory() {
       found->pw_dir != nullptr) {
     return found->pw_dir;
   }
-  return "/tmp";
+  // No home anywhere: there is no folder of the user's own. A shared folder such as /tmp would
+  // let another account plant settings, so the profile files are then absent (defaults are read,
+  // writes fail).
+  return {};
 }
 
 // The file's text; nothing when it cannot be read (a missing file reads as empty).
@@ -172,13 +175,16 @@ std::string ConfigDirectory() {
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
     return WithoutTrailingSlashes(xdg) + "/taktor";
   }
-  return WithoutTrailingSlashes(HomeDirectory()) + "/.config/taktor";
+  const std::string home = HomeDirectory();
+  if (home.empty()) return {};
+  return WithoutTrailingSlashes(home) + "/.config/taktor";
 }
 
 std::string ProfilePath(const char* file) {
   if (file == nullptr) return {};
   if (std::strchr(file, '/') != nullptr) return file;
   const std::string folder = ConfigDirectory();
+  if (folder.empty()) return {};
   std::string path = folder + "/" + file;
   if (access(path.c_str(), F_OK) == 0) return path;
   // The old file names carry no meaning in their case: "taktor.ini" serves for "Taktor.ini".
@@ -235,7 +241,9 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   if (section == nullptr || file == nullptr || file[0] == '\0') return false;
   try {
     std::lock_guard<std::mutex> lock(g_profileMutex);
-    const std::string path = WritePathFor(ProfilePath(file));
+    const std::string target = ProfilePath(file);
+    if (target.empty()) return false;  // no configuration folder of the user's own
+    const std::string path = WritePathFor(target);
     const auto text = ReadFile(path);
     if (!text) return false;
     ProfileDocument document(*text);
