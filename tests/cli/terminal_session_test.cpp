@@ -29,13 +29,39 @@ namespace {
 // Only a guard against a hanging program: a step that sees nothing within it fails.
 constexpr auto kGiveUpAfter = std::chrono::seconds(30);
 
-// taktor-cli with its standard input, output and error on a pseudo-terminal.
+// The exit status of a program run in the background that was stopped instead of ending.
+constexpr int kStoppedInBackground = 99;
+
+enum class Group { kForeground, kBackground };
+
+// Runs the program in a process group of its own, as "taktor-cli ... &" from a shell does, and
+// ends with its exit status (kStoppedInBackground when it was stopped instead).
+[[noreturn]] void RunInBackground(const char* binary, char** argv) {
+  const pid_t program = fork();
+  if (program == 0) {
+    setpgid(0, 0);
+    execv(binary, argv);
+    _exit(127);
+  }
+  setpgid(program, program);
+  int status = 0;
+  waitpid(program, &status, WUNTRACED);
+  if (WIFSTOPPED(status)) {
+    kill(program, SIGKILL);
+    _exit(kStoppedInBackground);
+  }
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
+// taktor-cli with its standard input, output and error on a pseudo-terminal, in the terminal's
+// foreground or in a background group.
 class TerminalChild {
  public:
-  TerminalChild(const std::vector<std::string>& args, const EnvList& env) {
+  TerminalChild(const std::vector<std::string>& args, const EnvList& env,
+                Group group = Group::kForeground, int columns = 160) {
     winsize size{};
     size.ws_row = 24;
-    size.ws_col = 160;  // room for the whole status line
+    size.ws_col = static_cast<unsigned short>(columns);  // 160: room for the whole status line
     const std::string binary = CliBinary();
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
@@ -47,6 +73,9 @@ class TerminalChild {
         argv.push_back(const_cast<char*>(a.c_str()));
       }
       argv.push_back(nullptr);
+      if (group == Group::kBackground) {
+        RunInBackground(binary.c_str(), argv.data());
+      }
       execv(binary.c_str(), argv.data());
       _exit(127);
     }
@@ -78,6 +107,17 @@ class TerminalChild {
   }
 
   void Type(char key) { ASSERT_EQ(write(master_, &key, 1), 1); }
+  void Signal(int signal) { kill(pid_, signal); }
+
+  // Closes the terminal, as closing its window does, and returns the exit status.
+  int HangUp() {
+    close(master_);
+    master_ = -1;
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    waited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
 
   // Reads to the end of the output and returns the exit status (128 + n after signal n).
   int Wait() {
@@ -264,6 +304,115 @@ TEST(CliTerminal, LateRewindRestartsTempoKeysStepAndCtrlCStopsCleanly) {
   const Notes notes = RecordedNotes(session.recording);
   EXPECT_GE(notes.started[0], 3) << "two seconds and the restart";
   EXPECT_EQ(notes.sounding, "") << "notes left sounding";
+}
+
+TEST(CliTerminal, StopMarkCtrlZPausesAndAClosedTerminalStopsCleanly) {
+  const std::string first = LongSong("First", 0, "first memo");
+  const Session session = MakeSession("terminal-hang-up");
+  std::vector<std::string> args = {"play"};
+  args.insert(args.end(), kToRecorder.begin(), kToRecorder.end());
+  args.push_back(first);
+  TerminalChild child(args, session.env);
+  ASSERT_TRUE(child.Started());
+
+  const size_t hint = child.WaitFor("Keys: space pause/resume  s stop  n next");
+  ASSERT_NE(hint, std::string::npos) << "the keys are named first: " << child.Output();
+  const size_t playing = child.WaitFor("\rFirst  0:01 / ", hint);
+  ASSERT_NE(playing, std::string::npos) << child.Output();
+
+  child.Type('s');
+  const size_t stopped = child.WaitFor("  stopped\x1b[K", playing);
+  ASSERT_NE(stopped, std::string::npos) << child.Output().substr(playing);
+  child.Type(' ');
+  const size_t again = child.WaitFor("\rFirst  0:01 / ", stopped);
+  ASSERT_NE(again, std::string::npos) << "space plays again: " << child.Output().substr(stopped);
+
+  // Ctrl-Z pauses the song before the program stops. (A terminal's own session leader is never
+  // stopped by it; SIGCONT continues it where it was.)
+  child.Type('\x1a');
+  const size_t paused = child.WaitFor("  paused\x1b[K", again);
+  ASSERT_NE(paused, std::string::npos) << child.Output().substr(again);
+  child.Signal(SIGCONT);
+  child.Type(' ');
+  ASSERT_NE(child.WaitFor("]\x1b[K", paused + 1), std::string::npos)
+      << "space resumes: " << child.Output().substr(paused);
+
+  EXPECT_EQ(child.HangUp(), 128 + SIGHUP);
+  const Notes notes = RecordedNotes(session.recording);
+  EXPECT_GE(notes.started[0], 2) << "the song played before and after the stop";
+  EXPECT_EQ(notes.sounding, "") << "notes left sounding";
+}
+
+// Columns a UTF-8 text takes: one per ASCII character, two per character of three bytes or
+// more (the song texts here are ASCII and kanji).
+int Columns(const std::string& text) {
+  int columns = 0;
+  for (unsigned char c : text) {
+    columns += c < 0x80 ? 1 : c >= 0xE0 ? 2 : 0;
+  }
+  return columns;
+}
+
+TEST(CliTerminal, StatusLineStaysOnOneLineOfANarrowTerminal) {
+  // 夜明けの歌: a wide title that alone would fill half of the line.
+  const std::string title = "\x96\xE9\x96\xBE\x82\xAF\x82\xCC\x89\xCC Long Title";
+  const std::string song = LongSong(title, 0, "memo");
+  const Session session = MakeSession("terminal-narrow");
+  constexpr int kColumns = 40;
+  std::vector<std::string> args = {"play"};
+  args.insert(args.end(), kToRecorder.begin(), kToRecorder.end());
+  args.push_back(song);
+  TerminalChild child(args, session.env, Group::kForeground, kColumns);
+  ASSERT_TRUE(child.Started());
+  const size_t hint = child.WaitFor("Keys:");
+  ASSERT_NE(hint, std::string::npos) << child.Output();
+  const size_t drawn = child.WaitFor("\n", hint) + 1;  // the status line starts below the hint
+  ASSERT_NE(child.WaitFor("0:02 / ", drawn), std::string::npos) << child.Output();
+  child.Type('q');
+  EXPECT_EQ(child.Wait(), 0) << child.Output();
+
+  // Every redraw starts with a carriage return and ends by clearing the rest of the line; none
+  // may reach the last column, or the terminal would wrap it onto a line of its own.
+  const std::string drawing = child.Output().substr(drawn);
+  const size_t end = drawing.rfind("\x1b[K");
+  ASSERT_NE(end, std::string::npos) << drawing;
+  EXPECT_EQ(drawing.substr(0, end).find('\n'), std::string::npos) << drawing;
+  size_t at = 0;
+  int redraws = 0;
+  while ((at = drawing.find('\r', at)) != std::string::npos && at < end) {
+    const size_t stop = drawing.find("\x1b[K", at);
+    const std::string line = drawing.substr(at + 1, stop - at - 1);
+    EXPECT_LT(Columns(line), kColumns) << line;
+    EXPECT_NE(line.find(" / 0:1"), std::string::npos) << "the times stay: " << line;
+    ++redraws;
+    at = stop;
+  }
+  EXPECT_GE(redraws, 3);
+  EXPECT_NE(drawing.find("\xE5\xA4\x9C\xE6\x98\x8E"), std::string::npos)
+      << "the title's start (夜明) is shown: " << drawing;
+}
+
+// "taktor-cli play ... &": the program may not change the terminal's modes from the background
+// (it would be stopped for it) nor draw over the shell; it plays the song through.
+TEST(CliTerminal, StartedInTheBackgroundPlaysWithoutTouchingTheTerminal) {
+  SongBuilder song;
+  song.Title("Background").Timebase(48).Tempo(120);
+  song.Track(0).Events({Note(60, 48, 40, 100), Note(62, 48, 40, 100)});
+  const Session session = MakeSession("terminal-background");
+  std::vector<std::string> args = {"play"};
+  args.insert(args.end(), kToRecorder.begin(), kToRecorder.end());
+  args.push_back(song.WriteTemp("background"));
+  TerminalChild child(args, session.env, Group::kBackground);
+  ASSERT_TRUE(child.Started());
+  const termios before = child.Modes();
+  EXPECT_EQ(child.Wait(), 0) << "stopped or failed: " << child.Output();
+  EXPECT_EQ(child.Output().find('\r'), std::string::npos) << "no status line drawn";
+  EXPECT_EQ(child.Output().find("Keys:"), std::string::npos) << "no keys offered";
+  const termios after = child.Modes();
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  const Notes notes = RecordedNotes(session.recording);
+  EXPECT_EQ(notes.started[0], 2);
+  EXPECT_EQ(notes.sounding, "");
 }
 
 }  // namespace
