@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# The main job: builds Taktor, writes the bundled demo song and plays it on the built-in synth.
-# Where no audio output exists the synth writes the performance to taktor-out.wav.
+# The main job: builds Taktor, writes the bundled demo song, shows what it holds and plays it on
+# the built-in synth. Where no audio output exists the synth writes the performance to
+# taktor-out.wav in this folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh release
 bin=build/release/bin
 "$bin/make-demo-song" build/release/demo.rcp
 "$bin/taktor-cli" info build/release/demo.rcp
-"$bin/taktor-cli" play --memo --port-a "Built-in Synth" build/release/demo.rcp
+echo
+"$bin/taktor-cli" play --port-a "Built-in Synth" build/release/demo.rcp
