@@ -57,9 +57,9 @@ int EventCount(const uint8_t* track) {
 void PrintTrack(int t, const uint8_t* track) {
   const std::string comment =
       Decoded(TrimField(reinterpret_cast<const char*>(track) + kCommentOffset, kCommentSize));
-  std::printf("  track %2d: channel %-5s key shift %-5s step shift %4d  %-6s %6d events%s%s\n",
-              t + 1, ChannelText(track[4]).c_str(), KeyShiftText(track[5]).c_str(),
-              static_cast<int8_t>(track[6]), (track[7] & 1) ? "muted" : "", EventCount(track),
+  std::printf("  track %2d: channel %-5s key shift %-5s step shift %4d  %5d events%s%s%s\n", t + 1,
+              ChannelText(track[4]).c_str(), KeyShiftText(track[5]).c_str(),
+              static_cast<int8_t>(track[6]), EventCount(track), (track[7] & 1) ? "  muted" : "",
               comment.empty() ? "" : "  ", comment.c_str());
 }
 

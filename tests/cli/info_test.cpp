@@ -93,8 +93,9 @@ TEST(CliInfo, DescribesEachTrackFromItsHeader) {
       EXPECT_NE(line.find(text), std::string::npos) << "track " << c.track + 1 << ": " << line;
     }
     EXPECT_EQ(line.find("muted") != std::string::npos, c.muted) << line;
+    const std::string end = c.muted ? " events  muted" : " events";
     if (c.comment.empty()) {
-      EXPECT_EQ(line.substr(line.size() - 7), " events") << "nothing after the count: " << line;
+      EXPECT_EQ(line.substr(line.size() - end.size()), end) << "nothing more: " << line;
     }
   }
 }
