@@ -55,6 +55,22 @@ std::string ResultText(int16_t code) {
   if (code >= ERR_LOAD_LIBRARY_BASE && code < ERR_LOAD_LIBRARY_BASE + 32) {
     return "library load failed (" + std::to_string(code - ERR_LOAD_LIBRARY_BASE) + ")";
   }
+  // The MIDI output devices' own codes come through TaktorPlay unchanged.
+  const std::string number = " (MIDI device error " + std::to_string(code) + ")";
+  switch (code) {
+    case 1:
+      return "the MIDI device failed" + number;
+    case 2:
+      return "no such MIDI device" + number;
+    case 4:
+      return "the MIDI device is in use by another program" + number;
+    case 6:
+      return "the MIDI device has no driver or is gone" + number;
+    case 7:
+      return "out of memory for the MIDI device" + number;
+    default:
+      break;
+  }
   return "MIDI device error " + std::to_string(code);
 }
 

@@ -46,6 +46,9 @@ TEST(CliResultText, NamesLoadFailuresAndFileReasons) {
   EXPECT_EQ(ResultText(ERR_LOAD_LIBRARY_BASE), "library load failed (0)");
   EXPECT_EQ(ResultText(ERR_LOAD_LIBRARY_BASE + 31), "library load failed (31)");
   EXPECT_EQ(ResultText(ERR_LOAD_LIBRARY_BASE + 32), "MIDI device error 10032");
+  EXPECT_EQ(ResultText(4), "the MIDI device is in use by another program (MIDI device error 4)");
+  EXPECT_EQ(ResultText(6), "the MIDI device has no driver or is gone (MIDI device error 6)");
+  EXPECT_EQ(ResultText(65), "MIDI device error 65");
   EXPECT_EQ(LoadRefusalText("/no/such/folder/song.rcp", ERR_FILE_OPEN),
             "cannot open the file: No such file or directory");
   EXPECT_EQ(LoadRefusalText("/no/such/folder/song.rcp", ERR_NOT_RCP), ResultText(ERR_NOT_RCP));
