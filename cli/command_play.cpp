@@ -35,8 +35,8 @@ constexpr uint16_t kClient = EngineSession::kClient;
 constexpr uint32_t kRestartAfterMs = 2000;  // 'p' later than this restarts the song
 constexpr int kPollMs = 20;
 constexpr auto kStatusEvery = std::chrono::milliseconds(100);
-constexpr char kKeyHint[] =
-    "Keys: space pause/resume  s stop  n next  p previous  + - tempo  q quit";
+// Short enough for a terminal of 60 columns.
+constexpr char kKeyHint[] = "Keys: space pause, s stop, n next, p prev, +/- tempo, q quit";
 
 struct PlayArgs {
   PortRequest ports;

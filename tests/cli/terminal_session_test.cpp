@@ -315,7 +315,8 @@ TEST(CliTerminal, StopMarkCtrlZPausesAndAClosedTerminalStopsCleanly) {
   TerminalChild child(args, session.env);
   ASSERT_TRUE(child.Started());
 
-  const size_t hint = child.WaitFor("Keys: space pause/resume  s stop  n next");
+  const size_t hint =
+      child.WaitFor("Keys: space pause, s stop, n next, p prev, +/- tempo, q quit\r\n");
   ASSERT_NE(hint, std::string::npos) << "the keys are named first: " << child.Output();
   const size_t playing = child.WaitFor("\rFirst  0:01 / ", hint);
   ASSERT_NE(playing, std::string::npos) << child.Output();
