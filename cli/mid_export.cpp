@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "cli/song_text.h"
@@ -56,6 +57,10 @@ class MidSink : public OfflineSink {
       int track = smf.AddTrack();
       uint8_t portNumber = static_cast<uint8_t>(p);
       smf.Meta(track, 0, kMetaPort, &portNumber, 1);
+      // Named, so that sequencers show which port a track is for.
+      const std::string name = p == 0 ? "Port A" : "Port B";
+      smf.Meta(track, 0, kMetaSequenceName, reinterpret_cast<const uint8_t*>(name.data()),
+               name.size());
       const Port& port = ports_[p];
       for (const Stored& m : port.messages) {
         smf.Message(track, m.tick, port.bytes.data() + m.offset, m.length);

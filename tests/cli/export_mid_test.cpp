@@ -83,6 +83,13 @@ TEST(CliExportMid, WritesEachPortsMessagesAtTheirTicks) {
     EXPECT_EQ(port->metaType, 0x21);
     EXPECT_EQ(port->metaData, Bytes{static_cast<uint8_t>(track - 1)});
     EXPECT_EQ(port->tick, 0u);
+    const auto& events = e.file.tracks[track];
+    auto trackName = std::find_if(events.begin(), events.end(), [](const SmfEvent& ev) {
+      return ev.meta && ev.metaType == 0x03;
+    });
+    ASSERT_NE(trackName, events.end());
+    EXPECT_EQ(std::string(trackName->metaData.begin(), trackName->metaData.end()),
+              track == 1 ? "Port A" : "Port B");
   }
   auto& conductor = e.file.tracks[0];
   auto name = std::find_if(conductor.begin(), conductor.end(),
