@@ -18,7 +18,9 @@ constexpr char kOverview[] =
 
 constexpr char kPlay[] =
     "usage: taktor-cli play [options] FILE...\n"
-    "Plays songs (.rcp) and the songs listed in queue files (.rcq), one after another.\n"
+    "Plays songs (.rcp) and the songs listed in queue files (.rcq), one after another; a\n"
+    "song that does not load is reported and skipped. Relative paths in a queue file are\n"
+    "taken from the current folder, as the player takes them.\n"
     "\n"
     "  --port-a NAME|ID     output device of port A, by name or id ('taktor-cli devices');\n"
     "                       default: Port A of [OutPort] in Taktor.ini, else the MIDI Mapper\n"
