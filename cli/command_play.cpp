@@ -4,6 +4,7 @@
 // Exit status: 0 when every song loaded and played (songs the user skipped count as played),
 // 1 when a song was refused or could not start, 2 for a usage error, 128 + the signal number
 // after Ctrl-C, SIGTERM or SIGHUP.
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -252,6 +253,7 @@ class PlaySession {
       std::fprintf(stderr, "%s: cannot play: %s\n", path.c_str(), ResultText(r).c_str());
       return std::nullopt;
     }
+    shown_ = CurrentStatus();
     auto lastStatus = std::chrono::steady_clock::now() - kStatusEvery;
     for (;;) {
       if (StopSignal() != 0) {
@@ -270,13 +272,17 @@ class PlaySession {
         }
       }
       if (playing_ && (engine_.SongEnded().load() || TaktorStatus(kClient) == PLAY_STOPPED)) {
+        // The line is left as the song ended: all of it played (the engine reads 0 by now).
+        shown_.elapsedMs = std::max(shown_.elapsedMs, shown_.totalMs);
+        status_.Show(shown_);
         Finish();
         return SongOutcome::kEnded;
       }
       auto now = std::chrono::steady_clock::now();
       if (now - lastStatus >= kStatusEvery) {
         lastStatus = now;
-        status_.Show(CurrentStatus());
+        shown_ = CurrentStatus();
+        status_.Show(shown_);
       }
     }
   }
@@ -370,6 +376,7 @@ class PlaySession {
   player::PlayQueue queue_;
   TerminalKeys keys_;
   StatusLine status_;
+  PlayStatus shown_;  // the song's status as last read
   std::string path_;
   std::string title_;
   uint16_t songTempo_ = 0;

@@ -416,5 +416,27 @@ TEST(CliTerminal, StartedInTheBackgroundPlaysWithoutTouchingTheTerminal) {
   EXPECT_EQ(notes.sounding, "");
 }
 
+TEST(CliTerminal, ASongPlayedToItsEndLeavesAFullStatusLine) {
+  SongBuilder song;
+  song.Title("Short").Timebase(48).Tempo(120);
+  song.Track(0).Events({Note(60, 48, 40, 100), Note(62, 48, 40, 100), Note(64, 48, 40, 100)});
+  const Session session = MakeSession("terminal-song-end");
+  std::vector<std::string> args = {"play"};
+  args.insert(args.end(), kToRecorder.begin(), kToRecorder.end());
+  args.push_back(song.WriteTemp("short"));
+  TerminalChild child(args, session.env);
+  ASSERT_TRUE(child.Started());
+  EXPECT_EQ(child.Wait(), 0) << child.Output();
+  // The last drawing before the line ends: the whole song played.
+  const std::string& out = child.Output();
+  const size_t lineEnd = out.rfind("\x1b[K\r\n");
+  ASSERT_NE(lineEnd, std::string::npos) << out;
+  const size_t lineStart = out.rfind('\r', lineEnd);
+  ASSERT_NE(lineStart, std::string::npos) << out;
+  const std::string last = out.substr(lineStart + 1, lineEnd - lineStart - 1);
+  EXPECT_EQ(last.rfind("Short  0:01 / 0:01  bar 1  tempo 120/120  [####################]", 0), 0u)
+      << last;
+}
+
 }  // namespace
 }  // namespace taktor::test
