@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The main job: builds Taktor, writes the bundled demo song, shows what it holds and plays it on
-# the built-in synth. Where no audio output exists the synth writes the performance to
-# taktor-out.wav in this folder.
+# The main job: builds the two programs it needs, writes the bundled demo song, shows what it
+# holds and plays it on the built-in synth. Where no audio output exists the synth writes the
+# performance to taktor-out.wav in this folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh release
+cmake --preset release >/dev/null
+cmake --build --preset release -j"$(nproc)" --target taktor-cli make-demo-song
 bin=build/release/bin
 "$bin/make-demo-song" build/release/demo.rcp
 "$bin/taktor-cli" info build/release/demo.rcp
