@@ -1,7 +1,9 @@
 #include "cli/wav_export.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -190,7 +192,7 @@ WavExportResult ExportWav(const std::string& songPath, const std::string& outPat
   }
   platform::WavWriter file;
   if (!file.Create(outPath, kSampleRate, 2)) {
-    result.error = "cannot create " + outPath;
+    result.error = "cannot create " + outPath + ": " + std::strerror(errno);
     return result;
   }
   auto sink = std::make_unique<WavSink>(file, soundfont, options.maxUs, wav);

@@ -31,6 +31,11 @@ void* CountedAllocation(size_t size) noexcept {
 
 // Every allocation of the process is counted; the interpreter's share is the difference
 // across its calls. All forms of new and delete are replaced, so that they stay paired.
+// The replacements below pair malloc with free on purpose; GCC 12 sees the inlined standard
+// operators behind them at -O3 and wrongly reports a new/free mismatch.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void* operator new(size_t size) {
   if (void* p = CountedAllocation(size)) {
     return p;

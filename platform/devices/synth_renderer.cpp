@@ -10,6 +10,8 @@ namespace taktor::platform {
 
 #if defined(TAKTOR_HAVE_FLUIDSYNTH)
 namespace {
+
+constexpr double kSynthGain = 0.4;
 constexpr uint8_t kGsReset[] = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
 
 // FluidSynth reports through its log; the renderer reports through Error() instead, so the log
@@ -54,6 +56,12 @@ bool SynthRenderer::Open(const std::string& soundfont, double sampleRate,
     error_ = "no SoundFont";
     return false;
   }
+  // Only files that are SoundFonts reach the loader: handing it anything else makes the
+  // libraries behind it print their own assertion messages.
+  if (!fluid_is_soundfont(soundfont.c_str())) {
+    error_ = "not a SoundFont: " + soundfont;
+    return false;
+  }
   settings_ = new_fluid_settings();
   if (!settings_) {
     error_ = "cannot create synth settings";
@@ -61,6 +69,13 @@ bool SynthRenderer::Open(const std::string& soundfont, double sampleRate,
   }
   if (fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate) != FLUID_OK) {
     error_ = "sample rate not supported";
+    Close();
+    return false;
+  }
+  // FluidSynth's default gain of 0.2 leaves a General MIDI arrangement around -27 dB RMS; 0.4
+  // brings it to the level of a hardware module and still keeps headroom for dense songs.
+  if (fluid_settings_setnum(settings_, "synth.gain", kSynthGain) != FLUID_OK) {
+    error_ = "gain not supported";
     Close();
     return false;
   }
