@@ -58,8 +58,8 @@ std::unique_ptr<RtMidiOut> MakeClient(RtMidi::Api api) {
   return nullptr;
 }
 
-// How long a closing JACK output waits for the server's cycles at most: a server that has gone
-// or hangs must not hold up a stop for long.
+// How long a JACK output waits for the server's cycles at most, when it opens and when it
+// closes: a server that has gone or hangs must not hold up a play or a stop for long.
 constexpr uint32_t kDrainBoundMs = 1000;
 
 class PortSession : public OutputSession {
@@ -108,7 +108,13 @@ class PortDevice : public OutputDevice {
         std::unique_ptr<JackCycleWatch> watch;
         if (api_ == RtMidi::UNIX_JACK) {
           watch = std::make_unique<JackCycleWatch>();
-          if (!watch->Open()) watch.reset();
+          if (watch->Open()) {
+            // The new connection carries events from the server's next cycle on; what is sent
+            // before that (a play's reset messages) would be written to an unconnected port.
+            watch->WaitCycles(2, kDrainBoundMs);
+          } else {
+            watch.reset();
+          }
         }
         *session = std::make_unique<PortSession>(std::move(out), std::move(watch));
         return MIDI_OK;

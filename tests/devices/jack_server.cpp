@@ -59,7 +59,21 @@ bool JackServer::Start(int timeoutMs) {
       error_ = "jackd exited at start";
       return false;
     }
-    if (Connects(name_)) return true;
+    if (Connects(name_)) {
+      const std::string watcher = "taktor-test-xruns-" + std::to_string(getpid());
+      jack_status_t opened;
+      watcher_ = jack_client_open(watcher.c_str(),
+                                  static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                  &opened, name_.c_str());
+      if (watcher_ == nullptr ||
+          jack_set_xrun_callback(watcher_, &JackServer::CountOverrun, this) != 0 ||
+          jack_activate(watcher_) != 0) {
+        error_ = "cannot watch the server";
+        Stop();
+        return false;
+      }
+      return true;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   error_ = "jackd did not come up";
@@ -67,7 +81,16 @@ bool JackServer::Start(int timeoutMs) {
   return false;
 }
 
+int JackServer::CountOverrun(void* self) {
+  static_cast<JackServer*>(self)->overruns_.fetch_add(1);
+  return 0;
+}
+
 void JackServer::Stop() {
+  if (watcher_ != nullptr) {
+    jack_client_close(watcher_);
+    watcher_ = nullptr;
+  }
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
   for (int i = 0; i < 100; ++i) {

@@ -1,11 +1,16 @@
 // A JACK server of the test's own: jackd with the dummy driver under a unique server name, which
 // JACK clients of this process use (JACK_DEFAULT_SERVER). Stopped by the destructor, also when a
-// test fails.
+// test fails. It counts the server's overruns (cycles that did not finish in time): JACK drops
+// the MIDI events of such a cycle, on any system, so a test of complete delivery means nothing
+// across one.
 #pragma once
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <string>
+
+struct _jack_client;
 
 namespace taktor::test {
 
@@ -21,10 +26,16 @@ class JackServer {
   bool Start(int timeoutMs = 10000);
   void Stop();
   const std::string& Name() const { return name_; }
+  // Overruns since the server came up.
+  int Overruns() const { return overruns_.load(); }
   const std::string& Error() const { return error_; }
 
  private:
+  static int CountOverrun(void* self);
+
   pid_t pid_ = -1;
+  ::_jack_client* watcher_ = nullptr;  // a client that is told of every overrun
+  std::atomic<int> overruns_{0};
   std::string name_;
   std::string error_;
 };
