@@ -1,6 +1,9 @@
 // `taktor-cli play` on the "MIDI Recorder" device: what real-time playback sends matches the
-// offline export of the same song, and a SIGTERM leaves no note sounding.
+// offline export of the same song, in its messages and their times, and a SIGTERM leaves no
+// note sounding.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 
 #include <chrono>
@@ -35,6 +38,18 @@ PlayFolder MakeFolder(const std::string& name) {
   std::ofstream(f.dir + "/TaktorEx.ini") << "[TaktorExDefault]\nMMEPlayTimePeriod=2\n";
   f.env = {{"TAKTOR_CONFIG_DIR", f.dir}, {"TAKTOR_RECORD_OUT", f.recording}};
   return f;
+}
+
+// Whether a thread of this process, and so of the player it starts, may use SCHED_FIFO.
+bool RealtimeAllowed() {
+  bool allowed = false;
+  std::thread probe([&] {
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+  });
+  probe.join();
+  return allowed;
 }
 
 const std::vector<std::string> kToRecorder = {"--port-a", "MIDI Recorder", "--port-b",
@@ -75,16 +90,19 @@ TEST(CliPlay, RecordingMatchesTheExportOfTheSameSong) {
   while (songStart < want.size() && want[songStart].bytes != lastVolumeUp) ++songStart;
   ASSERT_LT(songStart + 1, want.size()) << "the pre-roll ends with the volumes back up";
   ++songStart;
-  // The timer thread shares a busy machine: a late wake-up delays the messages of that call,
-  // and playback catches up in the next one. So nearly every message must be within 2 ms of
-  // the export, and none may be far off; a wrong tick or tempo would move most of them.
+  // The recorder counts whole milliseconds, and the timer's calls read the millisecond they
+  // stand for, so nearly every message is within 2 ms of the export. A late wake-up of the timer
+  // thread delays the messages of that call until playback catches up in the next one; with
+  // real-time priority such a delay stays within a few milliseconds even on a busy machine,
+  // without it the thread may wait longer. A wrong tick or tempo would move most messages.
+  const double farOffMs = RealtimeAllowed() ? 10.0 : 25.0;
   size_t off = 0;
   for (size_t i = 0; i < want.size(); ++i) {
     ASSERT_EQ(got[i].bytes, want[i].bytes) << "message " << i;
     size_t from = i < songStart ? 0 : songStart;
     double gotMs = got[i].timeMs - got[from].timeMs;
     double wantMs = want[i].timeMs - want[from].timeMs;
-    EXPECT_NEAR(gotMs, wantMs, 25.0) << "message " << i;
+    EXPECT_NEAR(gotMs, wantMs, farOffMs) << "message " << i;
     if (std::abs(gotMs - wantMs) > 2.0) ++off;
   }
   EXPECT_LE(off, want.size() / 10) << off << " of " << want.size() << " messages off by > 2 ms";
