@@ -31,8 +31,8 @@ namespace {
 
 constexpr int kMaxEvents = 16;
 constexpr int64_t kNsPerSecond = 1000000000;
-// The real-time priority asked for: a little above the lowest, below audio servers (JACK and
-// PipeWire run their threads higher), which must not be kept waiting by MIDI timing.
+// The real-time priority asked for: a little above the lowest (about JACK's default of 10; the
+// callbacks take microseconds, so an audio thread waits no longer than that for one).
 constexpr int kRealtimePriority = 10;
 
 int64_t NowNs() {
