@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
-  librtmidi-dev libfluidsynth-dev timgm6mb-soundfont
+  librtmidi-dev libfluidsynth-dev libasound2-dev timgm6mb-soundfont
   jackd2 libjack-jackd2-dev
 )
 missing=()
