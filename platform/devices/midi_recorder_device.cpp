@@ -18,6 +18,7 @@ class RecorderSession : public OutputSession {
   explicit RecorderSession(RecorderDevice* device) : device_(device) {}
   ~RecorderSession() override;
   void Send(const uint8_t* msg, size_t n) override;
+  void SendAt(const uint8_t* msg, size_t n, uint32_t stampMs) override;
 
  private:
   RecorderDevice* device_;
@@ -55,9 +56,11 @@ class RecorderDevice : public OutputDevice {
     return MIDI_OK;
   }
 
-  void Record(const uint8_t* msg, size_t n) {
+  void Record(const uint8_t* msg, size_t n) { RecordAt(msg, n, CurrentClock().NowMs()); }
+  // `atMs` is a time of the clock, as NowMs gives it.
+  void RecordAt(const uint8_t* msg, size_t n, uint32_t atMs) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (smf_) smf_->Message(1, TickNow(), msg, n);
+    if (smf_) smf_->Message(1, TickAt(atMs), msg, n);
   }
 
   void CloseSession() {
@@ -68,7 +71,8 @@ class RecorderDevice : public OutputDevice {
   }
 
  private:
-  uint32_t TickNow() { return baseTick_ + (CurrentClock().NowMs() - openedAt_); }
+  uint32_t TickNow() { return TickAt(CurrentClock().NowMs()); }
+  uint32_t TickAt(uint32_t atMs) const { return baseTick_ + (atMs - openedAt_); }
 
   const std::string name_ = kMidiRecorderName;
   std::mutex mutex_;
@@ -84,6 +88,9 @@ RecorderSession::~RecorderSession() {
 }
 void RecorderSession::Send(const uint8_t* msg, size_t n) {
   device_->Record(msg, n);
+}
+void RecorderSession::SendAt(const uint8_t* msg, size_t n, uint32_t stampMs) {
+  device_->RecordAt(msg, n, stampMs);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The devices behind the system's MIDI output list. Each device opens sessions; a session takes
-// complete MIDI messages (the handle layer splits the engine's blocks first).
+// complete MIDI messages (the handle layer splits the engine's blocks first), from one thread
+// at a time.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,13 @@ class OutputSession {
   // One complete message. Called by one thread at a time per session; must not block for long.
   // Failures are quiet: a lost device simply hears nothing.
   virtual void Send(const uint8_t* msg, size_t n) = 0;
+  // The same message, with the clock time (CurrentClock) at which the engine handed it over.
+  // Messages reach the session a little after that, from the handle layer's delivery thread;
+  // a session that records times uses this one.
+  virtual void SendAt(const uint8_t* msg, size_t n, uint32_t stampMs) {
+    (void)stampMs;
+    Send(msg, n);
+  }
 };
 
 class OutputDevice {

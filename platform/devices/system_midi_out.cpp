@@ -4,8 +4,9 @@
 // Threads: the list is rebuilt by NumDevs and read by GetDevCaps and Open, all under one mutex,
 // on the application's side. LongMsg, which the engine's timer thread calls, touches only the
 // open handle's slot: an atomic pointer, set by Open and cleared by Close, never while that
-// handle sends. Sending itself takes no lock of this layer (the recorder keeps a short one of its
-// own).
+// handle sends. LongMsg only copies the block into the handle's ring (QueuedOutput); the
+// handle's delivery thread sends it to the device. So the timer thread's path neither locks
+// nor allocates, whatever the device does to send.
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -14,11 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/devices/builtin_synth_device.h"
 #include "platform/devices/midi_mapper.h"
 #include "platform/devices/midi_recorder_device.h"
-#include "platform/devices/midi_splitter.h"
 #include "platform/devices/output_device.h"
+#include "platform/devices/queued_output.h"
 #include "platform/devices/rtmidi_ports.h"
 #include "platform/midi_out.h"
 
@@ -29,13 +31,8 @@ constexpr size_t kMaxHandles = 32;
 
 struct HandleSlot {
   std::shared_ptr<OutputDevice> device;  // keeps the device alive while the session runs
-  std::unique_ptr<OutputSession> session;
-  MidiSplitter splitter;
+  std::unique_ptr<QueuedOutput> output;  // declared after the device: closes first
 };
-
-void EmitToSession(void* user, const uint8_t* msg, size_t len) {
-  static_cast<OutputSession*>(user)->Send(msg, len);
-}
 
 void CopyName(const std::string& name, MidiOutCaps* caps) {
   std::memset(caps->productName, 0, sizeof caps->productName);
@@ -90,9 +87,16 @@ class SystemDevices : public MidiOutSystem {
       if (slots_[i].load(std::memory_order_acquire) == nullptr) free = i;
     }
     if (free == kMaxHandles) return MMSYSERR_ALLOCATED;
-    auto slot = std::make_unique<HandleSlot>();
-    const uint16_t result = device->Open(&slot->session);
+    std::unique_ptr<OutputSession> session;
+    const uint16_t result = device->Open(&session);
     if (result != MIDI_OK) return result;
+    if (!session) return MMSYSERR_ERROR;
+    auto slot = std::make_unique<HandleSlot>();
+    try {
+      slot->output = std::make_unique<QueuedOutput>(std::move(session));
+    } catch (...) {  // no memory or no thread for the delivery
+      return MMSYSERR_NOMEM;
+    }
     slot->device = std::move(device);
     slots_[free].store(slot.release(), std::memory_order_release);
     *handle = static_cast<uint16_t>(free + 1);
@@ -104,6 +108,8 @@ class SystemDevices : public MidiOutSystem {
     if (handle == 0 || handle > kMaxHandles) return MMSYSERR_INVALHANDLE;
     HandleSlot* slot = slots_[handle - 1].exchange(nullptr, std::memory_order_acq_rel);
     if (!slot) return MMSYSERR_INVALHANDLE;
+    // Delivers what is still queued (bounded), then closes the device's session.
+    slot->output->Close();
     delete slot;
     return MIDI_OK;
   }
@@ -115,19 +121,17 @@ class SystemDevices : public MidiOutSystem {
     return MIDI_OK;
   }
 
-  // Sends at once and in full, so it never answers MIDIERR_NOTREADY.
+  // Copies the bytes into the handle's ring, or answers MIDIERR_NOTREADY while it is full.
   uint16_t LongMsg(uint16_t handle, MidiHeader* header) override {
     HandleSlot* slot = Slot(handle);
     if (!slot) return MMSYSERR_INVALHANDLE;
     if (!header) return MMSYSERR_ERROR;
     if (!(header->flags & kHeaderPrepared)) return MIDIERR_UNPREPARED;
-    if (header->data && header->length > 0) {
-      slot->splitter.Split(header->data, header->length, EmitToSession, slot->session.get());
-    }
-    return MIDI_OK;
+    if (!header->data || header->length == 0) return MIDI_OK;
+    return slot->output->Queue(header->data, header->length, CurrentClock().NowMs());
   }
 
-  // The bytes have left by the time LongMsg returns: never MIDIERR_STILLPLAYING.
+  // LongMsg copied the bytes: never MIDIERR_STILLPLAYING.
   uint16_t UnprepareHeader(uint16_t handle, MidiHeader* header) override {
     if (!Slot(handle)) return MMSYSERR_INVALHANDLE;
     if (!header) return MMSYSERR_ERROR;

@@ -1,0 +1,47 @@
+#include "platform/devices/wake_signal.h"
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <climits>
+
+namespace taktor::platform {
+namespace {
+
+// The futex word is the atomic's own storage (a 32-bit atomic is a plain aligned word here).
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
+
+uint32_t* Word(std::atomic<uint32_t>* a) {
+  return reinterpret_cast<uint32_t*>(a);
+}
+
+}  // namespace
+
+uint32_t WakeSignal::PrepareWait() {
+  sleepers_.fetch_add(1, std::memory_order_seq_cst);
+  // Orders the announcement before the consumer's next look at the data, against the
+  // producer's fence in Notify: one of the two sides sees the other.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  return epoch_.load(std::memory_order_acquire);
+}
+
+void WakeSignal::CancelWait() {
+  sleepers_.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void WakeSignal::Wait(uint32_t key) {
+  // Returns at once when the epoch is no longer `key`; spurious returns are harmless, the
+  // consumer looks at its data again either way.
+  syscall(SYS_futex, Word(&epoch_), FUTEX_WAIT_PRIVATE, key, nullptr, nullptr, 0);
+  sleepers_.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void WakeSignal::Notify() {
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (sleepers_.load(std::memory_order_relaxed) == 0) return;
+  epoch_.fetch_add(1, std::memory_order_release);
+  syscall(SYS_futex, Word(&epoch_), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
+}  // namespace taktor::platform
