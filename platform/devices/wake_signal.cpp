@@ -19,10 +19,10 @@ uint32_t* Word(std::atomic<uint32_t>* a) {
 }  // namespace
 
 uint32_t WakeSignal::PrepareWait() {
-  sleepers_.fetch_add(1, std::memory_order_seq_cst);
-  // Orders the announcement before the consumer's next look at the data, against the
-  // producer's fence in Notify: one of the two sides sees the other.
-  std::atomic_thread_fence(std::memory_order_seq_cst);
+  // Both sides meet with a read-modify-write of sleepers_. Whichever comes second sees the
+  // first: a producer that comes second sees the sleeper and wakes it; a consumer that comes
+  // second synchronizes with the producer's and so sees the data it published.
+  sleepers_.fetch_add(1, std::memory_order_acq_rel);
   return epoch_.load(std::memory_order_acquire);
 }
 
@@ -38,8 +38,7 @@ void WakeSignal::Wait(uint32_t key) {
 }
 
 void WakeSignal::Notify() {
-  std::atomic_thread_fence(std::memory_order_seq_cst);
-  if (sleepers_.load(std::memory_order_relaxed) == 0) return;
+  if (sleepers_.fetch_add(0, std::memory_order_acq_rel) == 0) return;
   epoch_.fetch_add(1, std::memory_order_release);
   syscall(SYS_futex, Word(&epoch_), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }

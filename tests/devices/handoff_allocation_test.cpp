@@ -103,23 +103,22 @@ TEST(TimerPath, QueuingAllocatesNothingAndLeavesSendingToTheDeliveryThread) {
   }
 }
 
-// Each system device that can be opened here: the recorder (which appends to memory as it
-// records) and, where FluidSynth is built in, the synth (whose API takes a mutex).
-class TimerPathDevices : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(TimerPathDevices, LongMsgAllocatesNothing) {
+// Through the system's handles to the MIDI Recorder, which appends to memory as it records:
+// sent on the caller's thread, that append would show here. (The built-in synth is left out:
+// its OpenMP worker threads are not instrumented for the thread sanitizer this test runs under.)
+TEST(TimerPathSystem, LongMsgToTheRecorderAllocatesNothing) {
+  const char* const name = "MIDI Recorder";
   test_env::TempConfig config("timer_path");
   ASSERT_TRUE(config.Set("MIDI Recorder", "File", config.Path("timer_path.mid")));
   MidiOutSystem& system = SystemMidiOut();
   int32_t id = -1;
   for (uint16_t i = 0, n = system.NumDevs(); i < n; ++i) {
     MidiOutCaps caps;
-    if (system.GetDevCaps(i, &caps) == MIDI_OK && std::string(caps.productName) == GetParam())
-      id = i;
+    if (system.GetDevCaps(i, &caps) == MIDI_OK && std::string(caps.productName) == name) id = i;
   }
-  if (id < 0) GTEST_SKIP() << GetParam() << " is not in this build's device list";
+  ASSERT_GE(id, 0) << name << " is not in the device list";
   uint16_t handle = 0;
-  if (system.Open(&handle, id) != MIDI_OK) GTEST_SKIP() << GetParam() << " does not open here";
+  ASSERT_EQ(system.Open(&handle, id), MIDI_OK);
 
   int allocations = 0;
   int failures = 0;
@@ -139,9 +138,6 @@ TEST_P(TimerPathDevices, LongMsgAllocatesNothing) {
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(allocations, 0);
 }
-
-INSTANTIATE_TEST_SUITE_P(System, TimerPathDevices,
-                         ::testing::Values("MIDI Recorder", "Built-in Synth"));
 
 }  // namespace
 }  // namespace taktor::platform
