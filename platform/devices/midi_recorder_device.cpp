@@ -1,7 +1,9 @@
 #include "platform/devices/midi_recorder_device.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/devices/device_settings.h"
@@ -58,16 +60,26 @@ class RecorderDevice : public OutputDevice {
 
   void Record(const uint8_t* msg, size_t n) { RecordAt(msg, n, CurrentClock().NowMs()); }
   // `atMs` is a time of the clock, as NowMs gives it.
+  // Each open handle delivers on a thread of its own, so two handles' messages may arrive out of
+  // the order in which they were sent; they are kept in the order of their time stamps (and of
+  // arrival within one stamp) until the last handle closes.
   void RecordAt(const uint8_t* msg, size_t n, uint32_t atMs) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (smf_) smf_->Message(1, TickAt(atMs), msg, n);
+    if (!smf_) return;
+    const uint32_t tick = TickAt(atMs);
+    auto at = std::upper_bound(pending_.begin(), pending_.end(), tick,
+                               [](uint32_t t, const Pending& p) { return t < p.tick; });
+    pending_.insert(at, Pending{tick, std::vector<uint8_t>(msg, msg + n)});
   }
 
   void CloseSession() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (opens_ == 0 || --opens_ > 0) return;
     baseTick_ = TickNow();
-    if (smf_) smf_->WriteFile(path_);
+    if (!smf_) return;
+    for (const Pending& p : pending_) smf_->Message(1, p.tick, p.bytes.data(), p.bytes.size());
+    pending_.clear();
+    smf_->WriteFile(path_);
   }
 
  private:
@@ -77,7 +89,12 @@ class RecorderDevice : public OutputDevice {
   const std::string name_ = kMidiRecorderName;
   std::mutex mutex_;
   int opens_ = 0;
+  struct Pending {
+    uint32_t tick;
+    std::vector<uint8_t> bytes;
+  };
   std::unique_ptr<SmfWriter> smf_;
+  std::vector<Pending> pending_;  // messages of the current open, in time order
   std::string path_;
   uint32_t baseTick_ = 0;  // ticks recorded before the current open
   uint32_t openedAt_ = 0;  // clock time of the current open
