@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/midi_out.h"
+#include "platform/thread_priority.h"
 
 namespace taktor::platform {
 namespace {
@@ -62,6 +63,7 @@ bool QueuedOutput::DeliverQueued() {
 }
 
 void QueuedOutput::Deliver() {
+  TryRealtimePriority(kDeliveryPriorityLevel);
   for (;;) {
     if (!DeliverQueued()) return;
     if (stop_.load(std::memory_order_acquire)) {

@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "platform/linux/timer_schedule.h"
+#include "platform/thread_priority.h"
 #include "platform/timer.h"
 
 namespace taktor::platform {
@@ -31,9 +32,6 @@ namespace {
 
 constexpr int kMaxEvents = 16;
 constexpr int64_t kNsPerSecond = 1000000000;
-// The real-time priority asked for: a little above the lowest (about JACK's default of 10; the
-// callbacks take microseconds, so an audio thread waits no longer than that for one).
-constexpr int kRealtimePriority = 10;
 
 int64_t NowNs() {
   timespec now{};
@@ -66,25 +64,6 @@ void WaitUntilNs(std::atomic<uint32_t>* word, int64_t deadline) {
 void WakeWaiter(std::atomic<uint32_t>* word) {
   syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE | FUTEX_PRIVATE_FLAG, INT_MAX,
           nullptr, nullptr, 0);
-}
-
-// Real-time scheduling keeps the deadlines when the machine is busy. A process that may not use
-// it at all keeps the normal policy; one whose RLIMIT_RTPRIO allows a lower priority gets that.
-void TryRealtimePriority() {
-  const int lowest = sched_get_priority_min(SCHED_FIFO);
-  const int highest = sched_get_priority_max(SCHED_FIFO);
-  if (lowest < 0 || highest < 0) return;
-  sched_param param{};
-  param.sched_priority =
-      lowest + kRealtimePriority < highest ? lowest + kRealtimePriority : highest;
-  if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0) return;
-  rlimit limit{};
-  if (getrlimit(RLIMIT_RTPRIO, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
-  const auto allowed = static_cast<int>(limit.rlim_cur);
-  if (allowed >= lowest && allowed < param.sched_priority) {
-    param.sched_priority = allowed;
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-  }
 }
 
 struct EventSlot {
@@ -187,7 +166,7 @@ class ThreadTimer final : public TimerService {
  private:
   static void Run(EventSlot* slot) {
     t_currentEvent = slot;
-    TryRealtimePriority();
+    TryRealtimePriority(kTimerPriorityLevel);
     const int64_t interval = static_cast<int64_t>(slot->intervalMs) * kNsPerMs;
     const uint16_t id = slot->id.load(std::memory_order_acquire);
     int64_t k = 1;
