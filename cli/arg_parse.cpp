@@ -4,7 +4,16 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "taktor/taktor_ex.h"
+
 namespace taktor::cli {
+
+std::optional<uint32_t> ResetOptionMask(const std::string& option) {
+  if (option == "--gs") return RESET_GS;
+  if (option == "--gm") return RESET_GM;
+  if (option == "--all-controllers") return RESET_ALL_CONTROLLERS;
+  return std::nullopt;
+}
 
 std::optional<long> ParseWholeInt(const std::string& text) {
   if (text.empty()) {

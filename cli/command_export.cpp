@@ -55,10 +55,10 @@ bool Parse(const Args& args, ExportArgs& e) {
       if (!value(e.out)) return false;
     } else if (a == "--resets") {
       e.render.resets = true;
-    } else if (a == "--gs" || a == "--gm" || a == "--all-controllers") {
+    } else if (const auto bit = ResetOptionMask(a)) {
       // Naming a reset asks for the pre-roll that sends it.
       e.render.resets = true;
-      e.mask |= a == "--gs" ? RESET_GS : a == "--gm" ? RESET_GM : RESET_ALL_CONTROLLERS;
+      e.mask |= *bit;
     } else if (a == "--max-minutes") {
       if (!value(v)) return false;
       auto n = ParseWholeNumber(v);

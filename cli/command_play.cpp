@@ -65,9 +65,9 @@ bool Parse(const Args& args, PlayArgs& p) {
     std::string v;
     if (a == "--port-a" || a == "--port-b") {
       if (!value(p.ports.device[a == "--port-a" ? 0 : 1])) return false;
-    } else if (a == "--gs" || a == "--gm" || a == "--all-controllers") {
+    } else if (const auto bit = ResetOptionMask(a)) {
       p.ports.resetMaskGiven = true;
-      p.ports.resetMask |= a == "--gs" ? RESET_GS : a == "--gm" ? RESET_GM : RESET_ALL_CONTROLLERS;
+      p.ports.resetMask |= *bit;
     } else if (a == "--tempo") {
       if (!value(v)) return false;
       auto bpm = ParseWholeInt(v);

@@ -16,6 +16,7 @@
 
 #include "tests/cli/cli_process.h"
 #include "tests/cli/smf_timing.h"
+#include "tests/support/realtime_probe.h"
 #include "tests/support/smf_reader.h"
 #include "tests/support/song_builder.h"
 
@@ -38,18 +39,6 @@ PlayFolder MakeFolder(const std::string& name) {
   std::ofstream(f.dir + "/TaktorEx.ini") << "[TaktorExDefault]\nMMEPlayTimePeriod=2\n";
   f.env = {{"TAKTOR_CONFIG_DIR", f.dir}, {"TAKTOR_RECORD_OUT", f.recording}};
   return f;
-}
-
-// Whether a thread of this process, and so of the player it starts, may use SCHED_FIFO.
-bool RealtimeAllowed() {
-  bool allowed = false;
-  std::thread probe([&] {
-    sched_param param{};
-    param.sched_priority = sched_get_priority_min(SCHED_FIFO);
-    allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
-  });
-  probe.join();
-  return allowed;
 }
 
 const std::vector<std::string> kToRecorder = {"--port-a", "MIDI Recorder", "--port-b",

@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/linux/timer_schedule.h"
 #include "platform/timer.h"
+#include "tests/support/realtime_probe.h"
 
 namespace taktor::platform {
 namespace {
@@ -152,19 +153,6 @@ TEST(SystemTimerTest, KillDoesNotWaitForALongInterval) {
   EXPECT_EQ(counter.calls.load(), 0);
 }
 
-// Whether this process may run a thread with SCHED_FIFO at any priority (the timer takes a
-// lower one than it asks for when RLIMIT_RTPRIO allows no more).
-bool RealtimeAllowed() {
-  bool allowed = false;
-  std::thread probe([&] {
-    sched_param param{};
-    param.sched_priority = sched_get_priority_min(SCHED_FIFO);
-    allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
-  });
-  probe.join();
-  return allowed;
-}
-
 struct PolicySeen {
   std::atomic<int> policy{-1};
   std::atomic<int> calls{0};
@@ -180,7 +168,7 @@ struct PolicySeen {
 };
 
 TEST(SystemTimerTest, CallbacksRunWithRealtimePolicyWhereverItIsAllowed) {
-  const bool allowed = RealtimeAllowed();
+  const bool allowed = test::RealtimeAllowed();
   PolicySeen seen;
   const uint16_t id = SystemTimer().SetEvent(1, &PolicySeen::Callback, &seen);
   ASSERT_NE(id, 0);

@@ -24,6 +24,20 @@ struct NestingCase {
   bool plays;
 };
 
+// Track 0 plays `key` once (note-on at tick 1, note-off at tick 3) or fails silently with
+// `error`; track 1 plays its note either way.
+void ExpectOnlyTrackZeroFails(const RunResult& result, uint8_t key, bool plays, int16_t error) {
+  ASSERT_TRUE(result.finished);
+  std::vector<TimedMessage> expected;
+  if (plays) {
+    expected = {{1, 0, {0x90, key, 100}}, kOtherTrackOn, {3, 0, {0x90, key, 0}}, kOtherTrackOff};
+  } else {
+    expected = {kOtherTrackOn, kOtherTrackOff};
+  }
+  ExpectSameMessages(SplitMessages(result.entries), expected);
+  EXPECT_EQ(g_engine.tracks[0].errorCode, plays ? 0 : error);
+}
+
 TEST_F(InterpreterTest, SeventeenthNestedLoopEndsOnlyItsTrack) {
   const NestingCase cases[] = {{16, true}, {17, false}};
   for (const NestingCase& c : cases) {
@@ -36,16 +50,7 @@ TEST_F(InterpreterTest, SeventeenthNestedLoopEndsOnlyItsTrack) {
     song.Track(1).Channel(1).Events({Note(61, 4, 2, 100)});
     drain_ = RingDrain();
     ASSERT_NO_FATAL_FAILURE(Load(song));
-    const RunResult result = Run();
-    ASSERT_TRUE(result.finished);
-    std::vector<TimedMessage> expected;
-    if (c.plays) {
-      expected = {{1, 0, {0x90, 60, 100}}, kOtherTrackOn, {3, 0, {0x90, 60, 0}}, kOtherTrackOff};
-    } else {
-      expected = {kOtherTrackOn, kOtherTrackOff};
-    }
-    ExpectSameMessages(SplitMessages(result.entries), expected);
-    EXPECT_EQ(g_engine.tracks[0].errorCode, c.plays ? 0 : TRACK_ERR_LOOP_DEPTH);
+    ExpectOnlyTrackZeroFails(Run(), 60, c.plays, TRACK_ERR_LOOP_DEPTH);
   }
 }
 
@@ -72,16 +77,7 @@ TEST_F(InterpreterTest, SameMeasureChainOfAThousandLinksEndsOnlyItsTrack) {
     song.Track(1).Channel(1).Events({Note(61, 4, 2, 100)});
     drain_ = RingDrain();
     ASSERT_NO_FATAL_FAILURE(Load(song));
-    const RunResult result = Run();
-    ASSERT_TRUE(result.finished);
-    std::vector<TimedMessage> expected;
-    if (c.plays) {
-      expected = {{1, 0, {0x90, 62, 100}}, kOtherTrackOn, {3, 0, {0x90, 62, 0}}, kOtherTrackOff};
-    } else {
-      expected = {kOtherTrackOn, kOtherTrackOff};
-    }
-    ExpectSameMessages(SplitMessages(result.entries), expected);
-    EXPECT_EQ(g_engine.tracks[0].errorCode, c.plays ? 0 : TRACK_ERR_LINK_CHAIN);
+    ExpectOnlyTrackZeroFails(Run(), 62, c.plays, TRACK_ERR_LINK_CHAIN);
   }
 }
 
