@@ -4,19 +4,20 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/cp932_to_utf8.h"
 #include "cli/engine_session.h"
 #include "cli/result_text.h"
 #include "cli/song_text.h"
 #include "cli/terminal_text.h"
 #include "cli/usage.h"
 #include "engine/engine_state.h"
+#include "player/core/shell/cp932_to_utf8.h"
 #include "taktor/taktor_ex.h"
 
 namespace taktor::cli {
 namespace {
 
 using engine::g_engine;
+using player::Cp932ToUtf8;
 
 constexpr size_t kCommentOffset = 8;
 constexpr size_t kCommentSize = 36;

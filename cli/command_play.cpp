@@ -14,7 +14,6 @@
 
 #include "cli/arg_parse.h"
 #include "cli/commands.h"
-#include "cli/cp932_to_utf8.h"
 #include "cli/engine_session.h"
 #include "cli/port_choice.h"
 #include "cli/result_text.h"
@@ -24,13 +23,16 @@
 #include "cli/terminal_keys.h"
 #include "cli/terminal_text.h"
 #include "cli/usage.h"
-#include "player/queue/play_queue.h"
-#include "player/queue/queue_file.h"
-#include "player/queue/song_extension.h"
+#include "player/core/queue/play_queue.h"
+#include "player/core/queue/queue_file.h"
+#include "player/core/queue/song_extension.h"
+#include "player/core/shell/cp932_to_utf8.h"
 #include "taktor/taktor_ex.h"
 
 namespace taktor::cli {
 namespace {
+
+using player::Cp932ToUtf8;
 
 constexpr uint16_t kClient = EngineSession::kClient;
 constexpr uint32_t kRestartAfterMs = 2000;  // 'p' later than this restarts the song

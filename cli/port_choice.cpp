@@ -5,8 +5,8 @@
 #include <charconv>
 #include <cstring>
 
-#include "player/player_state.h"
-#include "player/shell/player_settings.h"
+#include "player/core/player_state.h"
+#include "player/core/shell/player_settings.h"
 
 namespace taktor::cli {
 namespace {

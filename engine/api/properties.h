@@ -3,28 +3,30 @@
 
 #include <cstdint>
 
+#include "taktor/taktor_ex.h"
+
 namespace taktor::engine {
 
 // Word properties.
-constexpr uint16_t kPropInterfaceLevel = 0x2001;  // reads the constant 40
-constexpr uint16_t kPropSongTempo = 0x2002;
-constexpr uint16_t kPropCurrentTempo = 0x2003;
-constexpr uint16_t kPropCurrentMeasure = 0x2004;
-constexpr uint16_t kPropDeviceFlags = 0x2010;
-constexpr uint16_t kPropSmpuViaDeviceName = 0x2020;
-constexpr uint16_t kPropMmePlayTimePeriod = 0x2030;
-constexpr uint16_t kPropSmpuParseTimePeriod = 0x2031;
+constexpr uint16_t kPropInterfaceLevel = PROP_INTERFACE_LEVEL;  // reads the constant 40
+constexpr uint16_t kPropSongTempo = PROP_SONG_TEMPO;
+constexpr uint16_t kPropCurrentTempo = PROP_CURRENT_TEMPO;
+constexpr uint16_t kPropCurrentMeasure = PROP_CURRENT_MEASURE;
+constexpr uint16_t kPropDeviceFlags = PROP_DEVICE_FLAGS;
+constexpr uint16_t kPropSmpuViaDeviceName = PROP_SMPU_VIA_DEVICE_NAME;
+constexpr uint16_t kPropMmePlayTimePeriod = PROP_MME_PLAY_TIME_PERIOD;
+constexpr uint16_t kPropSmpuParseTimePeriod = PROP_SMPU_PARSE_TIME_PERIOD;
 // Long properties.
-constexpr uint16_t kPropResetMaskA = 0x4001;
-constexpr uint16_t kPropResetMaskB = 0x4002;
-constexpr uint16_t kPropElapsedMs = 0x4010;
-constexpr uint16_t kPropElapsedBeats = 0x4011;
-constexpr uint16_t kPropSongLengthMs = 0x4012;
-constexpr uint16_t kPropOptionMask = 0x4020;
-constexpr uint16_t kPropMmePeriodRange = 0x4030;
-constexpr uint16_t kPropSmpuPeriodRange = 0x4031;
-constexpr uint16_t kPropTitle = 0x4100;
-constexpr uint16_t kPropMemo = 0x4201;
+constexpr uint16_t kPropResetMaskA = PROP_RESET_MASK_A;
+constexpr uint16_t kPropResetMaskB = PROP_RESET_MASK_B;
+constexpr uint16_t kPropElapsedMs = PROP_ELAPSED_MS;
+constexpr uint16_t kPropElapsedBeats = PROP_ELAPSED_BEATS;
+constexpr uint16_t kPropSongLengthMs = PROP_SONG_LENGTH_MS;
+constexpr uint16_t kPropOptionMask = PROP_OPTION_MASK;
+constexpr uint16_t kPropMmePeriodRange = PROP_MME_PERIOD_RANGE;
+constexpr uint16_t kPropSmpuPeriodRange = PROP_SMPU_PERIOD_RANGE;
+constexpr uint16_t kPropTitle = PROP_TITLE;
+constexpr uint16_t kPropMemo = PROP_MEMO;
 
 // A new song tempo `bpm` for the loaded song: checked against the tempo the song was loaded
 // with, then handed to the playing path and the song length rescaled. 0 or ERR_OUT_OF_RANGE.

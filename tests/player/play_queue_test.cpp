@@ -1,5 +1,5 @@
 // The play queue: what the command line and drops add, and how the cursor moves.
-#include "player/queue/play_queue.h"
+#include "player/core/queue/play_queue.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "player/player_strings.h"
+#include "player/core/player_strings.h"
 #include "tests/player/config_dir_fixture.h"
 
 namespace taktor::player {

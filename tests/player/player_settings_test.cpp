@@ -1,5 +1,5 @@
 // Reading Taktor.ini at start-up and writing back only what changed at exit.
-#include "player/shell/player_settings.h"
+#include "player/core/shell/player_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 #include "platform/testing/manual_time.h"
 #include "platform/testing/recording_midi_out.h"
-#include "player/player_strings.h"
-#include "player/shell/int_lists.h"
+#include "player/core/player_strings.h"
+#include "player/core/shell/int_lists.h"
 #include "tests/player/config_dir_fixture.h"
 
 namespace taktor::player {

@@ -1,5 +1,5 @@
 // Queue files: the title on the marker line, and writing a list that reads back the same.
-#include "player/queue/queue_file.h"
+#include "player/core/queue/queue_file.h"
 
 #include <gtest/gtest.h>
 

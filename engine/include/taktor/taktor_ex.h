@@ -49,6 +49,31 @@ extern "C" {
 #define ENGINE_SONG_END 0x7F00
 #define ENGINE_TEMPO_CHANGED 0x7F01 /* lParam: microseconds per tick */
 
+/* Word properties (TaktorGetWord / TaktorSetWord). */
+#define PROP_INTERFACE_LEVEL 0x2001        /* get: the constant 40 */
+#define PROP_SONG_TEMPO 0x2002             /* get/set: the song's tempo in beats per minute */
+#define PROP_CURRENT_TEMPO 0x2003          /* get: the tempo now, beats per minute */
+#define PROP_CURRENT_MEASURE 0x2004        /* get: the measure now playing */
+#define PROP_DEVICE_FLAGS 0x2010           /* get: DEV_* bits of the devices present */
+#define PROP_SMPU_VIA_DEVICE_NAME 0x2020   /* get/set: map S-MPU ports by device name */
+#define PROP_MME_PLAY_TIME_PERIOD 0x2030   /* get/set: timer period of the MME path, ms */
+#define PROP_SMPU_PARSE_TIME_PERIOD 0x2031 /* get/set: timer period of the S-MPU path, ms */
+
+/* Long properties (TaktorGetLong / TaktorSetLong). */
+#define PROP_RESET_MASK_A 0x4001      /* get/set: RESET_* bits for port A */
+#define PROP_RESET_MASK_B 0x4002      /* get/set: RESET_* bits for port B */
+#define PROP_ELAPSED_MS 0x4010        /* get: milliseconds played */
+#define PROP_ELAPSED_BEATS 0x4011     /* get: beats played */
+#define PROP_SONG_LENGTH_MS 0x4012    /* get: the song's length in milliseconds */
+#define PROP_OPTION_MASK 0x4020       /* get/set: OPT_* bits */
+#define PROP_MME_PERIOD_RANGE 0x4030  /* get: low word the shortest, high word the longest period \
+                                       */
+#define PROP_SMPU_PERIOD_RANGE 0x4031 /* get: the same for the S-MPU path */
+#define PROP_TITLE \
+  0x4100                 /* get: `const char*` to the title bytes (64, Shift-JIS, not terminated) */
+#define PROP_MEMO 0x4201 /* get: `const char*` to the memo bytes (336, Shift-JIS, 12 lines of 28) \
+                          */
+
 /* Option bits of property 0x4020. */
 #define OPT_NOTE_OFF_8N 0x1
 #define OPT_ALL_NOTES_OFF 0x2

@@ -1,4 +1,4 @@
-#include "player/shell/engine_binding.h"
+#include "player/core/shell/engine_binding.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,10 +6,10 @@
 
 #include "platform/library.h"
 #include "platform/profile.h"
-#include "player/player_state.h"
-#include "player/player_strings.h"
-#include "player/shell/engine_fallbacks.h"
-#include "player/shell/setting_names.h"
+#include "player/core/player_state.h"
+#include "player/core/player_strings.h"
+#include "player/core/shell/engine_fallbacks.h"
+#include "player/core/shell/setting_names.h"
 
 namespace taktor::player {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "player/player_state.h"
+#include "player/core/player_state.h"
 
 namespace taktor::player {
 

@@ -1,4 +1,4 @@
-#include "player/queue/queue_file.h"
+#include "player/core/queue/queue_file.h"
 
 #include <strings.h>
 
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "player/player_strings.h"
-#include "player/queue/song_extension.h"
+#include "player/core/player_strings.h"
+#include "player/core/queue/song_extension.h"
 
 namespace taktor::player {
 namespace {

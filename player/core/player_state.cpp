@@ -1,4 +1,4 @@
-#include "player/player_state.h"
+#include "player/core/player_state.h"
 
 namespace taktor::player {
 

@@ -1,7 +1,7 @@
 // Settings that hold several integers in one value: window rectangles and reset choices.
 #pragma once
 
-#include "player/player_state.h"
+#include "player/core/player_state.h"
 
 namespace taktor::player {
 

@@ -1,4 +1,4 @@
-#include "player/shell/parse_int.h"
+#include "player/core/shell/parse_int.h"
 
 namespace taktor::player {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "player/player_strings.h"
+#include "player/core/player_strings.h"
 
 namespace taktor::player {
 

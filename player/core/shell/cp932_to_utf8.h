@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <string>
 
-namespace taktor::cli {
+namespace taktor::player {
 
 // Decodes `n` bytes of CP932 text into UTF-8. A byte sequence that is not valid CP932 becomes
 // '?', and a double-byte character cut off at the end is dropped; decoding never fails.
 std::string Cp932ToUtf8(const char* bytes, size_t n);
 
-}  // namespace taktor::cli
+}  // namespace taktor::player

@@ -1,4 +1,4 @@
-#include "player/shell/player_settings.h"
+#include "player/core/shell/player_settings.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,11 +6,11 @@
 
 #include "platform/midi_out.h"
 #include "platform/profile.h"
-#include "player/player_strings.h"
-#include "player/shell/int_lists.h"
-#include "player/shell/parse_int.h"
-#include "player/shell/setting_names.h"
-#include "player/shell/shift_jis.h"
+#include "player/core/player_strings.h"
+#include "player/core/shell/int_lists.h"
+#include "player/core/shell/parse_int.h"
+#include "player/core/shell/setting_names.h"
+#include "player/core/shell/shift_jis.h"
 
 namespace taktor::player {
 namespace {

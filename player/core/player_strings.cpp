@@ -1,4 +1,4 @@
-#include "player/player_strings.h"
+#include "player/core/player_strings.h"
 
 #include <algorithm>
 #include <cstring>

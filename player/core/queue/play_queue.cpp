@@ -1,11 +1,11 @@
-#include "player/queue/play_queue.h"
+#include "player/core/queue/play_queue.h"
 
 #include <cstring>
 #include <new>
 
-#include "player/player_strings.h"
-#include "player/queue/queue_file.h"
-#include "player/queue/song_extension.h"
+#include "player/core/player_strings.h"
+#include "player/core/queue/queue_file.h"
+#include "player/core/queue/song_extension.h"
 
 namespace taktor::player {
 

@@ -1,4 +1,4 @@
-#include "player/queue/song_extension.h"
+#include "player/core/queue/song_extension.h"
 
 #include <strings.h>
 
