@@ -6,6 +6,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   librtmidi-dev libfluidsynth-dev libasound2-dev timgm6mb-soundfont
   jackd2 libjack-jackd2-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth xdotool imagemagick fonts-ipafont-gothic
+  clang libfuzzer-14-dev fakeroot dpkg-dev
 )
 missing=()
 for p in "${packages[@]}"; do
