@@ -25,6 +25,7 @@
 #include "cli/usage.h"
 #include "player/core/queue/play_queue.h"
 #include "player/core/queue/queue_file.h"
+#include "player/core/queue/song_end_rule.h"
 #include "player/core/queue/song_extension.h"
 #include "player/core/shell/cp932_to_utf8.h"
 #include "taktor/taktor_ex.h"
@@ -147,10 +148,14 @@ class PlaySession {
     }
     bool allPlayed = true;
     int failuresInRow = 0;
-    const char* next = player::QueueTakeNext(queue_, args_.repeat);
+    // The songs came from the command line: the queue plays through and the program ends after
+    // its last song, until 's' ends that run.
+    const char* next = player::StartQueueRun(queue_, run_, args_.repeat);
+    bool play = true;
     while (next) {
       std::string path = next;
-      std::optional<SongOutcome> outcome = PlaySong(path);
+      std::optional<SongOutcome> outcome = PlaySong(path, play);
+      play = true;
       if (!outcome) {
         allPlayed = false;
         if (StopSignal() != 0) {
@@ -160,19 +165,27 @@ class PlaySession {
         if (++failuresInRow >= queue_.entryCount) {
           break;
         }
-        next = player::QueueTakeNext(queue_, args_.repeat);
-        continue;
+        outcome = SongOutcome::kEnded;  // a song that does not load is skipped
+      } else {
+        failuresInRow = 0;
       }
-      failuresInRow = 0;
       if (*outcome == SongOutcome::kSignal) {
         return 128 + StopSignal();
       }
       if (*outcome == SongOutcome::kQuit) {
         break;
       }
-      next = *outcome == SongOutcome::kNext       ? player::QueueSkip(queue_)
-             : *outcome == SongOutcome::kPrevious ? player::QueuePrevious(queue_)
-                                                  : player::QueueTakeNext(queue_, args_.repeat);
+      if (*outcome == SongOutcome::kNext) {
+        next = player::QueueSkip(queue_);
+      } else if (*outcome == SongOutcome::kPrevious) {
+        next = player::QueuePrevious(queue_);
+      } else {
+        // The terminal has no Auto Play setting: it plays every song it loads.
+        const player::NextSongStep step =
+            player::NextSongAfterStop(queue_, run_, /*autoPlay=*/true, args_.repeat);
+        next = step.path;
+        play = step.action == player::NextSongAction::kLoadAndPlay;
+      }
     }
     return allPlayed ? 0 : 1;
   }
@@ -180,8 +193,9 @@ class PlaySession {
   bool TempoRefused() const { return tempoRefused_; }
 
  private:
-  // Loads and plays one song; nothing when it was refused or could not start.
-  std::optional<SongOutcome> PlaySong(const std::string& path) {
+  // Loads one song and plays it (or, without `play`, waits stopped for space); nothing when it
+  // was refused or could not start.
+  std::optional<SongOutcome> PlaySong(const std::string& path, bool play) {
     path_ = path;
     int16_t r = TaktorLoad(kClient, path.c_str());
     if (r != 0) {
@@ -194,7 +208,7 @@ class PlaySession {
       tempoRefused_ = true;
       return SongOutcome::kQuit;
     }
-    return Drive(path);
+    return Drive(path, play);
   }
 
   void ShowSongHeader(const std::string& path) {
@@ -249,8 +263,10 @@ class PlaySession {
     return r;
   }
 
-  std::optional<SongOutcome> Drive(const std::string& path) {
-    int16_t r = Start();
+  std::optional<SongOutcome> Drive(const std::string& path, bool play) {
+    playing_ = false;
+    paused_ = false;
+    int16_t r = play ? Start() : 0;
     if (r != 0) {
       std::fprintf(stderr, "%s: cannot play: %s\n", path.c_str(), ResultText(r).c_str());
       return std::nullopt;
@@ -316,6 +332,7 @@ class PlaySession {
         }
         return std::nullopt;
       case 's':
+        player::EndQueueRun(run_);  // from now on the end of the queue does not end the program
         TaktorStop(kClient, 1);
         playing_ = false;
         paused_ = false;
@@ -376,6 +393,7 @@ class PlaySession {
   const PlayArgs& args_;
   const PortChoice& ports_;
   player::PlayQueue queue_;
+  player::PlayerState run_;  // the queue's start flags
   TerminalKeys keys_;
   StatusLine status_;
   PlayStatus shown_;  // the song's status as last read

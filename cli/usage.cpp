@@ -40,6 +40,7 @@ constexpr char kPlay[] =
     "  n      next song          p  previous song (after 2 seconds: restart this one)\n"
     "  + -    tempo up / down    q  quit\n"
     "n after the last song goes on with the first, p on the first with the last.\n"
+    "After s the program no longer ends with the last song: the first one waits, stopped.\n"
     "Ctrl-C stops as q does; Ctrl-Z pauses the song before the program is suspended.\n"
     "Without a terminal the songs play straight through.\n"
     "\n"

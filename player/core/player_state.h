@@ -21,17 +21,6 @@ constexpr int32_t kNotRead = -1;         // as-read copy of a value that was mis
 constexpr uint32_t kSwitchesNotRead = 0xFFFFFFFF;
 constexpr int16_t kRectUnset = -32767;  // left edge of savedWindowRect when nothing was read
 
-// Opaque window handles of the window layer.
-using WindowHandle = void*;
-
-// One child strip of the main window (toolbar, title strip, status strip).
-struct PanelSlot {
-  WindowHandle window = nullptr;
-  int16_t visibleHeight = 0;  // 0 = hidden
-  int16_t width = 0;
-  int16_t height = 0;
-};
-
 // Settings read from Taktor.ini at start-up and written back at exit. The *Read fields hold each
 // value as it was read (kNotRead when it was missing or unparsable) so that only changes are
 // written.
@@ -64,30 +53,24 @@ struct DeviceList {
   std::vector<TaktorDeviceRecord> records;
 };
 
-// The player's run-time state.
+// The player's run-time state. Windows, panels, fonts and their geometry belong to the window
+// layer, which keeps its own objects; this record holds only what the window-free core and the
+// front ends share.
 struct PlayerState {
-  uint16_t instance = 0;  // the client handle of every engine call
-  WindowHandle mainWindow = nullptr;
+  uint16_t instance = 0;          // the client handle of every engine call
   void* engineLibrary = nullptr;  // the loaded engine library; null when not loaded
   const char* commandLine = nullptr;
   int16_t SongLoaded = 0;
-  int16_t ContinueQueue = 0;
-  int16_t ExitAfterQueue = 0;
+  int16_t ContinueQueue = 0;   // play through the queue even without Auto Play (song_end_rule.h)
+  int16_t ExitAfterQueue = 0;  // end the program when the queue runs out (song_end_rule.h)
   uint32_t lastShownElapsedMs = 0xFFFFFFFF;
   uint16_t lastShownMeasure = 0;
   uint16_t timerId = 0;
-  PanelSlot panels[3];  // toolbar, title strip, status strip
-  int16_t panelsMaxWidth = 0;
-  int16_t panelsTotalHeight = 0;
   DeviceList deviceList;
-  void* panelFont = nullptr;
-  int16_t cellWidth = 0;
-  int16_t cellHeight = 0;
   uint16_t baseTempo = 0;
   char currentSongPath[kPathBufferSize] = {};
   int16_t portDeviceId[2] = {DEVICE_ID_MAPPER, DEVICE_ID_MAPPER};
   int16_t lastShowCommand = 0;
-  WindowHandle songMemoWindow = nullptr;
 };
 
 extern PlayerState g_player;

@@ -60,19 +60,21 @@ extern "C" {
 #define PROP_SMPU_PARSE_TIME_PERIOD 0x2031 /* get/set: timer period of the S-MPU path, ms */
 
 /* Long properties (TaktorGetLong / TaktorSetLong). */
-#define PROP_RESET_MASK_A 0x4001      /* get/set: RESET_* bits for port A */
-#define PROP_RESET_MASK_B 0x4002      /* get/set: RESET_* bits for port B */
-#define PROP_ELAPSED_MS 0x4010        /* get: milliseconds played */
-#define PROP_ELAPSED_BEATS 0x4011     /* get: beats played */
-#define PROP_SONG_LENGTH_MS 0x4012    /* get: the song's length in milliseconds */
-#define PROP_OPTION_MASK 0x4020       /* get/set: OPT_* bits */
-#define PROP_MME_PERIOD_RANGE 0x4030  /* get: low word the shortest, high word the longest period \
+#define PROP_RESET_MASK_A 0x4001   /* get/set: RESET_* bits for port A */
+#define PROP_RESET_MASK_B 0x4002   /* get/set: RESET_* bits for port B */
+#define PROP_ELAPSED_MS 0x4010     /* get: milliseconds played */
+#define PROP_ELAPSED_BEATS 0x4011  /* get: beats played */
+#define PROP_SONG_LENGTH_MS 0x4012 /* get: the song's length in milliseconds */
+#define PROP_OPTION_MASK 0x4020    /* get/set: OPT_* bits */
+#define PROP_MME_PERIOD_RANGE                                                                     \
+  0x4030                              /* get: low word the shortest, high word the longest period \
                                        */
 #define PROP_SMPU_PERIOD_RANGE 0x4031 /* get: the same for the S-MPU path */
 #define PROP_TITLE \
-  0x4100                 /* get: `const char*` to the title bytes (64, Shift-JIS, not terminated) */
-#define PROP_MEMO 0x4201 /* get: `const char*` to the memo bytes (336, Shift-JIS, 12 lines of 28) \
-                          */
+  0x4100 /* get: `const char*` to the title bytes (64, Shift-JIS, not terminated) */
+#define PROP_MEMO                                                                 \
+  0x4201 /* get: `const char*` to the memo bytes (336, Shift-JIS, 12 lines of 28) \
+          */
 
 /* Option bits of property 0x4020. */
 #define OPT_NOTE_OFF_8N 0x1
