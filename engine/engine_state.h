@@ -160,6 +160,9 @@ struct EngineState {
   char smpuPortNames[2][32] = {};
   uint16_t smpuUnits = 0;
   uint16_t deviceFlags = 0;
+  // Whether deviceFlags was built since the open: the system's devices are looked at only when
+  // the list or the flags are first asked for.
+  bool deviceFlagsBuilt = false;
   std::atomic<int16_t> playState{PLAY_STOPPED};
   int16_t smpuActive = 0;
   int16_t portIds[2] = {};

@@ -5,6 +5,7 @@
 
 #include "engine/api/engine_strings.h"
 #include "engine/api/export_guard.h"
+#include "engine/api/properties.h"
 #include "engine/api/text_compare.h"
 #include "engine/engine_state.h"
 #include "platform/memory_check.h"
@@ -60,9 +61,7 @@ void SetSmpuRecord(TaktorDeviceRecord& record, int16_t id, uint16_t nameId) {
   SetRecord(record, id, name);
 }
 
-int16_t CountDevices(int16_t* count) {
-  EngineState& e = g_engine;
-  const DeviceSurvey s = Survey();
+uint16_t FlagsOf(const DeviceSurvey& s) {
   uint16_t flags = 0;
   if (s.mmeDevices > 0) {
     flags |= DEV_MME;
@@ -71,8 +70,14 @@ int16_t CountDevices(int16_t* count) {
     flags |= DEV_MAPPER;
   }
   // The unit bits tell what was found, whether or not its ports are listed.
-  flags |= e.smpuUnits & (DEV_SMPU1 | DEV_SMPU2);
-  e.deviceFlags = flags;
+  flags |= g_engine.smpuUnits & (DEV_SMPU1 | DEV_SMPU2);
+  return flags;
+}
+
+int16_t CountDevices(int16_t* count) {
+  const DeviceSurvey s = Survey();
+  g_engine.deviceFlags = FlagsOf(s);
+  g_engine.deviceFlagsBuilt = true;
   *count = static_cast<int16_t>(EntryCount(s));
   return 0;
 }
@@ -119,6 +124,11 @@ int16_t FillDeviceRecords(TaktorDeviceRecord* records, uint16_t sizeBytes) {
 }
 
 }  // namespace
+
+uint16_t DeviceFlags() {
+  return g_engine.deviceFlagsBuilt ? g_engine.deviceFlags : FlagsOf(Survey());
+}
+
 }  // namespace taktor::engine
 
 using taktor::engine::GuardedExport;

@@ -51,8 +51,10 @@ int16_t OpenEngine(uint16_t client, uint16_t window) {
   e.smpuUnits = 0;
   (void)LoadSmpuDriver();
 
-  int16_t count = 0;
-  (void)TaktorOutGetNumDevs(client, &count);
+  // The device flags are built when they or the list are first asked for (DeviceFlags), not
+  // here: an open that plays nothing (an export) must not wake the MIDI and audio systems.
+  e.deviceFlags = 0;
+  e.deviceFlagsBuilt = false;
 
   e.midiOutHandle[0] = 0;
   e.midiOutHandle[1] = 0;

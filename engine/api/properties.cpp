@@ -92,7 +92,7 @@ bool GetWordValue(uint16_t id, WordResult& r) {
                : WordResult{0, ERR_NO_SONG};
       return true;
     case kPropDeviceFlags:
-      r = {e.deviceFlags, 0};
+      r = {DeviceFlags(), 0};
       return true;
     case kPropSmpuViaDeviceName:
       r = {static_cast<uint16_t>(e.smpuViaDeviceName), 0};

@@ -32,4 +32,8 @@ constexpr uint16_t kPropMemo = PROP_MEMO;
 // with, then handed to the playing path and the song length rescaled. 0 or ERR_OUT_OF_RANGE.
 int16_t SetSongTempo(uint16_t bpm);
 
+// The device flags (property 0x2010): as the last TaktorOutGetNumDevs built them, or, before
+// the first one since the open, from a look at the devices now (nothing is stored).
+uint16_t DeviceFlags();
+
 }  // namespace taktor::engine

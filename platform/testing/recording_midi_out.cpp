@@ -97,13 +97,20 @@ void RecordingMidiOut::ClearMessages() {
   messages_.clear();
 }
 
+int RecordingMidiOut::ListQueries() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return listQueries_;
+}
+
 uint16_t RecordingMidiOut::NumDevs() {
   std::lock_guard<std::mutex> lock(mutex_);
+  ++listQueries_;
   return static_cast<uint16_t>(devices_.size());
 }
 
 uint16_t RecordingMidiOut::GetDevCaps(int32_t id, MidiOutCaps* caps) {
   std::lock_guard<std::mutex> lock(mutex_);
+  ++listQueries_;
   const Device* device = DeviceFor(id);
   if (device == nullptr || (id == kMidiMapperId && !hasMapper_)) return MMSYSERR_BADDEVICEID;
   if (caps == nullptr) return MMSYSERR_ERROR;

@@ -46,6 +46,8 @@ class RecordingMidiOut : public MidiOutSystem {
   int CloseCount(int32_t id) const;
   bool IsOpen(int32_t id) const;
   int LongMsgCalls() const;
+  // NumDevs and GetDevCaps calls so far: how often the device list was looked at.
+  int ListQueries() const;
   void ClearMessages();
 
   // MidiOutSystem.
@@ -77,6 +79,7 @@ class RecordingMidiOut : public MidiOutSystem {
   int notReady_ = 0;
   int stillPlaying_ = 0;
   int longMsgCalls_ = 0;
+  int listQueries_ = 0;
   bool installed_ = false;
   std::vector<RecordedMessage> messages_;
 };

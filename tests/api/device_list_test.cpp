@@ -126,6 +126,20 @@ TEST_F(DeviceListTest, SmpuRecordsComeBeforeTheMapperAndTheDevices) {
   EXPECT_EQ(g_engine.deviceFlags, DEV_SMPU1 | DEV_MME | DEV_MAPPER);
 }
 
+// An open that never asks for the list (an export) leaves the system's devices alone; the flags
+// are still right when they are read.
+TEST_F(DeviceListTest, OpenLeavesTheDevicesAloneUntilTheyAreAskedFor) {
+  midi_.AddDevice("One");
+  midi_.SetMapper("Mapper");
+  OpenWithUnits(DEV_SMPU1, 1);
+  EXPECT_EQ(midi_.ListQueries(), 0);
+  uint16_t flags = 0;
+  ASSERT_EQ(TaktorGetWord(kClient, 0x2010, &flags), 0);
+  EXPECT_EQ(flags, DEV_SMPU1 | DEV_MME | DEV_MAPPER);
+  EXPECT_GT(midi_.ListQueries(), 0);
+  EXPECT_FALSE(g_engine.deviceFlagsBuilt) << "reading a property stores nothing";
+}
+
 TEST_F(DeviceListTest, FlagsFollowTheDevicesAtEveryCount) {
   OpenWithUnits(0, 1);
   EXPECT_EQ(Count(), 0);

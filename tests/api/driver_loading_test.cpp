@@ -17,6 +17,13 @@ using engine::g_engine;
 
 using DriverLoadingTest = EngineTest;
 
+// The device flags as the client reads them (property 0x2010).
+uint16_t FlagsProperty() {
+  uint16_t flags = 0xFFFF;
+  EXPECT_EQ(TaktorGetWord(kClient, 0x2010, &flags), 0);
+  return flags;
+}
+
 #if defined(DRIVER_CASE_complete)
 
 int StandInCounter(const char* name) {
@@ -40,7 +47,7 @@ TEST_F(DriverLoadingTest, CompleteDriverIsBoundAndItsAnsweringUnitListed) {
   EXPECT_EQ(StandInCounter("StandInLastMessage"), 0x7FFF);
   EXPECT_EQ(g_engine.smpuUnits, DEV_SMPU2);
   EXPECT_EQ(g_engine.smpu.handle, -1);
-  EXPECT_EQ(g_engine.deviceFlags, DEV_SMPU2 | DEV_MME);
+  EXPECT_EQ(FlagsProperty(), DEV_SMPU2 | DEV_MME);
 
   // Reached by port name the unit is not listed; under its own ids it comes first.
   int16_t n = 0;
@@ -80,7 +87,7 @@ TEST_F(DriverLoadingTest, DriverLackingAnEntryIsFreedAndOpenGoesOn) {
   }
   // Its units would answer, but without every entry the S-MPU is not used at all.
   EXPECT_EQ(g_engine.smpuUnits, 0);
-  EXPECT_EQ(g_engine.deviceFlags & (DEV_SMPU1 | DEV_SMPU2), 0);
+  EXPECT_EQ(FlagsProperty() & (DEV_SMPU1 | DEV_SMPU2), 0);
   ASSERT_EQ(TaktorSetWord(kClient, 0x2020, 0), 0);
   int16_t n = -1;
   ASSERT_EQ(TaktorOutGetNumDevs(kClient, &n), 0);
@@ -100,7 +107,7 @@ TEST_F(DriverLoadingTest, UnloadableDriverFileLeavesTheSmpuUnavailable) {
   midi_.AddDevice("Synth");
   Open();
   EXPECT_EQ(g_engine.smpuUnits, 0);
-  EXPECT_EQ(g_engine.deviceFlags, DEV_MME);
+  EXPECT_EQ(FlagsProperty(), DEV_MME);
   EXPECT_EQ(TaktorStatus(kClient), PLAY_STOPPED);
   EXPECT_EQ(TaktorClose(kClient), 0);
 }

@@ -73,6 +73,26 @@ TEST(MemoryCheckTest, RangeOverTwoAdjacentWritableMappings) {
   munmap(first, 3 * page);
 }
 
+// Ranges seen before are answered from what the last reading of the table found; memory that
+// has gone since must still be refused, and memory mapped later found.
+TEST(MemoryCheckTest, AnswersFollowMappingsThatComeAndGo) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* base = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(base, MAP_FAILED);
+  char* first = static_cast<char*>(base);
+  ASSERT_TRUE(IsWritablePointer(first, 2 * page));
+  ASSERT_EQ(munmap(first + page, page), 0);
+  EXPECT_TRUE(IsWritablePointer(first, page)) << "the page that stayed";
+  EXPECT_FALSE(IsWritablePointer(first, 2 * page)) << "a range into the page that went";
+  EXPECT_FALSE(IsWritablePointer(first + page, 1));
+  ASSERT_NE(mmap(first + page, page, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0),
+            MAP_FAILED);
+  EXPECT_TRUE(IsWritablePointer(first + page, page)) << "mapped again";
+  ASSERT_EQ(munmap(first, 2 * page), 0);
+  EXPECT_FALSE(IsWritablePointer(first, 1)) << "both gone";
+}
+
 // The guard page below a thread's stack is mapped, but not writable.
 TEST(MemoryCheckTest, GuardPageOfAThreadStack) {
   struct Result {
