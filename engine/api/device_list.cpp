@@ -131,13 +131,13 @@ uint16_t DeviceFlags() {
 
 }  // namespace taktor::engine
 
-using taktor::engine::GuardedExport;
 using taktor::engine::IsClient;
+using taktor::engine::LockedExport;
 
 // Counts the device list's entries and rebuilds the device flags (property 0x2010). Results:
 // 0; 30001 (the count then reads 0); 30007 the count is not writable.
 extern "C" TAKTOR_API int16_t TaktorOutGetNumDevs(uint16_t client, int16_t* count) {
-  return GuardedExport(ERR_BAD_POINTER, [&]() -> int16_t {
+  return LockedExport(ERR_BAD_POINTER, [&]() -> int16_t {
     const bool writable = taktor::platform::IsWritablePointer(count, sizeof *count);
     if (!IsClient(client)) {
       if (writable) {
@@ -156,7 +156,7 @@ extern "C" TAKTOR_API int16_t TaktorOutGetNumDevs(uint16_t client, int16_t* coun
 // 0; 30001; 30007 the array is not writable; 30002 wrong size (the array is then untouched).
 extern "C" TAKTOR_API int16_t TaktorOutGetDevCaps(uint16_t client, TaktorDeviceRecord* records,
                                                   uint16_t sizeBytes) {
-  return GuardedExport(ERR_BAD_PARAMETER, [&]() -> int16_t {
+  return LockedExport(ERR_BAD_PARAMETER, [&]() -> int16_t {
     if (!IsClient(client)) {
       return ERR_BAD_HANDLE;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <new>
 
 #include "engine/engine_state.h"
@@ -26,6 +27,21 @@ int16_t GuardedExport(int16_t onFailure, Body&& body) noexcept {
   } catch (...) {
     return onFailure;
   }
+}
+
+// The one lock of the client's exports: each holds it for its whole run, so calls from several
+// threads take turns instead of meeting on the song and the rings. Recursive, because an export
+// may call another. The timer thread and the driver's callbacks never take it (they would wait
+// on an export that waits for them); they keep to the atomics and busy flags.
+inline std::recursive_mutex g_exportLock;
+
+// GuardedExport under the export lock: the frame of every export a client calls.
+template <typename Body>
+int16_t LockedExport(int16_t onFailure, Body&& body) noexcept {
+  return GuardedExport(onFailure, [&]() -> int16_t {
+    std::lock_guard<std::recursive_mutex> turn(g_exportLock);
+    return body();
+  });
 }
 
 }  // namespace taktor::engine

@@ -108,8 +108,8 @@ int16_t LoadSongFile(const char* path) {
 }  // namespace taktor::engine
 
 using taktor::engine::g_engine;
-using taktor::engine::GuardedExport;
 using taktor::engine::IsClient;
+using taktor::engine::LockedExport;
 
 // Library exit: nothing to do. Returns 1.
 extern "C" TAKTOR_API int16_t WEP(int16_t /*exitType*/) {
@@ -125,7 +125,7 @@ extern "C" TAKTOR_API uint16_t TaktorGetAPIVersion(void) {
 // memory for the rings; 32766 a port name string is missing (the engine then stays closed);
 // 30011 the exclusive message header could not be allocated (the engine is then open).
 extern "C" TAKTOR_API int16_t TaktorOpen(uint16_t client, uint16_t notifyWindow) {
-  return GuardedExport(ERR_NO_MEMORY, [&]() -> int16_t {
+  return LockedExport(ERR_NO_MEMORY, [&]() -> int16_t {
     if (g_engine.clientHandle.load(std::memory_order_acquire) != 0) {
       return ERR_ALREADY_OPEN;
     }
@@ -138,7 +138,7 @@ extern "C" TAKTOR_API int16_t TaktorOpen(uint16_t client, uint16_t notifyWindow)
 
 // Stops playback and frees everything the engine holds. Results: 0; 30001.
 extern "C" TAKTOR_API int16_t TaktorClose(uint16_t client) {
-  return GuardedExport(ERR_BAD_HANDLE, [&]() -> int16_t {
+  return LockedExport(ERR_BAD_HANDLE, [&]() -> int16_t {
     if (!IsClient(client)) {
       return ERR_BAD_HANDLE;
     }
@@ -150,7 +150,7 @@ extern "C" TAKTOR_API int16_t TaktorClose(uint16_t client) {
 // Stops playback and loads the song file at `path` in place of the current song. Results: 0;
 // 30001; the loader's 30010, 30011, 30020 to 30023.
 extern "C" TAKTOR_API int16_t TaktorLoad(uint16_t client, const char* path) {
-  return GuardedExport(ERR_FILE_READ, [&]() -> int16_t {
+  return LockedExport(ERR_FILE_READ, [&]() -> int16_t {
     if (!IsClient(client)) {
       return ERR_BAD_HANDLE;
     }
@@ -160,7 +160,7 @@ extern "C" TAKTOR_API int16_t TaktorLoad(uint16_t client, const char* path) {
 
 // The play state (0 stopped, 1 playing, 2 paused), or 30001.
 extern "C" TAKTOR_API int16_t TaktorStatus(uint16_t client) {
-  return GuardedExport(ERR_BAD_HANDLE, [&]() -> int16_t {
+  return LockedExport(ERR_BAD_HANDLE, [&]() -> int16_t {
     if (!IsClient(client)) {
       return ERR_BAD_HANDLE;
     }

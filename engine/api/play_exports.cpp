@@ -95,14 +95,14 @@ int16_t Play(const int16_t* ports, int16_t count) {
 }  // namespace taktor::engine
 
 using taktor::engine::g_engine;
-using taktor::engine::GuardedExport;
 using taktor::engine::IsClient;
+using taktor::engine::LockedExport;
 
 // Starts the loaded song from its beginning on `count` (1 or 2) ports, or resumes a paused one.
 // Results: 0; 30001; 30030 no song; 30002 bad count or an S-MPU id that is not listed; 30005
 // S-MPU and other ports mixed; 31001 no timer; an MME open error passed through.
 extern "C" TAKTOR_API int16_t TaktorPlay(uint16_t client, const int16_t* ports, int16_t count) {
-  return GuardedExport(ERR_TIMER, [&]() -> int16_t {
+  return LockedExport(ERR_TIMER, [&]() -> int16_t {
     if (!IsClient(client)) {
       return ERR_BAD_HANDLE;
     }
@@ -113,7 +113,7 @@ extern "C" TAKTOR_API int16_t TaktorPlay(uint16_t client, const int16_t* ports, 
 // Pauses playback (silencing the outputs); from the stopped state only the state changes.
 // Results: 0; 30001; 30030 no song.
 extern "C" TAKTOR_API int16_t TaktorPause(uint16_t client) {
-  return GuardedExport(ERR_NO_SONG, [&]() -> int16_t {
+  return LockedExport(ERR_NO_SONG, [&]() -> int16_t {
     if (!IsClient(client)) {
       return ERR_BAD_HANDLE;
     }
@@ -127,7 +127,7 @@ extern "C" TAKTOR_API int16_t TaktorPause(uint16_t client) {
 // Stops playback; with `wait` nonzero returns once the play state reads stopped. Results: 0;
 // 30001; 30030 no song.
 extern "C" TAKTOR_API int16_t TaktorStop(uint16_t client, int16_t wait) {
-  return GuardedExport(ERR_NO_SONG, [&]() -> int16_t {
+  return LockedExport(ERR_NO_SONG, [&]() -> int16_t {
     if (!IsClient(client)) {
       return ERR_BAD_HANDLE;
     }

@@ -1,5 +1,6 @@
 // The property exports: numbered 16- and 32-bit values of the engine and the loaded song. Called
-// on the client's thread while playback may run; no exception leaves them.
+// on the client's thread while playback may run; no exception leaves them. The getters only
+// read: a loaded song is addressable from its load on, so they have nothing to make ready.
 #include "engine/api/properties.h"
 
 #include <cstdint>
@@ -189,7 +190,6 @@ int16_t GetWord(uint16_t id, uint16_t* value) {
   if (!platform::IsWritablePointer(value, sizeof *value)) {
     return ERR_BAD_POINTER;
   }
-  MakeSongAddressable();
   WordResult r{};
   if (!GetWordValue(id, r)) {
     return ERR_BAD_PROPERTY;
@@ -206,7 +206,6 @@ int16_t GetLong(uint16_t id, void* value) {
       !platform::IsWritablePointer(value, sizeof(const char*))) {
     return ERR_BAD_POINTER;
   }
-  MakeSongAddressable();
   const char* text = nullptr;
   int16_t code = 0;
   if (GetTextPointer(id, text, code)) {
@@ -242,13 +241,13 @@ int16_t SetLong(uint16_t id, uint32_t value) {
 }  // namespace
 }  // namespace taktor::engine
 
-using taktor::engine::GuardedExport;
 using taktor::engine::IsClient;
+using taktor::engine::LockedExport;
 
 // Reads word property `id` into *value. Results: 0; 30001; 30007 the pointer is not writable;
 // 30003 unknown id (nothing written); 30030 no song (the placeholder is written).
 extern "C" TAKTOR_API int16_t TaktorGetWord(uint16_t client, uint16_t id, uint16_t* value) {
-  return GuardedExport(ERR_BAD_PROPERTY, [&]() -> int16_t {
+  return LockedExport(ERR_BAD_PROPERTY, [&]() -> int16_t {
     if (!IsClient(client)) {
       return ERR_BAD_HANDLE;
     }
@@ -259,7 +258,7 @@ extern "C" TAKTOR_API int16_t TaktorGetWord(uint16_t client, uint16_t id, uint16
 // Sets word property `id`. Results: 0; 30001; 30003 unknown or read-only id; 30004 out of
 // range; 30030 the tempo without a song.
 extern "C" TAKTOR_API int16_t TaktorSetWord(uint16_t client, uint16_t id, uint16_t value) {
-  return GuardedExport(ERR_BAD_PROPERTY, [&]() -> int16_t {
+  return LockedExport(ERR_BAD_PROPERTY, [&]() -> int16_t {
     if (!IsClient(client)) {
       return ERR_BAD_HANDLE;
     }
@@ -272,7 +271,7 @@ extern "C" TAKTOR_API int16_t TaktorSetWord(uint16_t client, uint16_t id, uint16
 // 30001; 30007 the pointer is not writable for the value; 30003 unknown id (nothing written);
 // 30030 no song (the placeholder is written).
 extern "C" TAKTOR_API int16_t TaktorGetLong(uint16_t client, uint16_t id, void* value) {
-  return GuardedExport(ERR_BAD_PROPERTY, [&]() -> int16_t {
+  return LockedExport(ERR_BAD_PROPERTY, [&]() -> int16_t {
     if (!IsClient(client)) {
       return ERR_BAD_HANDLE;
     }
@@ -282,7 +281,7 @@ extern "C" TAKTOR_API int16_t TaktorGetLong(uint16_t client, uint16_t id, void* 
 
 // Sets long property `id`. Results: 0; 30001; 30003 unknown or read-only id.
 extern "C" TAKTOR_API int16_t TaktorSetLong(uint16_t client, uint16_t id, uint32_t value) {
-  return GuardedExport(ERR_BAD_PROPERTY, [&]() -> int16_t {
+  return LockedExport(ERR_BAD_PROPERTY, [&]() -> int16_t {
     if (!IsClient(client)) {
       return ERR_BAD_HANDLE;
     }

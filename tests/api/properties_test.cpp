@@ -240,6 +240,39 @@ TEST_F(PropertiesTest, SongValuesWithALoadedSong) {
   EXPECT_EQ(Long(0x4010), 0u);
 }
 
+// A getter may run while another thread is inside a load, so it must write nothing: not the
+// engine record, not the song (whose track pointers a load is rewriting).
+TEST_F(PropertiesTest, GettersWriteNoEngineOrSongState) {
+  Open();
+  LoadSong();
+  // The track pointers as a load leaves them between reading a track and making it ready.
+  for (engine::TrackSlot& slot : g_engine.songBlock->trackSlots) {
+    slot.pointer = nullptr;
+  }
+  auto snapshot = [] {
+    std::string bytes(reinterpret_cast<const char*>(&g_engine), sizeof g_engine);
+    bytes.append(reinterpret_cast<const char*>(g_engine.songBlock), sizeof *g_engine.songBlock);
+    return bytes;
+  };
+  const uint16_t wordIds[] = {0x2001, 0x2002, 0x2003, 0x2004, 0x2010,
+                              0x2020, 0x2030, 0x2031, 0x2005};
+  const uint16_t longIds[] = {0x4001, 0x4002, 0x4010, 0x4011, 0x4012, 0x4020,
+                              0x4030, 0x4031, 0x4100, 0x4201, 0x4005};
+  const std::string before = snapshot();
+  for (uint16_t id : wordIds) {
+    uint16_t v = 0;
+    TaktorGetWord(kClient, id, &v);
+    EXPECT_EQ(snapshot(), before) << "TaktorGetWord " << std::hex << id;
+  }
+  for (uint16_t id : longIds) {
+    const char* v[2] = {};
+    TaktorGetLong(kClient, id, v);
+    EXPECT_EQ(snapshot(), before) << "TaktorGetLong " << std::hex << id;
+  }
+  TaktorStatus(kClient);
+  EXPECT_EQ(snapshot(), before) << "TaktorStatus";
+}
+
 TEST_F(PropertiesTest, TimerPeriodsAreCheckedAgainstTheirRangesAndTheTimerMinimum) {
   struct Case {
     uint16_t minPeriod;

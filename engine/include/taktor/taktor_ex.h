@@ -1,6 +1,14 @@
 /* Public interface of the TaktorEx playback engine (API version 50).
  * Plain C exports; every call returns a signed 16-bit result code (0 = success) and never
- * throws. All calls but TaktorGetAPIVersion take the client handle given to TaktorOpen. */
+ * throws. All calls but TaktorGetAPIVersion take the client handle given to TaktorOpen.
+ *
+ * Threads: the engine serves one client, meant to call it from one thread. Calls from several
+ * threads are safe all the same: every call with a client handle holds one process-wide lock
+ * for its whole run, so calls take turns (a TaktorLoad on one thread finishes before a
+ * TaktorGetWord on another starts). Getters change no engine state. Playback runs on the
+ * engine's timer thread, which never takes that lock. A pointer handed out by a getter (title,
+ * memo) stays valid only until the next TaktorLoad or TaktorClose, whichever thread makes it.
+ * Notifications are posted from the timer thread. */
 #ifndef TAKTOR_TAKTOR_EX_H
 #define TAKTOR_TAKTOR_EX_H
 
