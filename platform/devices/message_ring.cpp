@@ -32,14 +32,14 @@ void MessageRing::CopyOut(uint64_t at, uint8_t* bytes, size_t n) const {
   std::memcpy(bytes + firstPart, storage_.get(), n - firstPart);
 }
 
-bool MessageRing::Push(const uint8_t* bytes, uint32_t n, uint32_t stampMs) {
+bool MessageRing::Push(const uint8_t* bytes, uint32_t n, uint64_t stampUs) {
   const size_t need = kRecordOverhead + n;
   const uint64_t head = head_.load(std::memory_order_relaxed);
   const uint64_t tail = tail_.load(std::memory_order_acquire);
   if (need > capacity_ - static_cast<size_t>(head - tail)) return false;
   uint8_t prefix[kRecordOverhead];
   std::memcpy(prefix, &n, 4);
-  std::memcpy(prefix + 4, &stampMs, 4);
+  std::memcpy(prefix + 4, &stampUs, 8);
   CopyIn(head, prefix, kRecordOverhead);
   if (n > 0) CopyIn(head + kRecordOverhead, bytes, n);
   head_.store(head + need, std::memory_order_release);
@@ -54,7 +54,7 @@ bool MessageRing::Front(Record* record) const {
   CopyOut(tail, prefix, kRecordOverhead);
   uint32_t n = 0;
   std::memcpy(&n, prefix, 4);
-  std::memcpy(&record->stampMs, prefix + 4, 4);
+  std::memcpy(&record->stampUs, prefix + 4, 8);
   const size_t offset = static_cast<size_t>(tail + kRecordOverhead) & mask_;
   record->first = storage_.get() + offset;
   record->firstLength = n < capacity_ - offset ? n : capacity_ - offset;

@@ -1,7 +1,7 @@
 // A fixed ring of MIDI byte records between one producer thread and one consumer thread. Each
-// record is its length, the clock time it was queued at and its bytes. Neither side allocates
-// or locks: the storage is allocated once, and the two sides meet only at two indices (the
-// producer publishes with a release store, the consumer frees space the same way).
+// record is its length, the clock time it was queued at (microseconds) and its bytes. Neither side
+// allocates or locks: the storage is allocated once, and the two sides meet only at two indices
+// (the producer publishes with a release store, the consumer frees space the same way).
 #pragma once
 
 #include <atomic>
@@ -14,7 +14,7 @@ namespace taktor::platform {
 class MessageRing {
  public:
   // Space taken by a record besides its bytes.
-  static constexpr size_t kRecordOverhead = 8;
+  static constexpr size_t kRecordOverhead = 12;
 
   // `capacity` is rounded up to a power of two (at least 16 bytes).
   explicit MessageRing(size_t capacity);
@@ -24,12 +24,12 @@ class MessageRing {
   size_t MaxRecord() const { return capacity_ - kRecordOverhead; }
 
   // Producer side. Copies the record in whole, or nothing when there is no room for it.
-  bool Push(const uint8_t* bytes, uint32_t n, uint32_t stampMs);
+  bool Push(const uint8_t* bytes, uint32_t n, uint64_t stampUs);
 
   // Consumer side. The oldest record, in at most two pieces where it wraps around the end of
   // the storage. Valid until Pop.
   struct Record {
-    uint32_t stampMs = 0;
+    uint64_t stampUs = 0;
     const uint8_t* first = nullptr;
     size_t firstLength = 0;
     const uint8_t* second = nullptr;

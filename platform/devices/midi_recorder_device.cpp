@@ -20,7 +20,7 @@ class RecorderSession : public OutputSession {
   explicit RecorderSession(RecorderDevice* device) : device_(device) {}
   ~RecorderSession() override;
   void Send(const uint8_t* msg, size_t n) override;
-  void SendAt(const uint8_t* msg, size_t n, uint32_t stampMs) override;
+  void SendAt(const uint8_t* msg, size_t n, uint64_t stampUs) override;
 
  private:
   RecorderDevice* device_;
@@ -51,22 +51,22 @@ class RecorderDevice : public OutputDevice {
         smf_.reset();
         return MMSYSERR_ERROR;
       }
-      openedAt_ = CurrentClock().NowMs();
+      openedAt_ = CurrentClock().NowUs();
     }
     ++opens_;
     *session = std::make_unique<RecorderSession>(this);
     return MIDI_OK;
   }
 
-  void Record(const uint8_t* msg, size_t n) { RecordAt(msg, n, CurrentClock().NowMs()); }
-  // `atMs` is a time of the clock, as NowMs gives it.
+  void Record(const uint8_t* msg, size_t n) { RecordAt(msg, n, CurrentClock().NowUs()); }
+  // `atUs` is a time of the clock, as NowUs gives it.
   // Each open handle delivers on a thread of its own, so two handles' messages may arrive out of
   // the order in which they were sent; they are kept in the order of their time stamps (and of
   // arrival within one stamp) until the last handle closes.
-  void RecordAt(const uint8_t* msg, size_t n, uint32_t atMs) {
+  void RecordAt(const uint8_t* msg, size_t n, uint64_t atUs) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!smf_) return;
-    const uint32_t tick = TickAt(atMs);
+    const uint32_t tick = TickAt(atUs);
     auto at = std::upper_bound(pending_.begin(), pending_.end(), tick,
                                [](uint32_t t, const Pending& p) { return t < p.tick; });
     pending_.insert(at, Pending{tick, std::vector<uint8_t>(msg, msg + n)});
@@ -83,8 +83,12 @@ class RecorderDevice : public OutputDevice {
   }
 
  private:
-  uint32_t TickNow() { return TickAt(CurrentClock().NowMs()); }
-  uint32_t TickAt(uint32_t atMs) const { return baseTick_ + (atMs - openedAt_); }
+  uint32_t TickNow() { return TickAt(CurrentClock().NowUs()); }
+  // The nearest tick; a stamp from before the open (a message queued just before) is the open's.
+  uint32_t TickAt(uint64_t atUs) const {
+    const uint64_t since = atUs > openedAt_ ? atUs - openedAt_ : 0;
+    return baseTick_ + static_cast<uint32_t>((since + kRecorderUsPerTick / 2) / kRecorderUsPerTick);
+  }
 
   const std::string name_ = kMidiRecorderName;
   std::mutex mutex_;
@@ -97,7 +101,7 @@ class RecorderDevice : public OutputDevice {
   std::vector<Pending> pending_;  // messages of the current open, in time order
   std::string path_;
   uint32_t baseTick_ = 0;  // ticks recorded before the current open
-  uint32_t openedAt_ = 0;  // clock time of the current open
+  uint64_t openedAt_ = 0;  // clock time of the current open, in µs
 };
 
 RecorderSession::~RecorderSession() {
@@ -106,8 +110,8 @@ RecorderSession::~RecorderSession() {
 void RecorderSession::Send(const uint8_t* msg, size_t n) {
   device_->Record(msg, n);
 }
-void RecorderSession::SendAt(const uint8_t* msg, size_t n, uint32_t stampMs) {
-  device_->RecordAt(msg, n, stampMs);
+void RecorderSession::SendAt(const uint8_t* msg, size_t n, uint64_t stampUs) {
+  device_->RecordAt(msg, n, stampUs);
 }
 
 }  // namespace

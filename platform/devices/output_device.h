@@ -23,11 +23,11 @@ class OutputSession {
   // One complete message. Called by one thread at a time per session; must not block for long.
   // Failures are quiet: a lost device simply hears nothing.
   virtual void Send(const uint8_t* msg, size_t n) = 0;
-  // The same message, with the clock time (CurrentClock) at which the engine handed it over.
-  // Messages reach the session a little after that, from the handle layer's delivery thread;
-  // a session that records times uses this one.
-  virtual void SendAt(const uint8_t* msg, size_t n, uint32_t stampMs) {
-    (void)stampMs;
+  // The same message, with the clock time (CurrentClock().NowUs()) at which the engine handed
+  // it over. Messages reach the session a little after that, from the handle layer's delivery
+  // thread; a session that records or schedules by time uses this one.
+  virtual void SendAt(const uint8_t* msg, size_t n, uint64_t stampUs) {
+    (void)stampUs;
     Send(msg, n);
   }
 };

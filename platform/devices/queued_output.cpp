@@ -23,9 +23,9 @@ QueuedOutput::~QueuedOutput() {
   Close();
 }
 
-uint16_t QueuedOutput::Queue(const uint8_t* bytes, uint32_t n, uint32_t stampMs) {
+uint16_t QueuedOutput::Queue(const uint8_t* bytes, uint32_t n, uint64_t stampUs) {
   if (n > ring_.MaxRecord()) return MMSYSERR_ERROR;
-  if (!ring_.Push(bytes, n, stampMs)) return MIDIERR_NOTREADY;
+  if (!ring_.Push(bytes, n, stampUs)) return MIDIERR_NOTREADY;
   signal_.Notify();
   return MIDI_OK;
 }
@@ -49,12 +49,12 @@ bool QueuedOutput::PastDrainBound() const {
 bool QueuedOutput::DeliverQueued() {
   auto emit = [](void* user, const uint8_t* msg, size_t len) {
     auto* self = static_cast<QueuedOutput*>(user);
-    self->session_->SendAt(msg, len, self->stampMs_);
+    self->session_->SendAt(msg, len, self->stampUs_);
   };
   MessageRing::Record record;
   while (ring_.Front(&record)) {
     if (PastDrainBound()) return false;
-    stampMs_ = record.stampMs;
+    stampUs_ = record.stampUs;
     splitter_.Split(record.first, record.firstLength, emit, this);
     if (record.secondLength > 0) splitter_.Split(record.second, record.secondLength, emit, this);
     ring_.Pop();

@@ -33,10 +33,10 @@ class QueuedOutput {
   QueuedOutput(const QueuedOutput&) = delete;
   QueuedOutput& operator=(const QueuedOutput&) = delete;
 
-  // Producer side, one thread at a time: copies `n` bytes, stamped `stampMs`, for delivery.
+  // Producer side, one thread at a time: copies `n` bytes, stamped `stampUs`, for delivery.
   // MIDI_OK; MIDIERR_NOTREADY while the ring lacks room; MMSYSERR_ERROR for a block longer
   // than the ring could ever hold. Neither allocates nor locks.
-  uint16_t Queue(const uint8_t* bytes, uint32_t n, uint32_t stampMs);
+  uint16_t Queue(const uint8_t* bytes, uint32_t n, uint64_t stampUs);
 
   // Delivers what is queued (for at most kDrainBoundMs), stops the delivery thread, then
   // closes the session. No Queue call may run meanwhile or after.
@@ -52,7 +52,7 @@ class QueuedOutput {
   MessageRing ring_;
   WakeSignal signal_;
   MidiSplitter splitter_;  // delivery thread only
-  uint32_t stampMs_ = 0;   // stamp of the record being split; delivery thread only
+  uint64_t stampUs_ = 0;   // stamp of the record being split; delivery thread only
   std::atomic<bool> stop_{false};
   std::atomic<int64_t> drainDeadlineNs_{0};  // steady clock; set before stop_
   std::thread thread_;

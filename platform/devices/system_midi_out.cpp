@@ -128,7 +128,7 @@ class SystemDevices : public MidiOutSystem {
     if (!header) return MMSYSERR_ERROR;
     if (!(header->flags & kHeaderPrepared)) return MIDIERR_UNPREPARED;
     if (!header->data || header->length == 0) return MIDI_OK;
-    return slot->output->Queue(header->data, header->length, CurrentClock().NowMs());
+    return slot->output->Queue(header->data, header->length, CurrentClock().NowUs());
   }
 
   // LongMsg copied the bytes: never MIDIERR_STILLPLAYING.

@@ -17,6 +17,13 @@ class MonotonicClock final : public Clock {
     return static_cast<uint32_t>(ms);
   }
 
+  uint64_t NowUs() override {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000u +
+           static_cast<uint64_t>(now.tv_nsec) / 1000u;
+  }
+
   void SleepMs(uint32_t ms) override {
     // An absolute deadline, so that interruptions by signals do not stretch the sleep.
     timespec deadline{};

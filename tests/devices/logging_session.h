@@ -17,7 +17,7 @@ namespace taktor::platform::test_env {
 struct SessionLog {
   struct Entry {
     std::vector<uint8_t> message;  // empty for the close
-    uint32_t stampMs;
+    uint64_t stampUs;
     std::thread::id thread;
   };
 
@@ -54,12 +54,12 @@ class LoggingSession : public OutputSession {
     log_->entries.push_back({{}, 0, std::this_thread::get_id()});
   }
   void Send(const uint8_t* msg, size_t n) override { SendAt(msg, n, 0); }
-  void SendAt(const uint8_t* msg, size_t n, uint32_t stampMs) override {
+  void SendAt(const uint8_t* msg, size_t n, uint64_t stampUs) override {
     std::unique_lock<std::mutex> lock(log_->mutex);
     ++log_->sendsBegun;
     log_->changed.notify_all();
     log_->changed.wait(lock, [&] { return log_->gateOpen; });
-    log_->entries.push_back({{msg, msg + n}, stampMs, std::this_thread::get_id()});
+    log_->entries.push_back({{msg, msg + n}, stampUs, std::this_thread::get_id()});
   }
 
  private:

@@ -14,7 +14,7 @@ using Bytes = std::vector<uint8_t>;
 
 struct Taken {
   Bytes bytes;
-  uint32_t stampMs;
+  uint64_t stampUs;
   bool operator==(const Taken&) const = default;
 };
 
@@ -24,14 +24,15 @@ bool Take(MessageRing& ring, Taken* out) {
   if (!ring.Front(&r)) return false;
   out->bytes.assign(r.first, r.first + r.firstLength);
   out->bytes.insert(out->bytes.end(), r.second, r.second + r.secondLength);
-  out->stampMs = r.stampMs;
+  out->stampUs = r.stampUs;
   ring.Pop();
   return true;
 }
 
-// Distinct bytes for the k-th record, so that a record copied from the wrong place shows.
+// Distinct bytes for the k-th record, so that a record copied from the wrong place shows; stamps
+// beyond 32 bits, as microseconds of a clock that has run for a few hours are.
 Taken MakeRecord(uint32_t k, size_t length) {
-  Taken t{Bytes(length), 1000 + 7 * k};
+  Taken t{Bytes(length), (uint64_t{1} << 34) + 7 * k};
   for (size_t i = 0; i < length; ++i) t.bytes[i] = static_cast<uint8_t>(k * 31 + i * 3);
   return t;
 }
@@ -42,7 +43,7 @@ TEST(MessageRing, CapacityIsAPowerOfTwoAndTheLongestRecordFillsIt) {
   EXPECT_EQ(ring.MaxRecord(), 128u - MessageRing::kRecordOverhead);
   const Taken longest = MakeRecord(1, ring.MaxRecord());
   ASSERT_TRUE(ring.Push(longest.bytes.data(), static_cast<uint32_t>(longest.bytes.size()),
-                        longest.stampMs));
+                        longest.stampUs));
   EXPECT_FALSE(ring.Push(nullptr, 0, 0)) << "a full ring has no room even for an empty record";
   Taken got;
   ASSERT_TRUE(Take(ring, &got));
@@ -61,7 +62,7 @@ TEST_P(MessageRingWrap, RecordsComeOutIntactAndInOrder) {
   for (int round = 0; round < 200; ++round) {
     for (size_t length : GetParam()) {
       const Taken t = MakeRecord(k++, length);
-      while (!ring.Push(t.bytes.data(), static_cast<uint32_t>(length), t.stampMs)) {
+      while (!ring.Push(t.bytes.data(), static_cast<uint32_t>(length), t.stampUs)) {
         ASSERT_FALSE(queued.empty()) << "an empty ring refused " << length << " bytes";
         Taken got;
         ASSERT_TRUE(Take(ring, &got));
@@ -80,18 +81,18 @@ TEST_P(MessageRingWrap, RecordsComeOutIntactAndInOrder) {
   EXPECT_TRUE(queued.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, MessageRingWrap,
-                         ::testing::Values(std::vector<size_t>{3},
-                                           std::vector<size_t>{0, 1, 2, 5, 11},
-                                           std::vector<size_t>{13, 27, 1, 40},
-                                           std::vector<size_t>{56, 7}));
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, MessageRingWrap,
+    ::testing::Values(std::vector<size_t>{3}, std::vector<size_t>{0, 1, 2, 5, 11},
+                      std::vector<size_t>{13, 27, 1, 40},
+                      std::vector<size_t>{64 - MessageRing::kRecordOverhead, 7}));
 
 TEST(MessageRing, AFullRingRefusesWithoutDisturbingWhatIsQueued) {
   MessageRing ring(64);
   std::vector<Taken> queued;
   for (uint32_t k = 0;; ++k) {
     Taken t = MakeRecord(k, 10);
-    if (!ring.Push(t.bytes.data(), 10, t.stampMs)) break;
+    if (!ring.Push(t.bytes.data(), 10, t.stampUs)) break;
     queued.push_back(t);
   }
   ASSERT_EQ(queued.size(), 64u / (10 + MessageRing::kRecordOverhead));
@@ -101,7 +102,7 @@ TEST(MessageRing, AFullRingRefusesWithoutDisturbingWhatIsQueued) {
   ASSERT_TRUE(Take(ring, &got));
   EXPECT_EQ(got, queued[0]);
   const Taken next = MakeRecord(99, 10);
-  EXPECT_TRUE(ring.Push(next.bytes.data(), 10, next.stampMs));
+  EXPECT_TRUE(ring.Push(next.bytes.data(), 10, next.stampUs));
   for (size_t i = 1; i < queued.size(); ++i) {
     ASSERT_TRUE(Take(ring, &got));
     EXPECT_EQ(got, queued[i]);

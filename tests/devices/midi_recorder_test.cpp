@@ -1,5 +1,5 @@
-// The MIDI Recorder: millisecond times from the clock, a file that is complete after every
-// close, and recordings that continue across opens.
+// The MIDI Recorder: the hand-over times of the messages to 50 µs, a file that is complete after
+// every close, and recordings that continue across opens.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,13 +19,13 @@ using test_env::ScopedEnv;
 using test_env::TempConfig;
 
 struct Timed {
-  uint32_t ms;
+  uint64_t us;
   Bytes message;
   bool operator==(const Timed&) const = default;
 };
 
 void PrintTo(const Timed& t, std::ostream* os) {
-  *os << t.ms << "ms:";
+  *os << t.us << "us:";
   for (uint8_t b : t.message) *os << ' ' << std::hex << int{b} << std::dec;
 }
 
@@ -58,7 +58,7 @@ class RecorderTest : public ::testing::Test {
     ASSERT_EQ(SystemMidiOut().LongMsg(handle, &header), MIDI_OK);
     ASSERT_EQ(SystemMidiOut().UnprepareHeader(handle, &header), MIDI_OK);
   }
-  // The file's messages with their times in ms, worked out from the file's own tempo and
+  // The file's messages with their times in µs, worked out from the file's own tempo and
   // division.
   std::vector<Timed> Recorded() {
     test::SmfFile smf;
@@ -73,8 +73,8 @@ class RecorderTest : public ::testing::Test {
     for (const auto& e : smf.tracks[1]) {
       if (e.meta) continue;
       const uint64_t us = e.tick * usPerQuarter / smf.division;
-      EXPECT_EQ(us % 1000, 0u) << "tick " << e.tick << " is not a whole millisecond";
-      out.push_back({static_cast<uint32_t>(us / 1000), e.message});
+      EXPECT_EQ(e.tick * usPerQuarter % smf.division, 0u) << "tick " << e.tick;
+      out.push_back({us, e.message});
     }
     return out;
   }
@@ -97,8 +97,8 @@ TEST_F(RecorderTest, TimesAreMillisecondsOfTheClockAndOpensAppend) {
 
   const std::vector<Timed> first = {{0, {0x90, 0x3C, 0x40}},
                                     {0, {0x90, 0x3E, 0x40}},
-                                    {250, {0x80, 0x3C, 0x40}},
-                                    {251, {0x80, 0x3E, 0x40}}};
+                                    {250000, {0x80, 0x3C, 0x40}},
+                                    {251000, {0x80, 0x3E, 0x40}}};
   EXPECT_EQ(Recorded(), first);
 
   // Time while closed does not count; the second song follows where the first ended.
@@ -111,8 +111,8 @@ TEST_F(RecorderTest, TimesAreMillisecondsOfTheClockAndOpensAppend) {
   ASSERT_EQ(SystemMidiOut().Close(h), MIDI_OK);
 
   std::vector<Timed> both = first;
-  both.push_back({351, gsReset});
-  both.push_back({1585, {0xFF}});
+  both.push_back({351000, gsReset});
+  both.push_back({1585000, {0xFF}});
   EXPECT_EQ(Recorded(), both);
 }
 
@@ -128,8 +128,40 @@ TEST_F(RecorderTest, TwoHandlesShareOneRecordingUntilTheLastCloses) {
   time_.Advance(5);
   Send(b, {0xC2, 0x03});
   ASSERT_EQ(SystemMidiOut().Close(b), MIDI_OK);
-  EXPECT_EQ(Recorded(),
-            (std::vector<Timed>{{10, {0xC0, 0x01}}, {15, {0xC1, 0x02}}, {20, {0xC2, 0x03}}}));
+  EXPECT_EQ(Recorded(), (std::vector<Timed>{
+                            {10000, {0xC0, 0x01}}, {15000, {0xC1, 0x02}}, {20000, {0xC2, 0x03}}}));
+}
+
+// A clock finer than the manual one's milliseconds: the recorder keeps the hand-over times to
+// its tick of 50 µs, the nearest tick for a time between two.
+class FineTime : public testing::ManualTime {
+ public:
+  using ManualTime::ManualTime;
+  uint64_t NowUs() override { return ManualTime::NowUs() + extraUs; }
+  uint64_t extraUs = 0;
+};
+
+TEST_F(RecorderTest, SubMillisecondTimesAreKept) {
+  FineTime fine{5000};
+  fine.Install();
+  const uint16_t h = Open();
+  struct Step {
+    uint32_t advanceMs;
+    uint64_t extraUs;
+    uint64_t recordedUs;
+  };
+  const Step steps[] = {
+      {0, 100, 100}, {1, 350, 1350}, {0, 374, 1350}, {0, 376, 1400}, {2, 0, 3000}};
+  std::vector<Timed> expected;
+  uint8_t key = 0x30;
+  for (const Step& s : steps) {
+    fine.Advance(s.advanceMs);
+    fine.extraUs = s.extraUs;
+    Send(h, {0x90, key, 0x40});
+    expected.push_back({s.recordedUs, {0x90, key++, 0x40}});
+  }
+  ASSERT_EQ(SystemMidiOut().Close(h), MIDI_OK);
+  EXPECT_EQ(Recorded(), expected);
 }
 
 TEST_F(RecorderTest, UnwritableFileRefusesTheOpen) {

@@ -127,8 +127,8 @@ TEST(QueuedOutput, CloseDeliversWhatIsQueuedThenClosesTheSession) {
   EXPECT_EQ(Messages(entries), expected);
   // Each message carries the stamp of the block it ended in; stamps never go back.
   for (size_t i = 1; i < entries.size() - 1; ++i) {
-    ASSERT_GE(entries[i].stampMs, entries[i - 1].stampMs);
-    ASSERT_LT(entries[i].stampMs, 5000 + blocks.size());
+    ASSERT_GE(entries[i].stampUs, entries[i - 1].stampUs);
+    ASSERT_LT(entries[i].stampUs, 5000 + blocks.size());
     EXPECT_NE(entries[i].thread, std::this_thread::get_id()) << "sent on the queuing thread";
   }
 }
