@@ -1,8 +1,6 @@
 // `taktor-cli export SONG.rcp -o OUT.mid|OUT.wav [options]`: the song rendered offline by the
 // interpreter of real-time playback, into a Standard MIDI File or a WAV file.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "cli/arg_parse.h"
@@ -126,16 +124,11 @@ int RunExport(const Args& args) {
     written = r.written;
     error = r.error;
   } else {
-    errno = 0;
     MidExportResult r = ExportMid(e.song, e.out, e.render);
-    const int writeError = errno;
     render = r.render;
     written = r.written;
     if (!written && render.code == 0) {
-      error = "cannot write " + e.out;
-      if (writeError != 0) {
-        error += std::string(": ") + std::strerror(writeError);
-      }
+      error = "cannot write " + r.error;
     }
   }
   if (render.code != 0) {

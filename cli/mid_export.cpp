@@ -112,7 +112,7 @@ MidExportResult ExportMid(const std::string& songPath, const std::string& outPat
   WriteSongTexts(smf);
   sink.WriteTempos(smf, result.render.timebase);
   sink.WritePortTracks(smf);
-  result.written = smf.WriteFile(outPath);
+  result.written = smf.WriteFile(outPath, &result.error);
   return result;
 }
 

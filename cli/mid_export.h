@@ -11,6 +11,7 @@ namespace taktor::cli {
 struct MidExportResult {
   OfflineResult render;
   bool written = false;
+  std::string error;  // "PATH: reason" when the file was not written
 };
 
 // The engine must be open. The file is written only when the song loaded.

@@ -192,7 +192,7 @@ WavExportResult ExportWav(const std::string& songPath, const std::string& outPat
   }
   platform::WavWriter file;
   if (!file.Create(outPath, kSampleRate, 2)) {
-    result.error = "cannot create " + outPath + ": " + std::strerror(errno);
+    result.error = "cannot create " + file.Error();
     return result;
   }
   auto sink = std::make_unique<WavSink>(file, soundfont, options.maxUs, wav);
@@ -201,14 +201,20 @@ WavExportResult ExportWav(const std::string& songPath, const std::string& outPat
   }
   result.render = RenderOffline(songPath.c_str(), options, *sink);
   if (result.render.code != 0) {
+    file.Abandon();
     return result;
   }
   bool complete = sink->Finish(result.render.cut);
   result.frames = sink->Frames();
   result.peakVoices = sink->PeakVoices();
-  result.written = file.Finish() && complete;
+  if (!complete) {
+    result.error = "cannot write " + file.Error();
+    file.Abandon();
+    return result;
+  }
+  result.written = file.Finish();
   if (!result.written) {
-    result.error = "write error on " + outPath;
+    result.error = "cannot write " + file.Error();
   }
   return result;
 }

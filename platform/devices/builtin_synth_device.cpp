@@ -18,6 +18,7 @@
 #include "platform/devices/synth_renderer.h"
 #include "platform/devices/wav_writer.h"
 #include "platform/midi_out.h"
+#include "platform/output_file_errors.h"
 
 namespace taktor::platform {
 namespace {
@@ -114,7 +115,11 @@ class SynthDevice : public OutputDevice {
   bool StartWav() {
     const std::string path = DeviceSetting(kSection, "WavFile", "TAKTOR_WAV_OUT", "taktor-out.wav");
     const bool continuing = path == wav_.Path() && wav_.DataBytes() > 0;
-    if (!(continuing ? wav_.Resume() : wav_.Create(path, kSampleRate, 2))) return false;
+    if (!(continuing && wav_.Resume()) && !wav_.Create(path, kSampleRate, 2)) {
+      ReportOutputFileError(name_, wav_.Error());
+      return false;
+    }
+    wavFailed_ = false;
     // Said once for each file: where the sound goes instead.
     TellOnce("no audio output, writing " + path, &toldWav_);
     stop_ = false;
@@ -135,7 +140,11 @@ class SynthDevice : public OutputDevice {
           static_cast<uint64_t>(clock.NowMs() - start) * static_cast<uint64_t>(kSampleRate) / 1000;
       while (rendered + kRenderFrames <= due) {
         renderer_.Render(buffer, kRenderFrames);
-        wav_.Write(buffer, kRenderFrames);
+        // After a failed write (a full disk) the file keeps what was written before it.
+        if (!wavFailed_ && !wav_.Write(buffer, kRenderFrames)) {
+          wavFailed_ = true;
+          ReportOutputFileError(name_, wav_.Error());
+        }
         rendered += kRenderFrames;
       }
       lock.lock();
@@ -153,7 +162,7 @@ class SynthDevice : public OutputDevice {
       wake_.notify_all();
       renderThread_.join();
     }
-    wav_.Finish();
+    if (wav_.IsWriting() && !wav_.Finish()) ReportOutputFileError(name_, wav_.Error());
     // Nothing left sounding when the synth is opened again.
     if (renderer_.IsOpen()) {
       static const uint8_t kAllSoundOff[] = {0xB0, 0x78, 0x00};
@@ -176,6 +185,7 @@ class SynthDevice : public OutputDevice {
   std::mutex renderMutex_;
   std::condition_variable wake_;
   bool stop_ = false;
+  bool wavFailed_ = false;  // render thread only while it runs
 };
 
 SynthSession::~SynthSession() {

@@ -9,9 +9,15 @@
 #include "platform/devices/device_settings.h"
 #include "platform/devices/smf_writer.h"
 #include "platform/midi_out.h"
+#include "platform/output_file_errors.h"
 
 namespace taktor::platform {
 namespace {
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
 
 class RecorderDevice;
 
@@ -40,6 +46,7 @@ class RecorderDevice : public OutputDevice {
     if (opens_ == 0) {
       if (!smf_ || path != path_) {
         smf_ = std::make_unique<SmfWriter>(kRecorderDivision);
+        smf_->SetSpillFolder(FolderOf(path));
         smf_->AddTrack();
         smf_->AddTrack();
         smf_->Tempo(0, 0, kRecorderTempo);
@@ -47,7 +54,9 @@ class RecorderDevice : public OutputDevice {
         baseTick_ = 0;
       }
       // Make sure the file can be written before anything is recorded.
-      if (!smf_->WriteFile(path_)) {
+      std::string error;
+      if (!smf_->WriteFile(path_, &error)) {
+        ReportOutputFileError(name_, error);
         smf_.reset();
         return MMSYSERR_ERROR;
       }
@@ -79,7 +88,9 @@ class RecorderDevice : public OutputDevice {
     if (!smf_) return;
     for (const Pending& p : pending_) smf_->Message(1, p.tick, p.bytes.data(), p.bytes.size());
     pending_.clear();
-    smf_->WriteFile(path_);
+    // The recording as far as it went stays in memory and in the file of the last good write.
+    std::string error;
+    if (!smf_->WriteFile(path_, &error)) ReportOutputFileError(name_, error);
   }
 
  private:

@@ -1,5 +1,5 @@
 // The private profile functions on files in the configuration folder. Every call reads the file
-// afresh; a write edits the file's lines and replaces the file through a temporary one, so that a
+// afresh; a write edits the file's lines and replaces the file through a SafeFile, so that a
 // reader never sees half a file. One mutex keeps the calls of this process apart.
 #include "platform/profile.h"
 
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/linux/profile_document.h"
+#include "platform/safe_file.h"
 
 namespace taktor::platform {
 namespace {
@@ -77,36 +78,12 @@ bool MakeFolders(const std::string& folder) {
   return mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Writes `text` to a temporary file beside `path` and renames it over `path`.
+// Writes `text` through a SafeFile: beside `path`, then renamed over it, keeping its mode.
 bool ReplaceFile(const std::string& path, const std::string& text) {
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
   if (!MakeFolders(folder)) return false;
-  std::string temporary = path + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return false;
-  struct stat old {};
-  fchmod(fd, stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-  const bool written = WriteAll(fd, text);
-  const bool closed = close(fd) == 0;
-  if (!written || !closed || rename(temporary.c_str(), path.c_str()) != 0) {
-    unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+  return WriteFileSafely(path, text.data(), text.size());
 }
 
 // Copies at most size - 1 characters and a NUL; returns the characters copied.

@@ -69,35 +69,44 @@ ProfileDocument::ProfileDocument(std::string_view text) {
     byteOrderMark_ = true;
     text.remove_prefix(kByteOrderMark.size());
   }
-  const size_t firstBreak = text.find('\n');
-  if (firstBreak != std::string_view::npos && firstBreak > 0 && text[firstBreak - 1] == '\r') {
-    lineEnd_ = "\r\n";
-  }
   while (!text.empty()) {
     const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines_.emplace_back(line);
-    if (end == std::string_view::npos) break;
+    if (end == std::string_view::npos) {
+      lines_.push_back({std::string(text), ""});
+      break;
+    }
+    const bool crlf = end > 0 && text[end - 1] == '\r';
+    lines_.push_back({std::string(text.substr(0, crlf ? end - 1 : end)), crlf ? "\r\n" : "\n"});
     text.remove_prefix(end + 1);
   }
+  if (!lines_.empty() && !lines_.front().end.empty()) lineEnd_ = lines_.front().end;
 }
 
 std::string ProfileDocument::Text() const {
   std::string text(byteOrderMark_ ? kByteOrderMark : std::string_view());
-  for (const std::string& line : lines_) {
-    text += line;
-    text += lineEnd_;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const Line& line = lines_[i];
+    text += line.text;
+    // A line that was last without a line end, and is last no more, takes the usual one. A line
+    // whose text ends in CR needs CR LF after it, or the CR would be read as part of its end.
+    std::string_view end = line.end;
+    if (end.empty() && i + 1 < lines_.size()) end = lineEnd_;
+    if (end == "\n" && !line.text.empty() && line.text.back() == '\r') end = "\r\n";
+    text += end;
   }
   return text;
 }
 
+void ProfileDocument::Insert(size_t at, std::string text) {
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(text), lineEnd_});
+}
+
 std::optional<ProfileDocument::Range> ProfileDocument::FindSection(std::string_view section) const {
   for (size_t i = 0; i < lines_.size(); ++i) {
-    const auto name = SectionName(lines_[i]);
+    const auto name = SectionName(lines_[i].text);
     if (!name || !SameName(*name, Trim(section))) continue;
     size_t end = i + 1;
-    while (end < lines_.size() && !SectionName(lines_[end])) ++end;
+    while (end < lines_.size() && !SectionName(lines_[end].text)) ++end;
     return Range{i, end};
   }
   return std::nullopt;
@@ -105,7 +114,7 @@ std::optional<ProfileDocument::Range> ProfileDocument::FindSection(std::string_v
 
 std::optional<size_t> ProfileDocument::FindKey(const Range& range, std::string_view key) const {
   for (size_t i = range.header + 1; i < range.end; ++i) {
-    const auto entry = ParseEntry(lines_[i]);
+    const auto entry = ParseEntry(lines_[i].text);
     if (entry && SameName(entry->key, Trim(key))) return i;
   }
   return std::nullopt;
@@ -117,7 +126,7 @@ std::optional<std::string> ProfileDocument::Value(std::string_view section,
   if (!range) return std::nullopt;
   const auto line = FindKey(*range, key);
   if (!line) return std::nullopt;
-  const auto value = ParseEntry(lines_[*line])->value;
+  const auto value = ParseEntry(lines_[*line].text)->value;
   if (!value) return std::nullopt;
   return std::string(*value);
 }
@@ -128,7 +137,7 @@ std::optional<std::vector<std::string>> ProfileDocument::Keys(std::string_view s
   std::vector<std::string> keys;
   for (size_t i = range->header + 1; i < range->end; ++i) {
     // A nameless entry ("=value") would end the NUL-separated list early.
-    const auto entry = ParseEntry(lines_[i]);
+    const auto entry = ParseEntry(lines_[i].text);
     if (entry && !entry->key.empty()) keys.emplace_back(entry->key);
   }
   return keys;
@@ -136,8 +145,8 @@ std::optional<std::vector<std::string>> ProfileDocument::Keys(std::string_view s
 
 std::vector<std::string> ProfileDocument::Sections() const {
   std::vector<std::string> names;
-  for (const std::string& line : lines_) {
-    if (const auto name = SectionName(line)) names.emplace_back(*name);
+  for (const Line& line : lines_) {
+    if (const auto name = SectionName(line.text)) names.emplace_back(*name);
   }
   return names;
 }
@@ -146,22 +155,21 @@ void ProfileDocument::Set(std::string_view section, std::string_view key, std::s
   const std::string_view trimmedKey = Trim(key);
   const auto range = FindSection(section);
   if (!range) {
-    if (!lines_.empty() && !Trim(lines_.back()).empty()) lines_.emplace_back();
-    lines_.push_back("[" + std::string(Trim(section)) + "]");
-    lines_.push_back(std::string(trimmedKey) + "=" + std::string(value));
+    if (!lines_.empty() && !Trim(lines_.back().text).empty()) Insert(lines_.size(), "");
+    Insert(lines_.size(), "[" + std::string(Trim(section)) + "]");
+    Insert(lines_.size(), std::string(trimmedKey) + "=" + std::string(value));
     return;
   }
   if (const auto line = FindKey(*range, key)) {
     // Keep the key as the file spells it.
-    const std::string_view existing = ParseEntry(lines_[*line])->key;
-    lines_[*line] = std::string(existing) + "=" + std::string(value);
+    const std::string_view existing = ParseEntry(lines_[*line].text)->key;
+    lines_[*line].text = std::string(existing) + "=" + std::string(value);
     return;
   }
   // After the section's last non-blank line, so that a blank line before the next section stays.
   size_t at = range->end;
-  while (at > range->header + 1 && Trim(lines_[at - 1]).empty()) --at;
-  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at),
-                std::string(trimmedKey) + "=" + std::string(value));
+  while (at > range->header + 1 && Trim(lines_[at - 1].text).empty()) --at;
+  Insert(at, std::string(trimmedKey) + "=" + std::string(value));
 }
 
 bool ProfileDocument::DeleteKey(std::string_view section, std::string_view key) {

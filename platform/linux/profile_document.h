@@ -12,8 +12,10 @@ namespace taktor::platform {
 class ProfileDocument {
  public:
   ProfileDocument() = default;
-  // Splits `text` into lines; the file's line ending ("\n" or "\r\n") and a leading UTF-8 byte
-  // order mark are kept for writing.
+  // Splits `text` into lines. Each line keeps its own end for writing: LF, CR LF (the CR before
+  // an LF belongs to the line end, so a line "v CR CR LF" holds "v CR"), or none for a last line
+  // without LF (a CR there belongs to the line). New lines take the first line's end; a leading
+  // UTF-8 byte order mark is kept.
   explicit ProfileDocument(std::string_view text);
 
   std::string Text() const;
@@ -42,7 +44,13 @@ class ProfileDocument {
   std::optional<Range> FindSection(std::string_view section) const;
   std::optional<size_t> FindKey(const Range& range, std::string_view key) const;
 
-  std::vector<std::string> lines_;
+  struct Line {
+    std::string text;
+    std::string end;  // "\n", "\r\n", or empty for a last line without LF
+  };
+  void Insert(size_t at, std::string text);
+
+  std::vector<Line> lines_;
   std::string lineEnd_ = "\n";
   bool byteOrderMark_ = false;
 };

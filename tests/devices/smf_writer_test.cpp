@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/temp_folder.h"
 #include "tests/support/smf_reader.h"
 
 namespace taktor::platform {
@@ -133,6 +134,79 @@ TEST(SmfWriter, WriteFileReplacesTheFileAndLeavesNoTemporary) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
   EXPECT_FALSE(w.WriteFile((dir / "missing" / "out.mid").string()));
   std::filesystem::remove_all(dir);
+}
+
+// Long tracks move to the spill file and come back whole and in order, in Bytes() and in the
+// file; the spill file has no name, so nothing is left in its folder.
+TEST(SmfWriter, LongTracksSpillAndReadBackInOrder) {
+  test::TempFolder spill;
+  test::TempFolder out;
+  SmfWriter w(480);
+  w.SetSpillFolder(spill.Path());
+  const int a = w.AddTrack();
+  const int b = w.AddTrack();
+  constexpr uint32_t kEvents = 3 * SmfWriter::kSpillBytes / 4;  // about three spills per track
+  for (uint32_t i = 0; i < kEvents; ++i) {
+    const uint8_t on[3] = {0x90, static_cast<uint8_t>(i & 0x7F), 0x40};
+    const uint8_t bend[3] = {0xE1, static_cast<uint8_t>(i & 0x7F),
+                             static_cast<uint8_t>(i >> 7 & 0x7F)};
+    w.Message(a, i, on, 3);
+    w.Message(b, 2 * i, bend, 3);
+  }
+  ASSERT_FALSE(w.Failed()) << w.Error();
+  EXPECT_TRUE(std::filesystem::is_empty(spill.Path()));
+  const std::string path = out.File("long.mid");
+  ASSERT_TRUE(w.WriteFile(path));
+  EXPECT_EQ(std::filesystem::file_size(path), w.Size());
+  SmfFile file;
+  std::string error;
+  ASSERT_TRUE(test::ReadSmfFile(path, &file, &error)) << error;
+  EXPECT_EQ(w.Bytes().size(), w.Size());
+  ASSERT_EQ(file.tracks.size(), 2u);
+  for (int t = 0; t < 2; ++t) {
+    const std::vector<SmfEvent> got = MessagesOf(file.tracks[t]);
+    ASSERT_EQ(got.size(), kEvents);
+    for (uint32_t i = 0; i < kEvents; i += 997) {
+      EXPECT_EQ(got[i].tick, t == 0 ? i : 2 * i);
+      EXPECT_EQ(got[i].message[1], i & 0x7F);
+    }
+  }
+}
+
+TEST(SmfWriter, StopsAtTheSizeLimitAndWritesNothing) {
+  test::TempFolder out;
+  const std::string path = out.File("big.mid");
+  test::WriteText(path, "old");
+  SmfWriter w(96);
+  w.SetSizeLimit(1000);
+  const int t = w.AddTrack();
+  const uint8_t on[3] = {0x90, 0x40, 0x40};
+  for (uint32_t i = 0; i < 1000; ++i) w.Message(t, i, on, 3);
+  EXPECT_TRUE(w.LimitReached());
+  EXPECT_LE(w.Size(), 1000u);
+  std::string why;
+  EXPECT_FALSE(w.WriteFile(path, &why));
+  EXPECT_EQ(why, "the MIDI file would grow beyond 1000 bytes");
+  EXPECT_EQ(test::ReadText(path), "old");
+}
+
+// Targets that are not regular files: a device is written into (and /dev/full's failure named),
+// and a link planted under a temporary name of the old writer leads nowhere.
+TEST(SmfWriter, WriteFileNeitherFollowsPlantedLinksNorReplacesDevices) {
+  test::TempFolder dir;
+  const std::string path = dir.File("out.mid");
+  const std::string victim = dir.File("victim");
+  test::WriteText(victim, "precious");
+  std::filesystem::create_symlink(victim, path + ".tmp" + std::to_string(getpid()));
+  SmfWriter w(96);
+  w.AddTrack();
+  ASSERT_TRUE(w.WriteFile(path));
+  EXPECT_EQ(test::ReadText(victim), "precious");
+  EXPECT_TRUE(w.WriteFile("/dev/null"));
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+  std::string why;
+  EXPECT_FALSE(w.WriteFile("/dev/full", &why));
+  EXPECT_EQ(why, "/dev/full: No space left on device");
 }
 
 }  // namespace

@@ -221,6 +221,12 @@ const WriteCase kWriteCases[] = {
     {"AddsToAFileWithoutFinalLineEnd", "[A]\nKey=1", "A", "New", "n", "[A]\nKey=1\nNew=n\n"},
     {"KeepsCrLfForANewSection", "[A]\r\nKey=1\r\n", "B", "K", "v",
      "[A]\r\nKey=1\r\n\r\n[B]\r\nK=v\r\n"},
+    // A CR that is not part of a line end stays, however often the file is rewritten.
+    {"KeepsACrEndingAValue", "[A]\nKey=v\r\r\nOther=1\n", "A", "Other", "2",
+     "[A]\nKey=v\r\r\nOther=2\n"},
+    {"KeepsEachLinesOwnEnd", "[A]\r\nKey=1\nOther=1\r\n", "A", "Other", "2",
+     "[A]\r\nKey=1\nOther=2\r\n"},
+    {"KeepsACrEndingTheLastLine", "[A]\nKey=v\r", "A", "New", "n", "[A]\nKey=v\r\r\nNew=n\n"},
     {"KeepsTheByteOrderMark", "\xEF\xBB\xBF[A]\nKey=1\n", "A", "Key", "2",
      "\xEF\xBB\xBF[A]\nKey=2\n"},
     {"GivesAKeyWithoutEqualsItsValueInPlace", "[A]\nKey\nOther=1\n", "A", "key", "v",
@@ -259,6 +265,21 @@ TEST_F(ProfileTest, WrittenValueReadsBack) {
   GetPrivateProfileString("outport", "port a", "", buffer, sizeof buffer, "Taktor.ini");
   EXPECT_STREQ(buffer, "Synth ; 1");
   EXPECT_EQ(GetPrivateProfileInt("OutPort", "Port B", 0, "Taktor.ini"), 2);
+}
+
+// A value ending in CR reads back whole after any number of rewrites, in either kind of file.
+TEST_F(ProfileTest, AValueEndingInCrReadsBackAfterRewrites) {
+  for (const char* before : {"", "[A]\r\nKey=1\r\n", "[A]\nKey=1\n"}) {
+    SCOPED_TRACE(before);
+    WriteText(PathOf("Cr.ini"), before);
+    ASSERT_TRUE(WritePrivateProfileString("A", "Cr", "v\r", "Cr.ini"));
+    for (int rewrite = 0; rewrite < 3; ++rewrite) {
+      ASSERT_TRUE(WritePrivateProfileString("A", "Key", std::to_string(rewrite).c_str(), "Cr.ini"));
+      char buffer[16];
+      GetPrivateProfileString("A", "Cr", "", buffer, sizeof buffer, "Cr.ini");
+      EXPECT_STREQ(buffer, "v\r") << "after rewrite " << rewrite;
+    }
+  }
 }
 
 TEST_F(ProfileTest, LongLinesAreNeitherLimitedNorCut) {

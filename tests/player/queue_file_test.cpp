@@ -80,6 +80,21 @@ TEST_F(QueueFileTest, AFileThatCannotBeCreatedIsReported) {
   EXPECT_EQ(errors_[0], "Can't Create '" + path + "'. Cancel It.");
 }
 
+// Only the CR of a CR LF ends a line: a title ending in CR (at the end of the file, or before a
+// CR LF) survives a rewrite of the list.
+TEST_F(QueueFileTest, ATitleEndingInCrSurvivesRewrites) {
+  for (const char* text : {"*Taktor:Set\r", "*Taktor:Set\r\r\n", "*Taktor:Set\r\r\na.rcp\r\n"}) {
+    SCOPED_TRACE(text);
+    const std::string path = WriteText("cr.rcq", text);
+    for (int rewrite = 0; rewrite < 2; ++rewrite) {
+      const std::string title = QueueFileTitle(path);
+      EXPECT_EQ(title, "Set\r");
+      ASSERT_EQ(QueueFileWrite(path, title, {"a.rcp"}, Ui(true)), QueueFileWriteResult::kWritten);
+    }
+    EXPECT_EQ(ReadText(path), "*Taktor:Set\r\r\na.rcp\r\n");
+  }
+}
+
 TEST_F(QueueFileTest, ReadingFailsWithoutMarkerOrFile) {
   Paths read;
   EXPECT_FALSE(ReadQueueFileSongs(WriteText("plain.rcq", "a.rcp\nb.rcp\n"), &read));

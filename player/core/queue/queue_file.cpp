@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/safe_file.h"
 #include "player/core/player_strings.h"
 #include "player/core/queue/song_extension.h"
 
@@ -20,7 +21,8 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // The file's lines as a reader with a 260-byte line buffer sees them: LF or CR LF ends a line,
-// and a line longer than 259 characters comes out as several.
+// and a line longer than 259 characters comes out as several. A CR not followed by LF (at the
+// end of the file) belongs to the line, so that it survives a rewrite.
 bool ReadLines(const std::string& path, std::vector<std::string>* lines) {
   File f(std::fopen(path.c_str(), "rb"));
   if (!f) {
@@ -28,8 +30,8 @@ bool ReadLines(const std::string& path, std::vector<std::string>* lines) {
   }
   std::string line;
   bool pending = false;
-  auto flush = [&] {
-    if (!line.empty() && line.back() == '\r') {
+  auto flush = [&](bool lineFeed) {
+    if (lineFeed && !line.empty() && line.back() == '\r') {
       line.pop_back();
     }
     if (line.empty()) {
@@ -43,14 +45,14 @@ bool ReadLines(const std::string& path, std::vector<std::string>* lines) {
   };
   for (int c = std::fgetc(f.get()); c != EOF; c = std::fgetc(f.get())) {
     if (c == '\n') {
-      flush();
+      flush(true);
     } else {
       line.push_back(static_cast<char>(c));
       pending = true;
     }
   }
   if (pending) {
-    flush();
+    flush(false);
   }
   return true;
 }
@@ -103,22 +105,18 @@ QueueFileWriteResult QueueFileWrite(const std::string& path, const std::string& 
       return QueueFileWriteResult::kNotWritten;
     }
   }
-  File f(std::fopen(path.c_str(), "wb"));
-  if (!f) {
+  // Written beside the file and renamed over it: a failed write leaves the old list whole.
+  std::string text = kQueueFileMarker + title + "\r\n";
+  for (const std::string& song : paths) {
+    text += song + "\r\n";
+  }
+  if (!platform::WriteFileSafely(path, text.data(), text.size())) {
     if (ui.reportError) {
       ui.reportError(Format(kMsgQueueCantCreate, path));
     }
     return QueueFileWriteResult::kNotWritten;
   }
-  std::fputs(kQueueFileMarker, f.get());
-  std::fputs(title.c_str(), f.get());
-  std::fputs("\r\n", f.get());
-  for (const std::string& song : paths) {
-    std::fputs(song.c_str(), f.get());
-    std::fputs("\r\n", f.get());
-  }
-  return std::fclose(f.release()) == 0 ? QueueFileWriteResult::kWritten
-                                       : QueueFileWriteResult::kNotWritten;
+  return QueueFileWriteResult::kWritten;
 }
 
 }  // namespace taktor::player
