@@ -94,8 +94,32 @@ struct LoopFrame {
   const uint8_t* loopStart;    // event after the loop start
   const uint8_t* loopEnd;      // event after the loop end; null until first reached
   const uint8_t* savedReturn;  // parked sameMeasureReturn
-  uint32_t startTick;          // used by the song scan
+  uint32_t startTick;          // the song scan's tick, the interpreter's step of the pass start
   uint16_t remaining;
+  uint16_t passes;  // passes of an endless loop played (under the loop limit)
+};
+
+// The endless-loop limit (off by default): after `passes` passes of an endless loop its track
+// ends, and with `fadeSeconds` the song's channel volumes (CC 7) fade to silence over the last
+// seconds before the end that the last pass foresees.
+struct LoopLimit {
+  uint16_t passes = 0;  // 0 = endless loops repeat for ever
+  uint16_t fadeSeconds = 0;
+  // Interpreter state of one play, reset at every play start.
+  uint32_t step = 0;           // steps written since the play start
+  uint32_t fadeEnd = 0;        // step at which the fade reaches silence; 0 = no fade foreseen
+  uint32_t fadeSteps = 0;      // length of the fade in steps
+  uint8_t level = 127;         // the fade's gain (of 127) last applied
+  uint8_t volume[2][16] = {};  // CC 7 the song last set per port and channel; 0xFF = none
+
+  // Clears the state of the last play; the limit itself stays.
+  void ResetPlay() {
+    step = fadeEnd = fadeSteps = 0;
+    level = 127;
+    for (auto& port : volume) {
+      for (uint8_t& v : port) v = 0xFF;
+    }
+  }
 };
 
 struct TrackState {
@@ -210,6 +234,7 @@ struct EngineState {
   std::atomic<bool> refillBusy{false};
   uint8_t noteCount[2][16][128] = {};
   uint8_t lastVolume[2][16] = {};
+  LoopLimit loopLimit;
 
   // S-MPU side.
   SmpuDriver smpu;

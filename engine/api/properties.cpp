@@ -20,6 +20,7 @@ constexpr uint16_t kMmePeriodMin = 1;
 constexpr uint16_t kMmePeriodMax = 15;
 constexpr uint16_t kSmpuPeriodMin = 5;
 constexpr uint16_t kSmpuPeriodMax = 20;
+constexpr uint16_t kMaxLoopFadeSeconds = 600;
 
 // Handed out as the title and memo while no song is loaded.
 const char kNoText[] = "";
@@ -104,6 +105,12 @@ bool GetWordValue(uint16_t id, WordResult& r) {
     case kPropSmpuParseTimePeriod:
       r = {e.smpuParseTimePeriod, 0};
       return true;
+    case kPropLoopPasses:
+      r = {e.loopLimit.passes, 0};
+      return true;
+    case kPropLoopFadeSeconds:
+      r = {e.loopLimit.fadeSeconds, 0};
+      return true;
     default:
       return false;
   }
@@ -130,6 +137,15 @@ int16_t SetWordValue(uint16_t id, uint16_t value) {
       }
       e.smpuParseTimePeriod = value;
       e.smpuTimerInterval = HalfNotBelow(value, e.timerMinPeriod);
+      return 0;
+    case kPropLoopPasses:
+      e.loopLimit.passes = value;
+      return 0;
+    case kPropLoopFadeSeconds:
+      if (value > kMaxLoopFadeSeconds) {
+        return ERR_OUT_OF_RANGE;
+      }
+      e.loopLimit.fadeSeconds = value;
       return 0;
     default:
       return ERR_BAD_PROPERTY;

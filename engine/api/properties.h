@@ -16,6 +16,8 @@ constexpr uint16_t kPropDeviceFlags = PROP_DEVICE_FLAGS;
 constexpr uint16_t kPropSmpuViaDeviceName = PROP_SMPU_VIA_DEVICE_NAME;
 constexpr uint16_t kPropMmePlayTimePeriod = PROP_MME_PLAY_TIME_PERIOD;
 constexpr uint16_t kPropSmpuParseTimePeriod = PROP_SMPU_PARSE_TIME_PERIOD;
+constexpr uint16_t kPropLoopPasses = PROP_LOOP_PASSES;
+constexpr uint16_t kPropLoopFadeSeconds = PROP_LOOP_FADE_SECONDS;
 // Long properties.
 constexpr uint16_t kPropResetMaskA = PROP_RESET_MASK_A;
 constexpr uint16_t kPropResetMaskB = PROP_RESET_MASK_B;

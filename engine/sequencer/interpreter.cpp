@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "engine/sequencer/interpreter_detail.h"
+#include "engine/sequencer/loop_fade.h"
 #include "engine/sequencer/output_ring.h"
 
 namespace taktor::engine {
@@ -34,6 +35,7 @@ int NextEventDistance() {
 }
 
 void CountDownTracks(int steps) {
+  g_engine.loopLimit.step += static_cast<uint32_t>(steps);
   for (TrackState& track : g_engine.tracks) {
     if (track.active) {
       track.stepCountdown = static_cast<int16_t>(track.stepCountdown - steps);
@@ -63,7 +65,7 @@ int16_t FillStep() {
     return 0;
   }
 
-  int n = NextEventDistance();
+  int n = LoopFadeDistance(NextEventDistance());
   int total = 0;
   while (n > 0 || interpreter_detail::NoteOffSweepPending()) {
     const int16_t advanced = AdvanceTime(static_cast<int16_t>(n));
@@ -92,6 +94,7 @@ int16_t FillStep() {
     }
   }
 
+  ApplyLoopFade();
   if (instant.measureEnded) {
     if (!RingEnsure(*g_engine.outputRing[1], 3)) {
       return 0;

@@ -2,6 +2,7 @@
 // notes and commands into MIDI bytes in the staging block of the track's port and tempo
 // records into its ring. Runs where FillStep runs; allocates nothing.
 #include "engine/sequencer/interpreter_detail.h"
+#include "engine/sequencer/loop_fade.h"
 #include "engine/sequencer/output_ring.h"
 #include "engine/song/track_flow.h"
 
@@ -43,6 +44,9 @@ Outcome ChannelMessage(TrackState& track, uint8_t kind, uint8_t d1, uint8_t d2) 
   const uint8_t status = Status(track, kind);
   if (!EnsureChannelRoom(track.port, status, 2)) {
     return Outcome::kWait;
+  }
+  if (kind == 0xB0 && d1 == 7) {
+    d2 = LoopFadeVolume(track.port, track.channel, d2);
   }
   BlockChannelMessage(track.port, status, d1, d2);
   return Outcome::kDone;
@@ -193,7 +197,7 @@ Outcome Execute(TrackState& track, const uint8_t* event, uint8_t& step, Instant&
       return Outcome::kDone;
     case 0xF9:
       step = 0;
-      StartLoop(track, 0);
+      StartLoop(track, g_engine.loopLimit.step);
       return Outcome::kDone;
     case 0xFC:
       step = 0;

@@ -55,6 +55,7 @@ void ResetOutputSide() {
     std::memset(g_engine.lastVolume[port], 0xFF, sizeof g_engine.lastVolume[port]);
   }
   g_engine.preRollDone = 0;
+  g_engine.loopLimit.ResetPlay();
 }
 
 void PrepareClock(const uint8_t* header) {

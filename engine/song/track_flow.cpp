@@ -28,6 +28,31 @@ const uint8_t* SameMeasureTarget(const uint8_t* event, const TrackState& track) 
   return FindMeasure(measure, track.firstEvent, nullptr);
 }
 
+// Arrival at the end of an endless loop: true when the loop limit says its track has played its
+// last pass. The pass before the last foresees the end, one pass length ahead, for the fade.
+bool LastEndlessPass(LoopFrame& frame) {
+  LoopLimit& limit = g_engine.loopLimit;
+  if (limit.passes == 0) {
+    return false;
+  }
+  ++frame.passes;
+  const uint32_t passSteps = limit.step - frame.startTick;
+  frame.startTick = limit.step;
+  if (frame.passes >= limit.passes) {
+    return true;
+  }
+  if (frame.passes + 1 == limit.passes && limit.fadeSeconds != 0 && passSteps != 0) {
+    const uint32_t end = limit.step + passSteps;
+    if (end > limit.fadeEnd) {
+      const uint32_t usPerTick = g_engine.usPerTick.load(std::memory_order_relaxed);
+      const uint64_t fade = uint64_t{limit.fadeSeconds} * 1000000 / (usPerTick ? usPerTick : 1);
+      limit.fadeEnd = end;
+      limit.fadeSteps = static_cast<uint32_t>(fade < end ? (fade ? fade : 1) : end);
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void FailTrack(TrackState& track, int16_t code) {
@@ -42,7 +67,7 @@ bool StartLoop(TrackState& track, uint32_t tick) {
     FailTrack(track, TRACK_ERR_LOOP_DEPTH);
     return false;
   }
-  track.loopStack[track.loopDepth] = {track.currentEvent, nullptr, nullptr, tick, 0};
+  track.loopStack[track.loopDepth] = {track.currentEvent, nullptr, nullptr, tick, 0, 0};
   ++track.loopDepth;
   return true;
 }
@@ -60,7 +85,12 @@ const uint8_t* EndLoop(TrackState& track, const uint8_t* after, uint8_t count) {
     track.sameMeasureReturn = nullptr;
   }
   if (frame.remaining == 0) {
-    return frame.loopStart;  // count 0 repeats for ever
+    // Count 0 repeats for ever, unless the loop limit ends the track.
+    if (!LastEndlessPass(frame)) {
+      return frame.loopStart;
+    }
+    --track.loopDepth;
+    return kEndOfTrackEvent;
   }
   if (--frame.remaining != 0) {
     return frame.loopStart;

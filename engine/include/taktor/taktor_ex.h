@@ -66,6 +66,12 @@ extern "C" {
 #define PROP_SMPU_VIA_DEVICE_NAME 0x2020   /* get/set: map S-MPU ports by device name */
 #define PROP_MME_PLAY_TIME_PERIOD 0x2030   /* get/set: timer period of the MME path, ms */
 #define PROP_SMPU_PARSE_TIME_PERIOD 0x2031 /* get/set: timer period of the S-MPU path, ms */
+/* The endless-loop limit, beyond the original interface and off by default: after this many
+ * passes of an endless loop (0 = for ever) its track ends, and with a fade the channel volumes
+ * (CC 7) fall to silence over that many seconds (at most 600) before the end of the last pass.
+ * Taken at the next play start. */
+#define PROP_LOOP_PASSES 0x2040       /* get/set: passes of an endless loop, 0 = for ever */
+#define PROP_LOOP_FADE_SECONDS 0x2041 /* get/set: seconds of fade-out, 0 = none */
 
 /* Long properties (TaktorGetLong / TaktorSetLong). */
 #define PROP_RESET_MASK_A 0x4001   /* get/set: RESET_* bits for port A */

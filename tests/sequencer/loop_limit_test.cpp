@@ -1,0 +1,101 @@
+// The endless-loop limit: an endless loop ends its track after the set number of passes (off,
+// the loop repeats for ever), and the fade brings every channel's volume down to silence at the
+// end of the last pass.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/engine_state.h"
+#include "tests/sequencer/interpreter_fixture.h"
+#include "tests/sequencer/midi_messages.h"
+
+namespace taktor::test {
+namespace {
+
+using engine::g_engine;
+
+class LoopLimitTest : public InterpreterTest {
+ protected:
+  void TearDown() override {
+    g_engine.loopLimit = {};
+    InterpreterTest::TearDown();
+  }
+  // Track 0 loops one note for ever (after a volume of 90); track 1 plays one note and ends.
+  void LoadEndlessSong() {
+    SongBuilder song;
+    song.Track(0).Events({ControlChange(7, 90), LoopStart(), Note(60, 48, 40, 100),
+                          Note(62, 48, 40, 100), LoopEnd(0)});
+    song.Track(1).Channel(1).Events({Note(72, 48, 40, 100)});
+    Load(song, "endless");
+  }
+};
+
+int NoteOns(const std::vector<TimedMessage>& messages, uint8_t key) {
+  return static_cast<int>(std::count_if(messages.begin(), messages.end(), [key](const auto& m) {
+    return (m.bytes[0] & 0xF0) == 0x90 && m.bytes[1] == key && m.bytes[2] != 0;
+  }));
+}
+
+class LoopPassesTest : public LoopLimitTest, public testing::WithParamInterface<uint16_t> {};
+
+TEST_P(LoopPassesTest, AnEndlessLoopEndsItsTrackAfterTheSetPasses) {
+  {
+    const uint16_t passes = GetParam();
+    g_engine.loopLimit.passes = passes;
+    LoadEndlessSong();
+    const RunResult run = Run();
+    EXPECT_TRUE(run.finished);
+    const auto messages = SplitMessages(run.entries);
+    EXPECT_EQ(NoteOns(messages, 60), passes);
+    EXPECT_EQ(NoteOns(messages, 62), passes);
+    EXPECT_EQ(NoteOns(messages, 72), 1);
+    EXPECT_EQ(messages.back().tick, 96u * passes + 1 - 8) << "the last note-off ends the song";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Passes, LoopPassesTest, testing::Values(1, 2, 5));
+
+TEST_F(LoopLimitTest, WithoutTheLimitTheLoopRepeatsForEver) {
+  LoadEndlessSong();
+  const RunResult run = Run(3000);
+  EXPECT_FALSE(run.finished);
+  EXPECT_GT(NoteOns(SplitMessages(run.entries), 60), 500);
+}
+
+TEST_F(LoopLimitTest, TheFadeBringsEveryChannelToSilenceAtTheEnd) {
+  g_engine.loopLimit.passes = 3;
+  g_engine.loopLimit.fadeSeconds = 1;
+  LoadEndlessSong();
+  const RunResult run = Run();
+  ASSERT_TRUE(run.finished);
+  const engine::LoopLimit& limit = g_engine.loopLimit;
+  // At 120 beats a minute and 48 ticks a beat, a second is 96 steps.
+  EXPECT_EQ(limit.fadeEnd, 3u * 96 + 1) << "the end of the third pass";
+  EXPECT_NEAR(limit.fadeSteps, 96u, 1u);
+  const uint32_t fadeStart = limit.fadeEnd - limit.fadeSteps;
+  for (uint8_t channel : {0, 1, 15}) {
+    SCOPED_TRACE(int{channel});
+    std::vector<TimedMessage> volumes;
+    for (const TimedMessage& m : SplitMessages(run.entries)) {
+      if (m.port == 0 && m.bytes[0] == (0xB0 | channel) && m.bytes[1] == 7) volumes.push_back(m);
+    }
+    ASSERT_FALSE(volumes.empty());
+    const uint8_t full = channel == 0 ? 90 : 100;  // the song's volume, else the usual default
+    uint8_t last = full;
+    for (const TimedMessage& m : volumes) {
+      if (m.tick < fadeStart) {
+        EXPECT_EQ(m.bytes[2], full) << "tick " << m.tick;
+      } else {
+        EXPECT_LE(m.bytes[2], last) << "tick " << m.tick;
+        EXPECT_LE(m.tick, limit.fadeEnd);
+      }
+      last = m.bytes[2];
+    }
+    EXPECT_LE(last, full / 8) << "all but silent when the last note ends";
+    EXPECT_GT(volumes.size(), 20u) << "a gradual fade";
+  }
+}
+
+}  // namespace
+}  // namespace taktor::test
