@@ -1,0 +1,79 @@
+// The panel font and its character cell.
+#include <fontconfig/fontconfig.h>
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <memory>
+
+#include "player/window/panels/panels.h"
+
+namespace taktor::window {
+namespace {
+
+constexpr int kPanelFontPixels = 15;
+
+std::unique_ptr<QFont>& LoadedFont() {
+  static std::unique_ptr<QFont> font;
+  return font;
+}
+
+// The family fontconfig picks for a fixed-pitch face with Japanese glyphs, or "" when the face
+// it would pick has none.
+QString JapaneseMonospaceFamily() {
+  QString family;
+  if (FcInit() == FcFalse) return family;
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("monospace:lang=ja"));
+  if (pattern == nullptr) return family;
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (match == nullptr) return family;
+  FcLangSet* languages = nullptr;
+  FcChar8* name = nullptr;
+  if (FcPatternGetLangSet(match, FC_LANG, 0, &languages) == FcResultMatch &&
+      FcLangSetHasLang(languages, reinterpret_cast<const FcChar8*>("ja")) == FcLangEqual &&
+      FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch) {
+    family = QString::fromUtf8(reinterpret_cast<const char*>(name));
+  }
+  FcPatternDestroy(match);
+  return family;
+}
+
+}  // namespace
+
+bool LoadPanelFont(bool create, bool ownFont) {
+  auto& font = LoadedFont();
+  if (!create) {
+    font.reset();
+    return true;
+  }
+  if (font == nullptr) {
+    const QString family = ownFont ? JapaneseMonospaceFamily() : QString();
+    if (!family.isEmpty()) {
+      font = std::make_unique<QFont>(family);
+    } else {
+      font = std::make_unique<QFont>(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    }
+    font->setPixelSize(kPanelFontPixels);
+    font->setStyleHint(QFont::TypeWriter);
+    font->setKerning(false);
+  }
+  const QFontMetrics metrics(*font);
+  g_panels.cellWidth = static_cast<int16_t>(metrics.horizontalAdvance(QLatin1Char('9')));
+  g_panels.cellHeight = static_cast<int16_t>(metrics.height());
+  return g_panels.cellWidth > 0 && g_panels.cellHeight > 0;
+}
+
+const QFont& PanelFont() {
+  static const QFont fallback;
+  const auto& font = LoadedFont();
+  return font != nullptr ? *font : fallback;
+}
+
+int OneAndHalfCells() {
+  return g_panels.cellHeight + g_panels.cellHeight / 2;
+}
+
+}  // namespace taktor::window

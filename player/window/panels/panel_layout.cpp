@@ -1,0 +1,150 @@
+// Making the three stacked panels and keeping the main window as high as the panels shown.
+#include <QLayout>
+#include <QMainWindow>
+#include <cstdio>
+
+#include "player/window/panels/panels.h"
+#include "player/window/panels/status_bar.h"
+#include "player/window/panels/title_bar.h"
+#include "player/window/panels/toolbar.h"
+#include "player/window/shell/command_codes.h"
+
+namespace taktor::window {
+
+PanelState g_panels;
+
+namespace {
+
+QWidget* PanelWidget(int index) {
+  return static_cast<QWidget*>(g_panels.panels[index].window);
+}
+
+// The height the main window needs beside its client area (a menu bar shown above it).
+int HeightBesideClient(QWidget* mainWindow, QWidget* client) {
+  if (client == mainWindow) return 0;
+  if (auto* window = qobject_cast<QMainWindow*>(mainWindow)) {
+    QWidget* menu = window->menuWidget();
+    if (menu != nullptr && !menu->isHidden()) return menu->sizeHint().height();
+  }
+  return 0;
+}
+
+}  // namespace
+
+QWidget* ClientArea(QWidget* mainWindow) {
+  if (auto* window = qobject_cast<QMainWindow*>(mainWindow)) {
+    if (window->centralWidget() != nullptr) return window->centralWidget();
+  }
+  return mainWindow;
+}
+
+ToolBar* Toolbar() {
+  return dynamic_cast<ToolBar*>(PanelWidget(kToolbarPanel));
+}
+TitleBar* TitleStrip() {
+  return dynamic_cast<TitleBar*>(PanelWidget(kTitlePanel));
+}
+StatusBar* StatusStrip() {
+  return dynamic_cast<StatusBar*>(PanelWidget(kStatusPanel));
+}
+
+bool CreateToolbar(QWidget* mainWindow) {
+  if (PanelWidget(kToolbarPanel) != nullptr) return true;
+  auto* toolbar = new ToolBar(mainWindow, ClientArea(mainWindow));
+  PanelSlot& slot = g_panels.panels[kToolbarPanel];
+  slot.window = toolbar;
+  slot.height = static_cast<int16_t>(toolbar->height());
+  slot.width = static_cast<int16_t>(toolbar->PanelWidth());
+  slot.visibleHeight = slot.height;
+  return true;
+}
+
+bool CreateTitleStrip(QWidget* mainWindow) {
+  if (PanelWidget(kTitlePanel) != nullptr) return true;
+  auto* strip = new TitleBar(ClientArea(mainWindow));
+  PanelSlot& slot = g_panels.panels[kTitlePanel];
+  slot.window = strip;
+  slot.height = static_cast<int16_t>(strip->height());
+  slot.width = static_cast<int16_t>(strip->PanelWidth());
+  slot.visibleHeight = slot.height;
+  return strip->Line() != nullptr;
+}
+
+bool CreateStatusStrip(QWidget* mainWindow) {
+  PanelSlot& slot = g_panels.panels[kStatusPanel];
+  if (PanelWidget(kStatusPanel) == nullptr) {
+    auto* strip = new StatusBar(ClientArea(mainWindow));
+    slot.window = strip;
+    slot.height = static_cast<int16_t>(strip->height());
+    slot.width = static_cast<int16_t>(strip->PanelWidth());
+  }
+  slot.visibleHeight = slot.height;
+  return true;
+}
+
+int LayoutPanels(QWidget* mainWindow, int index, bool show) {
+  if (index < 0 || index > 2) return 0;
+  QWidget* client = ClientArea(mainWindow);
+  PanelSlot& slot = g_panels.panels[index];
+  QWidget* panel = PanelWidget(index);
+  int firstToFit = index;
+  if (show) {
+    if (panel == nullptr) return 0;
+    slot.visibleHeight = slot.height;
+    panel->show();
+  } else {
+    if (panel != nullptr) {
+      slot.visibleHeight = 0;
+      panel->hide();
+    }
+    firstToFit = index + 1;
+  }
+  int maxWidth = g_panels.panels[kToolbarPanel].width;
+  bool widthSet = false;
+  int totalHeight = 0;
+  for (const PanelSlot& each : g_panels.panels) {
+    if (each.window == nullptr || each.visibleHeight == 0) continue;
+    totalHeight += each.height;
+    if (!widthSet || each.width > maxWidth) maxWidth = each.width;
+    widthSet = true;
+  }
+  // Without the toolbar or the title strip the toolbar's width still bounds the window.
+  if (g_panels.panels[kToolbarPanel].visibleHeight == 0 &&
+      g_panels.panels[kTitlePanel].visibleHeight == 0) {
+    maxWidth = g_panels.panels[kToolbarPanel].width;
+  }
+  g_panels.panelsMaxWidth = static_cast<int16_t>(maxWidth);
+  g_panels.panelsTotalHeight = static_cast<int16_t>(totalHeight);
+  // The client area first takes its new height, so that the strips anchored at its bottom place
+  // themselves against it.
+  const int beside = HeightBesideClient(mainWindow, client);
+  if (client != mainWindow) {
+    client->setFixedHeight(totalHeight);
+    // The window's own limits follow the client area's before it is resized.
+    if (mainWindow->layout() != nullptr) mainWindow->layout()->activate();
+  }
+  mainWindow->resize(mainWindow->width(), totalHeight + beside);
+  if (client != mainWindow) client->resize(client->width(), totalHeight);
+  for (int i = firstToFit; i <= 2; ++i) {
+    SendCommand(PanelWidget(i), CMD_FIT_WIDTH, MakeLong(0, static_cast<uint16_t>(client->width())));
+  }
+  return 1;
+}
+
+QByteArray FormatTimeText(uint32_t elapsedMs, uint32_t totalMs) {
+  const uint32_t elapsed = elapsedMs / 1000;
+  const uint32_t total = totalMs / 1000;
+  char text[32];
+  std::snprintf(text, sizeof text, "%2u:%02u-%2u:%02u", (elapsed / 60) % 100, elapsed % 60,
+                (total / 60) % 100, total % 60);
+  return text;
+}
+
+QByteArray FormatMeasureText(uint16_t measure) {
+  if (measure == 0) return {};
+  char text[16];
+  std::snprintf(text, sizeof text, "%5u", static_cast<unsigned>(measure));
+  return text;
+}
+
+}  // namespace taktor::window

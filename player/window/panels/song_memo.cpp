@@ -1,0 +1,83 @@
+#include "player/window/panels/song_memo.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "player/window/panels/panel_template.h"
+#include "player/window/panels/panels.h"
+#include "player/window/shell/command_codes.h"
+
+namespace taktor::window {
+
+SongMemo::SongMemo(std::function<const char*()> memo, std::function<void()> closed)
+    : Panel(nullptr), memo_(std::move(memo)), closed_(std::move(closed)) {
+  setObjectName(QStringLiteral("SongMemo"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  // A caption with Move and Close only: no minimise, maximise or resize.
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+}
+
+SongMemo::~SongMemo() {
+  if (closed_) closed_();
+}
+
+QRect SongMemo::TextArea() const {
+  return rect().adjusted(8, 8, -8, -8);
+}
+
+intptr_t SongMemo::HandleCommand(uint16_t code, intptr_t lParam) {
+  if (code != CMD_SET_SONG_TEXT) return 0;
+  showMemo_ = LowWord(lParam) != 0;
+  repaint();
+  return 0;
+}
+
+void SongMemo::paintEvent(QPaintEvent* event) {
+  Panel::paintEvent(event);
+  QPainter painter(this);
+  const QRect frame = rect().adjusted(6, 6, -6, -6);
+  painter.setPen(kWindowText);
+  painter.drawRect(frame.adjusted(0, 0, -1, -1));
+  painter.fillRect(frame.adjusted(1, 1, -1, -1), kWindowColour);
+  const char* memo = showMemo_ && memo_ ? memo_() : nullptr;
+  if (memo == nullptr) return;
+  const QRect area = TextArea();
+  painter.setClipRect(area);
+  for (int line = 0; line < kMemoLines; ++line) {
+    DrawCellText(painter, area.left(), area.top() + line * g_panels.cellHeight,
+                 memo + line * kMemoLineBytes, kMemoLineBytes, kWindowText);
+  }
+}
+
+SongMemo* CreateSongMemo(QWidget* mainWindow, std::function<const char*()> memo,
+                         std::function<void()> closed) {
+  const PanelTemplate* tmpl = LoadTemplate(kSongMemoTemplate);
+  if (tmpl == nullptr) return nullptr;
+  auto* window = new SongMemo(std::move(memo), std::move(closed));
+  window->setWindowTitle(QString::fromLatin1(tmpl->caption));
+  // The client area holds the text area, its frame and margins; the window manager adds the
+  // caption and border around it.
+  window->setFixedSize(kMemoLineBytes * g_panels.cellWidth + 16,
+                       kMemoLines * g_panels.cellHeight + 16);
+  // Placed once it is shown, when its frame (caption and border) is known.
+  window->show();
+  const int width = window->frameGeometry().width();
+  const int height = window->frameGeometry().height();
+  const QRect owner = mainWindow != nullptr ? mainWindow->frameGeometry() : QRect();
+  int left = owner.left() + (owner.width() - width) / 2;
+  int top = owner.top() + (owner.height() - height) / 2;
+  const QScreen* screen =
+      mainWindow != nullptr ? mainWindow->screen() : QGuiApplication::primaryScreen();
+  if (screen != nullptr) {
+    const QRect desktop = screen->availableGeometry();
+    if (top + height > desktop.bottom() + 1) top = desktop.bottom() + 1 - height;
+    if (left + width > desktop.right() + 1) left = desktop.right() + 1 - width;
+    if (top < desktop.top()) top = desktop.top();
+    if (left < desktop.left()) left = desktop.left();
+  }
+  window->move(left, top);
+  return window;
+}
+
+}  // namespace taktor::window

@@ -1,0 +1,238 @@
+#include "player/window/panels/toolbar.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "player/core/player_state.h"
+#include "player/window/controls/bitmap_button.h"
+#include "player/window/controls/button_pictures.h"
+#include "player/window/controls/spin.h"
+#include "player/window/panels/cell_text_field.h"
+#include "player/window/panels/panel_template.h"
+#include "player/window/panels/panels.h"
+#include "player/window/shell/command_codes.h"
+
+namespace taktor::window {
+namespace {
+
+using player::g_player;
+
+// The button, or the group of STOP, PLAY and PAUSE, that a button-state request names.
+bool IsSingleButton(uint16_t id) {
+  return id == ID_BUTTON_MULTISONG || id == ID_BUTTON_INDEXREV || id == ID_BUTTON_INDEXNEXT ||
+         id == ID_BUTTON_AUTOREPEAT;
+}
+bool IsTransportButton(uint16_t id) {
+  return id == ID_BUTTON_STOP || id == ID_BUTTON_PLAY || id == ID_BUTTON_PAUSE;
+}
+
+}  // namespace
+
+QByteArray FormatTempoText(int16_t baseTempo, int16_t currentTempo) {
+  char current[16];
+  if (currentTempo < 8) {
+    std::snprintf(current, sizeof current, "---");
+  } else {
+    std::snprintf(current, sizeof current, "%3u", static_cast<unsigned>(currentTempo));
+  }
+  // The base tempo's part starts at the fourth character whatever the first part's length.
+  QByteArray text(current, 3);
+  char base[16];
+  if (baseTempo < 8) {
+    std::snprintf(base, sizeof base, " / ---");
+  } else {
+    std::snprintf(base, sizeof base, " / %3u", static_cast<unsigned>(baseTempo));
+  }
+  text += base;
+  return text;
+}
+
+ToolBar::ToolBar(QWidget* mainWindow, QWidget* client, RepeatClock* spinClock)
+    : Panel(client), mainWindow_(mainWindow) {
+  setObjectName(QStringLiteral("ToolBar"));
+  const PanelTemplate& tmpl = *LoadTemplate(kToolbarTemplate);
+  const int cellWidth = g_panels.cellWidth;
+  const int cellHeight = g_panels.cellHeight;
+  const int barHeight = std::max(tmpl.cy * 2, OneAndHalfCells() + 8);
+  setGeometry(0, 0, client->width(), barHeight);
+
+  int rightPx = 0;
+  int rightDu = 0;
+  for (const TemplateItem& item : tmpl.items) {
+    if ((item.style & WS_VISIBLE) == 0) continue;
+    int x = rightPx + (item.x - rightDu) * 2;
+    int w = item.cx * 2;
+    int h = item.cy * 2;
+    QWidget* control = nullptr;
+    if (item.className == nullptr && item.classCode == kClassEdit) {
+      w = (item.id == ID_TEMPO_FIELD ? 10 : 1) * cellWidth;
+      h = OneAndHalfCells();
+      x = rightPx + 4;
+      control = new CellTextField(
+          item.id, {kWindowColour, kWindowText, (item.style & WS_BORDER) != 0, 9, false}, this);
+    } else if (item.className == nullptr && item.classCode == kClassStatic) {
+      w = static_cast<int>(std::strlen(item.text)) * cellWidth;
+      h = cellHeight;
+      auto* label = new CellTextField(item.id, {kButtonFace, kButtonText, false, 0, false}, this);
+      label->SetText(item.text);
+      control = label;
+    } else if (item.className != nullptr && std::strcmp(item.className, "3DSPIN") == 0) {
+      x = rightPx;
+      h = OneAndHalfCells();
+      control = new Spin(item.id, item.style & 0xFFFF, this, spinClock);
+    } else if (item.className != nullptr && std::strcmp(item.className, "3DBTN") == 0) {
+      auto* button = new BitmapButton(item.id, QString::fromLatin1(item.text), this);
+      const QByteArray size =
+          LoadStringResource(static_cast<uint16_t>(LeadingNumber(item.text))).toLatin1();
+      const int pictureIndex = std::strlen(item.text) > 5 ? LeadingNumber(item.text + 5) : 0;
+      button->SetPicture(LeadingNumber(size.constData()),
+                         size.size() > 3 ? LeadingNumber(size.constData() + 3) : 0, pictureIndex);
+      button->SetButtonStyle(static_cast<uint16_t>(item.style & 0xFFFF));
+      button->HandleCommand(BTN_SET_STATE,
+                            MakeLong((item.style & WS_DISABLED) != 0 ? BTN_STATE_DISABLED : 0, 0));
+      button->HandleCommand(BTN_SET_STATE, MakeLong(BTN_STATE_DISABLED, 1));
+      control = button;
+    }
+    const int y = (barHeight - h) / 2;
+    if (control != nullptr) {
+      control->setGeometry(x, y, w, h);
+      controls_[item.id] = control;
+    }
+    rightPx = x + w;
+    rightDu = item.x + item.cx;
+  }
+
+  SetButtonStates(ID_BUTTON_MULTISONG, BTN_STATE_UP, false);
+  SetButtonStates(ID_BUTTON_STOP, BTN_STATE_DOWN, false);
+  for (uint16_t id = ID_BUTTON_STOP; id <= ID_BUTTON_INDEXNEXT; ++id) {
+    HandleCommand(CMD_BUTTON_DISABLE, MakeLong(id, 0));
+  }
+  SetButtonStates(ID_BUTTON_AUTOREPEAT, player::g_settings.autoRepeat != 0 ? 1 : 0, false);
+  HandleCommand(CMD_SHOW_TEMPO, -1);
+  panelWidth_ = rightPx + 4;
+}
+
+QWidget* ToolBar::Control(uint16_t id) const {
+  const auto found = controls_.find(id);
+  return found != controls_.end() ? found->second : nullptr;
+}
+
+BitmapButton* ToolBar::Button(uint16_t id) const {
+  return dynamic_cast<BitmapButton*>(Control(id));
+}
+
+Spin* ToolBar::TempoSpin() const {
+  return dynamic_cast<Spin*>(Control(ID_TEMPO_SPIN));
+}
+
+CellTextField* ToolBar::TempoField() const {
+  return dynamic_cast<CellTextField*>(Control(ID_TEMPO_FIELD));
+}
+
+void ToolBar::SetButtonStates(uint16_t id, uint16_t state, bool repaintNow) {
+  if (IsSingleButton(id)) {
+    SendCommand(Button(id), BTN_SET_STATE, MakeLong(state, repaintNow ? 1 : 0));
+    return;
+  }
+  for (uint16_t other = ID_BUTTON_STOP; other <= ID_BUTTON_PAUSE; ++other) {
+    SendCommand(Button(other), BTN_SET_STATE, MakeLong(other == id ? 1 : 0, repaintNow ? 1 : 0));
+  }
+}
+
+void ToolBar::SetButtonUp(uint16_t id) {
+  SendCommand(Button(id), BTN_SET_STATE, MakeLong(BTN_STATE_UP, 1));
+}
+
+void ToolBar::ButtonClicked(uint16_t notification, uint16_t id) {
+  switch (id) {
+    case ID_BUTTON_MULTISONG:
+      SendCommand(mainWindow_, CMD_OPEN_DIALOG, 0);
+      SetButtonUp(ID_BUTTON_MULTISONG);
+      break;
+    case ID_BUTTON_STOP:
+      SetButtonUp(ID_BUTTON_PLAY);
+      SetButtonUp(ID_BUTTON_PAUSE);
+      SendCommand(mainWindow_, CMD_STOP, 0);
+      break;
+    case ID_BUTTON_PLAY:
+      SetButtonUp(ID_BUTTON_STOP);
+      SetButtonUp(ID_BUTTON_PAUSE);
+      SendCommand(mainWindow_, CMD_START, 0);
+      break;
+    case ID_BUTTON_PAUSE:
+      SetButtonUp(ID_BUTTON_STOP);
+      SetButtonUp(ID_BUTTON_PLAY);
+      SendCommand(mainWindow_, CMD_PAUSE, 0);
+      break;
+    case ID_BUTTON_INDEXREV:
+      SendCommand(mainWindow_, CMD_REWIND, 0);
+      SetButtonUp(ID_BUTTON_INDEXREV);
+      break;
+    case ID_BUTTON_INDEXNEXT:
+      SendCommand(mainWindow_, CMD_SKIP, 0);
+      SetButtonUp(ID_BUTTON_INDEXNEXT);
+      break;
+    case ID_BUTTON_AUTOREPEAT:
+      player::g_settings.autoRepeat = notification == BTN_NOTIFY_DOWN ? 1 : 0;
+      SendCommand(mainWindow_, CMD_REPEAT_CHANGED, 0);
+      break;
+    default:
+      SendCommand(Button(id), BTN_SET_STATE, MakeLong(BTN_STATE_DOWN, 1));
+      break;
+  }
+}
+
+void ToolBar::ShowTempo(intptr_t lParam) {
+  g_player.baseTempo = LowWord(lParam);
+  const QByteArray text = FormatTempoText(static_cast<int16_t>(LowWord(lParam)),
+                                          static_cast<int16_t>(HighWord(lParam)));
+  if (CellTextField* field = TempoField()) field->DrawChangedText(text);
+}
+
+intptr_t ToolBar::HandleCommand(uint16_t code, intptr_t lParam) {
+  switch (code) {
+    case ID_TEMPO_SPIN:
+      return SendCommand(mainWindow_, CMD_TEMPO_SPIN, lParam);
+    case BTN_NOTIFY_UP:
+    case BTN_NOTIFY_DOWN:
+      ButtonClicked(code, LowWord(lParam));
+      return 1;
+    case CMD_SET_TEMPO_RANGE:
+      if (Spin* spin = TempoSpin()) spin->SetRange(static_cast<uint32_t>(lParam));
+      return 0;
+    case CMD_SET_TEMPO:
+      if (Spin* spin = TempoSpin()) spin->SetValue(static_cast<int16_t>(LowWord(lParam)));
+      return 0;
+    case CMD_GET_TEMPO: {
+      const Spin* spin = TempoSpin();
+      return spin != nullptr ? static_cast<uint16_t>(spin->Value()) : 0;
+    }
+    case CMD_FIT_WIDTH:
+      setGeometry(0, 0, HighWord(lParam), height());
+      return 0;
+    case CMD_BUTTON_DOWN:
+    case CMD_BUTTON_QUIET: {
+      const uint16_t id = LowWord(lParam);
+      if (!IsSingleButton(id) && !IsTransportButton(id)) return 0;
+      SetButtonStates(id, HighWord(lParam), code == CMD_BUTTON_DOWN);
+      return 1;
+    }
+    case CMD_BUTTON_ENABLE:
+    case CMD_BUTTON_DISABLE: {
+      BitmapButton* button = Button(LowWord(lParam));
+      if (button == nullptr) return 1;
+      auto state = static_cast<uint16_t>(SendCommand(button, BTN_GET_STATE, 0));
+      state = code == CMD_BUTTON_ENABLE ? state & ~BTN_STATE_DISABLED : state | BTN_STATE_DISABLED;
+      SendCommand(button, BTN_SET_STATE, MakeLong(state, HighWord(lParam)));
+      return 1;
+    }
+    case CMD_SHOW_TEMPO:
+      ShowTempo(lParam);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace taktor::window

@@ -1,0 +1,121 @@
+// The stack of panels: the main window is as high as the panels shown, the panels place
+// themselves; and the template reader's class search.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QMenuBar>
+#include <QTest>
+
+#include "player/window/panels/panel_template.h"
+#include "player/window/panels/status_bar.h"
+#include "player/window/panels/title_bar.h"
+#include "player/window/panels/toolbar.h"
+#include "player/window/shell/command_codes.h"
+#include "tests/window/panel_fixture.h"
+
+namespace taktor::window {
+namespace {
+
+int Height(int panel) {
+  return g_panels.panels[panel].height;
+}
+
+TEST(PanelLayoutTest, WindowIsAsHighAsThePanelsShown) {
+  PanelFixture f;
+  QWidget* client = ClientArea(&f.main);
+  ASSERT_NE(client, &f.main);
+  const int menu = f.main.menuBar()->sizeHint().height();
+  const auto expectHeight = [&](int panels) {
+    EXPECT_EQ(g_panels.panelsTotalHeight, panels);
+    EXPECT_EQ(client->height(), panels);
+    EXPECT_EQ(f.main.height(), panels + menu);
+  };
+  const int all = Height(kToolbarPanel) + Height(kTitlePanel) + Height(kStatusPanel);
+  expectHeight(all);
+  EXPECT_EQ(Height(kToolbarPanel), Toolbar()->height());
+  EXPECT_EQ(Height(kTitlePanel), OneAndHalfCells() + 8);
+  EXPECT_EQ(Height(kStatusPanel), g_panels.cellHeight + 10);
+  EXPECT_EQ(TitleStrip()->y(), Height(kToolbarPanel));
+  EXPECT_EQ(StatusStrip()->y(), all - Height(kStatusPanel));
+
+  // Hiding the title strip shrinks the window by its height; the status strip moves up.
+  EXPECT_EQ(LayoutPanels(&f.main, kTitlePanel, false), 1);
+  expectHeight(all - Height(kTitlePanel));
+  EXPECT_EQ(StatusStrip()->y(), Height(kToolbarPanel));
+  // Hiding the toolbar: the status strip is all that is left.
+  LayoutPanels(&f.main, kToolbarPanel, false);
+  expectHeight(Height(kStatusPanel));
+  EXPECT_EQ(StatusStrip()->y(), 0);
+  EXPECT_EQ(g_panels.panelsMaxWidth, g_panels.panels[kToolbarPanel].width);
+  // Showing the title strip and then the toolbar again puts the title strip below the toolbar.
+  LayoutPanels(&f.main, kTitlePanel, true);
+  EXPECT_EQ(TitleStrip()->y(), 0);
+  LayoutPanels(&f.main, kToolbarPanel, true);
+  expectHeight(all);
+  EXPECT_EQ(TitleStrip()->y(), Height(kToolbarPanel));
+  EXPECT_EQ(g_panels.panelsMaxWidth, std::max({g_panels.panels[0].width, g_panels.panels[1].width,
+                                               g_panels.panels[2].width}));
+  // All hidden: only the caption, the frame and the menu bar are left.
+  for (int i = 0; i < 3; ++i) LayoutPanels(&f.main, i, false);
+  expectHeight(0);
+  // The panels take the client area's width.
+  for (int i = 0; i < 3; ++i) LayoutPanels(&f.main, i, true);
+  f.main.resize(420, f.main.height());
+  for (int i = 0; i < 3; ++i) {
+    SendCommand(g_panels.panels[i].window, CMD_FIT_WIDTH, MakeLong(0, 420));
+    EXPECT_EQ(g_panels.panels[i].window->width(), 420);
+  }
+}
+
+TEST(PanelLayoutTest, PanelsWithoutWindowsCannotBeShown) {
+  g_panels = PanelState{};
+  QWidget main;
+  EXPECT_EQ(LayoutPanels(&main, kTitlePanel, true), 0);
+  EXPECT_EQ(LayoutPanels(&main, kTitlePanel, false), 1);
+  EXPECT_EQ(g_panels.panelsTotalHeight, 0);
+}
+
+TEST(PanelLayoutTest, PanelsRenderedForALook) {
+  PanelFixture f;
+  SendCommand(TitleStrip(), CMD_SET_SONG_TEXT,
+              reinterpret_cast<intptr_t>("Taktor \x83\x65\x83\x58\x83\x67 \x8b\xc8"));
+  SendCommand(StatusStrip(), CMD_SET_TIME_TEXT, reinterpret_cast<intptr_t>(" 1:05- 3:20"));
+  StatusStrip()->SetMeasureText(FormatMeasureText(12));
+  SendCommand(Toolbar(), CMD_SHOW_TEMPO, MakeLong(120, 118));
+  SendCommand(Toolbar(), CMD_BUTTON_ENABLE, ID_BUTTON_PLAY);
+  SendCommand(Toolbar(), CMD_BUTTON_DOWN, MakeLong(ID_BUTTON_PLAY, 1));
+  const QImage image = ClientArea(&f.main)->grab().toImage();
+  EXPECT_EQ(image.height(), g_panels.panelsTotalHeight);
+  const char* folder = std::getenv("TAKTOR_TEST_BIN_DIR");
+  if (folder != nullptr) {
+    EXPECT_TRUE(image.save(QDir(folder).filePath("../panels.png")));
+  }
+}
+
+TEST(PanelTemplateTest, FindItemByClassWalksTheTemplateInOrder) {
+  const PanelTemplate* status = LoadTemplate(kStatusTemplate);
+  ASSERT_NE(status, nullptr);
+  std::vector<uint16_t> ids;
+  for (const TemplateItem* item = FindItemByClass(*status, nullptr, kClassStatic); item != nullptr;
+       item = FindItemByClass(*status, item, kClassStatic)) {
+    ids.push_back(item->id);
+  }
+  EXPECT_EQ(ids, (std::vector<uint16_t>{1100, 1099, 1098, 1097}));
+  const PanelTemplate* toolbar = LoadTemplate(kToolbarTemplate);
+  ASSERT_NE(toolbar, nullptr);
+  int buttons = 0;
+  for (const TemplateItem* item = FindItemByClass(*toolbar, nullptr, "3DBTN"); item != nullptr;
+       item = FindItemByClass(*toolbar, item, "3DBTN")) {
+    ++buttons;
+  }
+  EXPECT_EQ(buttons, 12);
+  EXPECT_EQ(FindItemByClass(*toolbar, nullptr, "3dbtn"), nullptr);  // names are case-sensitive
+  EXPECT_EQ(FindItemByClass(*toolbar, nullptr, kClassEdit)->id, ID_TEMPO_FIELD);
+  // An item of another template is never met: nothing follows it.
+  EXPECT_EQ(FindItemByClass(*toolbar, &status->items[0], kClassEdit), nullptr);
+  EXPECT_EQ(LoadTemplate(2400), nullptr);
+  EXPECT_EQ(std::string(LoadTemplate(kSongMemoTemplate)->caption), "Taktor - Memo");
+}
+
+}  // namespace
+}  // namespace taktor::window
