@@ -18,3 +18,26 @@ cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j"$jobs" --target concurrency_tests
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 ctest --preset tsan -j"$jobs"
+
+# Every fuzz target for 30 seconds, side by side; any crash, leak, timeout or failed check fails.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$jobs"
+fuzz_logs=build/fuzz/logs
+mkdir -p "$fuzz_logs"
+fuzz_pids=()
+fuzz_targets=(load_scan queue settings)
+for target in "${fuzz_targets[@]}"; do
+  TAKTOR_FUZZ_NO_BUILD=1 bash scripts/fuzz.sh "$target" 30 >"$fuzz_logs/$target.log" 2>&1 &
+  fuzz_pids+=($!)
+done
+fuzz_failed=0
+for i in "${!fuzz_targets[@]}"; do
+  if ! wait "${fuzz_pids[$i]}"; then
+    echo "fuzz target ${fuzz_targets[$i]} failed:" >&2
+    tail -n 40 "$fuzz_logs/${fuzz_targets[$i]}.log" >&2
+    fuzz_failed=1
+  else
+    grep -E '^Done [0-9]+ runs' "$fuzz_logs/${fuzz_targets[$i]}.log" | sed "s/^/fuzz ${fuzz_targets[$i]}: /"
+  fi
+done
+[ "$fuzz_failed" -eq 0 ]

@@ -61,6 +61,15 @@ std::optional<Entry> ParseEntry(std::string_view line) {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// A value as it is stored so that reading gives it back: one with blanks at an end, or in
+// quotes of its own, would lose them to the reader's trimming, so it is stored in quotes.
+std::string StoredValue(std::string_view value) {
+  const bool blankEnd = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()));
+  const bool quoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
+  if (blankEnd || quoted) return "\"" + std::string(value) + "\"";
+  return std::string(value);
+}
+
 }  // namespace
 
 ProfileDocument::ProfileDocument(std::string_view text) {
@@ -157,19 +166,19 @@ void ProfileDocument::Set(std::string_view section, std::string_view key, std::s
   if (!range) {
     if (!lines_.empty() && !Trim(lines_.back().text).empty()) Insert(lines_.size(), "");
     Insert(lines_.size(), "[" + std::string(Trim(section)) + "]");
-    Insert(lines_.size(), std::string(trimmedKey) + "=" + std::string(value));
+    Insert(lines_.size(), std::string(trimmedKey) + "=" + StoredValue(value));
     return;
   }
   if (const auto line = FindKey(*range, key)) {
     // Keep the key as the file spells it.
     const std::string_view existing = ParseEntry(lines_[*line].text)->key;
-    lines_[*line].text = std::string(existing) + "=" + std::string(value);
+    lines_[*line].text = std::string(existing) + "=" + StoredValue(value);
     return;
   }
   // After the section's last non-blank line, so that a blank line before the next section stays.
   size_t at = range->end;
   while (at > range->header + 1 && Trim(lines_[at - 1].text).empty()) --at;
-  Insert(at, std::string(trimmedKey) + "=" + std::string(value));
+  Insert(at, std::string(trimmedKey) + "=" + StoredValue(value));
 }
 
 bool ProfileDocument::DeleteKey(std::string_view section, std::string_view key) {

@@ -211,7 +211,9 @@ const WriteCase kWriteCases[] = {
     {"DeletingOnMissingFileCreatesNothing", nullptr, "A", nullptr, nullptr, nullptr},
     {"CreatesTheFile", nullptr, "A", "Key", "v", "[A]\nKey=v\n"},
     {"KeepsCrLfLineEnds", "[A]\r\nKey=1\r\n", "A", "Key", "2", "[A]\r\nKey=2\r\n"},
-    {"WritesValueAsGiven", "[A]\n", "A", "Key", "\"x\"", "[A]\nKey=\"x\"\n"},
+    {"WritesValueAsGiven", "[A]\n", "A", "Key", "x \"y\" z", "[A]\nKey=x \"y\" z\n"},
+    {"QuotesAValueTheReaderWouldUnquote", "[A]\n", "A", "Key", "\"x\"", "[A]\nKey=\"\"x\"\"\n"},
+    {"QuotesAValueWithBlankEnds", "[A]\n", "A", "Key", " v\t", "[A]\nKey=\" v\t\"\n"},
     {"ReplacesTheFirstOfDuplicateKeys", "[A]\nKey=1\nkey=2\n", "A", "KEY", "3",
      "[A]\nKey=3\nkey=2\n"},
     {"AddsBeforeAllBlankLinesOfItsSection", "[A]\nOne=1\n\n\n[B]\n", "A", "Two", "2",
@@ -258,12 +260,24 @@ TEST_P(ProfileWriteTest, EditsOnlyWhatItMust) {
 INSTANTIATE_TEST_SUITE_P(Cases, ProfileWriteTest, ::testing::ValuesIn(kWriteCases),
                          CaseName<WriteCase>);
 
+// Every value reads back as it was written, also one whose blanks or quotes at its ends the
+// reader would otherwise take away (a folder named " songs", say).
 TEST_F(ProfileTest, WrittenValueReadsBack) {
-  ASSERT_TRUE(WritePrivateProfileString("OutPort", "Port A", "  Synth ; 1  ", "Taktor.ini"));
+  const char* const values[] = {"Synth ; 1", "  Synth ; 1  ", " lead",     "trail\t", "\"quoted\"",
+                                "\"",        "\"\"",          "a \"b\" c", "\"open",  " ",
+                                ""};
+  for (const char* value : values) {
+    // Port A replaces a value, Port B is a new key.
+    ASSERT_TRUE(WritePrivateProfileString("OutPort", "Port A", "old", "Taktor.ini"));
+    for (const char* key : {"Port A", "Port B"}) {
+      ASSERT_TRUE(WritePrivateProfileString("OutPort", key, value, "Taktor.ini"));
+      char buffer[32];
+      GetPrivateProfileString("outport", key, "-", buffer, sizeof buffer, "Taktor.ini");
+      EXPECT_STREQ(buffer, value) << "key " << key << ", value [" << value << "]";
+    }
+    ASSERT_TRUE(WritePrivateProfileString("OutPort", nullptr, nullptr, "Taktor.ini"));
+  }
   ASSERT_TRUE(WritePrivateProfileString("OutPort", "Port B", "2", "Taktor.ini"));
-  char buffer[32];
-  GetPrivateProfileString("outport", "port a", "", buffer, sizeof buffer, "Taktor.ini");
-  EXPECT_STREQ(buffer, "Synth ; 1");
   EXPECT_EQ(GetPrivateProfileInt("OutPort", "Port B", 0, "Taktor.ini"), 2);
 }
 

@@ -61,6 +61,25 @@ TEST_F(QueueFileTest, WrittenFileReadsBackWithItsTitleAndPathsInOrder) {
   EXPECT_EQ(read, songs);
 }
 
+// A NUL byte in a line: the title keeps it through a rewrite, a path holding one is no song.
+TEST_F(QueueFileTest, NulBytesSurviveInTheTitleAndNameNoSong) {
+  using namespace std::string_literals;
+  const std::string path =
+      WriteText("nul.rcq", "*Taktor:Two\0 sets\r\na.rcp\r\nb\0c.rcp\r\nd.rcp\r\n"s);
+  const std::string title = QueueFileTitle(path);
+  EXPECT_EQ(title, "Two\0 sets"s);
+  Paths read;
+  ASSERT_TRUE(ReadQueueFileSongs(path, &read));
+  EXPECT_EQ(read, (Paths{"a.rcp", "d.rcp"}));
+
+  const std::string copy = PathOf("copy.rcq");
+  ASSERT_EQ(QueueFileWrite(copy, title, read, Ui(false)), QueueFileWriteResult::kWritten);
+  EXPECT_EQ(QueueFileTitle(copy), title);
+  Paths again;
+  ASSERT_TRUE(ReadQueueFileSongs(copy, &again));
+  EXPECT_EQ(again, read);
+}
+
 TEST_F(QueueFileTest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees) {
   const std::string path = WriteText("old.rcq", "*Taktor:Old\r\nold.rcp\r\n");
   EXPECT_EQ(QueueFileWrite(path, "New", {"new.rcp"}, Ui(false)), QueueFileWriteResult::kNotWritten);

@@ -81,7 +81,8 @@ bool ReadQueueFileSongs(const std::string& path, std::vector<std::string>* songs
     if (!line.empty() && line[0] == '*') {
       continue;
     }
-    if (HasExtension(line, kSongExtension)) {
+    // A line holding a NUL byte names no file.
+    if (HasExtension(line, kSongExtension) && line.find('\0') == std::string::npos) {
       songs->push_back(line);
     }
   }

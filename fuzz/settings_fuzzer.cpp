@@ -1,0 +1,169 @@
+// The player's settings reader and writer on arbitrary settings files. A run reads the file,
+// changes the settings to values taken from the input, writes them and reads the file again:
+// what is read back must be what was written, and what was not written must read as before.
+//
+// Input: the text of Taktor.ini, then a line "%%", then the bytes the new values are made of.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "fuzz/fuzz_support.h"
+#include "platform/testing/manual_time.h"
+#include "platform/testing/recording_midi_out.h"
+#include "player/core/player_state.h"
+#include "player/core/shell/player_settings.h"
+#include "player/core/shell/setting_names.h"
+
+namespace taktor::fuzz {
+namespace {
+
+using player::PlayerSettings;
+using player::Rect;
+
+constexpr Rect kDesktop{0, 0, 1920, 1080};
+
+// Reads the new values from the input's bytes, two at a time; zeros once they run out.
+class ValueBytes {
+ public:
+  explicit ValueBytes(std::string_view bytes) : bytes_(bytes) {}
+  int16_t Int16() {
+    uint16_t v = 0;
+    for (int i = 0; i < 2; ++i) {
+      v = static_cast<uint16_t>(v << 8 | Byte());
+    }
+    return static_cast<int16_t>(v);
+  }
+  uint8_t Byte() {
+    if (at_ >= bytes_.size()) {
+      return 0;
+    }
+    return static_cast<uint8_t>(bytes_[at_++]);
+  }
+  std::string_view Rest() const { return bytes_.substr(at_ < bytes_.size() ? at_ : bytes_.size()); }
+
+ private:
+  std::string_view bytes_;
+  size_t at_ = 0;
+};
+
+// The values a user can give: flags 0 or 1, a mask index from 0, a folder path of one line.
+void ChangeSettings(PlayerSettings& s, ValueBytes& in) {
+  const uint8_t which = in.Byte();  // a bit per value: change it or keep what was read
+  if ((which & 0x01) != 0) {
+    s.windowRect = Rect{in.Int16(), in.Int16(), in.Int16(), in.Int16()};
+  }
+  if ((which & 0x02) != 0) {
+    s.exceptionFlag = in.Byte() & 1;
+  }
+  if ((which & 0x04) != 0) {
+    s.maskIndex = static_cast<int16_t>(in.Int16() & 0x7FFF);
+  }
+  if ((which & 0x08) != 0) {
+    s.autoRepeat = in.Byte() & 1;
+  }
+  if ((which & 0x10) != 0) {
+    s.autoPlay = in.Byte() & 1;
+  }
+  if ((which & 0x20) != 0) {
+    s.displaySwitches = static_cast<uint16_t>(in.Int16());
+  }
+  if ((which & 0x40) != 0) {
+    std::string folder;
+    for (char c : in.Rest()) {
+      if (c != '\0' && c != '\r' && c != '\n' && folder.size() < player::kPathBufferSize - 1) {
+        folder.push_back(c);
+      }
+    }
+    std::snprintf(s.openDirectory, sizeof s.openDirectory, "%s", folder.c_str());
+  }
+}
+
+// What reading must give after the write, from the settings as they were written.
+PlayerSettings Expected(const PlayerSettings& before) {
+  PlayerSettings e = before;
+  if (!(before.windowRect == before.savedWindowRect)) {
+    e.savedWindowRect = before.windowRect;
+  }
+  if (before.exceptionFlag != before.exceptionFlagRead) {
+    e.exceptionFlag = before.exceptionFlag != 0 ? 1 : 0;
+  }
+  if (before.autoRepeat != before.autoRepeatRead) {
+    e.autoRepeat = before.autoRepeat != 0 ? 1 : 0;
+  }
+  if (before.autoPlay != before.autoPlayRead) {
+    e.autoPlay = before.autoPlay != 0 ? 1 : 0;
+  }
+  if (before.openDirectory[0] == '\0') {
+    const std::string home = player::DefaultOpenDirectory();
+    std::snprintf(e.openDirectory, sizeof e.openDirectory, "%s", home.c_str());
+  }
+  return e;
+}
+
+std::string Describe(const Rect& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+         "," + std::to_string(r.bottom);
+}
+
+void CheckReadBack(const PlayerSettings& e, const PlayerSettings& got) {
+  FUZZ_CHECK(got.savedWindowRect == e.savedWindowRect,
+             "window position " + Describe(got.savedWindowRect) + ", written " +
+                 Describe(e.savedWindowRect));
+  FUZZ_CHECK(got.exceptionFlag == e.exceptionFlag, "Exception");
+  FUZZ_CHECK(got.maskIndex == e.maskIndex,
+             "Mask " + std::to_string(got.maskIndex) + ", written " + std::to_string(e.maskIndex));
+  FUZZ_CHECK(
+      std::strcmp(got.openDirectory, e.openDirectory) == 0,
+      std::string("Directory \"") + got.openDirectory + "\", written \"" + e.openDirectory + "\"");
+  FUZZ_CHECK(got.autoRepeat == e.autoRepeat, "AutoRepeat");
+  FUZZ_CHECK(got.autoPlay == e.autoPlay, "AutoPlay");
+  FUZZ_CHECK(got.displaySwitches == e.displaySwitches,
+             "Switches " + std::to_string(got.displaySwitches) + ", written " +
+                 std::to_string(e.displaySwitches));
+  // Nothing of this was written: it reads as before.
+  FUZZ_CHECK(got.lowMemDoNotCare == e.lowMemDoNotCare, "LoMemDoNotCare");
+  FUZZ_CHECK(std::memcmp(got.portName, e.portName, sizeof got.portName) == 0, "port names");
+  FUZZ_CHECK(std::memcmp(got.portResetFlags, e.portResetFlags, sizeof got.portResetFlags) == 0,
+             "port resets");
+  FUZZ_CHECK(got.mmePlayPeriod == e.mmePlayPeriod && got.smpuParsePeriod == e.smpuParsePeriod &&
+                 got.engineOptions == e.engineOptions,
+             "engine defaults");
+}
+
+void InstallDoubles() {
+  static bool installed = [] {
+    ScratchFolder();
+    static platform::testing::ManualTime time;
+    time.Install();
+    static platform::testing::RecordingMidiOut midi(time);
+    midi.Install();
+    midi.AddDevice("Fuzz Synth");
+    return true;
+  }();
+  (void)installed;
+}
+
+}  // namespace
+}  // namespace taktor::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace taktor::fuzz;
+  InstallDoubles();
+  InputParts parts(data, size);
+  const std::string_view ini = parts.Next("\n%%\n");
+  WriteScratchFile(taktor::player::SettingsFileName(), ini);
+
+  PlayerSettings settings;
+  taktor::player::ReadSettings(settings, kDesktop);
+  ValueBytes values(parts.Rest());
+  ChangeSettings(settings, values);
+  const PlayerSettings expected = Expected(settings);
+  taktor::player::WriteSettings(settings);
+
+  PlayerSettings again;
+  taktor::player::ReadSettings(again, kDesktop);
+  CheckReadBack(expected, again);
+  return 0;
+}
