@@ -158,7 +158,7 @@ constexpr int kSmpuEntryCount = 34;
 struct SmpuDriver {
   void* library = nullptr;              // null = not loaded
   void* entries[kSmpuEntryCount] = {};  // in the order of the entry name table
-  int16_t handle = -1;                  // driver handle from SMPUOpen; -1 = none
+  std::atomic<int16_t> handle{-1};      // driver handle from SMPUOpen; -1 = none
 };
 
 struct EngineState {
@@ -238,7 +238,7 @@ struct EngineState {
 
   // S-MPU side.
   SmpuDriver smpu;
-  int16_t smpuEndFlag = 0;
+  std::atomic<int16_t> smpuEndFlag{0};  // the end words are in the word ring
 };
 
 extern EngineState g_engine;

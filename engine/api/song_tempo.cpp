@@ -4,26 +4,10 @@
 
 #include "engine/api/properties.h"
 #include "engine/engine_state.h"
+#include "engine/smpu/smpu_path.h"
 #include "taktor/taktor_ex.h"
 
 namespace taktor::engine {
-namespace {
-
-constexpr int kEntrySetRelativeTempo = 14;  // position of SMPUSetRelativeTempo
-using SmpuSetRelativeTempoEntry = void (*)(int16_t handle, uint16_t relativeTempo);
-
-// The S-MPU sequencer takes the tempo relative to the one it was started with, 16384 = 100 %.
-void TellSmpuDriver(uint16_t bpm) {
-  const SmpuDriver& d = g_engine.smpu;
-  if (d.library == nullptr || d.handle < 0 || d.entries[kEntrySetRelativeTempo] == nullptr) {
-    return;
-  }
-  const uint32_t relative = (static_cast<uint32_t>(g_engine.preparedTempo) * 16384u) / bpm;
-  reinterpret_cast<SmpuSetRelativeTempoEntry>(d.entries[kEntrySetRelativeTempo])(
-      d.handle, static_cast<uint16_t>(relative));
-}
-
-}  // namespace
 
 int16_t SetSongTempo(uint16_t bpm) {
   EngineState& e = g_engine;
@@ -39,7 +23,7 @@ int16_t SetSongTempo(uint16_t bpm) {
   // On the MME path the timer service sees the new song tempo and recomputes the tick length
   // from it at its next tick, as a tempo change completed at once; nothing is sent for it.
   if (e.smpuActive != 0) {
-    TellSmpuDriver(bpm);
+    SmpuTempoChanged(bpm);
   }
   double rescaled = static_cast<double>(e.songLengthUs) / bpm * loaded;
   if (rescaled > 4294967295.0) {

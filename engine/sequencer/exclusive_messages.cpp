@@ -64,19 +64,15 @@ uint8_t TrackChannel(const TrackState& track) {
 
 }  // namespace
 
-Outcome SendUserExclusive(TrackState& track, const uint8_t* event) {
+uint16_t BuildUserExclusive(const TrackState& track, const uint8_t* event, uint8_t* message) {
   const int entry = event[0] & 7;
   const SongBlock& song = *g_engine.songBlock;
   const uint16_t length =
       std::min<uint16_t>(song.userExclusiveLength[entry], kUserExclusiveDataSize);
   if (length == 0) {
-    return Outcome::kDone;
-  }
-  if (!EnsureBlockRoom(track.port, static_cast<uint16_t>(length + 2))) {
-    return Outcome::kWait;
+    return 0;
   }
   const uint8_t* source = song.header + kUserExclusiveDataOffset + 48 * entry;
-  uint8_t message[kUserExclusiveDataSize + 2];
   uint16_t n = 0;
   message[n++] = kExclusiveStart;
   PlaceholderTranslator translator(event[2], event[3], TrackChannel(track));
@@ -86,23 +82,22 @@ Outcome SendUserExclusive(TrackState& track, const uint8_t* event) {
     }
   }
   message[n++] = kExclusiveEnd;
-  BlockExclusive(track.port, message, n);
-  return Outcome::kDone;
+  return n;
 }
 
-Outcome SendTrackExclusive(TrackState& track, const uint8_t* event) {
+uint16_t BuildTrackExclusive(const TrackState& track, const uint8_t* event, uint8_t* message,
+                             const uint8_t** next) {
   // One pass builds the message while it counts it; a message longer than a block can never be
   // sent, so it is only counted to its end and skipped.
-  uint8_t message[kBlockDataSize];
   uint16_t n = 0;
   size_t length = 1;
   message[n++] = kExclusiveStart;
   PlaceholderTranslator translator(event[2], event[3], TrackChannel(track));
-  const uint8_t* next = track.currentEvent;
+  const uint8_t* at = track.currentEvent;
   bool ended = false;
-  while (!ended && next[0] == kContinuation) {
+  while (!ended && at[0] == kContinuation) {
     for (int i = 2; i < 4; ++i) {
-      const uint8_t source = next[i];
+      const uint8_t source = at[i];
       if (source == kExclusiveEnd) {
         ended = true;
         break;
@@ -116,33 +111,63 @@ Outcome SendTrackExclusive(TrackState& track, const uint8_t* event) {
       }
       ++length;
     }
-    next += 4;
+    at += 4;
   }
   ++length;  // the closing F7
+  *next = at;
   if (length == 2 || length > kBlockDataSize) {
+    return 0;
+  }
+  message[n++] = kExclusiveEnd;
+  return n;
+}
+
+uint16_t BuildRolandParameter(const TrackState& track, uint8_t p1, uint8_t p2, uint8_t* message) {
+  const uint8_t high = track.rolandAddressHigh;
+  const uint8_t mid = track.rolandAddressMid;
+  const uint8_t sum = static_cast<uint8_t>(-(high + mid + p1 + p2) & 0x7F);
+  const uint8_t bytes[kRolandMessageSize] = {
+      kExclusiveStart, 0x41, track.rolandDevice, track.rolandModel, 0x12, high, mid, p1, p2, sum,
+      kExclusiveEnd};
+  std::copy(bytes, bytes + kRolandMessageSize, message);
+  return kRolandMessageSize;
+}
+
+Outcome SendUserExclusive(TrackState& track, const uint8_t* event) {
+  uint8_t message[kUserExclusiveMessageSize];
+  const uint16_t n = BuildUserExclusive(track, event, message);
+  if (n == 0) {
+    return Outcome::kDone;
+  }
+  if (!EnsureBlockRoom(track.port, n)) {
+    return Outcome::kWait;
+  }
+  BlockExclusive(track.port, message, n);
+  return Outcome::kDone;
+}
+
+Outcome SendTrackExclusive(TrackState& track, const uint8_t* event) {
+  uint8_t message[kBlockDataSize];
+  const uint8_t* next = nullptr;
+  const uint16_t n = BuildTrackExclusive(track, event, message, &next);
+  if (n == 0) {
     track.currentEvent = next;
     return Outcome::kDone;
   }
-  if (!EnsureBlockRoom(track.port, static_cast<uint16_t>(length))) {
+  if (!EnsureBlockRoom(track.port, n)) {
     return Outcome::kWait;
   }
-  message[n++] = kExclusiveEnd;
   BlockExclusive(track.port, message, n);
   track.currentEvent = next;
   return Outcome::kDone;
 }
 
 Outcome SendRolandParameter(TrackState& track, uint8_t p1, uint8_t p2) {
-  if (!EnsureBlockRoom(track.port, 11)) {
+  if (!EnsureBlockRoom(track.port, kRolandMessageSize)) {
     return Outcome::kWait;
   }
-  const uint8_t high = track.rolandAddressHigh;
-  const uint8_t mid = track.rolandAddressMid;
-  const uint8_t sum = static_cast<uint8_t>(-(high + mid + p1 + p2) & 0x7F);
-  const uint8_t message[] = {
-      kExclusiveStart, 0x41, track.rolandDevice, track.rolandModel, 0x12, high, mid, p1, p2, sum,
-      kExclusiveEnd};
-  BlockExclusive(track.port, message, sizeof message);
+  uint8_t message[kRolandMessageSize];
+  BlockExclusive(track.port, message, BuildRolandParameter(track, p1, p2, message));
   return Outcome::kDone;
 }
 

@@ -39,6 +39,17 @@ Outcome SendTrackExclusive(TrackState& track, const uint8_t* event);
 // Roland data set to the track's base address with address low byte p1 and data p2.
 Outcome SendRolandParameter(TrackState& track, uint8_t p1, uint8_t p2);
 
+// The exclusive messages as bytes, F0 to F7, into `message`; each returns the length, 0 when
+// nothing is to be sent. The user exclusive needs kUserExclusiveMessageSize bytes, the track
+// exclusive kBlockDataSize (`next` receives the position after the 0xF7 events it read), the
+// Roland message kRolandMessageSize.
+constexpr uint16_t kUserExclusiveMessageSize = 26;
+constexpr uint16_t kRolandMessageSize = 11;
+uint16_t BuildUserExclusive(const TrackState& track, const uint8_t* event, uint8_t* message);
+uint16_t BuildTrackExclusive(const TrackState& track, const uint8_t* event, uint8_t* message,
+                             const uint8_t** next);
+uint16_t BuildRolandParameter(const TrackState& track, uint8_t p1, uint8_t p2, uint8_t* message);
+
 // True while note-offs of an interrupted sweep are still unsent.
 bool NoteOffSweepPending();
 

@@ -15,6 +15,7 @@
 #include "engine/sequencer/interpreter.h"
 #include "engine/sequencer/output_ring.h"
 #include "engine/sequencer/reset.h"
+#include "engine/smpu/smpu_path.h"
 #include "engine/song/song_loader.h"
 #include "engine/song/song_prepare.h"
 #include "platform/clock.h"
@@ -101,7 +102,10 @@ void CopyOptions() {
 }  // namespace
 
 void StopPlayback() {
-  // Only the MME path exists; smpuActive is never set while the S-MPU play path is missing.
+  if (g_engine.smpuActive != 0) {
+    SmpuStop();
+    return;
+  }
   g_engine.liveTrackMask.store(0);
   g_engine.workTrackMask.store(0);
   g_engine.playState.store(PLAY_STOPPED);
@@ -146,22 +150,27 @@ int16_t StartMmePlayback() {
 
 int16_t PlayControlPlay(bool smpuPorts, int16_t count) {
   LockTracks();
+  if (g_engine.smpuActive != 0 && g_engine.playState.load() == PLAY_PAUSED &&
+      g_engine.smpu.handle.load() >= 0) {
+    return StartSmpuPlayback();  // resumes where the driver's sequencer stopped
+  }
   if (g_engine.playState.load() == PLAY_PAUSED && g_engine.timerId.load() != 0) {
     // Resume: the timer kept running idle; the volumes come back and delivery goes on.
     ResetNow(RESET_CC_VOLUME, kRememberedValue);
     g_engine.playState.store(PLAY_RUNNING);
     return 0;
   }
-  if (smpuPorts) {
-    return ERR_BAD_PARAMETER;  // the S-MPU play path is not available in this build
-  }
   // A song that played to its end leaves its timer and devices behind, though stopped.
   if (g_engine.playState.load() != PLAY_STOPPED || g_engine.timerId.load() != 0 ||
-      g_engine.midiOutHandle[0] != 0) {
+      g_engine.midiOutHandle[0] != 0 || g_engine.smpu.handle.load() >= 0) {
     StopPlayback();
     WaitUntilStopped();
   }
   CopyOptions();
+  if (smpuPorts) {
+    g_engine.smpuActive = 1;
+    return StartSmpuPlayback();
+  }
   g_engine.smpuActive = 0;
   const int16_t opened = OpenDevices(count);
   if (opened != 0) {
@@ -177,6 +186,10 @@ int16_t PlayControlPause() {
     g_engine.playedTicks.store(0);
   }
   g_engine.playState.store(PLAY_PAUSED);
+  if (g_engine.smpuActive != 0) {
+    SmpuPause();
+    return 0;
+  }
   WaitForCallbacksToLeave();
   ResetNow(RESET_CC_VOLUME | RESET_NOTE_OFFS, 0);
   return 0;

@@ -7,28 +7,14 @@
 
 #include "engine/api/engine_strings.h"
 #include "engine/engine_state.h"
+#include "engine/smpu/smpu_path.h"
 #include "platform/library.h"
 #include "taktor/taktor_ex.h"
 
 namespace taktor::engine {
 namespace {
 
-// Positions in kSmpuEntryNames.
-constexpr int kEntryOpen = 1;
-constexpr int kEntryClose = 2;
-
-constexpr size_t kOpenRecordSize = 34;
-constexpr size_t kOpenRecordMessage = 2;  // u16: the message the driver posts its events with
-constexpr size_t kOpenRecordUnit = 4;     // u16: the unit to open, 1 or 2
 constexpr uint16_t kDriverEventMessage = 0x7FFF;
-
-using SmpuOpenEntry = int16_t (*)(uint8_t* record);
-using SmpuCloseEntry = void (*)(int16_t handle);
-
-template <typename Entry>
-Entry BoundEntry(int index) {
-  return reinterpret_cast<Entry>(g_engine.smpu.entries[index]);
-}
 
 void ForgetDriver() {
   SmpuDriver& d = g_engine.smpu;
@@ -59,14 +45,14 @@ bool BindEntries(void* library) {
 // carries the unit and the event message, the rest (event window, monitor ring, pull callback)
 // stays zero because the probe neither plays nor waits for events.
 bool UnitAnswers(uint16_t unit) {
-  uint8_t record[kOpenRecordSize] = {};
-  WriteU16(record + kOpenRecordMessage, kDriverEventMessage);
-  WriteU16(record + kOpenRecordUnit, unit);
-  const int16_t handle = BoundEntry<SmpuOpenEntry>(kEntryOpen)(record);
+  SmpuOpenRecord record{};
+  record.eventMessage = kDriverEventMessage;
+  record.unit = unit;
+  const int16_t handle = Smpu(SMPUOpen)(&record);
   if (handle < 0) {
     return false;
   }
-  BoundEntry<SmpuCloseEntry>(kEntryClose)(handle);
+  Smpu(SMPUClose)(handle);
   return true;
 }
 
@@ -92,6 +78,7 @@ int16_t LoadSmpuDriver() {
   }
   e.smpu.library = loaded.handle;
   e.smpu.handle = -1;
+  (void)CreateSmpuEventWindow();
   if (UnitAnswers(1)) {
     e.smpuUnits |= DEV_SMPU1;
   }
@@ -104,9 +91,8 @@ int16_t LoadSmpuDriver() {
 void CloseSmpuDriver() {
   EngineState& e = g_engine;
   if (e.smpu.library != nullptr) {
-    if (e.smpu.handle >= 0) {
-      BoundEntry<SmpuCloseEntry>(kEntryClose)(e.smpu.handle);
-    }
+    SmpuClose();
+    DestroySmpuEventWindow();
     platform::FreeLibrary(e.smpu.library);
   }
   ForgetDriver();

@@ -1,7 +1,11 @@
-// The S-MPU driver library: loaded by name at open, bound by its 34 entry names.
+// The S-MPU driver library: loaded by name at open, bound by its 34 entry names, called through
+// the typed entries of its header.
 #pragma once
 
 #include <cstdint>
+
+#include "engine/engine_state.h"
+#include "rdsmpu.h"
 
 namespace taktor::engine {
 
@@ -12,5 +16,22 @@ int16_t LoadSmpuDriver();
 void CloseSmpuDriver();
 // The entry names, in binding order.
 extern const char* const kSmpuEntryNames[34];
+
+// Positions of the entries in the binding order.
+enum SmpuEntryIndex {
+#define TAKTOR_SMPU_INDEX(name, result, args) kEntry##name,
+  SMPU_ENTRIES(TAKTOR_SMPU_INDEX)
+#undef TAKTOR_SMPU_INDEX
+      kSmpuEntryTotal
+};
+static_assert(kSmpuEntryTotal == kSmpuEntryCount, "one bound pointer per entry");
+
+// The bound entry `name` with its real signature, e.g. Smpu(SMPUOpen)(&record).
+#define Smpu(name) \
+  (reinterpret_cast<name##Entry>(::taktor::engine::g_engine.smpu.entries[kEntry##name]))
+
+inline bool SmpuDriverLoaded() {
+  return g_engine.smpu.library != nullptr;
+}
 
 }  // namespace taktor::engine

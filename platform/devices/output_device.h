@@ -15,6 +15,7 @@ enum class DeviceKind {
   kThroughPort,  // ALSA's "Midi Through": a port, but no instrument behind it
   kSynth,        // the built-in synth
   kRecorder,     // the MIDI Recorder
+  kDriverPort,   // a port a loaded driver library adds (the S-MPU's outputs)
 };
 
 class OutputSession {

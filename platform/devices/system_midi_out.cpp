@@ -17,6 +17,7 @@
 
 #include "platform/clock.h"
 #include "platform/devices/builtin_synth_device.h"
+#include "platform/devices/driver_ports.h"
 #include "platform/devices/midi_mapper.h"
 #include "platform/devices/midi_recorder_device.h"
 #include "platform/devices/output_device.h"
@@ -159,6 +160,7 @@ class SystemDevices : public MidiOutSystem {
     devices_.push_back(synth_);
 #endif
     devices_.push_back(recorder_);
+    for (auto& port : DriverPorts()) devices_.push_back(std::move(port));
     listed_ = true;
   }
   void EnsureListed() {

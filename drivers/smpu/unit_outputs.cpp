@@ -1,0 +1,115 @@
+// The unit's outputs on the platform's devices, and the driver's settings file.
+#include "unit_outputs.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/devices/midi_mapper.h"
+#include "platform/log.h"
+#include "platform/midi_out.h"
+#include "platform/profile.h"
+
+namespace rdsmpu {
+namespace {
+
+constexpr const char* kSettingsFile = "rdSMPU.ini";
+constexpr const char* kSection = "SMPU";
+constexpr const char* kOwnPortPrefix = "S-MPU MIDI Out";
+
+bool IsOwnPort(const char* name) {
+  return strncasecmp(name, kOwnPortPrefix, std::strlen(kOwnPortPrefix)) == 0;
+}
+
+}  // namespace
+
+int32_t ConfiguredDevice(int output) {
+  char name[64] = {};
+  taktor::platform::GetPrivateProfileString(kSection, output == 0 ? "OutA" : "OutB", "", name,
+                                            sizeof name, kSettingsFile);
+  if (name[0] == '\0' || strcasecmp(name, taktor::platform::kMidiMapperName) == 0 ||
+      IsOwnPort(name)) {
+    return taktor::platform::kMidiMapperId;
+  }
+  taktor::platform::MidiOutSystem& midi = taktor::platform::CurrentMidiOut();
+  const uint16_t count = midi.NumDevs();
+  for (uint16_t id = 0; id < count; ++id) {
+    taktor::platform::MidiOutCaps caps{};
+    if (midi.GetDevCaps(id, &caps) == taktor::platform::MIDI_OK) {
+      caps.productName[sizeof caps.productName - 1] = '\0';
+      if (strcasecmp(caps.productName, name) == 0) {
+        return id;
+      }
+    }
+  }
+  taktor::platform::Log(taktor::platform::LogLevel::kWarning,
+                        "S-MPU: no MIDI output named \"%s\"; output %c plays on the MIDI Mapper",
+                        name, output == 0 ? 'A' : 'B');
+  return taktor::platform::kMidiMapperId;
+}
+
+int ConfiguredUnits() {
+  return taktor::platform::GetPrivateProfileInt(kSection, "Units", 1, kSettingsFile) >= 2 ? 2 : 1;
+}
+
+bool UnitOutputs::Open() {
+  if (IsOpen()) {
+    return true;
+  }
+  taktor::platform::MidiOutSystem& midi = taktor::platform::CurrentMidiOut();
+  const int32_t ids[2] = {ConfiguredDevice(0), ConfiguredDevice(1)};
+  if (ids[0] == taktor::platform::kMidiMapperId || ids[1] == taktor::platform::kMidiMapperId) {
+    // The mapper must not lead back to this driver's own ports.
+    const std::string target = taktor::platform::MapperTargetName();
+    if (IsOwnPort(target.c_str())) {
+      taktor::platform::Log(taktor::platform::LogLevel::kWarning,
+                            "S-MPU: the MIDI Mapper leads to the S-MPU itself; not used");
+    }
+  }
+  for (int output = 0; output < 2; ++output) {
+    if (output == 1 && ids[1] == ids[0]) {
+      handle_[1] = handle_[0];
+      break;
+    }
+    uint16_t handle = 0;
+    const uint16_t result = midi.Open(&handle, ids[output]);
+    if (result != taktor::platform::MIDI_OK) {
+      taktor::platform::Log(taktor::platform::LogLevel::kWarning,
+                            "S-MPU: output %c could not be opened (%u)", output == 0 ? 'A' : 'B',
+                            static_cast<unsigned>(result));
+      continue;
+    }
+    handle_[output] = handle;
+  }
+  return IsOpen();
+}
+
+void UnitOutputs::Close() {
+  taktor::platform::MidiOutSystem& midi = taktor::platform::CurrentMidiOut();
+  if (handle_[0] != 0) {
+    midi.Close(handle_[0]);
+  }
+  if (handle_[1] != 0 && handle_[1] != handle_[0]) {
+    midi.Close(handle_[1]);
+  }
+  handle_[0] = handle_[1] = 0;
+}
+
+void UnitOutputs::Send(int output, const uint8_t* bytes, size_t n) {
+  const uint16_t handle = handle_[output & 1];
+  if (handle == 0 || n == 0) {
+    return;
+  }
+  taktor::platform::MidiOutSystem& midi = taktor::platform::CurrentMidiOut();
+  taktor::platform::MidiHeader header;
+  header.data = bytes;
+  header.length = static_cast<uint32_t>(n);
+  if (midi.PrepareHeader(handle, &header) != taktor::platform::MIDI_OK) {
+    return;
+  }
+  midi.LongMsg(handle, &header);
+  midi.UnprepareHeader(handle, &header);
+}
+
+}  // namespace rdsmpu

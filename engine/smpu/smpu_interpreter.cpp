@@ -1,0 +1,229 @@
+// SmpuFillStep, SmpuAdvanceTime and SmpuDelay: the interpreter of the S-MPU path. The same
+// track state and event semantics as the MME path, written as sequencer words. An instant
+// that finds the ring full stops at the waiting track and resumes there on the next call,
+// without advancing time again.
+#include <algorithm>
+
+#include "engine/smpu/smpu_path.h"
+#include "engine/smpu/smpu_track_turn.h"
+
+namespace taktor::engine {
+namespace {
+
+constexpr int16_t kNoMoreEvents = 0x7FFE;
+constexpr int kNoNoteOff = 0x7FFF;
+// One advance covers at most this many steps, so that its words always fit an empty ring.
+constexpr int kMaxStepsPerAdvance = 1024;
+// Room an instant must find before it starts (the Part's n + 64 words for a short wait).
+constexpr int kShortWait = 256;
+constexpr int kInstantReserve = 64;
+
+// The tempo words' numerator of each clock code.
+constexpr uint32_t kClockBase[] = {60000, 30000, 15000, 12000, 3000, 1500};
+
+uint32_t TempoNumerator() {
+  const uint16_t code = std::min<uint16_t>(g_engine.smpuClockCode, 5);
+  return kClockBase[code] * g_engine.smpuBaseValue * 64u;
+}
+
+uint16_t ClampTempoWord(uint32_t t) {
+  return static_cast<uint16_t>(std::clamp<uint32_t>(t, 1, 0xFFFF));
+}
+
+int NextEventDistance() {
+  if (g_engine.liveTrackMask.load(std::memory_order_relaxed) == 0) {
+    return kNoMoreEvents;
+  }
+  int smallest = -1;
+  for (const TrackState& track : g_engine.tracks) {
+    if (track.active && (smallest < 0 || track.stepCountdown < smallest)) {
+      smallest = track.stepCountdown;
+    }
+  }
+  if (smallest < 0) {
+    g_engine.liveTrackMask.store(0, std::memory_order_relaxed);
+    return kNoMoreEvents;
+  }
+  return smallest;
+}
+
+void CountDownTracks(int steps) {
+  for (TrackState& track : g_engine.tracks) {
+    if (track.active) {
+      track.stepCountdown = static_cast<int16_t>(track.stepCountdown - steps);
+    }
+  }
+}
+
+template <typename Visit>
+void ForEachQueuedNoteOff(Visit visit) {
+  for (TrackState& track : g_engine.tracks) {
+    for (PendingNoteOff& entry : track.noteOffTable) {
+      if (entry.inUse) {
+        visit(track, entry);
+      }
+    }
+  }
+}
+
+// Words a wait of `steps` takes, a running gradual tempo change included.
+int WaitWords(int steps) {
+  const uint32_t clocks = static_cast<uint32_t>(steps) * g_smpu.clocksPerStep;
+  int words = static_cast<int>((clocks + 254) / 255);
+  if (g_engine.tempoTarget.load(std::memory_order_relaxed) != 0 &&
+      g_engine.tempoStep.load(std::memory_order_relaxed) != 0) {
+    words += 3 * steps;
+  }
+  return words;
+}
+
+// One step of a gradual tempo change: within one step of the target the target is taken and
+// the change ends.
+void MoveTempoRatio() {
+  int ratio = g_engine.tempoRatio.load(std::memory_order_relaxed);
+  const int target = g_engine.tempoTarget.load(std::memory_order_relaxed);
+  const int step = g_engine.tempoStep.load(std::memory_order_relaxed);
+  const int gap = target - ratio;
+  if (gap <= step && gap >= -step) {
+    ratio = target;
+    g_engine.tempoTarget.store(0, std::memory_order_relaxed);
+    g_engine.tempoStep.store(0, std::memory_order_relaxed);
+  } else {
+    ratio += gap > 0 ? step : -step;
+  }
+  g_engine.tempoRatio.store(static_cast<int16_t>(ratio), std::memory_order_relaxed);
+}
+
+int16_t FillInstant() {
+  if (g_engine.workTrackMask.load(std::memory_order_relaxed) == 0) {
+    return 0;
+  }
+  if (g_smpu.resumeTrack < 0) {
+    g_smpu.measurePending = 0;
+    g_smpu.maxMeasure = 0;
+    int n = NextEventDistance();
+    if (n < kShortWait && SmpuFreeWords() < n + kInstantReserve) {
+      return 0;
+    }
+    int total = 0;
+    while (n > 0) {
+      const int16_t advanced = SmpuAdvanceTime(static_cast<int16_t>(n));
+      if (advanced < 0) {
+        CountDownTracks(total);
+        return 0;
+      }
+      if (advanced == kNoMoreEvents) {
+        g_engine.workTrackMask.store(0, std::memory_order_relaxed);
+        return 0;
+      }
+      total += advanced;
+      if (n != kNoMoreEvents) {
+        n -= advanced;
+      }
+    }
+    CountDownTracks(total);
+    g_smpu.resumeTrack = 0;
+  }
+  for (int t = g_smpu.resumeTrack; t < kTrackCount; ++t) {
+    TrackState& track = g_engine.tracks[t];
+    g_smpu.maxMeasure = std::max(g_smpu.maxMeasure, track.measureCounter);
+    if (g_engine.liveTrackMask.load(std::memory_order_relaxed) != 0 && track.active &&
+        track.stepCountdown == 0) {
+      if (!smpu_detail::RunSmpuTrackTurn(track)) {
+        g_smpu.resumeTrack = static_cast<int16_t>(t);
+        return 0;
+      }
+    }
+  }
+  g_smpu.resumeTrack = -1;
+  if (g_smpu.measurePending != 0 && SmpuFreeWords() >= 4) {
+    SmpuPutWord(SMPU_WORD_MEASURE);
+    SmpuPutWord(g_smpu.maxMeasure & 0x7FFF);
+    g_smpu.measurePending = 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+uint16_t SmpuTempoParameter(uint32_t ratio) {
+  const uint32_t tempo = std::max<uint32_t>(g_engine.preparedTempo, 1);
+  return ClampTempoWord(TempoNumerator() / tempo / std::max<uint32_t>(ratio, 1));
+}
+
+uint16_t SmpuImmediateTempoParameter(uint8_t ratio) {
+  const uint32_t product = static_cast<uint16_t>(ratio * g_engine.preparedTempo);
+  return ClampTempoWord(TempoNumerator() / std::max<uint32_t>(product, 8));
+}
+
+int16_t SmpuFillStep() {
+  if (g_smpu.fillBusy.exchange(true, std::memory_order_acquire)) {
+    return 0;
+  }
+  const int16_t result = FillInstant();
+  g_smpu.fillBusy.store(false, std::memory_order_release);
+  return result;
+}
+
+int16_t SmpuAdvanceTime(int16_t n) {
+  int g = kNoNoteOff;
+  int k = 0;
+  ForEachQueuedNoteOff([&](TrackState&, PendingNoteOff& entry) {
+    if (entry.gateLeft < g) {
+      g = entry.gateLeft;
+      k = 1;
+    } else if (entry.gateLeft == g) {
+      ++k;
+    }
+  });
+  if (g == kNoNoteOff && n == kNoMoreEvents) {
+    return kNoMoreEvents;
+  }
+  if (g > n) {
+    const int steps = std::min<int>(n, kMaxStepsPerAdvance);
+    if (SmpuFreeWords() < WaitWords(steps)) {
+      return -1;
+    }
+    SmpuDelay(static_cast<uint32_t>(steps) * g_smpu.clocksPerStep);
+    ForEachQueuedNoteOff([&](TrackState&, PendingNoteOff& entry) {
+      entry.gateLeft = static_cast<decltype(entry.gateLeft)>(entry.gateLeft - steps);
+    });
+    return static_cast<int16_t>(steps);
+  }
+  if (SmpuFreeWords() < WaitWords(g) + 2 * k) {
+    return -1;
+  }
+  SmpuDelay(static_cast<uint32_t>(g) * g_smpu.clocksPerStep);
+  ForEachQueuedNoteOff([&](TrackState& track, PendingNoteOff& entry) {
+    if (entry.gateLeft <= g) {
+      SmpuPutWord(static_cast<uint16_t>(0x8000 | entry.portChannel));
+      SmpuPutWord(static_cast<uint16_t>(entry.key << 8 | 0x40));
+      entry.inUse = 0;
+      --track.pendingNoteOffs;
+    } else {
+      entry.gateLeft = static_cast<decltype(entry.gateLeft)>(entry.gateLeft - g);
+    }
+  });
+  return static_cast<int16_t>(g);
+}
+
+void SmpuDelay(uint32_t clocks) {
+  const uint16_t tempoWord =
+      static_cast<uint16_t>(SMPU_WORD_TEMPO | (g_engine.smpuBaseValue & 0xFF));
+  while (clocks > 0 && g_engine.tempoTarget.load(std::memory_order_relaxed) != 0 &&
+         g_engine.tempoStep.load(std::memory_order_relaxed) != 0) {
+    const uint32_t step = std::min<uint32_t>(clocks, g_smpu.clocksPerStep);
+    SmpuPutWord(static_cast<uint16_t>(SMPU_WORD_WAIT | step));
+    clocks -= step;
+    MoveTempoRatio();
+    SmpuPutWord(tempoWord);
+    SmpuPutWord(SmpuTempoParameter(static_cast<uint32_t>(g_engine.tempoRatio.load())));
+  }
+  while (clocks > 0) {
+    const uint32_t wait = std::min<uint32_t>(clocks, 255);
+    SmpuPutWord(static_cast<uint16_t>(SMPU_WORD_WAIT | wait));
+    clocks -= wait;
+  }
+}
+
+}  // namespace taktor::engine

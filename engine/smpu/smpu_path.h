@@ -1,0 +1,84 @@
+// The S-MPU play path: the song written as sequencer words into ring A (used as a ring of
+// 8,192 words), pulled by the driver, with progress reported back through driver events.
+//
+// Threads: the client's thread starts, pauses and stops; the driver's thread calls
+// RSSCALLBACKMAN; the timer thread runs TAKTORSMPUTIMERSERV; the engine's event thread runs
+// the event handler. All of them may reach SmpuFillStep, which runs behind one try-flag: a
+// caller that finds it taken leaves the work to the one inside. Nothing on these paths
+// allocates or waits for a lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/engine_state.h"
+#include "rdsmpu.h"
+
+namespace taktor::engine {
+
+constexpr uint16_t kSmpuRingWords = 8192;
+constexpr uint16_t kSmpuMonitorWords = 256;
+constexpr uint16_t kSmpuEventMessage = 0x7FFF;
+
+struct SmpuPathState {
+  std::atomic<uint16_t> eventFlags{0};
+  int16_t resumeTrack = -1;
+  int16_t measurePending = 0;
+  uint16_t maxMeasure = 0;  // over the tracks visited in the instant being written
+  std::atomic<uint16_t> lastReportedTempo{0};
+  uint16_t eventWindow = 0;  // 0 = none
+  SmpuMonitorRing monitorRing{};
+  uint16_t monitorWords[kSmpuMonitorWords] = {};
+  uint8_t savedEnvironment[SMPU_ENV_SIZE] = {};
+  std::atomic<bool> fillBusy{false};     // SmpuFillStep is running
+  std::atomic<bool> pullBusy{false};     // RSSCALLBACKMAN is running
+  std::atomic<bool> handlerBusy{false};  // the event handler is running
+  std::atomic<bool> refilling{false};    // the callbacks refill the ring (a timer period is on)
+  std::atomic<uint32_t> underruns{0};    // the driver found the ring dry while tracks lived
+  uint16_t clocksPerStep = 2;
+};
+
+extern SmpuPathState g_smpu;
+
+// Ring A as words.
+uint16_t SmpuFreeWords();
+uint16_t SmpuUsedWords();
+// Appends one word; the caller has made sure of the room.
+void SmpuPutWord(uint16_t word);
+
+// The interpreter of this path. SmpuFillStep: 1 when one instant was written completely, 0
+// when the song is written out or the ring lacked room (or another thread is inside).
+int16_t SmpuFillStep();
+int16_t SmpuAdvanceTime(int16_t n);
+// Writes the wait for `clocks`, moving a gradual tempo change one step per song step.
+void SmpuDelay(uint32_t clocks);
+// The tempo word's value for the ratio `ratio` (64ths of the song's prepared tempo).
+uint16_t SmpuTempoParameter(uint32_t ratio);
+// The same for an immediate change to `ratio`.
+uint16_t SmpuImmediateTempoParameter(uint8_t ratio);
+// The reset words of `items` (the reset item bits) with `value`.
+void SmpuResetToRing(uint32_t items, int16_t value);
+
+// Play control on this path (client's thread).
+int16_t StartSmpuPlayback();
+bool SmpuOpen(uint16_t unit);
+void SmpuPause();
+void SmpuStop();
+void SmpuClose();
+// The song tempo changed while the driver plays.
+void SmpuTempoChanged(uint16_t newTempo);
+
+// The event window: created at open when the driver is there, destroyed at close.
+bool CreateSmpuEventWindow();
+void DestroySmpuEventWindow();
+// The handler of message 0x7FFF.
+void SmpuHandleEvent();
+
+}  // namespace taktor::engine
+
+extern "C" {
+TAKTOR_API int16_t RSSCALLBACKMAN(void);
+TAKTOR_API void TAKTORSMPUTIMERSERV(uint16_t timerId, void* user);
+TAKTOR_API int32_t GETSMPUEVENTWNDPROC(uint16_t window, uint32_t message, uint32_t wParam,
+                                       uint32_t lParam);
+}

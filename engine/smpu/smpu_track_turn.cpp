@@ -1,0 +1,296 @@
+// One track's turn on the S-MPU path: the events of Part of the interpreter shared with the MME
+// path (notes, loops, same-measure references, channel changes), each message written as
+// sequencer words. Before every event 4 words must be free; the longer messages check their
+// own room. Runs where SmpuFillStep runs; allocates nothing.
+#include "engine/smpu/smpu_track_turn.h"
+
+#include "engine/sequencer/interpreter_detail.h"
+#include "engine/smpu/smpu_path.h"
+#include "engine/song/track_flow.h"
+
+namespace taktor::engine::smpu_detail {
+namespace {
+
+constexpr uint8_t kEndOfTrack = 0xFE;
+constexpr uint8_t kChannelOff = 0xFF;
+constexpr uint16_t kEventRoom = 4;
+constexpr uint16_t kBankProgramRoom = 6;
+constexpr uint16_t kRolandRoom = 8;
+// As on the MME path: a track reading this many events without time passing is spinning in a
+// loop whose body takes no time, and is stopped as a loop error.
+constexpr uint32_t kMaxEventsWithoutTime = 1u << 18;
+
+bool Sounds(const TrackState& track) {
+  return (g_engine.liveTrackMask.load(std::memory_order_relaxed) & track.trackBit) != 0;
+}
+
+void Silence(TrackState& track) {
+  g_engine.liveTrackMask.fetch_and(~track.trackBit, std::memory_order_relaxed);
+}
+
+uint16_t PortChannel(const TrackState& track) {
+  return static_cast<uint16_t>(track.port << 4 | (track.channel & 0x0F));
+}
+
+void PutPair(uint16_t kind, const TrackState& track, uint8_t d1, uint8_t d2) {
+  SmpuPutWord(static_cast<uint16_t>(kind << 8 | PortChannel(track)));
+  SmpuPutWord(static_cast<uint16_t>(d1 << 8 | d2));
+}
+
+// F0pn, then the bytes after F0 two a word (the last padded with 00). A word other than the
+// last that brings the write index back to 0 is followed by the continuation word.
+void PutExclusive(const TrackState& track, const uint8_t* message, uint16_t n) {
+  const uint16_t pn = PortChannel(track);
+  SmpuPutWord(static_cast<uint16_t>(0xF000 | pn));
+  for (uint16_t i = 1; i < n; i += 2) {
+    const uint8_t low = i + 1 < n ? message[i + 1] : 0;
+    SmpuPutWord(static_cast<uint16_t>(message[i] << 8 | low));
+    const bool last = i + 2 >= n;
+    if (!last && g_engine.outputRing[0]->write.load(std::memory_order_relaxed) == 0) {
+      SmpuPutWord(static_cast<uint16_t>(SMPU_WORD_CONTINUE | pn));
+    }
+  }
+}
+
+// Words an exclusive message of n bytes (F0 to F7) needs, continuation included.
+uint16_t ExclusiveRoom(uint16_t n) {
+  return static_cast<uint16_t>((n + 1) / 2 + 2);
+}
+
+bool PlayNote(TrackState& track, const uint8_t* event) {
+  const uint8_t gate = event[2];
+  const uint8_t velocity = event[3];
+  if (!Sounds(track) || gate == 0 || velocity == 0) {
+    return true;
+  }
+  const int key = event[0] + track.keyShift;
+  if (key < 0 || key > 127) {
+    return true;
+  }
+  const uint8_t portChannel = static_cast<uint8_t>(PortChannel(track));
+  PendingNoteOff* free = nullptr;
+  for (PendingNoteOff& entry : track.noteOffTable) {
+    if (entry.inUse) {
+      if (entry.portChannel == portChannel && entry.key == key) {
+        entry.gateLeft = gate;
+        return true;
+      }
+    } else if (free == nullptr) {
+      free = &entry;
+    }
+  }
+  if (free == nullptr) {
+    return true;
+  }
+  free->gateLeft = gate;
+  free->inUse = 1;
+  free->key = static_cast<uint8_t>(key);
+  free->portChannel = portChannel;
+  free->channel = static_cast<uint8_t>(track.channel);
+  free->port = static_cast<uint8_t>(track.port);
+  ++track.pendingNoteOffs;
+  PutPair(0x90, track, static_cast<uint8_t>(key), velocity);
+  return true;
+}
+
+bool Exclusive(TrackState& track, const uint8_t* message, uint16_t n) {
+  if (n == 0) {
+    return true;
+  }
+  if (SmpuFreeWords() < ExclusiveRoom(n)) {
+    return false;
+  }
+  PutExclusive(track, message, n);
+  return true;
+}
+
+bool TrackExclusive(TrackState& track, const uint8_t* event) {
+  uint8_t message[kBlockDataSize];
+  const uint8_t* next = nullptr;
+  const uint16_t n = interpreter_detail::BuildTrackExclusive(track, event, message, &next);
+  if (!Exclusive(track, message, n)) {
+    return false;
+  }
+  track.currentEvent = next;
+  return true;
+}
+
+bool RolandParameter(TrackState& track, uint8_t p1, uint8_t p2) {
+  if (SmpuFreeWords() < kRolandRoom) {
+    return false;
+  }
+  uint8_t message[interpreter_detail::kRolandMessageSize];
+  PutExclusive(track, message, interpreter_detail::BuildRolandParameter(track, p1, p2, message));
+  return true;
+}
+
+bool BankAndProgram(TrackState& track, uint8_t program, uint8_t bank) {
+  if (SmpuFreeWords() < kBankProgramRoom) {
+    return false;
+  }
+  PutPair(0xB0, track, 0x00, bank);
+  PutPair(0xB0, track, 0x20, 0x00);
+  PutPair(0xC0, track, program, 0x00);
+  return true;
+}
+
+void ChangeChannel(TrackState& track, uint8_t p1) {
+  if (p1 >= 1 && p1 <= 16) {
+    track.port = 0;
+    track.channel = p1 - 1;
+  } else if (p1 >= 17 && p1 <= 32) {
+    track.port = 1;
+    track.channel = p1 - 17;
+  } else {
+    track.channel = kChannelOff;
+    Silence(track);
+  }
+}
+
+// A tempo change: at once, or gliding one ratio step per song step inside the waits.
+void TempoChange(uint8_t p1, uint8_t p2) {
+  g_engine.tempoTarget.store(p1, std::memory_order_relaxed);
+  g_engine.tempoStep.store(p2, std::memory_order_relaxed);
+  if (p2 == 0) {
+    g_engine.tempoRatio.store(p1, std::memory_order_relaxed);
+    g_engine.tempoTarget.store(0, std::memory_order_relaxed);
+    SmpuPutWord(static_cast<uint16_t>(SMPU_WORD_TEMPO | (g_engine.smpuBaseValue & 0xFF)));
+    SmpuPutWord(SmpuImmediateTempoParameter(p1));
+  }
+}
+
+void EndMeasure(TrackState& track) {
+  if (track.sameMeasureReturn != nullptr) {
+    track.currentEvent = track.sameMeasureReturn;
+    track.sameMeasureReturn = nullptr;
+  }
+  ++track.measureCounter;
+  if (track.measureCounter > g_smpu.maxMeasure) {
+    g_smpu.maxMeasure = track.measureCounter;
+  }
+  g_smpu.measurePending = 1;
+}
+
+void SameMeasure(TrackState& track, const uint8_t* event) {
+  if (track.sameMeasureReturn != nullptr) {
+    EndMeasure(track);
+    return;
+  }
+  track.sameMeasureReturn = track.currentEvent;
+  track.currentEvent = FollowSameMeasure(event, track, track.currentEvent);
+}
+
+// Executes the event (currentEvent already past it); false when it must wait for room.
+bool Execute(TrackState& track, const uint8_t* event, uint8_t& step) {
+  const uint8_t command = event[0];
+  const uint8_t p1 = event[2];
+  const uint8_t p2 = event[3];
+  if (command < 0x80) {
+    return PlayNote(track, event);
+  }
+  if (command >= 0x90 && command <= 0x97) {
+    if (!Sounds(track)) {
+      return true;
+    }
+    uint8_t message[interpreter_detail::kUserExclusiveMessageSize];
+    return Exclusive(track, message, interpreter_detail::BuildUserExclusive(track, event, message));
+  }
+  const bool sounds = Sounds(track);
+  switch (command) {
+    case 0x98:
+      return !sounds || TrackExclusive(track, event);
+    case 0xDD:
+      track.rolandAddressHigh = p1;
+      track.rolandAddressMid = p2;
+      return true;
+    case 0xDE:
+      return !sounds || RolandParameter(track, p1, p2);
+    case 0xDF:
+      track.rolandDevice = p1;
+      track.rolandModel = p2;
+      return true;
+    case 0xE2:
+      return !sounds || BankAndProgram(track, p1, p2);
+    case 0xE6:
+      if (sounds) {
+        ChangeChannel(track, p1);
+      }
+      return true;
+    case 0xE7:
+      TempoChange(p1, p2);
+      return true;
+    case 0xEA:
+      if (sounds) PutPair(0xD0, track, p1, 0);
+      return true;
+    case 0xEB:
+      if (sounds) PutPair(0xB0, track, p1, p2);
+      return true;
+    case 0xEC:
+      if (sounds) PutPair(0xC0, track, p1, 0);
+      return true;
+    case 0xED:
+      if (sounds) PutPair(0xA0, track, p1, p2);
+      return true;
+    case 0xEE:
+      if (sounds) PutPair(0xE0, track, p1, p2);
+      return true;
+    case 0xF5:
+    case 0xF6:
+    case 0xF7:
+      step = 0;
+      return true;
+    case 0xF8:
+      step = 0;
+      track.currentEvent = EndLoop(track, track.currentEvent, event[1]);
+      return true;
+    case 0xF9:
+      step = 0;
+      StartLoop(track, 0);
+      return true;
+    case 0xFC:
+      step = 0;
+      SameMeasure(track, event);
+      return true;
+    case 0xFD:
+      step = 0;
+      EndMeasure(track);
+      return true;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+bool RunSmpuTrackTurn(TrackState& track) {
+  for (;;) {
+    const uint8_t* event = track.currentEvent;
+    if (event[0] == kEndOfTrack) {
+      Silence(track);
+      track.active = 0;
+      track.stepCountdown = 0;
+      return true;
+    }
+    if (track.eventsWithoutTime >= kMaxEventsWithoutTime) {
+      FailTrack(track, TRACK_ERR_LOOP_DEPTH);
+      continue;
+    }
+    if (SmpuFreeWords() < kEventRoom) {
+      return false;
+    }
+    track.currentEvent = event + 4;
+    uint8_t step = event[1];
+    if (!Execute(track, event, step)) {
+      track.currentEvent = event;
+      return false;
+    }
+    if (step != 0) {
+      track.stepCountdown = step;
+      track.eventsWithoutTime = 0;
+      return true;
+    }
+    ++track.eventsWithoutTime;
+  }
+}
+
+}  // namespace taktor::engine::smpu_detail
