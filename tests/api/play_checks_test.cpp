@@ -99,7 +99,8 @@ TEST_F(PlayChecksTest, DevicesNamedLikeTheSmpuPortsPlayOnTheSmpu) {
     TaktorPlay(kClient, c.ports.data(), static_cast<int16_t>(c.ports.size()));
     EXPECT_EQ(g_engine.portIds[0], c.portA) << c.name;
     EXPECT_EQ(g_engine.portIds[1], c.portB) << c.name;
-    EXPECT_EQ(OpenedDevices(), 0) << c.name;
+    // The S-MPU plays on its own outputs, not on the devices named like them.
+    EXPECT_EQ(midi_.OpenCount(smpuA) + midi_.OpenCount(smpuB) + midi_.OpenCount(a), 0) << c.name;
     TaktorStop(kClient, 1);
   }
   // With one port that is not the S-MPU's the list stays as given and plays on the devices.
