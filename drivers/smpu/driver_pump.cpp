@@ -18,6 +18,13 @@ namespace {
 constexpr long kPeriodNs = 1000000;
 
 struct Pump {
+  // A process that ends (or unloads the library) while a unit plays still ends the thread.
+  ~Pump() {
+    if (thread.joinable()) {
+      stop.store(true);
+      thread.join();
+    }
+  }
   std::mutex mutex;  // the client's side: acquire and release
   int users = 0;
   bool useTimer = false;

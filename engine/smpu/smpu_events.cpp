@@ -21,6 +21,15 @@ constexpr int kWindowHandles = 256;
 constexpr int kMaxRepeats = 64;
 
 struct EventThread {
+  // A process that ends with the engine open still ends the thread in order.
+  ~EventThread() {
+    if (thread.joinable()) {
+      stop.store(true);
+      pending.fetch_add(1);
+      pending.notify_one();
+      thread.join();
+    }
+  }
   std::atomic<uint32_t> pending{0};
   std::atomic<bool> stop{false};
   std::thread thread;
