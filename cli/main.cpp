@@ -1,4 +1,5 @@
 // taktor-cli: plays, inspects and exports Recomposer songs from a terminal.
+#include <cstdio>
 #include <string>
 
 #include "cli/commands.h"
@@ -11,6 +12,10 @@ int main(int argc, char** argv) {
   }
   const std::string command = argv[1];
   const taktor::cli::Args args(argv + 2, argv + argc);
+  if (command == "--version" || command == "-V") {
+    std::printf("taktor-cli %s\n", TAKTOR_VERSION);
+    return 0;
+  }
   if (command == "info") {
     return taktor::cli::RunInfo(args);
   }
