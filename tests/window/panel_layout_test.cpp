@@ -33,6 +33,8 @@ TEST(PanelLayoutTest, WindowIsAsHighAsThePanelsShown) {
   const int all = Height(kToolbarPanel) + Height(kTitlePanel) + Height(kStatusPanel);
   expectHeight(all);
   EXPECT_EQ(Height(kToolbarPanel), Toolbar()->height());
+  EXPECT_EQ(Toolbar()->sizeHint(),
+            QSize(g_panels.panels[kToolbarPanel].width, Height(kToolbarPanel)));
   EXPECT_EQ(Height(kTitlePanel), OneAndHalfCells() + 8);
   EXPECT_EQ(Height(kStatusPanel), g_panels.cellHeight + 10);
   EXPECT_EQ(TitleStrip()->y(), Height(kToolbarPanel));

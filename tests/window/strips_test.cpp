@@ -74,7 +74,8 @@ TEST(StatusStripTest, MeasureFieldIsRightAligned) {
   };
   StatusStrip()->SetMeasureText(FormatMeasureText(0));
   EXPECT_EQ(inkColumns().first, -1);
-  StatusStrip()->SetMeasureText(FormatMeasureText(7));
+  measure->setProperty("text", QString::fromLatin1(FormatMeasureText(7)));
+  EXPECT_EQ(measure->Text(), "    7");
   const auto [first, last] = inkColumns();
   EXPECT_GE(first, 4 * g_panels.cellWidth);  // one digit, in the last of five places
   EXPECT_LT(last, 5 * g_panels.cellWidth);

@@ -178,6 +178,8 @@ TEST(ToolbarTest, TempoSpinRangeValueAndNotifications) {
   const QPoint upper(spin->width() / 2, 2);
   for (int click = 0; click < 3; ++click) QTest::mouseClick(spin, Qt::LeftButton, {}, upper);
   EXPECT_EQ(SendCommand(toolbar, CMD_GET_TEMPO, 0), 150);
+  EXPECT_EQ(spin->property("value").toInt(), 150);
+  EXPECT_EQ(spin->property("controlId").toInt(), ID_TEMPO_SPIN);
   // Each step reaches the main window as 1004: before each step, and after the one change.
   std::vector<uint16_t> codes;
   for (const auto& [code, lParam] : f.main.recorder.commands) {

@@ -39,6 +39,7 @@ BitmapButton::BitmapButton(uint16_t id, const QString& text, QWidget* parent, Bi
       cache_(cache != nullptr ? cache : &BitmapCache::Shared()) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::NoFocus);
+  setProperty("controlId", id);
   bitmap_ = cache_->Acquire(static_cast<uint16_t>(LeadingNumber(text_.toLatin1().constData())));
 }
 

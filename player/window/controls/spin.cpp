@@ -18,6 +18,7 @@ Spin::Spin(uint16_t id, uint32_t style, QWidget* parent, RepeatClock* clock)
   clock_ = clock;
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::NoFocus);
+  setProperty("controlId", id);
 }
 
 Spin::~Spin() {

@@ -29,6 +29,7 @@ inline constexpr SpinRepeatPhase kSpinRepeatTable[5] = {
 
 class Spin : public QWidget, public CommandTarget {
   Q_OBJECT
+  Q_PROPERTY(int value READ IntValue)
 
  public:
   // `clock` drives the auto-repeat (a real clock when null); it must outlive the control.
@@ -41,6 +42,7 @@ class Spin : public QWidget, public CommandTarget {
   uint32_t Range() const { return range_; }
   void SetValue(int16_t value) { value_ = value; }
   int16_t Value() const { return value_; }
+  int IntValue() const { return value_; }
   uint16_t PressedHalf() const { return pressedHalf_; }
 
   // CMD_SPIN_ENABLE, CMD_SPIN_DISABLE and SPIN_STEP.

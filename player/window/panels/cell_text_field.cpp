@@ -13,6 +13,7 @@ CellTextField::CellTextField(uint16_t id, const Look& look, QWidget* parent)
     : QWidget(parent), id_(id), look_(look) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::NoFocus);
+  setProperty("controlId", id);
 }
 
 QPoint CellTextField::Origin() const {

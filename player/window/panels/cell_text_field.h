@@ -16,6 +16,8 @@ namespace taktor::window {
 
 class CellTextField : public QWidget, public CommandTarget {
   Q_OBJECT
+  // The text as a property, so that a window can set a field's text without knowing its class.
+  Q_PROPERTY(QString text READ TextString WRITE SetTextString)
 
  public:
   struct Look {
@@ -36,6 +38,8 @@ class CellTextField : public QWidget, public CommandTarget {
   // Repaints the whole kept text.
   void RedrawText();
   const QByteArray& Text() const { return text_; }
+  QString TextString() const { return QString::fromLatin1(text_); }
+  void SetTextString(const QString& text) { SetText(text.toLatin1()); }
 
   // The cells drawn since the last ClearDrawnCells (a cell drawn twice appears twice).
   const std::vector<int>& DrawnCells() const { return drawnCells_; }

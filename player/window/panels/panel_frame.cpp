@@ -10,6 +10,11 @@ namespace taktor::window {
 
 Panel::Panel(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+QSize Panel::sizeHint() const {
+  return {PanelWidth(), height()};
 }
 
 bool Panel::event(QEvent* event) {

@@ -25,6 +25,9 @@ class Panel : public QWidget, public CommandTarget {
 
  public:
   explicit Panel(QWidget* parent);
+  // The width its contents need and its height while shown.
+  QSize sizeHint() const override;
+  virtual int PanelWidth() const { return width(); }
 
  protected:
   bool event(QEvent* event) override;

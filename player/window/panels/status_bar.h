@@ -17,7 +17,7 @@ class StatusBar : public Panel {
  public:
   explicit StatusBar(QWidget* client);
 
-  int PanelWidth() const { return panelWidth_; }
+  int PanelWidth() const override { return panelWidth_; }
   int FieldCount() const { return static_cast<int>(fields_.size()); }
   uint16_t LowestFieldId() const { return lowestId_; }
   CellTextField* Field(uint16_t id) const;

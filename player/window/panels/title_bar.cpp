@@ -13,7 +13,8 @@ QByteArray TitleLineText(const char* title) {
   return text;
 }
 
-TitleLine::TitleLine(uint16_t /*id*/, QWidget* parent) : QWidget(parent) {
+TitleLine::TitleLine(uint16_t id, QWidget* parent) : QWidget(parent) {
+  setProperty("controlId", id);
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 

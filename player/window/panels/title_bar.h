@@ -29,7 +29,7 @@ class TitleBar : public Panel {
 
  public:
   TitleBar(QWidget* client);
-  int PanelWidth() const;
+  int PanelWidth() const override;
   TitleLine* Line() const { return line_; }
 
   // CMD_FIT_WIDTH and CMD_SET_SONG_TEXT (lParam: const char* title, NUL-terminated).

@@ -23,7 +23,7 @@ class ToolBar : public Panel {
   // `spinClock` drives the tempo spin's auto-repeat (a real clock when null).
   ToolBar(QWidget* mainWindow, QWidget* client, RepeatClock* spinClock = nullptr);
 
-  int PanelWidth() const { return panelWidth_; }
+  int PanelWidth() const override { return panelWidth_; }
   int PanelHeight() const { return height(); }
   // The control with this id, nullptr when it was not made.
   QWidget* Control(uint16_t id) const;
