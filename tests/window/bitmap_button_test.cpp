@@ -115,6 +115,28 @@ TEST(BitmapButtonTest, PicturesComeFromTheirRowAndDownPicturesMoveOnePixel) {
   }
 }
 
+TEST(BitmapButtonTest, PicturesAreScaledByWholePixelsOnScaledScreens) {
+  ButtonFixture f(0x0001);
+  const QImage bitmap = LoadBitmapResource(kToolbarBitmapId);
+  const QImage picture =
+      bitmap.copy(kPicturePlay * kPictureWidth, kPictureHeight, kPictureWidth, kPictureHeight);
+  for (const int scale : {2, 3}) {
+    SCOPED_TRACE(scale);
+    QImage shown(32 * scale, 18 * scale, QImage::Format_RGB32);
+    shown.setDevicePixelRatio(scale);
+    f.button->render(&shown);
+    const int x0 = (32 - kPictureWidth) / 2 * scale;
+    const int y0 = (18 - kPictureHeight) / 2 * scale;
+    int mismatches = 0;
+    for (int y = 0; y < kPictureHeight * scale; ++y) {
+      for (int x = 0; x < kPictureWidth * scale; ++x) {
+        mismatches += shown.pixel(x0 + x, y0 + y) != picture.pixel(x / scale, y / scale) ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
+}
+
 TEST(BitmapButtonTest, SetStateRepaintsOnlyOnAChangeAndAtOnceWhenAsked) {
   ButtonFixture f(0x0001);
   QCoreApplication::processEvents();
