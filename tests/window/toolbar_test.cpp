@@ -165,6 +165,9 @@ TEST(ToolbarTest, TempoTextRepaintsOnlyTheDigitsThatChanged) {
   field->ClearDrawnCells();
   SendCommand(Toolbar(), CMD_SHOW_TEMPO, MakeLong(120, 119));
   EXPECT_EQ(field->DrawnCells(), std::vector<int>{2});
+  field->ClearDrawnCells();
+  SendCommand(field, CMD_DRAW_TEMPO_TEXT, 1);
+  EXPECT_EQ(field->DrawnCells().size(), 9u);
 }
 
 TEST(ToolbarTest, TempoSpinRangeValueAndNotifications) {

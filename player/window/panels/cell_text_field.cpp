@@ -56,7 +56,7 @@ void CellTextField::RedrawText() {
 }
 
 intptr_t CellTextField::HandleCommand(uint16_t code, intptr_t lParam) {
-  if (code != CMD_SET_TIME_TEXT) return 0;
+  if (code != CMD_SET_TIME_TEXT && code != CMD_DRAW_TEMPO_TEXT) return 0;
   if (lParam == 1) {
     RedrawText();
   } else if (lParam != 0) {

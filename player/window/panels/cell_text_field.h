@@ -14,6 +14,9 @@
 
 namespace taktor::window {
 
+// The tempo field's own request, with the same lParam as CMD_SET_TIME_TEXT.
+constexpr uint16_t CMD_DRAW_TEMPO_TEXT = 0x1413;
+
 class CellTextField : public QWidget, public CommandTarget {
   Q_OBJECT
   // The text as a property, so that a window can set a field's text without knowing its class.
@@ -45,7 +48,8 @@ class CellTextField : public QWidget, public CommandTarget {
   const std::vector<int>& DrawnCells() const { return drawnCells_; }
   void ClearDrawnCells() { drawnCells_.clear(); }
 
-  // CMD_SET_TIME_TEXT: lParam 1 redraws the kept text, else it points to a new text.
+  // CMD_SET_TIME_TEXT and CMD_DRAW_TEMPO_TEXT: lParam 1 redraws the kept text, else it points
+  // to a new text.
   intptr_t HandleCommand(uint16_t code, intptr_t lParam) override;
 
  protected:
