@@ -1,0 +1,595 @@
+#include "player/window/shell/main_window.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QScreen>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "player/core/player_state.h"
+#include "player/core/player_strings.h"
+#include "player/core/queue/play_queue.h"
+#include "player/core/queue/song_end_rule.h"
+#include "player/core/shell/engine_api.h"
+#include "player/window/shell/about_box.h"
+#include "player/window/shell/app_icon.h"
+#include "player/window/shell/command_codes.h"
+#include "player/window/shell/device_log.h"
+#include "player/window/shell/message_box.h"
+#include "player/window/shell/time_text.h"
+
+namespace taktor::window {
+
+namespace {
+
+using player::g_engineApi;
+using player::g_player;
+using player::g_queue;
+using player::g_settings;
+
+// Toolbar button ids.
+constexpr uint16_t kButtonMultiSong = 1102;
+constexpr uint16_t kButtonStop = 1201;
+constexpr uint16_t kButtonPlay = 1202;
+constexpr uint16_t kButtonPause = 1203;
+constexpr uint16_t kButtonIndexRev = 1204;
+constexpr uint16_t kButtonIndexNext = 1205;
+constexpr uint16_t kButtonAutoRepeat = 1206;
+
+// Display switch bits of the panels, by panel index, and of the memo window.
+constexpr uint16_t kPanelSwitch[kPanelCount] = {0x0001, 0x0002, 0x0004};
+constexpr uint16_t kSongMemoSwitch = 0x4000;
+
+// A song must have played this long for Song Rewind to restart it rather than go back.
+constexpr uint32_t kRestartAfterMs = 2000;
+
+bool EngineBound() {
+  return g_engineApi.TaktorStatus != nullptr;
+}
+
+// The busy cursor around an engine call that may take a while.
+template <typename Call>
+int16_t WaitCursorCall(Call call) {
+  const PanelHooks& hooks = CurrentPanelHooks();
+  QGuiApplication::setOverrideCursor(hooks.busyCursor ? hooks.busyCursor()
+                                                      : QCursor(Qt::WaitCursor));
+  const int16_t rc = call();
+  QGuiApplication::restoreOverrideCursor();
+  return rc;
+}
+
+uint32_t GetLongValue(uint16_t id) {
+  uint32_t value = 0;
+  g_engineApi.TaktorGetLong(g_player.instance, id, &value);
+  return value;
+}
+
+// For each port the id of the listed device with the port's name (the last match wins), else
+// the MIDI Mapper.
+void ResolvePortDevices() {
+  for (int p = 0; p < 2; ++p) {
+    g_player.portDeviceId[p] = DEVICE_ID_MAPPER;
+    for (const TaktorDeviceRecord& record : g_player.deviceList.records) {
+      if (std::strncmp(record.name, g_settings.portName[p], sizeof record.name) == 0) {
+        g_player.portDeviceId[p] = record.id;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+MainWindow::MainWindow() {
+  setObjectName(QStringLiteral("Taktor"));
+  setWindowTitle(QString::fromLatin1(player::kAppCaption));
+  setWindowIcon(AppIcon());
+  setAcceptDrops(true);
+  menu_ = std::make_unique<MainMenu>(menuBar(), [this](uint16_t id) { HandleCommand(id, 0); });
+  menu_->SetCheck(IDM_AUTO_REPEAT, g_settings.autoRepeat != 0);
+  menu_->EnablePlayItems(false);
+
+  panelArea_ = new QWidget(this);
+  auto* layout = new QVBoxLayout(panelArea_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->setSizeConstraint(QLayout::SetNoConstraint);
+  setCentralWidget(panelArea_);
+
+  refresh_.setTimerType(Qt::PreciseTimer);
+  refresh_.setInterval(kRefreshIntervalMs);
+  connect(&refresh_, &QTimer::timeout, this, [this] {
+    RefreshTimeDisplay();
+    UpdateRefreshTimer();
+  });
+  SetMessageOwner(this);
+}
+
+MainWindow::~MainWindow() {
+  SetMessageOwner(nullptr);
+  delete songMemo_.data();
+}
+
+void MainWindow::CreatePanels() {
+  const PanelHooks& hooks = CurrentPanelHooks();
+  auto* layout = static_cast<QVBoxLayout*>(panelArea_->layout());
+  for (int i = 0; i < kPanelCount; ++i) {
+    QWidget* panel = hooks.createPanel ? hooks.createPanel(i, panelArea_) : nullptr;
+    panels_[i] = panel;
+    if (panel == nullptr) continue;
+    layout->addWidget(panel);
+    panel->setVisible((g_settings.displaySwitches & kPanelSwitch[i]) != 0);
+  }
+  if ((g_settings.displaySwitches & kSongMemoSwitch) && hooks.createSongMemo) {
+    songMemo_ = hooks.createSongMemo(this);
+    menu_->SetCheck(IDM_SWITCH_SONGMEMO, songMemo_ != nullptr);
+  }
+  for (int i = 0; i < kPanelCount; ++i) {
+    menu_->SetCheck(IDM_SWITCH_TOOLBAR + i, (g_settings.displaySwitches & kPanelSwitch[i]) != 0);
+  }
+  menu_->SetCheck(IDM_SWITCH_MENU, true);
+  const player::Rect& r = g_settings.windowRect;
+  move(r.left, r.top);
+  resize(r.right - r.left, height());
+  FitToPanels();
+}
+
+bool MainWindow::PanelShown(int index) const {
+  return panels_[index] != nullptr && !panels_[index]->isHidden();
+}
+
+int MainWindow::PanelsTotalHeight() const {
+  int total = 0;
+  for (int i = 0; i < kPanelCount; ++i) {
+    if (PanelShown(i)) total += panels_[i]->sizeHint().height();
+  }
+  return total;
+}
+
+int MainWindow::PanelsMaxWidth() const {
+  int widest = 0;
+  for (int i = 0; i < kPanelCount; ++i) {
+    if (PanelShown(i)) widest = std::max(widest, panels_[i]->sizeHint().width());
+  }
+  return widest;
+}
+
+// The window is exactly as tall as its menu bar and the shown panels; it may be narrowed to half
+// the widest panel but never widened beyond it.
+void MainWindow::FitToPanels() {
+  const int menuHeight =
+      menuBar()->isVisible() || !isVisible() ? menuBar()->sizeHint().height() : 0;
+  const int height = menuHeight + PanelsTotalHeight();
+  setFixedHeight(height);
+  const int widest = PanelsMaxWidth();
+  if (widest > 0) {
+    setMinimumWidth(widest / 2);
+    setMaximumWidth(widest);
+  }
+}
+
+void MainWindow::CenterMainWindow() {
+  if (g_settings.savedWindowRect.left != player::kRectUnset) return;
+  const int frameWidth = frameGeometry().width() - geometry().width();
+  const int frameHeight = frameGeometry().height() - geometry().height();
+  const int width = (PanelsMaxWidth() > 0 ? PanelsMaxWidth() : this->width()) + frameWidth;
+  const int height = this->height() + frameHeight;
+  QRect desktop(g_settings.desktopRect.left, g_settings.desktopRect.top,
+                g_settings.desktopRect.right - g_settings.desktopRect.left,
+                g_settings.desktopRect.bottom - g_settings.desktopRect.top);
+  if (desktop.width() <= 0 && QGuiApplication::primaryScreen() != nullptr) {
+    desktop = QGuiApplication::primaryScreen()->geometry();
+  }
+  const int left = desktop.left() + (desktop.width() - width) / 2;
+  const int top = desktop.top() + (desktop.height() - height) / 2;
+  g_settings.windowRect = {static_cast<int16_t>(left), static_cast<int16_t>(top),
+                           static_cast<int16_t>(left + width), static_cast<int16_t>(top + height)};
+  move(left, top);
+  resize(width - frameWidth, this->height());
+}
+
+intptr_t MainWindow::HandleCommand(uint16_t code, intptr_t lParam) {
+  switch (code) {
+    case IDM_EXIT:
+      Exit();
+      return 0;
+    case IDM_ABOUT:
+      AboutBox();
+      return 0;
+    case IDM_AUTO_REPEAT:
+      ToggleAutoRepeat();
+      return 0;
+    case CMD_REPEAT_CHANGED:
+      menu_->SetCheck(IDM_AUTO_REPEAT, g_settings.autoRepeat != 0);
+      return 0;
+    case IDM_OPEN:
+      ButtonDown(kButtonMultiSong, 1);
+      SendCommand(this, CMD_OPEN_DIALOG, 0);
+      ButtonDown(kButtonMultiSong, 0);
+      return 0;
+    default:
+      break;
+  }
+  if (!EngineBound()) return 0;
+  switch (code) {
+    case CMD_TEMPO_SPIN:
+      TempoSpinChanged();
+      break;
+    case IDM_STOP:
+    case CMD_STOP:
+      StopCommand();
+      break;
+    case IDM_PLAY:
+    case CMD_PLAY:
+      if (g_player.SongLoaded) {
+        ButtonDown(kButtonPlay, 1);
+        SendCommand(this, CMD_START, 0);
+      }
+      break;
+    case IDM_PAUSE:
+      ButtonDown(kButtonPause, 1);
+      SendCommand(this, CMD_PAUSE, 0);
+      break;
+    case CMD_PAUSE:
+      if (g_player.SongLoaded) {
+        WaitCursorCall([] { return g_engineApi.TaktorPause(g_player.instance); });
+        RefreshTimeDisplay();
+        UpdateRefreshTimer();
+      }
+      break;
+    case IDM_REWIND:
+    case CMD_REWIND:
+      RewindSong();
+      break;
+    case IDM_SKIP:
+    case CMD_SKIP:
+      SkipSong();
+      break;
+    case CMD_START:
+      StartSong();
+      break;
+    case CMD_LOAD_SONG:
+      LoadSong(reinterpret_cast<const char*>(lParam));
+      break;
+    case CMD_NEXT_SONG:
+      NextSong();
+      break;
+    case ENGINE_SONG_END_CMD:
+      SongEnded();
+      break;
+    case ENGINE_TEMPO_CHANGED_CMD:
+      TempoChanged();
+      break;
+    default:
+      // The open dialog, the port setup and the display switches are not part of this window
+      // yet; their items are greyed.
+      break;
+  }
+  return 0;
+}
+
+bool MainWindow::event(QEvent* event) {
+  if (DispatchCommandEvent(this, event)) return true;
+  return QMainWindow::event(event);
+}
+
+void MainWindow::LoadSong(const char* path) {
+  if (path == nullptr) return;
+  std::strncpy(g_player.currentSongPath, path, player::kPathBufferSize - 1);
+  g_player.currentSongPath[player::kPathBufferSize - 1] = '\0';
+  const uint16_t client = g_player.instance;
+  if (g_player.SongLoaded && g_engineApi.TaktorStatus(client) != PLAY_STOPPED) {
+    ButtonDown(kButtonStop, 1);
+    WaitCursorCall([client] { return g_engineApi.TaktorStop(client, 1); });
+  }
+  const int16_t rc =
+      WaitCursorCall([client] { return g_engineApi.TaktorLoad(client, g_player.currentSongPath); });
+  if (songMemo_ != nullptr) SendCommand(songMemo_, CMD_SET_SONG_TEXT, rc == 0 ? 1 : 0);
+  if (rc != 0) {
+    static const char kEmpty[] = "";
+    SendToPanel(kTitlePanel, CMD_SET_SONG_TEXT, reinterpret_cast<intptr_t>(kEmpty));
+    g_player.SongLoaded = 0;
+    setWindowTitle(QString::fromLatin1(player::kAppCaption));
+    for (uint16_t button : {kButtonStop, kButtonPlay, kButtonPause}) {
+      SendToPanel(kToolbarPanel, CMD_BUTTON_DISABLE, button);
+    }
+    menu_->EnablePlayItems(false);
+    SendToTempoSpin(CMD_SPIN_DISABLE);
+    SendToPanel(kToolbarPanel, CMD_SHOW_TEMPO, MakeLong(0xFFFF, 0xFFFF));
+    UpdateRefreshTimer();
+    return;
+  }
+  const char* title = nullptr;
+  g_engineApi.TaktorGetLong(client, PROP_TITLE, &title);
+  SendToPanel(kTitlePanel, CMD_SET_SONG_TEXT, reinterpret_cast<intptr_t>(title));
+  g_player.SongLoaded = 1;
+  SetCaption();
+  if (PanelShown(kStatusPanel)) g_player.lastShownElapsedMs = 0xFFFFFFFF;
+  for (uint16_t button :
+       {kButtonStop, kButtonPlay, kButtonPause, kButtonIndexRev, kButtonIndexNext}) {
+    SendToPanel(kToolbarPanel, CMD_BUTTON_ENABLE, button);
+  }
+  menu_->EnablePlayItems(true);
+  g_engineApi.TaktorGetWord(client, PROP_SONG_TEMPO, &g_player.baseTempo);
+  const uint16_t tempo = g_player.baseTempo;
+  const auto quarter = static_cast<int16_t>(static_cast<int16_t>(tempo) / 4);
+  SendToPanel(kToolbarPanel, CMD_SET_TEMPO, tempo);
+  SendToPanel(
+      kToolbarPanel, CMD_SET_TEMPO_RANGE,
+      MakeLong(static_cast<uint16_t>(tempo - quarter), static_cast<uint16_t>(tempo + quarter)));
+  SendToPanel(kToolbarPanel, CMD_SHOW_TEMPO, MakeLong(tempo, tempo));
+  SendToTempoSpin(CMD_SPIN_ENABLE);
+  RefreshTimeDisplay();
+}
+
+void MainWindow::StartSong() {
+  const uint16_t client = g_player.instance;
+  if (!g_player.SongLoaded || g_engineApi.TaktorStatus(client) == PLAY_RUNNING) return;
+  ResolvePortDevices();
+  SendToPanel(kToolbarPanel, CMD_SHOW_TEMPO, MakeLong(g_player.baseTempo, g_player.baseTempo));
+  g_engineApi.TaktorSetLong(client, PROP_RESET_MASK_A, g_settings.portResetFlags[0]);
+  g_engineApi.TaktorSetLong(client, PROP_RESET_MASK_B, g_settings.portResetFlags[1]);
+  DeviceLog::Instance().Mark();
+  const int16_t rc =
+      WaitCursorCall([client] { return g_engineApi.TaktorPlay(client, g_player.portDeviceId, 2); });
+  if (rc != 0) {
+    // The device layer's reason, when it gave one, follows the message.
+    std::string text = player::kMsgPortOpenError;
+    const std::string reasons = DeviceLog::Instance().SinceMark();
+    if (!reasons.empty()) text += "\n\n" + reasons;
+    ShowMessageBox(this, text.c_str(), player::kAppCaption, MB_OK | MB_ICONINFORMATION);
+    SendCommand(this, IDM_STOP, 0);
+    return;
+  }
+  g_player.lastShownElapsedMs = 0xFFFFFFFF;
+  RefreshTimeDisplay();
+  UpdateRefreshTimer();
+}
+
+void MainWindow::NextSong() {
+  const uint16_t client = g_player.instance;
+  if (g_player.SongLoaded) {
+    WaitCursorCall([client] { return g_engineApi.TaktorStop(client, 1); });
+  }
+  const player::NextSongStep step = player::NextSongAfterStop(
+      g_queue, g_player, g_settings.autoPlay != 0, g_settings.autoRepeat != 0);
+  switch (step.action) {
+    case player::NextSongAction::kLoadAndPlay:
+      SendCommand(this, CMD_LOAD_SONG, reinterpret_cast<intptr_t>(step.path));
+      if (g_player.SongLoaded) SendCommand(this, CMD_PLAY, 0);
+      break;
+    case player::NextSongAction::kLoad:
+      SendCommand(this, CMD_LOAD_SONG, reinterpret_cast<intptr_t>(step.path));
+      break;
+    case player::NextSongAction::kExit:
+      SendCommand(this, IDM_EXIT, 0);
+      return;
+    case player::NextSongAction::kNothing:
+      break;
+  }
+  g_player.lastShownElapsedMs = 0xFFFFFFFF;
+  RefreshTimeDisplay();
+  UpdateRefreshTimer();
+}
+
+void MainWindow::StopCommand() {
+  player::EndQueueRun(g_player);
+  const int16_t autoPlay = g_settings.autoPlay;
+  g_settings.autoPlay = 0;
+  ButtonDown(kButtonStop, 1);
+  SendCommand(this, CMD_NEXT_SONG, 0);
+  g_settings.autoPlay = autoPlay;
+}
+
+void MainWindow::RewindSong() {
+  if (GetLongValue(PROP_ELAPSED_MS) >= kRestartAfterMs) {
+    const int16_t autoPlay = g_settings.autoPlay;
+    const int16_t continueQueue = g_player.ContinueQueue;
+    const int16_t exitAfterQueue = g_player.ExitAfterQueue;
+    g_settings.autoPlay = 0;
+    g_player.ContinueQueue = 0;
+    g_player.ExitAfterQueue = 0;
+    SendCommand(this, CMD_NEXT_SONG, 0);
+    SendCommand(this, CMD_PLAY, 0);
+    g_settings.autoPlay = autoPlay;
+    g_player.ContinueQueue = continueQueue;
+    g_player.ExitAfterQueue = exitAfterQueue;
+    return;
+  }
+  if (const char* path = player::QueuePrevious(g_queue)) {
+    SendCommand(this, CMD_LOAD_SONG, reinterpret_cast<intptr_t>(path));
+    SendCommand(this, CMD_PLAY, 0);
+  }
+}
+
+void MainWindow::SkipSong() {
+  if (const char* path = player::QueueSkip(g_queue)) {
+    SendCommand(this, CMD_LOAD_SONG, reinterpret_cast<intptr_t>(path));
+    SendCommand(this, CMD_PLAY, 0);
+  }
+}
+
+void MainWindow::TempoSpinChanged() {
+  QWidget* toolbar = panels_[kToolbarPanel];
+  if (toolbar == nullptr) return;
+  if (QWidget* spin = FindControl(toolbar, kTempoSpinId)) {
+    g_player.baseTempo = static_cast<uint16_t>(spin->property("value").toInt());
+  }
+  const uint16_t tempo = g_player.baseTempo;
+  if (g_engineApi.TaktorSetWord(g_player.instance, PROP_SONG_TEMPO, tempo) == 0) {
+    SendToPanel(kToolbarPanel, CMD_SHOW_TEMPO, MakeLong(tempo, tempo));
+    RefreshTimeDisplay();
+  }
+  if (QWidget* field = FindControl(toolbar, kTempoFieldId)) field->repaint();
+}
+
+void MainWindow::ToggleAutoRepeat() {
+  g_settings.autoRepeat = g_settings.autoRepeat ? 0 : 1;
+  ButtonDown(kButtonAutoRepeat, g_settings.autoRepeat ? 1 : 0);
+  HandleCommand(CMD_REPEAT_CHANGED, 0);
+}
+
+void MainWindow::SongEnded() {
+  ButtonDown(kButtonStop, 1);
+  SendCommand(this, CMD_NEXT_SONG, 0);
+}
+
+void MainWindow::TempoChanged() {
+  uint16_t current = 0;
+  g_engineApi.TaktorGetWord(g_player.instance, PROP_CURRENT_TEMPO, &current);
+  SendToPanel(kToolbarPanel, CMD_SHOW_TEMPO, MakeLong(g_player.baseTempo, current));
+  RefreshTimeDisplay();
+}
+
+void MainWindow::AboutBox() {
+  AboutDialog dialog(this);
+  dialog.exec();
+}
+
+// Ends the program: the window goes, and the start-up's shut-down closes the engine.
+void MainWindow::Exit() {
+  refresh_.stop();
+  hide();
+  if (!quitRequested_) {
+    quitRequested_ = true;
+    emit quitRequested();
+  }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (EngineBound()) g_engineApi.TaktorClose(g_player.instance);
+  Exit();
+  event->accept();
+}
+
+void MainWindow::RefreshTimeDisplay() {
+  if (!PanelShown(kStatusPanel) || !EngineBound()) return;
+  const uint32_t elapsed = GetLongValue(PROP_ELAPSED_MS);
+  if (elapsed / 1000 != g_player.lastShownElapsedMs / 1000) {
+    const uint32_t total = GetLongValue(PROP_SONG_LENGTH_MS);
+    const std::string text = TimeText(elapsed, total);
+    QWidget* field = FindControl(panels_[kStatusPanel], kTimeFieldId);
+    SendCommand(field != nullptr ? field : panels_[kStatusPanel].data(), CMD_SET_TIME_TEXT,
+                reinterpret_cast<intptr_t>(text.c_str()));
+    g_player.lastShownElapsedMs = elapsed;
+  }
+  RefreshMeasureDisplay(false);
+}
+
+void MainWindow::RefreshMeasureDisplay(bool force) {
+  if (!PanelShown(kStatusPanel) || !EngineBound()) return;
+  uint16_t measure = 0;
+  if (g_engineApi.TaktorGetWord(g_player.instance, PROP_CURRENT_MEASURE, &measure) != 0) return;
+  if (measure == g_player.lastShownMeasure && !force) return;
+  if (QWidget* field = FindControl(panels_[kStatusPanel], kMeasureFieldId)) {
+    field->setProperty("text", QString::fromLatin1(MeasureText(measure).c_str()));
+  }
+  g_player.lastShownMeasure = measure;
+}
+
+void MainWindow::UpdateRefreshTimer() {
+  const bool playing = EngineBound() && g_player.SongLoaded && PanelShown(kStatusPanel) &&
+                       g_engineApi.TaktorStatus(g_player.instance) == PLAY_RUNNING;
+  if (playing && !refresh_.isActive()) {
+    refresh_.start();
+  } else if (!playing && refresh_.isActive()) {
+    refresh_.stop();
+  }
+}
+
+void MainWindow::ButtonDown(uint16_t button, uint16_t state) {
+  SendToPanel(kToolbarPanel, CMD_BUTTON_DOWN, MakeLong(button, state));
+}
+
+void MainWindow::SendToPanel(int index, uint16_t code, intptr_t lParam) {
+  SendCommand(panels_[index], code, lParam);
+}
+
+void MainWindow::SendToTempoSpin(uint16_t code) {
+  SendCommand(FindControl(panels_[kToolbarPanel], kTempoSpinId), code, 0);
+}
+
+// "Taktor - PATH", or only the file's name while the window is minimised.
+void MainWindow::SetCaption() {
+  if (!g_player.SongLoaded) {
+    setWindowTitle(QString::fromLatin1(player::kAppCaption));
+    return;
+  }
+  QString name = QFile::decodeName(g_player.currentSongPath);
+  if (isMinimized()) name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+  setWindowTitle(QString::fromLatin1(player::kAppCaption) + QStringLiteral(" - ") + name);
+}
+
+void MainWindow::RecordWindowRect() {
+  if (isMinimized() || isMaximized() || !isVisible()) return;
+  const QRect frame = frameGeometry();
+  g_settings.windowRect = {static_cast<int16_t>(frame.left()), static_cast<int16_t>(frame.top()),
+                           static_cast<int16_t>(frame.left() + frame.width()),
+                           static_cast<int16_t>(frame.top() + frame.height())};
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  RecordWindowRect();
+  for (int i = 0; i < kPanelCount; ++i) {
+    if (PanelShown(i)) {
+      SendToPanel(i, CMD_FIT_WIDTH, MakeLong(kMainWindowHandle, static_cast<uint16_t>(width())));
+    }
+  }
+  if (g_player.SongLoaded) SetCaption();
+  if (PanelShown(kStatusPanel)) {
+    QWidget* field = FindControl(panels_[kStatusPanel], kTimeFieldId);
+    SendCommand(field != nullptr ? field : panels_[kStatusPanel].data(), CMD_SET_TIME_TEXT, 1);
+    RefreshMeasureDisplay(true);
+  }
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  RecordWindowRect();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && g_player.SongLoaded) SetCaption();
+}
+
+namespace {
+std::vector<std::string> DroppedFiles(const QMimeData* data) {
+  std::vector<std::string> names;
+  if (data == nullptr || !data->hasUrls()) return names;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) names.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+  }
+  return names;
+}
+}  // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedFiles(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const std::vector<std::string> names = DroppedFiles(event->mimeData());
+  if (names.empty() || !EngineBound()) return;
+  event->acceptProposedAction();
+  const player::DropFollowUp follow = player::QueueAddDroppedFiles(
+      g_queue, names, g_player.SongLoaded != 0,
+      g_settings.autoPlay != 0 || g_player.ContinueQueue != 0, g_settings.autoRepeat != 0);
+  if (const char* message = player::QueueResultMessage(follow.result)) {
+    ShowMessageBox(this, message, player::kAppCaption, MB_OK);
+  }
+  if (follow.loadPath != nullptr) {
+    SendCommand(this, CMD_LOAD_SONG, reinterpret_cast<intptr_t>(follow.loadPath));
+  }
+  if (follow.play) SendCommand(this, CMD_PLAY, 0);
+}
+
+}  // namespace taktor::window

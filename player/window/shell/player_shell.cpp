@@ -1,0 +1,195 @@
+#include "player/window/shell/player_shell.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <cstring>
+
+#include "platform/library.h"
+#include "player/core/player_state.h"
+#include "player/core/player_strings.h"
+#include "player/core/queue/play_queue.h"
+#include "player/core/queue/song_end_rule.h"
+#include "player/core/shell/engine_api.h"
+#include "player/core/shell/engine_error_text.h"
+#include "player/core/shell/player_settings.h"
+#include "player/window/shell/command_codes.h"
+#include "player/window/shell/device_log.h"
+#include "player/window/shell/message_box.h"
+#include "player/window/shell/version_check_dialog.h"
+
+namespace taktor::window {
+
+namespace {
+
+using player::g_engineApi;
+using player::g_player;
+using player::g_queue;
+using player::g_settings;
+
+constexpr unsigned kErrorStyle = MB_OK | MB_ICONSTOP;
+
+player::Rect DesktopRect() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect r = screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768);
+  return {static_cast<int16_t>(r.left()), static_cast<int16_t>(r.top()),
+          static_cast<int16_t>(r.left() + r.width()), static_cast<int16_t>(r.top() + r.height())};
+}
+
+void ShowStringMessage(QWidget* owner, uint16_t stringId) {
+  char text[player::kMessageBufferSize];
+  player::LoadPlayerString(stringId, text, sizeof text);
+  ShowMessageBox(owner, text, player::kAppCaption, kErrorStyle);
+}
+
+// The clamp of a timer period into the engine's range (low word the shortest, high the longest).
+void ClampPeriod(uint16_t* period, uint16_t periodId, uint16_t rangeId) {
+  const uint16_t client = g_player.instance;
+  if (*period == 0) {
+    g_engineApi.TaktorGetWord(client, periodId, period);
+  } else {
+    uint32_t range = 0;
+    g_engineApi.TaktorGetLong(client, rangeId, &range);
+    const uint16_t lowest = LowWord(range);
+    const uint16_t longest = HighWord(range);
+    if (*period < lowest) {
+      *period = lowest;
+    } else if (*period > longest) {
+      *period = longest;
+    }
+  }
+  g_engineApi.TaktorSetWord(client, periodId, *period);
+}
+
+}  // namespace
+
+PlayerShell::PlayerShell() = default;
+
+PlayerShell::~PlayerShell() {
+  if (started_) {
+    Shutdown();
+  } else {
+    FreeEngine();
+  }
+}
+
+std::optional<int> PlayerShell::Start(const std::vector<std::string>& songs) {
+  DeviceLog::Instance().Install();
+  g_player = player::PlayerState{};
+  g_settings = player::PlayerSettings{};
+  player::QueueFree(g_queue);
+  g_player.instance = kPlayerClient;
+
+  player::ReadSettings(g_settings, DesktopRect());
+
+  table_ = player::EngineBindingTable(g_engineApi);
+  const player::BindingUi ui{&RunVersionCheckDialog, [](const char* text, const char* caption) {
+                               ShowMessageBox(nullptr, text, caption, kErrorStyle);
+                             }};
+  const int16_t bound = player::BindEngine(g_player.instance, player::STR_ENGINE_LIBRARY,
+                                           table_.data(), &g_player.engineLibrary, ui);
+  if (bound != 0) {
+    char text[player::kMessageBufferSize];
+    player::EngineErrorText(g_player.instance, bound, text, sizeof text);
+    ShowMessageBox(nullptr, text, player::kAppCaption, kErrorStyle);
+    FreeEngine();
+    return 0;
+  }
+
+  // The panel font and the window classes of the old system have nothing to fail here: Qt
+  // always has a font, and widget classes need no registration.
+  window_ = std::make_unique<MainWindow>();
+  window_->CreatePanels();
+  if (CurrentPanelHooks().createPanel &&
+      (window_->Panel(kToolbarPanel) == nullptr || window_->Panel(kTitlePanel) == nullptr)) {
+    ShowMessageBox(window_.get(), player::kMsgInsufficientMemory, player::kAppCaption, kErrorStyle);
+    FreeEngine();
+    return 0;
+  }
+
+  bridge_ = std::make_unique<EngineNotifyBridge>(kMainWindowHandle, window_.get());
+  if (g_engineApi.TaktorOpen(g_player.instance,
+                             bridge_->Registered() ? bridge_->WindowHandle() : 0) != 0) {
+    ShowStringMessage(window_.get(), player::STR_ERR_ENGINE_IN_USE);
+    FreeEngine();
+    return 0;
+  }
+  uint16_t available = 0;
+  if (g_engineApi.TaktorGetWord(g_player.instance, PROP_DEVICE_FLAGS, &available) == 0 &&
+      available == 0) {
+    ShowStringMessage(window_.get(), player::STR_ERR_NO_MIDI_DEVICE);
+    g_engineApi.TaktorClose(g_player.instance);
+    FreeEngine();
+    return 0;
+  }
+  FetchDeviceList();
+  ApplyEngineDefaults();
+
+  QWidget* toolbar = window_->Panel(kToolbarPanel);
+  SendCommand(FindControl(toolbar, kTempoSpinId), CMD_SPIN_DISABLE, 0);
+  SendCommand(toolbar, CMD_SET_TEMPO_RANGE, MakeLong(8, 250));
+  SendCommand(toolbar, CMD_SET_TEMPO, 120);
+  window_->CenterMainWindow();
+
+  if (const char* message = player::QueueResultMessage(player::QueueAddFiles(g_queue, songs))) {
+    ShowMessageBox(window_.get(), message, player::kAppCaption, MB_OK);
+  }
+  if (const char* path = player::StartQueueRun(g_queue, g_player, g_settings.autoRepeat != 0)) {
+    // Posted: the song loads and plays once the window is on the screen.
+    PostCommand(window_.get(), CMD_LOAD_SONG, reinterpret_cast<intptr_t>(path));
+    PostCommand(window_.get(), CMD_PLAY, 0);
+  }
+  window_->show();
+  g_player.lastShownElapsedMs = 0xFFFFFFFF;
+  started_ = true;
+  return std::nullopt;
+}
+
+int PlayerShell::Shutdown() {
+  if (!started_) return 0;
+  started_ = false;
+  g_engineApi.TaktorClose(g_player.instance);
+  FreeEngine();
+  FreeDeviceList();
+  player::WriteSettings(g_settings);
+  player::QueueFree(g_queue);
+  return 0;
+}
+
+void PlayerShell::FreeEngine() {
+  window_.reset();
+  bridge_.reset();
+  if (g_player.engineLibrary != nullptr) {
+    platform::FreeLibrary(g_player.engineLibrary);
+    g_player.engineLibrary = nullptr;
+  }
+  g_engineApi = player::EngineApi{};
+  DeviceLog::Instance().Uninstall();
+}
+
+void PlayerShell::FetchDeviceList() {
+  player::DeviceList& list = g_player.deviceList;
+  if (list.count != -1) return;
+  int16_t count = 0;
+  g_engineApi.TaktorOutGetNumDevs(g_player.instance, &count);
+  list.count = count;
+  if (count <= 0) return;
+  const size_t bytes = static_cast<size_t>(count) * sizeof(TaktorDeviceRecord);
+  std::unique_ptr<unsigned char[]> block = AllocLocked(bytes);
+  if (!block) return;
+  auto* records = reinterpret_cast<TaktorDeviceRecord*>(block.get());
+  g_engineApi.TaktorOutGetDevCaps(g_player.instance, records, static_cast<uint16_t>(bytes));
+  list.records.assign(records, records + count);
+}
+
+void PlayerShell::ApplyEngineDefaults() {
+  ClampPeriod(&g_settings.mmePlayPeriod, PROP_MME_PLAY_TIME_PERIOD, PROP_MME_PERIOD_RANGE);
+  ClampPeriod(&g_settings.smpuParsePeriod, PROP_SMPU_PARSE_TIME_PERIOD, PROP_SMPU_PERIOD_RANGE);
+  g_engineApi.TaktorSetLong(g_player.instance, PROP_OPTION_MASK, g_settings.engineOptions);
+}
+
+void FreeDeviceList() {
+  g_player.deviceList.records.clear();
+  g_player.deviceList.count = -1;
+}
+
+}  // namespace taktor::window

@@ -1,0 +1,104 @@
+#include "tests/window/engine_window_fixture.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "player/core/player_state.h"
+#include "player/core/shell/engine_api.h"
+#include "player/window/shell/command_dispatch.h"
+
+namespace taktor::window::testing {
+
+void EngineWindowTest::SetUp() {
+  WindowTest::SetUp();
+  recording_ = PathOf("recording.mid");
+  setenv("TAKTOR_RECORD_OUT", recording_.c_str(), 1);
+  time_.Install();
+  panels_ = InstallTestPanels();
+}
+
+void EngineWindowTest::TearDown() {
+  shell_.reset();
+  unsetenv("TAKTOR_RECORD_OUT");
+  WindowTest::TearDown();
+}
+
+void EngineWindowTest::Settings(bool autoPlay, bool autoRepeat) {
+  WriteFile("Taktor.ini", std::string("[OutPort]\nPort A=MIDI Recorder\nPort B=MIDI Recorder\n") +
+                              "[PlayMode]\nAutoPlay=" + (autoPlay ? "1" : "0") +
+                              "\nAutoRepeat=" + (autoRepeat ? "1" : "0") +
+                              "\n[TaktorExDefault]\nMMEPlayTimePeriod=1\n");
+}
+
+std::string EngineWindowTest::Song(const std::string& name, uint8_t key, int notes) {
+  test::SongBuilder song;
+  song.Title(name).Timebase(240).Tempo(250);
+  std::vector<test::Event> events;
+  for (int i = 0; i < notes; ++i) events.push_back(test::Note(key, 250, 200, 100));
+  song.Track(0).Events(events);
+  const std::string path = PathOf(name + ".rcp");
+  const std::vector<uint8_t> bytes = song.Build();
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+void EngineWindowTest::Start(const std::vector<std::string>& songs) {
+  shell_ = std::make_unique<PlayerShell>();
+  ASSERT_FALSE(shell_->Start(songs).has_value()) << (messages_.empty() ? "" : messages_[0].text);
+  QCoreApplication::processEvents();
+}
+
+void EngineWindowTest::Run(uint32_t ms) {
+  for (uint32_t t = 0; t < ms; t += kStepMs) {
+    time_.Advance(kStepMs);
+    QCoreApplication::processEvents();
+  }
+}
+
+bool EngineWindowTest::RunUntil(const std::function<bool()>& done, uint32_t limitMs) {
+  for (uint32_t t = 0; t < limitMs; t += kStepMs) {
+    if (done()) return true;
+    time_.Advance(kStepMs);
+    QCoreApplication::processEvents();
+  }
+  return done();
+}
+
+void EngineWindowTest::Command(uint16_t code) {
+  SendCommand(shell_->Window(), code, 0);
+  QCoreApplication::processEvents();
+}
+
+uint32_t EngineWindowTest::ElapsedMs() const {
+  uint32_t elapsed = 0;
+  player::g_engineApi.TaktorGetLong(player::g_player.instance, PROP_ELAPSED_MS, &elapsed);
+  return elapsed;
+}
+
+int16_t EngineWindowTest::PlayState() const {
+  return player::g_engineApi.TaktorStatus(player::g_player.instance);
+}
+
+std::string EngineWindowTest::LoadedSong() const {
+  if (!player::g_player.SongLoaded) return "";
+  return std::filesystem::path(player::g_player.currentSongPath).stem().string();
+}
+
+std::vector<uint8_t> EngineWindowTest::RecordedKeys() const {
+  test::SmfFile file;
+  std::string error;
+  std::vector<uint8_t> keys;
+  EXPECT_TRUE(test::ReadSmfFile(recording_, &file, &error)) << error;
+  for (const auto& track : file.tracks) {
+    for (const test::SmfEvent& e : track) {
+      if (e.message.size() == 3 && (e.message[0] & 0xF0) == 0x90 && e.message[2] != 0) {
+        keys.push_back(e.message[1]);
+      }
+    }
+  }
+  return keys;
+}
+
+}  // namespace taktor::window::testing

@@ -1,0 +1,165 @@
+// The main window's song commands with the real engine on a manual clock: a command-line queue
+// plays to its end and ends the program, Stop keeps it open, Song Rewind and Song Skip pick
+// their songs, the queue's song-end rule for songs the user queued, and dropped files.
+#include <gtest/gtest.h>
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include "player/core/player_state.h"
+#include "player/window/shell/command_codes.h"
+#include "player/window/shell/main_menu.h"
+#include "tests/window/engine_window_fixture.h"
+
+namespace taktor::window::testing {
+namespace {
+
+using player::g_player;
+
+class QueuePlayTest : public EngineWindowTest {};
+
+TEST_F(QueuePlayTest, TwoSongsOfTheCommandLinePlayOneAfterTheOtherThenTheProgramEnds) {
+  Settings(/*autoPlay=*/false, /*autoRepeat=*/false);
+  const std::string first = Song("first", 60, 3);
+  const std::string second = Song("second", 72, 2);
+  Start({first, second});
+  EXPECT_EQ(LoadedSong(), "first");
+  EXPECT_EQ(PlayState(), PLAY_RUNNING);
+  ASSERT_TRUE(RunUntil([&] { return LoadedSong() == "second"; }, 5000));
+  EXPECT_EQ(PlayState(), PLAY_RUNNING) << "the next song starts by itself";
+  ASSERT_TRUE(RunUntil([&] { return shell_->Window()->QuitRequested(); }, 5000));
+  EXPECT_FALSE(shell_->Window()->isVisible());
+  EXPECT_EQ(shell_->Shutdown(), 0);
+  EXPECT_EQ(RecordedKeys(), (std::vector<uint8_t>{60, 60, 60, 72, 72}));
+  EXPECT_TRUE(Exists("Taktor.ini"));
+}
+
+TEST_F(QueuePlayTest, StopKeepsTheProgramOpenAndPlayStartsTheSongAgain) {
+  Settings(/*autoPlay=*/false, /*autoRepeat=*/false);
+  Start({Song("first", 60, 4), Song("second", 72, 2)});
+  Run(300);
+  Command(IDM_STOP);
+  EXPECT_EQ(PlayState(), PLAY_STOPPED);
+  EXPECT_EQ(g_player.ContinueQueue, 0);
+  EXPECT_EQ(g_player.ExitAfterQueue, 0);
+  EXPECT_EQ(LoadedSong(), "first");
+  Run(3000);
+  EXPECT_FALSE(shell_->Window()->QuitRequested());
+  EXPECT_FALSE(shell_->Window()->RefreshTimerActive()) << "nothing to refresh while stopped";
+
+  Command(IDM_PLAY);
+  EXPECT_EQ(PlayState(), PLAY_RUNNING);
+  EXPECT_LT(ElapsedMs(), 100u) << "from the beginning";
+  EXPECT_TRUE(shell_->Window()->RefreshTimerActive());
+  ASSERT_TRUE(RunUntil([&] { return PlayState() == PLAY_STOPPED; }, 5000));
+  Run(500);
+  EXPECT_EQ(LoadedSong(), "first") << "without Auto Play the next song does not follow";
+  EXPECT_FALSE(shell_->Window()->QuitRequested());
+}
+
+TEST_F(QueuePlayTest, PauseHoldsTheSongAndPlayGoesOn) {
+  Settings(false, false);
+  Start({Song("first", 60, 8)});
+  Run(400);
+  Command(IDM_PAUSE);
+  EXPECT_EQ(PlayState(), PLAY_PAUSED);
+  EXPECT_FALSE(shell_->Window()->RefreshTimerActive());
+  const uint32_t held = ElapsedMs();
+  Run(1000);
+  EXPECT_EQ(ElapsedMs(), held);
+  Command(IDM_PLAY);
+  EXPECT_EQ(PlayState(), PLAY_RUNNING);
+  Run(100);
+  EXPECT_GT(ElapsedMs(), held) << "Play goes on from where the song was paused";
+  const std::vector<std::pair<uint16_t, intptr_t>>& toolbar =
+      panels_->panel[kToolbarPanel]->commands;
+  EXPECT_NE(std::find(toolbar.begin(), toolbar.end(),
+                      std::pair<uint16_t, intptr_t>{CMD_BUTTON_DOWN, MakeLong(1203, 1)}),
+            toolbar.end());
+}
+
+struct QueueStep {
+  const char* what;
+  uint16_t command;  // 0: only let time pass
+  uint32_t afterMs;  // time played before the command
+  const char* song;  // the song loaded afterwards
+  bool reloads;      // the song is loaded anew (not only restarted)
+};
+
+TEST_F(QueuePlayTest, RewindAndSkipPickTheirSongs) {
+  Settings(false, false);
+  Start({Song("one", 60, 20), Song("two", 62, 20), Song("three", 64, 20)});
+  const QueueStep steps[] = {
+      {"skip to the second", IDM_SKIP, 500, "two", true},
+      {"rewind 1.5 s in goes back", IDM_REWIND, 1500, "one", true},
+      {"rewind at the first wraps to the last", IDM_REWIND, 500, "three", true},
+      {"rewind after 2 s restarts the song", IDM_REWIND, 2500, "three", false},
+      {"skip at the last goes to the first", CMD_SKIP, 500, "one", true},
+      {"the toolbar's rewind is the menu's", CMD_REWIND, 2200, "one", false},
+  };
+  for (const QueueStep& step : steps) {
+    SCOPED_TRACE(step.what);
+    Run(step.afterMs);
+    // The song's time starts after the reset messages that open every play.
+    ASSERT_EQ(ElapsedMs() >= 2000, step.afterMs >= 2000);
+    const size_t titles = panels_->panel[kTitlePanel]->texts.size();
+    Command(step.command);
+    EXPECT_EQ(LoadedSong(), step.song);
+    EXPECT_EQ(panels_->panel[kTitlePanel]->texts.size(), titles + (step.reloads ? 1 : 0));
+    EXPECT_EQ(PlayState(), PLAY_RUNNING);
+    EXPECT_LT(ElapsedMs(), 100u);
+    EXPECT_EQ(g_player.ExitAfterQueue, 1) << "rewind and skip keep the command line's run";
+  }
+}
+
+// Drops files as a file manager does.
+void Drop(QWidget* window, const std::vector<std::string>& paths) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const std::string& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
+  data.setUrls(urls);
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &drop);
+}
+
+TEST_F(QueuePlayTest, AtTheEndOfAQueueOfDroppedSongsTheFirstLoadsAndPlaysOnlyWithRepeat) {
+  for (bool repeat : {false, true}) {
+    SCOPED_TRACE(repeat ? "Auto Repeat on" : "Auto Repeat off");
+    Settings(/*autoPlay=*/true, repeat);
+    Start({});
+    Drop(shell_->Window(), {Song("one", 60, 1), Song("two", 62, 1), Song("three", 64, 1)});
+    EXPECT_EQ(LoadedSong(), "one") << "a drop while nothing is loaded loads the first";
+    EXPECT_EQ(PlayState(), PLAY_RUNNING) << "with Auto Play it plays";
+    ASSERT_TRUE(RunUntil([&] { return LoadedSong() == "three"; }, 3000));
+    ASSERT_TRUE(RunUntil([&] { return LoadedSong() == "one"; }, 3000));
+    EXPECT_EQ(PlayState(), repeat ? PLAY_RUNNING : PLAY_STOPPED);
+    Run(1000);
+    EXPECT_FALSE(shell_->Window()->QuitRequested()) << "a queue of the user never ends the program";
+    shell_.reset();
+  }
+}
+
+TEST_F(QueuePlayTest, ADroppedSongTheEngineRefusesLeavesNoSongShown) {
+  Settings(true, false);
+  Start({});
+  const std::string bogus = PathOf("bogus.rcp");
+  WriteFile("bogus.rcp", "not a song");
+  Drop(shell_->Window(), {bogus});
+  EXPECT_EQ(g_player.SongLoaded, 0);
+  EXPECT_EQ(shell_->Window()->windowTitle().toStdString(), "Taktor");
+  EXPECT_TRUE(messages_.empty()) << "a refused load shows no message";
+  EXPECT_FALSE(shell_->Window()->Menu().Item(IDM_PLAY)->isEnabled());
+  EXPECT_EQ(panels_->panel[kTitlePanel]->texts, std::vector<std::string>{""});
+  std::vector<intptr_t> disabled;
+  for (const auto& [code, lParam] : panels_->panel[kToolbarPanel]->commands) {
+    if (code == CMD_BUTTON_DISABLE) disabled.push_back(lParam);
+  }
+  EXPECT_EQ(disabled, (std::vector<intptr_t>{1201, 1202, 1203})) << "the index buttons stay";
+}
+
+}  // namespace
+}  // namespace taktor::window::testing

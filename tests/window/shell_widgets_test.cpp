@@ -1,0 +1,195 @@
+// The shell's smaller pieces on their own: engine notifications posted from another thread,
+// message boxes, the version warning, the about box with its log, the single-instance guard,
+// and the file types the desktop learns.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QXmlStreamReader>
+#include <thread>
+
+#include "platform/log.h"
+#include "platform/notify.h"
+#include "player/core/shell/engine_api.h"
+#include "player/window/shell/about_box.h"
+#include "player/window/shell/command_codes.h"
+#include "player/window/shell/device_log.h"
+#include "player/window/shell/engine_notify_bridge.h"
+#include "player/window/shell/message_box.h"
+#include "player/window/shell/single_instance.h"
+#include "player/window/shell/version_check_dialog.h"
+#include "tests/support/song_builder.h"
+#include "tests/window/window_fixture.h"
+
+namespace taktor::window::testing {
+namespace {
+
+class ShellWidgetsTest : public WindowTest {};
+
+TEST_F(ShellWidgetsTest, EnginePostsFromAnotherThreadArriveAsQueuedCommands) {
+  RecordingPanel target(nullptr, 0, QSize(10, 10));
+  EngineNotifyBridge bridge(0x7A55, &target);
+  ASSERT_TRUE(bridge.Registered());
+  std::thread timer([] {
+    for (int i = 0; i < 3; ++i) platform::PostNotify(0x7A55, platform::WM_COMMAND, 0x7F00, 0);
+    for (uint32_t tick = 1; tick <= 5; ++tick) {
+      platform::PostNotify(0x7A55, platform::WM_COMMAND, 0x7F01, 1000 * tick);
+    }
+    platform::PostNotify(0x7A55, platform::WM_COMMAND, 0x1234, 0);  // not the engine's
+  });
+  timer.join();
+  EXPECT_TRUE(target.commands.empty()) << "nothing runs on the posting thread";
+  QTest::qWait(0);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  // Every song end counts; tempo changes only ask for a refresh and come as one.
+  std::vector<std::pair<uint16_t, intptr_t>> expected = {{ENGINE_TEMPO_CHANGED_CMD, 5000},
+                                                         {ENGINE_SONG_END_CMD, 0},
+                                                         {ENGINE_SONG_END_CMD, 0},
+                                                         {ENGINE_SONG_END_CMD, 0}};
+  EXPECT_EQ(target.commands, expected);
+}
+
+TEST_F(ShellWidgetsTest, MessageBoxesCarryTheirCaptionIconAndButtons) {
+  QWidget owner;
+  struct Row {
+    unsigned style;
+    QMessageBox::Icon icon;
+    int pressed;  // index of the button the test presses
+    int result;
+  } rows[] = {
+      {MB_OK | MB_ICONSTOP, QMessageBox::Critical, 0, IDOK},
+      {MB_OK | MB_ICONINFORMATION, QMessageBox::Information, 0, IDOK},
+      {MB_OK, QMessageBox::NoIcon, 0, IDOK},
+      {MB_YESNO | MB_ICONQUESTION, QMessageBox::Question, -1, IDNO},
+      {MB_OKCANCEL, QMessageBox::NoIcon, -1, IDCANCEL},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.style);
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QColor face;
+    int buttons = 0;
+    SetMessageBoxObserver([&](QMessageBox& box) {
+      icon = box.icon();
+      face = box.palette().color(QPalette::Window);
+      buttons = static_cast<int>(box.buttons().size());
+      QTimer::singleShot(0, &box, [&box, &row] {
+        if (row.pressed >= 0) {
+          box.buttons().at(row.pressed)->click();
+        } else {
+          QTest::keyClick(&box, Qt::Key_Escape);
+        }
+      });
+    });
+    // Shift-JIS text is shown decoded.
+    EXPECT_EQ(ShowMessageBox(&owner, "\x83\x5E\x83\x4E\x83\x67", "Taktor", row.style), row.result);
+    EXPECT_EQ(icon, row.icon);
+    EXPECT_EQ(face, QColor(192, 192, 192));
+    EXPECT_EQ(buttons, (row.style & (MB_YESNO | MB_OKCANCEL)) ? 2 : 1);
+  }
+}
+
+TEST_F(ShellWidgetsTest, VersionWarningShowsBothVersionsAndAsksToBeSilenced) {
+  VersionCheckDialog dialog(0x0031, 0x0032);
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Taktor - DLL Version Check"));
+  EXPECT_EQ(dialog.EngineText()->text(), QStringLiteral("DLL API Version  0.49"));
+  EXPECT_EQ(dialog.RequiredText()->text(), QStringLiteral("Less Than Require API Version  0.50"));
+  for (bool tick : {false, true}) {
+    QTimer::singleShot(0, [&dialog, tick] {
+      if (tick) QTest::mouseClick(dialog.NoMoreWarning(), Qt::LeftButton);
+      for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("OK")) button->click();
+      }
+    });
+    EXPECT_EQ(dialog.exec(), tick ? 1 : 0);
+  }
+  QTimer::singleShot(0, [&dialog] { QTest::keyClick(&dialog, Qt::Key_Escape); });
+  EXPECT_EQ(dialog.exec(), 0) << "Escape is Cancel, even with the box ticked";
+}
+
+TEST_F(ShellWidgetsTest, AboutBoxShowsPlayerAndEngineAndOpensTheLog) {
+  DeviceLog::Instance().Install();
+  DeviceLog::Instance().Clear();
+  platform::Log(platform::LogLevel::kError, "ALSA port 14:0 went away");
+  {
+    AboutDialog unbound(nullptr);
+    EXPECT_EQ(unbound.Text(9001).toStdString(), kPlayerProductName);
+    EXPECT_EQ(unbound.Text(9002),
+              QStringLiteral("Version ") + QString::fromLatin1(ProductVersion()));
+    EXPECT_TRUE(unbound.Text(9003).isEmpty()) << "no engine, no engine texts";
+  }
+  player::g_engineApi.TaktorGetAPIVersion = []() -> uint16_t { return 0x0032; };
+  AboutDialog about(nullptr);
+  player::g_engineApi = player::EngineApi{};
+  EXPECT_EQ(about.Text(9003).toStdString(), kEngineProductName);
+  EXPECT_EQ(about.Text(9004), QStringLiteral("Version %1 (API 0.50)").arg(ProductVersion()));
+  QString logText;
+  QTimer::singleShot(0, [&logText] {
+    auto* log = qobject_cast<LogDialog*>(QApplication::activeModalWidget());
+    if (log != nullptr) {
+      logText = log->Text();
+      log->accept();
+    }
+  });
+  QTest::mouseClick(about.LogButton(), Qt::LeftButton);
+  EXPECT_TRUE(logText.contains(QStringLiteral("error: ALSA port 14:0 went away")))
+      << logText.toStdString();
+  DeviceLog::Instance().Uninstall();
+}
+
+TEST_F(ShellWidgetsTest, ASecondStartRestoresAndRaisesTheFirst) {
+  QWidget window;
+  window.showMinimized();
+  ASSERT_TRUE(window.isMinimized());
+  EXPECT_FALSE(ActivateRunningCopy(200)) << "nobody listens yet";
+  InstanceServer server;
+  ASSERT_TRUE(server.Listen(&window));
+  int activations = 0;
+  QObject::connect(&server, &InstanceServer::activated, [&] { ++activations; });
+  EXPECT_TRUE(ActivateRunningCopy());
+  for (int i = 0; i < 50 && activations == 0; ++i) QTest::qWait(10);
+  EXPECT_EQ(activations, 1);
+  EXPECT_FALSE(window.isMinimized());
+}
+
+TEST_F(ShellWidgetsTest, TheSongTypesMagicIsTheSongSignature) {
+  QFile file(QStringLiteral(TAKTOR_SOURCE_DIR "/player/window/desktop/taktor-mime.xml"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QXmlStreamReader xml(&file);
+  std::map<std::string, std::string> magic;
+  std::map<std::string, std::string> glob;
+  std::string type;
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    const auto attribute = [&](const char* name) {
+      return xml.attributes().value(QLatin1String(name)).toString().toStdString();
+    };
+    if (xml.name() == QLatin1String("mime-type")) type = attribute("type");
+    if (xml.name() == QLatin1String("match")) magic[type] = attribute("value");
+    if (xml.name() == QLatin1String("glob")) glob[type] = attribute("pattern");
+  }
+  ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  // The magic's escapes are C's.
+  std::string value = magic["audio/x-rcp"];
+  for (auto [escaped, byte] : {std::pair{"\\r", '\r'}, {"\\n", '\n'}}) {
+    for (size_t at; (at = value.find(escaped)) != std::string::npos;) value.replace(at, 2, 1, byte);
+  }
+  const std::string signature(reinterpret_cast<const char*>(test::SongBuilder::kSignature), 30);
+  EXPECT_EQ(value, signature);
+  EXPECT_EQ(magic["audio/x-rcq"], "*Taktor:");
+  EXPECT_EQ(glob["audio/x-rcp"], "*.rcp");
+  EXPECT_EQ(glob["audio/x-rcq"], "*.rcq");
+
+  QFile desktop(QStringLiteral(TAKTOR_SOURCE_DIR "/player/window/desktop/taktor.desktop"));
+  ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));
+  const QString entry = QString::fromUtf8(desktop.readAll());
+  EXPECT_TRUE(entry.contains(QStringLiteral("\nMimeType=audio/x-rcp;audio/x-rcq;\n")));
+  EXPECT_TRUE(entry.contains(QStringLiteral("\nExec=taktor %F\n")));
+}
+
+}  // namespace
+}  // namespace taktor::window::testing

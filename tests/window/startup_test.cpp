@@ -1,0 +1,213 @@
+// Start-up of the player against stand-in engine libraries: the order of its engine calls and
+// the window's start state, and each way start-up can fail, with the message the user sees.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <fstream>
+#include <sstream>
+
+#include "player/core/player_state.h"
+#include "player/core/player_strings.h"
+#include "player/core/shell/cp932_to_utf8.h"
+#include "player/core/shell/load_error_texts.h"
+#include "player/window/shell/command_codes.h"
+#include "player/window/shell/player_shell.h"
+#include "tests/window/window_fixture.h"
+
+namespace taktor::window::testing {
+namespace {
+
+class StartupTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    log_ = PathOf("calls.log");
+    setenv("STANDIN_LOG", log_.c_str(), 1);
+    for (const char* name : {"STANDIN_OPEN_RESULT", "STANDIN_DEVICE_FLAGS",
+                             "STANDIN_DEVICE_FLAGS_RESULT", "STANDIN_LOAD_RESULT"}) {
+      unsetenv(name);
+    }
+    UseLibrary(STANDIN_WINDOW_ENGINE);
+  }
+  void TearDown() override {
+    player::RestorePlayerStrings();
+    unsetenv("STANDIN_LOG");
+    WindowTest::TearDown();
+  }
+
+  // The engine library is loaded from `path`.
+  void UseLibrary(const std::string& path) {
+    library_ = path;
+    strings_.clear();
+    for (const player::PlayerString& s : player::BuiltInPlayerStrings()) {
+      strings_.push_back(
+          s.id == player::STR_ENGINE_LIBRARY ? player::PlayerString{s.id, library_.c_str()} : s);
+    }
+    player::SetPlayerStrings(strings_);
+  }
+
+  std::vector<std::string> Calls() const {
+    std::ifstream in(log_);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  std::string log_;
+  std::string library_;
+  std::vector<player::PlayerString> strings_;
+};
+
+TEST_F(StartupTest, OpensTheEngineAppliesSettingsThenLoadsAndPlaysOnceShown) {
+  TestPanels* panels = InstallTestPanels();
+  WriteFile("Taktor.ini", "[TaktorExDefault]\nMMEPlayTimePeriod=200\n");
+  WriteFile("song.rcp", "stand-in song");
+  PlayerShell shell;
+  ASSERT_FALSE(shell.Start({PathOf("song.rcp")}).has_value());
+  EXPECT_TRUE(messages_.empty());
+
+  // The period above the engine's longest (50) is clamped; the S-MPU one is the engine's own.
+  const std::vector<std::string> startup = {
+      "Open 1",          "GetWord 2010", "OutGetNumDevs",   "OutGetDevCaps 34", "GetLong 4030",
+      "SetWord 2030 50", "GetWord 2031", "SetWord 2031 20", "SetLong 4020 0"};
+  EXPECT_EQ(Calls(), startup);
+  EXPECT_TRUE(shell.Window()->isVisible());
+  EXPECT_EQ(panels->tempoSpin->Codes(), std::vector<uint16_t>{CMD_SPIN_DISABLE});
+  RecordingPanel* toolbar = panels->panel[kToolbarPanel];
+  EXPECT_EQ(toolbar->Last(CMD_SET_TEMPO_RANGE), MakeLong(8, 250));
+  EXPECT_EQ(toolbar->Last(CMD_SET_TEMPO), 120);
+  EXPECT_EQ(player::g_player.ContinueQueue, 1);
+  EXPECT_EQ(player::g_player.ExitAfterQueue, 1);
+
+  // The load and the play were posted: they run in the event loop, after the window is shown.
+  QCoreApplication::processEvents();
+  std::vector<std::string> calls = Calls();
+  ASSERT_GT(calls.size(), startup.size());
+  EXPECT_EQ(calls[startup.size()], "Load");
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "Play 2 65535"), calls.end())
+      << "both ports on the MIDI Mapper, as nothing names a device";
+  EXPECT_EQ(player::g_player.SongLoaded, 1);
+  EXPECT_EQ(shell.Window()->windowTitle().toStdString(), "Taktor - " + PathOf("song.rcp"));
+  EXPECT_EQ(shell.Shutdown(), 0);
+  EXPECT_EQ(Calls().back(), "Close");
+  EXPECT_TRUE(Exists("Taktor.ini"));
+}
+
+TEST_F(StartupTest, WithoutSongsNothingLoadsAndTheSpinWaitsDisabled) {
+  TestPanels* panels = InstallTestPanels();
+  PlayerShell shell;
+  ASSERT_FALSE(shell.Start({}).has_value());
+  QCoreApplication::processEvents();
+  for (const std::string& call : Calls()) EXPECT_NE(call, "Load");
+  EXPECT_EQ(player::g_player.SongLoaded, 0);
+  EXPECT_EQ(player::g_player.ExitAfterQueue, 0);
+  EXPECT_EQ(panels->tempoSpin->Codes(), std::vector<uint16_t>{CMD_SPIN_DISABLE});
+  EXPECT_EQ(shell.Window()->windowTitle().toStdString(), "Taktor");
+  EXPECT_FALSE(shell.Window()->Menu().Item(IDM_PLAY)->isEnabled());
+  EXPECT_TRUE(shell.Window()->Menu().Item(IDM_AUTO_REPEAT)->isEnabled());
+}
+
+std::string Decoded(const char* text) {
+  return player::Cp932ToUtf8(text, std::strlen(text));
+}
+
+struct FailureRow {
+  const char* name;
+  const char* library;       // nullptr: the stand-in; "missing": a file that is not there
+  std::vector<bool> panels;  // which panels can be made
+  std::vector<std::pair<const char*, const char*>> env;
+  std::string text;  // "" = start-up goes on
+  bool owned;        // the message has the main window as its owner
+  bool closesEngine;
+};
+
+TEST_F(StartupTest, EachFailingStepTellsTheUserAndEndsWithoutWritingSettings) {
+  const FailureRow rows[] = {
+      {"library missing",
+       "missing",
+       {true, true, true},
+       {},
+       Decoded(player::kLoadErrorTexts[2]),
+       false,
+       false},
+      {"no version export",
+       STANDIN_NOVERSION,
+       {true, true, true},
+       {},
+       player::kMsgEngineNotBound,
+       false,
+       false},
+      {"toolbar not made",
+       nullptr,
+       {false, true, true},
+       {},
+       player::kMsgInsufficientMemory,
+       true,
+       false},
+      {"title strip not made",
+       nullptr,
+       {true, false, true},
+       {},
+       player::kMsgInsufficientMemory,
+       true,
+       false},
+      {"engine in use",
+       nullptr,
+       {true, true, true},
+       {{"STANDIN_OPEN_RESULT", "30000"}},
+       "'TaktorEx.dll' Already in Use.",
+       true,
+       false},
+      {"no MIDI device",
+       nullptr,
+       {true, true, true},
+       {{"STANDIN_DEVICE_FLAGS", "0"}},
+       "Can't Find MIDI Device",
+       true,
+       true},
+      {"device flags unreadable",
+       nullptr,
+       {true, true, true},
+       {{"STANDIN_DEVICE_FLAGS", "0"}, {"STANDIN_DEVICE_FLAGS_RESULT", "30003"}},
+       "",
+       false,
+       false},
+  };
+  for (const FailureRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    messages_.clear();
+    std::remove(log_.c_str());
+    const std::string missing = PathOf("libTaktorEx.so");
+    UseLibrary(row.library == nullptr                  ? STANDIN_WINDOW_ENGINE
+               : std::string(row.library) == "missing" ? missing
+                                                       : row.library);
+    InstallTestPanels(row.panels);
+    for (const auto& [name, value] : row.env) setenv(name, value, 1);
+    {
+      PlayerShell shell;
+      const std::optional<int> ended = shell.Start({});
+      if (row.text.empty()) {
+        EXPECT_FALSE(ended.has_value());
+        EXPECT_TRUE(messages_.empty());
+      } else {
+        ASSERT_TRUE(ended.has_value());
+        EXPECT_EQ(*ended, 0);
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0].text, row.text);
+        EXPECT_EQ(messages_[0].caption, "Taktor");
+        EXPECT_EQ(messages_[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(messages_[0].owned, row.owned);
+        EXPECT_EQ(shell.Window(), nullptr);
+        EXPECT_EQ(player::g_player.engineLibrary, nullptr);
+        const std::vector<std::string> calls = Calls();
+        EXPECT_EQ(!calls.empty() && calls.back() == "Close", row.closesEngine);
+      }
+    }
+    EXPECT_EQ(Exists("Taktor.ini"), row.text.empty()) << "settings are written only at the end";
+    std::remove(PathOf("Taktor.ini").c_str());
+    for (const auto& [name, value] : row.env) unsetenv(name);
+  }
+}
+
+}  // namespace
+}  // namespace taktor::window::testing
