@@ -14,7 +14,6 @@ void EngineWindowTest::SetUp() {
   recording_ = PathOf("recording.mid");
   setenv("TAKTOR_RECORD_OUT", recording_.c_str(), 1);
   time_.Install();
-  panels_ = InstallTestPanels();
 }
 
 void EngineWindowTest::TearDown() {
@@ -44,9 +43,26 @@ std::string EngineWindowTest::Song(const std::string& name, uint8_t key, int not
   return path;
 }
 
+namespace {
+decltype(player::EngineApi::TaktorLoad) g_realLoad = nullptr;
+int g_loads = 0;
+int16_t CountedLoad(uint16_t client, const char* path) {
+  ++g_loads;
+  return g_realLoad(client, path);
+}
+}  // namespace
+
+int EngineWindowTest::Loads() {
+  return g_loads;
+}
+
 void EngineWindowTest::Start(const std::vector<std::string>& songs) {
   shell_ = std::make_unique<PlayerShell>();
   ASSERT_FALSE(shell_->Start(songs).has_value()) << (messages_.empty() ? "" : messages_[0].text);
+  // Every load still reaches the engine; the test counts them on the way.
+  g_realLoad = player::g_engineApi.TaktorLoad;
+  g_loads = 0;
+  player::g_engineApi.TaktorLoad = &CountedLoad;
   QCoreApplication::processEvents();
 }
 

@@ -41,11 +41,12 @@ class EngineWindowTest : public WindowTest {
   int16_t PlayState() const;
   // The song now loaded ("" when none), as its name without folder and extension.
   std::string LoadedSong() const;
+  // How many songs the window asked the engine to load since Start().
+  static int Loads();
   // The keys of the note-ons in the recording, in order (read after Shutdown()).
   std::vector<uint8_t> RecordedKeys() const;
 
   platform::testing::ManualTime time_{1000};
-  TestPanels* panels_ = nullptr;
   std::unique_ptr<PlayerShell> shell_;
   std::string recording_;
 };

@@ -8,6 +8,10 @@
 #include <QUrl>
 
 #include "player/core/player_state.h"
+#include "player/window/controls/bitmap_button.h"
+#include "player/window/panels/panels.h"
+#include "player/window/panels/title_bar.h"
+#include "player/window/panels/toolbar.h"
 #include "player/window/shell/command_codes.h"
 #include "player/window/shell/main_menu.h"
 #include "tests/window/engine_window_fixture.h"
@@ -64,6 +68,8 @@ TEST_F(QueuePlayTest, PauseHoldsTheSongAndPlayGoesOn) {
   Run(400);
   Command(IDM_PAUSE);
   EXPECT_EQ(PlayState(), PLAY_PAUSED);
+  EXPECT_EQ(Toolbar()->Button(ID_BUTTON_PAUSE)->State(), BTN_STATE_DOWN);
+  EXPECT_EQ(Toolbar()->Button(ID_BUTTON_PLAY)->State(), BTN_STATE_UP);
   EXPECT_FALSE(shell_->Window()->RefreshTimerActive());
   const uint32_t held = ElapsedMs();
   Run(1000);
@@ -72,11 +78,8 @@ TEST_F(QueuePlayTest, PauseHoldsTheSongAndPlayGoesOn) {
   EXPECT_EQ(PlayState(), PLAY_RUNNING);
   Run(100);
   EXPECT_GT(ElapsedMs(), held) << "Play goes on from where the song was paused";
-  const std::vector<std::pair<uint16_t, intptr_t>>& toolbar =
-      panels_->panel[kToolbarPanel]->commands;
-  EXPECT_NE(std::find(toolbar.begin(), toolbar.end(),
-                      std::pair<uint16_t, intptr_t>{CMD_BUTTON_DOWN, MakeLong(1203, 1)}),
-            toolbar.end());
+  EXPECT_EQ(Toolbar()->Button(ID_BUTTON_PLAY)->State(), BTN_STATE_DOWN);
+  EXPECT_EQ(Toolbar()->Button(ID_BUTTON_PAUSE)->State(), BTN_STATE_UP);
 }
 
 struct QueueStep {
@@ -103,10 +106,11 @@ TEST_F(QueuePlayTest, RewindAndSkipPickTheirSongs) {
     Run(step.afterMs);
     // The song's time starts after the reset messages that open every play.
     ASSERT_EQ(ElapsedMs() >= 2000, step.afterMs >= 2000);
-    const size_t titles = panels_->panel[kTitlePanel]->texts.size();
+    const int loads = Loads();
     Command(step.command);
     EXPECT_EQ(LoadedSong(), step.song);
-    EXPECT_EQ(panels_->panel[kTitlePanel]->texts.size(), titles + (step.reloads ? 1 : 0));
+    EXPECT_EQ(Loads(), loads + (step.reloads ? 1 : 0));
+    EXPECT_EQ(TitleStrip()->Line()->Text().toStdString(), step.song);
     EXPECT_EQ(PlayState(), PLAY_RUNNING);
     EXPECT_LT(ElapsedMs(), 100u);
     EXPECT_EQ(g_player.ExitAfterQueue, 1) << "rewind and skip keep the command line's run";
@@ -143,22 +147,27 @@ TEST_F(QueuePlayTest, AtTheEndOfAQueueOfDroppedSongsTheFirstLoadsAndPlaysOnlyWit
   }
 }
 
-TEST_F(QueuePlayTest, ADroppedSongTheEngineRefusesLeavesNoSongShown) {
+TEST_F(QueuePlayTest, ASongTheEngineRefusesLeavesNoSongShown) {
   Settings(true, false);
   Start({});
-  const std::string bogus = PathOf("bogus.rcp");
+  // A good song first, so that the index buttons are enabled.
+  Drop(shell_->Window(), {Song("good", 60, 1)});
+  ASSERT_EQ(LoadedSong(), "good");
+  const uint16_t indexNext = Toolbar()->Button(ID_BUTTON_INDEXNEXT)->State();
+  ASSERT_FALSE(indexNext & BTN_STATE_DISABLED);
+  Command(IDM_STOP);
   WriteFile("bogus.rcp", "not a song");
-  Drop(shell_->Window(), {bogus});
+  SendCommand(shell_->Window(), CMD_LOAD_SONG,
+              reinterpret_cast<intptr_t>(PathOf("bogus.rcp").c_str()));
   EXPECT_EQ(g_player.SongLoaded, 0);
   EXPECT_EQ(shell_->Window()->windowTitle().toStdString(), "Taktor");
   EXPECT_TRUE(messages_.empty()) << "a refused load shows no message";
   EXPECT_FALSE(shell_->Window()->Menu().Item(IDM_PLAY)->isEnabled());
-  EXPECT_EQ(panels_->panel[kTitlePanel]->texts, std::vector<std::string>{""});
-  std::vector<intptr_t> disabled;
-  for (const auto& [code, lParam] : panels_->panel[kToolbarPanel]->commands) {
-    if (code == CMD_BUTTON_DISABLE) disabled.push_back(lParam);
+  EXPECT_TRUE(TitleStrip()->Line()->Text().isEmpty());
+  for (uint16_t id : {ID_BUTTON_STOP, ID_BUTTON_PLAY, ID_BUTTON_PAUSE}) {
+    EXPECT_TRUE(Toolbar()->Button(id)->State() & BTN_STATE_DISABLED) << id;
   }
-  EXPECT_EQ(disabled, (std::vector<intptr_t>{1201, 1202, 1203})) << "the index buttons stay";
+  EXPECT_EQ(Toolbar()->Button(ID_BUTTON_INDEXNEXT)->State(), indexNext) << "the index buttons stay";
 }
 
 }  // namespace

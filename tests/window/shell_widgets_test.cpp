@@ -31,7 +31,7 @@ namespace {
 class ShellWidgetsTest : public WindowTest {};
 
 TEST_F(ShellWidgetsTest, EnginePostsFromAnotherThreadArriveAsQueuedCommands) {
-  RecordingPanel target(nullptr, 0, QSize(10, 10));
+  CommandRecorder target;
   EngineNotifyBridge bridge(0x7A55, &target);
   ASSERT_TRUE(bridge.Registered());
   std::thread timer([] {

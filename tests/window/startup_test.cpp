@@ -10,6 +10,10 @@
 #include "player/core/player_strings.h"
 #include "player/core/shell/cp932_to_utf8.h"
 #include "player/core/shell/load_error_texts.h"
+#include "player/window/controls/spin.h"
+#include "player/window/panels/panels.h"
+#include "player/window/panels/title_bar.h"
+#include "player/window/panels/toolbar.h"
 #include "player/window/shell/command_codes.h"
 #include "player/window/shell/player_shell.h"
 #include "tests/window/window_fixture.h"
@@ -59,7 +63,6 @@ class StartupTest : public WindowTest {
 };
 
 TEST_F(StartupTest, OpensTheEngineAppliesSettingsThenLoadsAndPlaysOnceShown) {
-  TestPanels* panels = InstallTestPanels();
   WriteFile("Taktor.ini", "[TaktorExDefault]\nMMEPlayTimePeriod=200\n");
   WriteFile("song.rcp", "stand-in song");
   PlayerShell shell;
@@ -72,10 +75,10 @@ TEST_F(StartupTest, OpensTheEngineAppliesSettingsThenLoadsAndPlaysOnceShown) {
       "SetWord 2030 50", "GetWord 2031", "SetWord 2031 20", "SetLong 4020 0"};
   EXPECT_EQ(Calls(), startup);
   EXPECT_TRUE(shell.Window()->isVisible());
-  EXPECT_EQ(panels->tempoSpin->Codes(), std::vector<uint16_t>{CMD_SPIN_DISABLE});
-  RecordingPanel* toolbar = panels->panel[kToolbarPanel];
-  EXPECT_EQ(toolbar->Last(CMD_SET_TEMPO_RANGE), MakeLong(8, 250));
-  EXPECT_EQ(toolbar->Last(CMD_SET_TEMPO), 120);
+  // The spin waits disabled at 8..250, 120, until a song is loaded.
+  EXPECT_FALSE(Toolbar()->TempoSpin()->isEnabled());
+  EXPECT_EQ(Toolbar()->TempoSpin()->Range(), static_cast<uint32_t>(MakeLong(8, 250)));
+  EXPECT_EQ(Toolbar()->TempoSpin()->Value(), 120);
   EXPECT_EQ(player::g_player.ContinueQueue, 1);
   EXPECT_EQ(player::g_player.ExitAfterQueue, 1);
 
@@ -88,20 +91,24 @@ TEST_F(StartupTest, OpensTheEngineAppliesSettingsThenLoadsAndPlaysOnceShown) {
       << "both ports on the MIDI Mapper, as nothing names a device";
   EXPECT_EQ(player::g_player.SongLoaded, 1);
   EXPECT_EQ(shell.Window()->windowTitle().toStdString(), "Taktor - " + PathOf("song.rcp"));
+  // A song of tempo 120 gives the spin 90..150.
+  EXPECT_TRUE(Toolbar()->TempoSpin()->isEnabled());
+  EXPECT_EQ(Toolbar()->TempoSpin()->Range(), static_cast<uint32_t>(MakeLong(90, 150)));
+  EXPECT_EQ(TitleStrip()->Line()->Text().toStdString(), "Stand-in title");
   EXPECT_EQ(shell.Shutdown(), 0);
   EXPECT_EQ(Calls().back(), "Close");
   EXPECT_TRUE(Exists("Taktor.ini"));
 }
 
 TEST_F(StartupTest, WithoutSongsNothingLoadsAndTheSpinWaitsDisabled) {
-  TestPanels* panels = InstallTestPanels();
   PlayerShell shell;
   ASSERT_FALSE(shell.Start({}).has_value());
   QCoreApplication::processEvents();
   for (const std::string& call : Calls()) EXPECT_NE(call, "Load");
   EXPECT_EQ(player::g_player.SongLoaded, 0);
   EXPECT_EQ(player::g_player.ExitAfterQueue, 0);
-  EXPECT_EQ(panels->tempoSpin->Codes(), std::vector<uint16_t>{CMD_SPIN_DISABLE});
+  EXPECT_FALSE(Toolbar()->TempoSpin()->isEnabled());
+  EXPECT_EQ(Toolbar()->TempoSpin()->Value(), 120);
   EXPECT_EQ(shell.Window()->windowTitle().toStdString(), "Taktor");
   EXPECT_FALSE(shell.Window()->Menu().Item(IDM_PLAY)->isEnabled());
   EXPECT_TRUE(shell.Window()->Menu().Item(IDM_AUTO_REPEAT)->isEnabled());
@@ -113,8 +120,7 @@ std::string Decoded(const char* text) {
 
 struct FailureRow {
   const char* name;
-  const char* library;       // nullptr: the stand-in; "missing": a file that is not there
-  std::vector<bool> panels;  // which panels can be made
+  const char* library;  // nullptr: the stand-in; "missing": a file that is not there
   std::vector<std::pair<const char*, const char*>> env;
   std::string text;  // "" = start-up goes on
   bool owned;        // the message has the main window as its owner
@@ -123,51 +129,22 @@ struct FailureRow {
 
 TEST_F(StartupTest, EachFailingStepTellsTheUserAndEndsWithoutWritingSettings) {
   const FailureRow rows[] = {
-      {"library missing",
-       "missing",
-       {true, true, true},
-       {},
-       Decoded(player::kLoadErrorTexts[2]),
-       false,
-       false},
-      {"no version export",
-       STANDIN_NOVERSION,
-       {true, true, true},
-       {},
-       player::kMsgEngineNotBound,
-       false,
-       false},
-      {"toolbar not made",
-       nullptr,
-       {false, true, true},
-       {},
-       player::kMsgInsufficientMemory,
-       true,
-       false},
-      {"title strip not made",
-       nullptr,
-       {true, false, true},
-       {},
-       player::kMsgInsufficientMemory,
-       true,
-       false},
+      {"library missing", "missing", {}, Decoded(player::kLoadErrorTexts[2]), false, false},
+      {"no version export", STANDIN_NOVERSION, {}, player::kMsgEngineNotBound, false, false},
       {"engine in use",
        nullptr,
-       {true, true, true},
        {{"STANDIN_OPEN_RESULT", "30000"}},
        "'TaktorEx.dll' Already in Use.",
        true,
        false},
       {"no MIDI device",
        nullptr,
-       {true, true, true},
        {{"STANDIN_DEVICE_FLAGS", "0"}},
        "Can't Find MIDI Device",
        true,
        true},
       {"device flags unreadable",
        nullptr,
-       {true, true, true},
        {{"STANDIN_DEVICE_FLAGS", "0"}, {"STANDIN_DEVICE_FLAGS_RESULT", "30003"}},
        "",
        false,
@@ -181,7 +158,6 @@ TEST_F(StartupTest, EachFailingStepTellsTheUserAndEndsWithoutWritingSettings) {
     UseLibrary(row.library == nullptr                  ? STANDIN_WINDOW_ENGINE
                : std::string(row.library) == "missing" ? missing
                                                        : row.library);
-    InstallTestPanels(row.panels);
     for (const auto& [name, value] : row.env) setenv(name, value, 1);
     {
       PlayerShell shell;

@@ -9,7 +9,6 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QUrl>
-#include <QVBoxLayout>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,12 +18,18 @@
 #include "player/core/queue/play_queue.h"
 #include "player/core/queue/song_end_rule.h"
 #include "player/core/shell/engine_api.h"
+#include "player/window/controls/button_pictures.h"
+#include "player/window/controls/spin.h"
+#include "player/window/panels/cell_text_field.h"
+#include "player/window/panels/panels.h"
+#include "player/window/panels/song_memo.h"
+#include "player/window/panels/status_bar.h"
+#include "player/window/panels/toolbar.h"
 #include "player/window/shell/about_box.h"
 #include "player/window/shell/app_icon.h"
 #include "player/window/shell/command_codes.h"
 #include "player/window/shell/device_log.h"
 #include "player/window/shell/message_box.h"
-#include "player/window/shell/time_text.h"
 
 namespace taktor::window {
 
@@ -35,15 +40,15 @@ using player::g_player;
 using player::g_queue;
 using player::g_settings;
 
-// Toolbar button ids.
-constexpr uint16_t kButtonMultiSong = 1102;
-constexpr uint16_t kButtonStop = 1201;
-constexpr uint16_t kButtonPlay = 1202;
-constexpr uint16_t kButtonPause = 1203;
-constexpr uint16_t kButtonIndexRev = 1204;
-constexpr uint16_t kButtonIndexNext = 1205;
-constexpr uint16_t kButtonAutoRepeat = 1206;
+constexpr uint16_t kButtonMultiSong = ID_BUTTON_MULTISONG;
+constexpr uint16_t kButtonStop = ID_BUTTON_STOP;
+constexpr uint16_t kButtonPlay = ID_BUTTON_PLAY;
+constexpr uint16_t kButtonPause = ID_BUTTON_PAUSE;
+constexpr uint16_t kButtonIndexRev = ID_BUTTON_INDEXREV;
+constexpr uint16_t kButtonIndexNext = ID_BUTTON_INDEXNEXT;
+constexpr uint16_t kButtonAutoRepeat = ID_BUTTON_AUTOREPEAT;
 
+constexpr int kPanelCount = 3;
 // Display switch bits of the panels, by panel index, and of the memo window.
 constexpr uint16_t kPanelSwitch[kPanelCount] = {0x0001, 0x0002, 0x0004};
 constexpr uint16_t kSongMemoSwitch = 0x4000;
@@ -58,9 +63,7 @@ bool EngineBound() {
 // The busy cursor around an engine call that may take a while.
 template <typename Call>
 int16_t WaitCursorCall(Call call) {
-  const PanelHooks& hooks = CurrentPanelHooks();
-  QGuiApplication::setOverrideCursor(hooks.busyCursor ? hooks.busyCursor()
-                                                      : QCursor(Qt::WaitCursor));
+  QGuiApplication::setOverrideCursor(BusyCursor());
   const int16_t rc = call();
   QGuiApplication::restoreOverrideCursor();
   return rc;
@@ -96,12 +99,8 @@ MainWindow::MainWindow() {
   menu_->SetCheck(IDM_AUTO_REPEAT, g_settings.autoRepeat != 0);
   menu_->EnablePlayItems(false);
 
-  panelArea_ = new QWidget(this);
-  auto* layout = new QVBoxLayout(panelArea_);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->setSizeConstraint(QLayout::SetNoConstraint);
-  setCentralWidget(panelArea_);
+  // The panels' client area; they place themselves in it.
+  setCentralWidget(new QWidget(this));
 
   refresh_.setTimerType(Qt::PreciseTimer);
   refresh_.setInterval(kRefreshIntervalMs);
@@ -115,60 +114,53 @@ MainWindow::MainWindow() {
 MainWindow::~MainWindow() {
   SetMessageOwner(nullptr);
   delete songMemo_.data();
+  // The panels go with the client area.
+  for (PanelSlot& slot : g_panels.panels) slot = PanelSlot{};
+  g_panels.panelsMaxWidth = 0;
+  g_panels.panelsTotalHeight = 0;
 }
 
-void MainWindow::CreatePanels() {
-  const PanelHooks& hooks = CurrentPanelHooks();
-  auto* layout = static_cast<QVBoxLayout*>(panelArea_->layout());
+bool MainWindow::CreatePanels() {
+  const bool made = CreateToolbar(this) && CreateTitleStrip(this);
+  CreateStatusStrip(this);
   for (int i = 0; i < kPanelCount; ++i) {
-    QWidget* panel = hooks.createPanel ? hooks.createPanel(i, panelArea_) : nullptr;
-    panels_[i] = panel;
-    if (panel == nullptr) continue;
-    layout->addWidget(panel);
-    panel->setVisible((g_settings.displaySwitches & kPanelSwitch[i]) != 0);
+    const bool shown = (g_settings.displaySwitches & kPanelSwitch[i]) != 0;
+    LayoutPanels(this, i, shown);
+    menu_->SetCheck(IDM_SWITCH_TOOLBAR + i, shown);
   }
-  if ((g_settings.displaySwitches & kSongMemoSwitch) && hooks.createSongMemo) {
-    songMemo_ = hooks.createSongMemo(this);
+  if (g_settings.displaySwitches & kSongMemoSwitch) {
+    songMemo_ = CreateSongMemo(
+        this,
+        []() -> const char* {
+          const char* memo = nullptr;
+          if (g_player.SongLoaded && EngineBound()) {
+            g_engineApi.TaktorGetLong(g_player.instance, PROP_MEMO, &memo);
+          }
+          return memo;
+        },
+        [this] { songMemo_ = nullptr; });
     menu_->SetCheck(IDM_SWITCH_SONGMEMO, songMemo_ != nullptr);
   }
-  for (int i = 0; i < kPanelCount; ++i) {
-    menu_->SetCheck(IDM_SWITCH_TOOLBAR + i, (g_settings.displaySwitches & kPanelSwitch[i]) != 0);
-  }
   menu_->SetCheck(IDM_SWITCH_MENU, true);
+  FitWidthLimits();
   const player::Rect& r = g_settings.windowRect;
   move(r.left, r.top);
   resize(r.right - r.left, height());
-  FitToPanels();
+  return Panel(kToolbarPanel) != nullptr && Panel(kTitlePanel) != nullptr && made;
+}
+
+QWidget* MainWindow::Panel(int index) const {
+  return static_cast<QWidget*>(g_panels.panels[index].window);
 }
 
 bool MainWindow::PanelShown(int index) const {
-  return panels_[index] != nullptr && !panels_[index]->isHidden();
+  return g_panels.panels[index].window != nullptr && g_panels.panels[index].visibleHeight != 0;
 }
 
-int MainWindow::PanelsTotalHeight() const {
-  int total = 0;
-  for (int i = 0; i < kPanelCount; ++i) {
-    if (PanelShown(i)) total += panels_[i]->sizeHint().height();
-  }
-  return total;
-}
-
-int MainWindow::PanelsMaxWidth() const {
-  int widest = 0;
-  for (int i = 0; i < kPanelCount; ++i) {
-    if (PanelShown(i)) widest = std::max(widest, panels_[i]->sizeHint().width());
-  }
-  return widest;
-}
-
-// The window is exactly as tall as its menu bar and the shown panels; it may be narrowed to half
-// the widest panel but never widened beyond it.
-void MainWindow::FitToPanels() {
-  const int menuHeight =
-      menuBar()->isVisible() || !isVisible() ? menuBar()->sizeHint().height() : 0;
-  const int height = menuHeight + PanelsTotalHeight();
-  setFixedHeight(height);
-  const int widest = PanelsMaxWidth();
+// The window may be narrowed to half the widest panel but never widened beyond it; its height
+// is the panels' (the panels' layout keeps it so).
+void MainWindow::FitWidthLimits() {
+  const int widest = g_panels.panelsMaxWidth;
   if (widest > 0) {
     setMinimumWidth(widest / 2);
     setMaximumWidth(widest);
@@ -179,7 +171,7 @@ void MainWindow::CenterMainWindow() {
   if (g_settings.savedWindowRect.left != player::kRectUnset) return;
   const int frameWidth = frameGeometry().width() - geometry().width();
   const int frameHeight = frameGeometry().height() - geometry().height();
-  const int width = (PanelsMaxWidth() > 0 ? PanelsMaxWidth() : this->width()) + frameWidth;
+  const int width = (g_panels.panelsMaxWidth > 0 ? g_panels.panelsMaxWidth : this->width()) + frameWidth;
   const int height = this->height() + frameHeight;
   QRect desktop(g_settings.desktopRect.left, g_settings.desktopRect.top,
                 g_settings.desktopRect.right - g_settings.desktopRect.left,
@@ -417,17 +409,15 @@ void MainWindow::SkipSong() {
 }
 
 void MainWindow::TempoSpinChanged() {
-  QWidget* toolbar = panels_[kToolbarPanel];
+  ToolBar* toolbar = Toolbar();
   if (toolbar == nullptr) return;
-  if (QWidget* spin = FindControl(toolbar, kTempoSpinId)) {
-    g_player.baseTempo = static_cast<uint16_t>(spin->property("value").toInt());
-  }
+  if (Spin* spin = toolbar->TempoSpin()) g_player.baseTempo = static_cast<uint16_t>(spin->Value());
   const uint16_t tempo = g_player.baseTempo;
   if (g_engineApi.TaktorSetWord(g_player.instance, PROP_SONG_TEMPO, tempo) == 0) {
     SendToPanel(kToolbarPanel, CMD_SHOW_TEMPO, MakeLong(tempo, tempo));
     RefreshTimeDisplay();
   }
-  if (QWidget* field = FindControl(toolbar, kTempoFieldId)) field->repaint();
+  if (CellTextField* field = toolbar->TempoField()) field->repaint();
 }
 
 void MainWindow::ToggleAutoRepeat() {
@@ -474,10 +464,8 @@ void MainWindow::RefreshTimeDisplay() {
   const uint32_t elapsed = GetLongValue(PROP_ELAPSED_MS);
   if (elapsed / 1000 != g_player.lastShownElapsedMs / 1000) {
     const uint32_t total = GetLongValue(PROP_SONG_LENGTH_MS);
-    const std::string text = TimeText(elapsed, total);
-    QWidget* field = FindControl(panels_[kStatusPanel], kTimeFieldId);
-    SendCommand(field != nullptr ? field : panels_[kStatusPanel].data(), CMD_SET_TIME_TEXT,
-                reinterpret_cast<intptr_t>(text.c_str()));
+    const QByteArray text = FormatTimeText(elapsed, total);
+    SendCommand(StatusStrip(), CMD_SET_TIME_TEXT, reinterpret_cast<intptr_t>(text.constData()));
     g_player.lastShownElapsedMs = elapsed;
   }
   RefreshMeasureDisplay(false);
@@ -488,9 +476,7 @@ void MainWindow::RefreshMeasureDisplay(bool force) {
   uint16_t measure = 0;
   if (g_engineApi.TaktorGetWord(g_player.instance, PROP_CURRENT_MEASURE, &measure) != 0) return;
   if (measure == g_player.lastShownMeasure && !force) return;
-  if (QWidget* field = FindControl(panels_[kStatusPanel], kMeasureFieldId)) {
-    field->setProperty("text", QString::fromLatin1(MeasureText(measure).c_str()));
-  }
+  StatusStrip()->SetMeasureText(FormatMeasureText(measure));
   g_player.lastShownMeasure = measure;
 }
 
@@ -509,11 +495,11 @@ void MainWindow::ButtonDown(uint16_t button, uint16_t state) {
 }
 
 void MainWindow::SendToPanel(int index, uint16_t code, intptr_t lParam) {
-  SendCommand(panels_[index], code, lParam);
+  SendCommand(Panel(index), code, lParam);
 }
 
 void MainWindow::SendToTempoSpin(uint16_t code) {
-  SendCommand(FindControl(panels_[kToolbarPanel], kTempoSpinId), code, 0);
+  if (ToolBar* toolbar = Toolbar()) SendCommand(toolbar->TempoSpin(), code, 0);
 }
 
 // "Taktor - PATH", or only the file's name while the window is minimised.
@@ -540,13 +526,12 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
   RecordWindowRect();
   for (int i = 0; i < kPanelCount; ++i) {
     if (PanelShown(i)) {
-      SendToPanel(i, CMD_FIT_WIDTH, MakeLong(kMainWindowHandle, static_cast<uint16_t>(width())));
+      SendToPanel(i, CMD_FIT_WIDTH, MakeLong(0, static_cast<uint16_t>(ClientArea(this)->width())));
     }
   }
   if (g_player.SongLoaded) SetCaption();
   if (PanelShown(kStatusPanel)) {
-    QWidget* field = FindControl(panels_[kStatusPanel], kTimeFieldId);
-    SendCommand(field != nullptr ? field : panels_[kStatusPanel].data(), CMD_SET_TIME_TEXT, 1);
+    SendCommand(StatusStrip(), CMD_SET_TIME_TEXT, 1);
     RefreshMeasureDisplay(true);
   }
 }

@@ -6,13 +6,11 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
-#include <array>
 #include <cstdint>
 #include <memory>
 
 #include "player/window/shell/command_dispatch.h"
 #include "player/window/shell/main_menu.h"
-#include "player/window/shell/panel_hooks.h"
 
 namespace taktor::window {
 
@@ -29,15 +27,14 @@ class MainWindow : public QMainWindow, public CommandTarget {
 
   intptr_t HandleCommand(uint16_t code, intptr_t lParam) override;
 
-  // Builds the panels with the installed makers and applies the display switches (the work of
-  // window creation). A panel that is not made is skipped.
-  void CreatePanels();
-  QWidget* Panel(int index) const { return panels_[index]; }
+  // Builds the toolbar, the title strip and the status strip, applies the display switches and
+  // takes the saved place (the work of window creation). False when the toolbar or the title
+  // strip could not be made.
+  bool CreatePanels();
+  // Panel 0 (toolbar), 1 (title strip) or 2 (status strip); nullptr when not made.
+  QWidget* Panel(int index) const;
   bool PanelShown(int index) const;
-  QWidget* SongMemo() const { return songMemo_; }
-  // The sum of the shown panels' heights and the widest shown panel.
-  int PanelsTotalHeight() const;
-  int PanelsMaxWidth() const;
+  QWidget* SongMemoWindow() const { return songMemo_; }
 
   // Refreshes the status strip's time (when the second changed) and measure fields.
   void RefreshTimeDisplay();
@@ -80,13 +77,11 @@ class MainWindow : public QMainWindow, public CommandTarget {
   void SendToPanel(int index, uint16_t code, intptr_t lParam);
   void SendToTempoSpin(uint16_t code);
   void SetCaption();
-  void FitToPanels();
+  void FitWidthLimits();
   void RecordWindowRect();
   void UpdateRefreshTimer();
 
-  std::array<QPointer<QWidget>, kPanelCount> panels_{};
   QPointer<QWidget> songMemo_;
-  QWidget* panelArea_ = nullptr;
   std::unique_ptr<MainMenu> menu_;
   QTimer refresh_;
   bool quitRequested_ = false;

@@ -12,6 +12,11 @@
 #include "player/core/shell/engine_api.h"
 #include "player/core/shell/engine_error_text.h"
 #include "player/core/shell/player_settings.h"
+#include "player/core/shell/setting_names.h"
+#include "platform/profile.h"
+#include "player/window/controls/spin.h"
+#include "player/window/panels/panels.h"
+#include "player/window/panels/toolbar.h"
 #include "player/window/shell/command_codes.h"
 #include "player/window/shell/device_log.h"
 #include "player/window/shell/message_box.h"
@@ -60,6 +65,17 @@ void ClampPeriod(uint16_t* period, uint16_t periodId, uint16_t rangeId) {
   g_engineApi.TaktorSetWord(client, periodId, *period);
 }
 
+// [Display] ToolbarFont: 0 asks for the system's fixed font instead of the panel font.
+bool OwnPanelFont() {
+  char section[player::kNameBufferSize];
+  char key[player::kNameBufferSize];
+  if (player::LoadPlayerString(player::STR_KEY_TOOLBAR_FONT, key, sizeof key) == 0) return true;
+  if (player::LoadPlayerString(player::STR_SECTION_DISPLAY, section, sizeof section) == 0) {
+    std::strcpy(section, player::kFallbackSection);
+  }
+  return platform::GetPrivateProfileInt(section, key, 1, player::SettingsFileName().c_str()) != 0;
+}
+
 }  // namespace
 
 PlayerShell::PlayerShell() = default;
@@ -95,12 +111,13 @@ std::optional<int> PlayerShell::Start(const std::vector<std::string>& songs) {
     return 0;
   }
 
-  // The panel font and the window classes of the old system have nothing to fail here: Qt
-  // always has a font, and widget classes need no registration.
+  // Without any font the player ends silently. Widget classes need no registration.
+  if (!LoadPanelFont(true, OwnPanelFont())) {
+    FreeEngine();
+    return 0;
+  }
   window_ = std::make_unique<MainWindow>();
-  window_->CreatePanels();
-  if (CurrentPanelHooks().createPanel &&
-      (window_->Panel(kToolbarPanel) == nullptr || window_->Panel(kTitlePanel) == nullptr)) {
+  if (!window_->CreatePanels()) {
     ShowMessageBox(window_.get(), player::kMsgInsufficientMemory, player::kAppCaption, kErrorStyle);
     FreeEngine();
     return 0;
@@ -124,8 +141,8 @@ std::optional<int> PlayerShell::Start(const std::vector<std::string>& songs) {
   FetchDeviceList();
   ApplyEngineDefaults();
 
-  QWidget* toolbar = window_->Panel(kToolbarPanel);
-  SendCommand(FindControl(toolbar, kTempoSpinId), CMD_SPIN_DISABLE, 0);
+  ToolBar* toolbar = Toolbar();
+  if (toolbar != nullptr) SendCommand(toolbar->TempoSpin(), CMD_SPIN_DISABLE, 0);
   SendCommand(toolbar, CMD_SET_TEMPO_RANGE, MakeLong(8, 250));
   SendCommand(toolbar, CMD_SET_TEMPO, 120);
   window_->CenterMainWindow();
@@ -150,6 +167,7 @@ int PlayerShell::Shutdown() {
   g_engineApi.TaktorClose(g_player.instance);
   FreeEngine();
   FreeDeviceList();
+  LoadPanelFont(false);
   player::WriteSettings(g_settings);
   player::QueueFree(g_queue);
   return 0;

@@ -8,10 +8,8 @@ list(APPEND TAKTOR_WINDOW_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/main_menu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_box.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/panel_hooks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/player_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/player_shell.cpp
   ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/time_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/version_check_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_look.cpp)
