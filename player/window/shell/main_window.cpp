@@ -171,7 +171,8 @@ void MainWindow::CenterMainWindow() {
   if (g_settings.savedWindowRect.left != player::kRectUnset) return;
   const int frameWidth = frameGeometry().width() - geometry().width();
   const int frameHeight = frameGeometry().height() - geometry().height();
-  const int width = (g_panels.panelsMaxWidth > 0 ? g_panels.panelsMaxWidth : this->width()) + frameWidth;
+  const int width =
+      (g_panels.panelsMaxWidth > 0 ? g_panels.panelsMaxWidth : this->width()) + frameWidth;
   const int height = this->height() + frameHeight;
   QRect desktop(g_settings.desktopRect.left, g_settings.desktopRect.top,
                 g_settings.desktopRect.right - g_settings.desktopRect.left,

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/library.h"
+#include "platform/profile.h"
 #include "player/core/player_state.h"
 #include "player/core/player_strings.h"
 #include "player/core/queue/play_queue.h"
@@ -13,7 +14,6 @@
 #include "player/core/shell/engine_error_text.h"
 #include "player/core/shell/player_settings.h"
 #include "player/core/shell/setting_names.h"
-#include "platform/profile.h"
 #include "player/window/controls/spin.h"
 #include "player/window/panels/panels.h"
 #include "player/window/panels/toolbar.h"
