@@ -7,7 +7,7 @@ check_installed() {
     set -e
     cd "$work"
     export TAKTOR_CONFIG_DIR=$work/config
-    for program in taktor-cli make-demo-song; do
+    for program in taktor-cli make-demo-song taktor; do
       out=$("$prefix/bin/$program" --version)
       [ "$out" = "$program $version" ] || { echo "$program --version said '$out'"; exit 1; }
     done
@@ -18,11 +18,13 @@ check_installed() {
     [ "$(head -c 4 demo.mid)" = MThd ] || { echo "the export is no MIDI file"; exit 1; }
     for file in lib/taktor/libTaktorEx.so lib/taktor/libTaktorPlatform.so \
                 share/man/man1/taktor-cli.1 share/bash-completion/completions/taktor-cli \
-                share/doc/taktor/README.md; do
+                share/doc/taktor/README.md share/applications/taktor.desktop \
+                share/mime/packages/taktor.xml share/icons/hicolor/scalable/apps/taktor.svg \
+                share/icons/hicolor/32x32/apps/taktor.xpm; do
       [ -f "$prefix/$file" ] || { echo "missing: $file"; exit 1; }
     done
     # Nothing but the programs in bin/: no test program, no benchmark.
-    [ "$(ls "$prefix/bin" | sort | tr '\n' ' ')" = "make-demo-song taktor-cli " ] ||
+    [ "$(ls "$prefix/bin" | sort | tr '\n' ' ')" = "make-demo-song taktor taktor-cli " ] ||
       { echo "bin/ holds: $(ls "$prefix/bin")"; exit 1; }
     bash -n "$prefix/share/bash-completion/completions/taktor-cli"
     # The man page is well-formed roff that names every command.
