@@ -32,6 +32,7 @@ struct EventThread {
   }
   std::atomic<uint32_t> pending{0};
   std::atomic<bool> stop{false};
+  std::atomic<bool> running{false};  // a message is being handled
   std::thread thread;
 };
 EventThread g_events;
@@ -45,11 +46,14 @@ void OnNotify(void* /*user*/, uint32_t message, uint32_t /*wParam*/, uint32_t /*
 
 void RunEvents(uint16_t window) {
   while (!g_events.stop.load(std::memory_order_acquire)) {
-    if (g_events.pending.exchange(0, std::memory_order_acquire) == 0) {
+    g_events.running.store(true, std::memory_order_release);
+    if (g_events.pending.exchange(0, std::memory_order_acq_rel) == 0) {
+      g_events.running.store(false, std::memory_order_release);
       g_events.pending.wait(0, std::memory_order_acquire);
       continue;
     }
     GETSMPUEVENTWNDPROC(window, kSmpuEventMessage, 0, 0);
+    g_events.running.store(false, std::memory_order_release);
   }
 }
 
@@ -161,6 +165,11 @@ void SmpuHandleEvent() {
     ScanMonitor();
   }
   g_smpu.handlerBusy.store(false);
+}
+
+bool SmpuEventsIdle() {
+  return g_events.pending.load(std::memory_order_acquire) == 0 && !g_smpu.handlerBusy.load() &&
+         !g_events.running.load(std::memory_order_acquire);
 }
 
 bool CreateSmpuEventWindow() {

@@ -73,6 +73,8 @@ bool CreateSmpuEventWindow();
 void DestroySmpuEventWindow();
 // The handler of message 0x7FFF.
 void SmpuHandleEvent();
+// True when no posted event waits and the handler is not running.
+bool SmpuEventsIdle();
 
 }  // namespace taktor::engine
 
