@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/clock.h"
 #include "platform/notify.h"
 
 namespace rdsmpu {
@@ -24,12 +25,14 @@ uint32_t ClocksPerQuarter(uint16_t code) {
 void Sequencer::SetClient(const Client& client) {
   std::lock_guard<std::mutex> lock(mutex_);
   client_ = client;
+  relative_ = 16384;
 }
 
 void Sequencer::ClearClient() {
   std::lock_guard<std::mutex> lock(mutex_);
   ReleaseNotes();
   client_ = Client{};
+  relative_ = 16384;
   status_.store(SMPU_SEQ_IDLE);
   queue_.Clear();
   outputs_.Close();
@@ -93,7 +96,8 @@ void Sequencer::Start() {
   std::lock_guard<std::mutex> lock(mutex_);
   const int16_t status = status_.load();
   if (status == SMPU_SEQ_STANDBY || status == SMPU_SEQ_STOPPED) {
-    lastNowMs_ = 0;  // the pump takes its first time stamp as the start
+    const uint32_t now = taktor::platform::CurrentClock().NowMs();
+    lastNowMs_ = now != 0 ? now : 1;  // the sequencer's time runs from here
     status_.store(SMPU_SEQ_PLAYING);
   }
 }
@@ -326,6 +330,7 @@ void Sequencer::Run(uint32_t nowMs) {
   if (!lock.owns_lock()) {
     return;
   }
+  Pull();
   const int16_t status = status_.load();
   if (status == SMPU_SEQ_PLAYING) {
     if (lastNowMs_ != 0) {
@@ -367,6 +372,9 @@ void Sequencer::Run(uint32_t nowMs) {
       Post(SMPU_EV_REPORT);
     }
   }
+}
+
+void Sequencer::Pull() {
   const int16_t now = status_.load();
   if ((now == SMPU_SEQ_STANDBY || now == SMPU_SEQ_PLAYING) &&
       queue_.Size() < WordQueue::kSize / 2) {

@@ -52,6 +52,7 @@ class Sequencer {
   void Run(uint32_t nowMs);
 
  private:
+  void Pull();    // asks the owner for words while the queue is less than half full
   bool Decode();  // one command from the queue; false when it is not complete or not due
   void Send(int output, const uint8_t* bytes, size_t n);
   void ChannelMessage(uint16_t first, uint16_t second);

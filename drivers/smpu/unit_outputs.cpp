@@ -50,7 +50,8 @@ int32_t ConfiguredDevice(int output) {
 }
 
 int ConfiguredUnits() {
-  return taktor::platform::GetPrivateProfileInt(kSection, "Units", 1, kSettingsFile) >= 2 ? 2 : 1;
+  const int32_t units = taktor::platform::GetPrivateProfileInt(kSection, "Units", 1, kSettingsFile);
+  return units <= 0 ? 0 : (units >= 2 ? 2 : 1);
 }
 
 bool UnitOutputs::Open() {

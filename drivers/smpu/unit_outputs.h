@@ -24,7 +24,7 @@ class UnitOutputs {
 
 // The device id rdSMPU.ini names for output `output`, -1 (the MIDI Mapper) by default.
 int32_t ConfiguredDevice(int output);
-// [SMPU] Units: 1, or 2 for a second unit.
+// [SMPU] Units: 1 (the default), 2 for a second unit, 0 for none (an interface not answering).
 int ConfiguredUnits();
 
 }  // namespace rdsmpu

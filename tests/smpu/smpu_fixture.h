@@ -43,9 +43,8 @@ class SmpuEngineTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     configDir_ = pattern;
     setenv("TAKTOR_CONFIG_DIR", configDir_.c_str(), 1);
-    std::ofstream(configDir_ + "/rdSMPU.ini")
-        << "[SMPU]\nOutA=Recorder 0\nOutB=recorder 1\n"
-        << DriverSettings();
+    std::ofstream(configDir_ + "/rdSMPU.ini") << "[SMPU]\nOutA=Recorder 0\nOutB=recorder 1\n"
+                                              << DriverSettings();
     time_.Install();
     midi_.Install();
     for (int d = 0; d < 4; ++d) {
@@ -53,8 +52,8 @@ class SmpuEngineTest : public ::testing::Test {
     }
     ASSERT_EQ(TaktorOpen(kSmpuClient, notify_.Window()), 0);
     if (void* lib = engine::g_engine.smpu.library) {
-      auto useTimer = reinterpret_cast<void (*)(int)>(
-          platform::GetProcAddress(lib, "RdSmpuUseCurrentTimer"));
+      auto useTimer =
+          reinterpret_cast<void (*)(int)>(platform::GetProcAddress(lib, "RdSmpuUseCurrentTimer"));
       ASSERT_NE(useTimer, nullptr);
       useTimer(1);
     }

@@ -73,10 +73,10 @@ TEST_F(SmpuWordsTest, WaitsAreTwoClocksAStepAtTheClockCodesOwnResolution) {
     Words waits;  // a 300-step delay before the note
   };
   const Case cases[] = {
-      {96, {0xE8FF, 0xE8FF, 0xE85A}},                          // 600 clocks
-      {120, {0xE8FF, 0xE8FF, 0xE85A}},                         // 600 clocks
-      {48, {0xE8FF, 0xE8FF, 0xE8FF, 0xE8FF, 0xE8B4}},          // 1200 clocks: 4 a step
-      {12, {0xE8FF, 0xE8FF, 0xE8FF, 0xE8FF, 0xE8B4}},          // likewise
+      {96, {0xE8FF, 0xE8FF, 0xE85A}},                  // 600 clocks
+      {120, {0xE8FF, 0xE8FF, 0xE85A}},                 // 600 clocks
+      {48, {0xE8FF, 0xE8FF, 0xE8FF, 0xE8FF, 0xE8B4}},  // 1200 clocks: 4 a step
+      {12, {0xE8FF, 0xE8FF, 0xE8FF, 0xE8FF, 0xE8B4}},  // likewise
   };
   for (const Case& c : cases) {
     SongBuilder song;
@@ -99,10 +99,10 @@ TEST_F(SmpuWordsTest, GradualTempoMovesOneRatioStepPerSongStep) {
   Prepare(song);
   const Words words = FillAll();
   const uint32_t numerator = 15000u * 96u * 64u;  // clock code 2, base 96
-  Words expected = {0xE802};  // the start delay
+  Words expected = {0xE802};                      // the start delay
   for (int ratio : {66, 68, 70}) {
-    expected.insert(expected.end(), {0xE802, TempoWord(),
-                                     static_cast<uint16_t>(numerator / 120 / ratio)});
+    expected.insert(expected.end(),
+                    {0xE802, TempoWord(), static_cast<uint16_t>(numerator / 120 / ratio)});
   }
   EXPECT_EQ(Until(words, 0x9000), expected);
 }
@@ -116,9 +116,9 @@ TEST_F(SmpuWordsTest, ImmediateThenGradualChangeGlidesFromTheNewTempo) {
   const uint32_t numerator = 15000u * 96u * 64u;
   const Words expected = {
       0xE802,  // start delay
-      TempoWord(), static_cast<uint16_t>(numerator / (128 * 120)),
-      0xE802, TempoWord(), static_cast<uint16_t>(numerator / 120 / 112),
-      0xE802, TempoWord(), static_cast<uint16_t>(numerator / 120 / 96),
+      TempoWord(), static_cast<uint16_t>(numerator / (128 * 120)), 0xE802,
+      TempoWord(), static_cast<uint16_t>(numerator / 120 / 112),   0xE802,
+      TempoWord(), static_cast<uint16_t>(numerator / 120 / 96),
   };
   EXPECT_EQ(Until(words, 0x9000), expected);
 }

@@ -7,9 +7,11 @@
  *
  * Choices of this driver where the engine relies on no particular value:
  * - Units: SMPUOpen's unit 0 opens the first unit (the one playback uses), 1 the first unit as
- *   well (unit #1) and 2 the second (unit #2, present only with [SMPU] Units=2 in rdSMPU.ini).
- *   A unit that is not there, or an open record without a pull callback while another client
- *   already owns the unit's sequencer, gives SMPU_ERR_NO_UNIT.
+ *   well (unit #1) and 2 the second (unit #2, present only with [SMPU] Units=2 in rdSMPU.ini;
+ *   Units=0 leaves the driver without any unit).
+ *   A unit that is not there gives SMPU_ERR_NO_UNIT. Any number of handles may be open on a
+ *   unit; the one that called SMPUSetActiveSeqPlay owns its sequencer (SMPUChkActiveSeqPlay 1),
+ *   and only the owner's words, settings and sequencer commands take effect.
  * - Sequencer words: 16-bit, the high byte first in meaning (xx yy = 0xXXYY):
  *     9pn, kk vv           note-on       (p = output 0/1, n = channel)
  *     8pn, kk 40           note-off      (sent as 9n kk 00 while SMPU_OPT_NOTE_OFF_9N is on)
