@@ -16,7 +16,7 @@ check_installed() {
     grep -q 'title: *夜明けのテーマ' <<<"$info" || { echo "info said: $info"; exit 1; }
     "$prefix/bin/taktor-cli" export demo.rcp -o demo.mid
     [ "$(head -c 4 demo.mid)" = MThd ] || { echo "the export is no MIDI file"; exit 1; }
-    for file in lib/taktor/libTaktorEx.so lib/taktor/libTaktorPlatform.so \
+    for file in lib/taktor/libTaktorEx.so lib/taktor/libTaktorPlatform.so lib/taktor/librdSMPU.so \
                 share/man/man1/taktor-cli.1 share/bash-completion/completions/taktor-cli \
                 share/doc/taktor/README.md share/applications/taktor.desktop \
                 share/mime/packages/taktor.xml share/icons/hicolor/scalable/apps/taktor.svg \
