@@ -31,6 +31,20 @@ class OutputSession {
     (void)stampUs;
     Send(msg, n);
   }
+
+  // A session that takes the engine's blocks itself, straight from the timer thread, answers
+  // true; the handle layer then calls Queue instead of running a delivery thread for it, and
+  // closes it by destroying it.
+  virtual bool QueuesBlocks() const { return false; }
+  // Called on the timer thread: must neither lock, allocate nor wait. Takes a block of MIDI bytes
+  // (running status allowed) handed over at `stampUs`; MIDI_OK, or MIDIERR_NOTREADY while it has
+  // no room.
+  virtual uint16_t Queue(const uint8_t* bytes, uint32_t n, uint64_t stampUs) {
+    (void)bytes;
+    (void)n;
+    (void)stampUs;
+    return 0;
+  }
 };
 
 class OutputDevice {

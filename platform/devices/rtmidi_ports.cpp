@@ -1,15 +1,15 @@
-// Each open of a port makes its own RtMidi client, so a session owns everything it sends
-// through. The port is looked up again by its full name at every open: port numbers shift as
-// other ports come and go, and a port that has gone makes the open fail.
+// ALSA's ports go through RtMidi; JACK's through the process's own JACK client
+// (jack_midi_client.h). Each open of an ALSA port makes its own RtMidi client, so a session owns
+// everything it sends through. The port is looked up again by its full name at every open: port
+// numbers shift as other ports come and go, and a port that has gone makes the open fail.
 #include "platform/devices/rtmidi_ports.h"
 
 #include <exception>
 #include <string>
 
-#include "platform/devices/audio_presence.h"
 #include "platform/devices/device_names.h"
 #include "platform/devices/device_settings.h"
-#include "platform/devices/jack_cycle_watch.h"
+#include "platform/devices/jack_midi_client.h"
 #include "platform/midi_out.h"
 
 #if defined(TAKTOR_HAVE_RTMIDI)
@@ -36,8 +36,6 @@ bool Answers(RtMidi::Api api) {
   switch (api) {
     case RtMidi::LINUX_ALSA:
       return access("/dev/snd/seq", R_OK | W_OK) == 0;
-    case RtMidi::UNIX_JACK:
-      return JackServerRuns();
     case RtMidi::RTMIDI_DUMMY:
     case RtMidi::UNSPECIFIED:
       return false;
@@ -58,18 +56,10 @@ std::unique_ptr<RtMidiOut> MakeClient(RtMidi::Api api) {
   return nullptr;
 }
 
-// How long a JACK output waits for the server's cycles at most, when it opens and when it
-// closes: a server that has gone or hangs must not hold up a play or a stop for long.
-constexpr uint32_t kDrainBoundMs = 1000;
-
 class PortSession : public OutputSession {
  public:
-  PortSession(std::unique_ptr<RtMidiOut> out, std::unique_ptr<JackCycleWatch> watch)
-      : out_(std::move(out)), watch_(std::move(watch)) {}
+  explicit PortSession(std::unique_ptr<RtMidiOut> out) : out_(std::move(out)) {}
   ~PortSession() override {
-    // What was sent last (a stop's release messages) is still queued for the server's next
-    // cycle; closing now would lose it, and a note would keep sounding.
-    if (watch_) watch_->WaitCycles(2, kDrainBoundMs);
     try {
       out_->closePort();
       out_.reset();
@@ -86,7 +76,6 @@ class PortSession : public OutputSession {
 
  private:
   std::unique_ptr<RtMidiOut> out_;
-  std::unique_ptr<JackCycleWatch> watch_;  // JACK ports only
 };
 
 class PortDevice : public OutputDevice {
@@ -105,18 +94,7 @@ class PortDevice : public OutputDevice {
         if (out->getPortName(i) != portName_) continue;
         out->openPort(i, "out");
         if (!out->isPortOpen()) return MMSYSERR_ERROR;
-        std::unique_ptr<JackCycleWatch> watch;
-        if (api_ == RtMidi::UNIX_JACK) {
-          watch = std::make_unique<JackCycleWatch>();
-          if (watch->Open()) {
-            // The new connection carries events from the server's next cycle on; what is sent
-            // before that (a play's reset messages) would be written to an unconnected port.
-            watch->WaitCycles(2, kDrainBoundMs);
-          } else {
-            watch.reset();
-          }
-        }
-        *session = std::make_unique<PortSession>(std::move(out), std::move(watch));
+        *session = std::make_unique<PortSession>(std::move(out));
         return MIDI_OK;
       }
       return MMSYSERR_NODRIVER;  // the port has gone
@@ -135,53 +113,63 @@ class PortDevice : public OutputDevice {
 
 }  // namespace
 
-std::vector<std::shared_ptr<OutputDevice>> ListRtMidiPorts() {
-  struct Found {
-    RtMidi::Api api;
-    std::string portName;
-  };
-  std::vector<Found> found;
+namespace {
+
+// The full names of the ALSA sequencer's ports, as RtMidi names them.
+std::vector<std::string> AlsaPortNames() {
+  std::vector<std::string> names;
   std::vector<RtMidi::Api> apis;
   RtMidi::getCompiledApi(apis);
-  // ALSA before JACK, whatever order the library was built with.
-  for (RtMidi::Api wanted : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK}) {
-    bool compiled = false;
-    for (RtMidi::Api api : apis) compiled = compiled || api == wanted;
-    if (!compiled) continue;
-    try {
-      std::unique_ptr<RtMidiOut> out = MakeClient(wanted);
-      if (!out) continue;
-      const unsigned count = out->getPortCount();
-      for (unsigned i = 0; i < count; ++i) {
-        std::string name = out->getPortName(i);
-        if (!name.empty()) found.push_back({wanted, std::move(name)});
-      }
-    } catch (const RtMidiError&) {
-    } catch (const std::exception&) {
+  bool compiled = false;
+  for (RtMidi::Api api : apis) compiled = compiled || api == RtMidi::LINUX_ALSA;
+  if (!compiled) return names;
+  try {
+    std::unique_ptr<RtMidiOut> out = MakeClient(RtMidi::LINUX_ALSA);
+    if (!out) return names;
+    const unsigned count = out->getPortCount();
+    for (unsigned i = 0; i < count; ++i) {
+      std::string name = out->getPortName(i);
+      if (!name.empty()) names.push_back(std::move(name));
     }
+  } catch (const RtMidiError&) {
+  } catch (const std::exception&) {
   }
-  std::vector<std::string> names;
-  for (const Found& f : found) {
-    names.push_back(DisplayPortName(f.portName, f.api == RtMidi::LINUX_ALSA));
-  }
-  MakeNamesUnique(names);
-  std::vector<std::shared_ptr<OutputDevice>> devices;
-  for (size_t i = 0; i < found.size(); ++i) {
-    const bool through =
-        found[i].api == RtMidi::LINUX_ALSA && found[i].portName.rfind("Midi Through", 0) == 0;
-    devices.push_back(
-        std::make_shared<PortDevice>(found[i].api, found[i].portName, names[i],
-                                     through ? DeviceKind::kThroughPort : DeviceKind::kPort));
-  }
-  return devices;
+  return names;
 }
+
+}  // namespace
 
 #else
 
-std::vector<std::shared_ptr<OutputDevice>> ListRtMidiPorts() {
+namespace {
+std::vector<std::string> AlsaPortNames() {
   return {};
 }
+}  // namespace
 
 #endif
+
+std::vector<std::shared_ptr<OutputDevice>> ListMidiPorts() {
+  const std::vector<std::string> alsa = AlsaPortNames();
+  const std::vector<std::string> jack = JackMidiPortNames();
+  std::vector<std::string> names;
+  for (const std::string& port : alsa) names.push_back(DisplayPortName(port, true));
+  for (const std::string& port : jack) names.push_back(DisplayPortName(port, false));
+  MakeNamesUnique(names);
+  std::vector<std::shared_ptr<OutputDevice>> devices;
+  for (size_t i = 0; i < alsa.size(); ++i) {
+#if defined(TAKTOR_HAVE_RTMIDI)
+    const bool through = alsa[i].rfind("Midi Through", 0) == 0;
+    devices.push_back(
+        std::make_shared<PortDevice>(RtMidi::LINUX_ALSA, alsa[i], names[i],
+                                     through ? DeviceKind::kThroughPort : DeviceKind::kPort));
+#endif
+  }
+  for (size_t i = 0; i < jack.size(); ++i) {
+    std::shared_ptr<OutputDevice> device = MakeJackPortDevice(jack[i], names[alsa.size() + i]);
+    if (device) devices.push_back(std::move(device));
+  }
+  return devices;
+}
 
 }  // namespace taktor::platform

@@ -1,6 +1,6 @@
-// The MIDI output ports of the system's port systems, through RtMidi: the ALSA sequencer's,
-// then JACK's. A port system that does not answer (no sequencer device, no JACK server running)
-// is skipped; no RtMidi exception leaves these functions.
+// The MIDI output ports of the system's port systems: the ALSA sequencer's (through RtMidi), then
+// JACK's (through the process's own JACK client). A port system that does not answer (no
+// sequencer device, no JACK server running) is skipped; no exception leaves these functions.
 //
 // Setting ([MIDI Ports] in platform.ini):
 //   ClientName=  the client name the port systems show for this program (default "Taktor"). A
@@ -19,6 +19,6 @@ namespace taktor::platform {
 
 // A fresh list of the ports, in the system's order, ALSA first. Names are display names
 // (device_names.h), unique across the whole list.
-std::vector<std::shared_ptr<OutputDevice>> ListRtMidiPorts();
+std::vector<std::shared_ptr<OutputDevice>> ListMidiPorts();
 
 }  // namespace taktor::platform

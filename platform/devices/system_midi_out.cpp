@@ -1,4 +1,4 @@
-// The system's MIDI output list: the RtMidi ports (ALSA, then JACK), "Built-in Synth" and
+// The system's MIDI output list: the MIDI ports (ALSA, then JACK), "Built-in Synth" and
 // "MIDI Recorder", with the MIDI Mapper under id -1.
 //
 // Threads: the list is rebuilt by NumDevs and read by GetDevCaps and Open, all under one mutex,
@@ -32,7 +32,18 @@ constexpr size_t kMaxHandles = 32;
 
 struct HandleSlot {
   std::shared_ptr<OutputDevice> device;  // keeps the device alive while the session runs
-  std::unique_ptr<QueuedOutput> output;  // declared after the device: closes first
+  // Declared after the device, so they close first. One of the two: a session behind a ring and
+  // a delivery thread, or one that takes the blocks itself (OutputSession::QueuesBlocks).
+  std::unique_ptr<QueuedOutput> output;
+  std::unique_ptr<OutputSession> direct;
+
+  uint16_t Queue(const uint8_t* bytes, uint32_t n, uint64_t stampUs) {
+    return output ? output->Queue(bytes, n, stampUs) : direct->Queue(bytes, n, stampUs);
+  }
+  void Close() {
+    if (output) output->Close();
+    direct.reset();
+  }
 };
 
 void CopyName(const std::string& name, MidiOutCaps* caps) {
@@ -93,10 +104,14 @@ class SystemDevices : public MidiOutSystem {
     if (result != MIDI_OK) return result;
     if (!session) return MMSYSERR_ERROR;
     auto slot = std::make_unique<HandleSlot>();
-    try {
-      slot->output = std::make_unique<QueuedOutput>(std::move(session));
-    } catch (...) {  // no memory or no thread for the delivery
-      return MMSYSERR_NOMEM;
+    if (session->QueuesBlocks()) {
+      slot->direct = std::move(session);
+    } else {
+      try {
+        slot->output = std::make_unique<QueuedOutput>(std::move(session));
+      } catch (...) {  // no memory or no thread for the delivery
+        return MMSYSERR_NOMEM;
+      }
     }
     slot->device = std::move(device);
     slots_[free].store(slot.release(), std::memory_order_release);
@@ -110,7 +125,7 @@ class SystemDevices : public MidiOutSystem {
     HandleSlot* slot = slots_[handle - 1].exchange(nullptr, std::memory_order_acq_rel);
     if (!slot) return MMSYSERR_INVALHANDLE;
     // Delivers what is still queued (bounded), then closes the device's session.
-    slot->output->Close();
+    slot->Close();
     delete slot;
     return MIDI_OK;
   }
@@ -129,7 +144,7 @@ class SystemDevices : public MidiOutSystem {
     if (!header) return MMSYSERR_ERROR;
     if (!(header->flags & kHeaderPrepared)) return MIDIERR_UNPREPARED;
     if (!header->data || header->length == 0) return MIDI_OK;
-    return slot->output->Queue(header->data, header->length, CurrentClock().NowUs());
+    return slot->Queue(header->data, header->length, CurrentClock().NowUs());
   }
 
   // LongMsg copied the bytes: never MIDIERR_STILLPLAYING.
@@ -155,7 +170,7 @@ class SystemDevices : public MidiOutSystem {
 
   // Both need listMutex_ held.
   void Refresh() {
-    devices_ = ListRtMidiPorts();
+    devices_ = ListMidiPorts();
 #if defined(TAKTOR_HAVE_FLUIDSYNTH)
     devices_.push_back(synth_);
 #endif

@@ -1,12 +1,19 @@
 // A song played by the engine, on its real timer thread, through the system's device list to a
-// JACK MIDI port: every message arrives, in order; a port that goes away during playback does no
-// harm, and the next play reports the open error.
+// JACK MIDI port: every message arrives, in order, at the frame of its hand-over time one period
+// later; a port that goes away during playback does no harm, and the next play reports the open
+// error; a server that dies during play leaves the play going and a stop that returns at once.
 #include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
 #include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,11 +21,14 @@
 #include <vector>
 
 #include "platform/devices/midi_splitter.h"
+#include "platform/log.h"
 #include "platform/midi_out.h"
 #include "platform/testing/recording_midi_out.h"
 #include "taktor/taktor_ex.h"
 #include "tests/devices/device_test_env.h"
 #include "tests/devices/jack_server.h"
+#include "tests/support/realtime_probe.h"
+#include "tests/support/smf_reader.h"
 #include "tests/support/song_builder.h"
 
 namespace taktor::platform {
@@ -62,6 +72,101 @@ class JackInput {
   std::unique_ptr<RtMidiIn> in_;
   mutable std::mutex mutex_;
   Messages received_;
+};
+
+// Note-ons arriving at a JACK MIDI input port of the test's own, with the time of the frame
+// each was written at (in JACK's microseconds), as a receiving client sees them.
+class JackFrameInput {
+ public:
+  JackFrameInput() {
+    const std::string name = FramesClient();
+    jack_status_t status;
+    client_ = jack_client_open(name.c_str(), JackNoStartServer, &status);
+    if (client_ == nullptr) return;
+    port_ = jack_port_register(client_, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    jack_set_process_callback(client_, &JackFrameInput::Process, this);
+    if (port_ == nullptr || jack_activate(client_) != 0) {
+      jack_client_close(client_);
+      client_ = nullptr;
+    }
+  }
+  ~JackFrameInput() {
+    if (client_ != nullptr) jack_client_close(client_);
+  }
+  bool Ready() const { return client_ != nullptr; }
+  // Short enough to be listed whole (31 characters).
+  static std::string FramesClient() { return "taktor-frames-" + std::to_string(getpid()); }
+  std::string PortName() const { return FramesClient() + ":midi_in"; }
+  uint32_t PeriodUs() const {
+    return static_cast<uint32_t>(uint64_t{jack_get_buffer_size(client_)} * 1000000 /
+                                 jack_get_sample_rate(client_));
+  }
+  // How far the server's clock ran ahead of the system's at most, in µs.
+  int64_t MaxLeadUs() const { return maxLeadUs_.load(); }
+  // The times of the note-ons received, by their key.
+  std::vector<std::pair<uint8_t, uint64_t>> NoteOns() const {
+    const size_t n = std::min<size_t>(count_.load(std::memory_order_acquire), kMax);
+    return {notes_, notes_ + n};
+  }
+
+ private:
+  static constexpr size_t kMax = 4096;
+  static int Process(jack_nframes_t frames, void* self) {
+    auto* in = static_cast<JackFrameInput*>(self);
+    void* buffer = jack_port_get_buffer(in->port_, frames);
+    // The cycle's own mapping from frames to time, as the sender's (jack_get_cycle_times).
+    jack_nframes_t start = 0;
+    jack_time_t startUs = 0;
+    jack_time_t nextUs = 0;
+    float periodUs = 0;
+    if (jack_get_cycle_times(in->client_, &start, &startUs, &nextUs, &periodUs) != 0) return 0;
+    // A cycle that claims to start after the callback began: the server's clock runs ahead of
+    // the system's (a dummy driver on a loaded machine does).
+    const int64_t lead = static_cast<int64_t>(startUs) - static_cast<int64_t>(jack_get_time());
+    if (lead > in->maxLeadUs_.load(std::memory_order_relaxed)) {
+      in->maxLeadUs_.store(lead, std::memory_order_relaxed);
+    }
+    const uint32_t events = jack_midi_get_event_count(buffer);
+    for (uint32_t i = 0; i < events; ++i) {
+      jack_midi_event_t e;
+      if (jack_midi_event_get(&e, buffer, i) != 0 || e.size != 3) continue;
+      if ((e.buffer[0] & 0xF0) != 0x90 || e.buffer[2] == 0) continue;
+      const size_t at = in->count_.load(std::memory_order_relaxed);
+      if (at >= kMax) continue;
+      in->notes_[at] = {e.buffer[1], startUs + (nextUs - startUs) * e.time / frames};
+      in->count_.store(at + 1, std::memory_order_release);
+    }
+    return 0;
+  }
+  jack_client_t* client_ = nullptr;
+  jack_port_t* port_ = nullptr;
+  std::pair<uint8_t, uint64_t> notes_[kMax];
+  std::atomic<int64_t> maxLeadUs_{INT64_MIN};
+  std::atomic<size_t> count_{0};
+};
+
+// Log lines, as the front end's sink would show them.
+class LogCapture {
+ public:
+  LogCapture() { SetLogSink(&LogCapture::Line, this); }
+  ~LogCapture() { SetLogSink(nullptr, nullptr); }
+  bool Saw(const std::string& text) {
+    DrainRealtimeLog();
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::string& line : lines_) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+ private:
+  static void Line(void* self, LogLevel, const char* line) {
+    auto* capture = static_cast<LogCapture*>(self);
+    std::lock_guard<std::mutex> lock(capture->mutex_);
+    capture->lines_.emplace_back(line);
+  }
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
 };
 
 // Waits for `done` with a generous bound; the bound only keeps a broken run from hanging.
@@ -114,6 +219,23 @@ std::string LongSong() {
   return song.WriteTemp("jack-long");
 }
 
+constexpr int kTwinNotes = 150;
+
+// Notes at uneven steps on two tracks with the same events, one on each port, so that both ports
+// are handed the same note-ons in the same timer calls; the gaps fall anywhere in a JACK period.
+std::string TwinPortSong() {
+  test::SongBuilder song;
+  song.Timebase(48).Tempo(197);
+  std::vector<test::Event> events;
+  const uint8_t steps[] = {1, 3, 2, 5, 1, 7, 4, 1, 2, 9};
+  for (int i = 0; i < kTwinNotes; ++i) {
+    events.push_back(test::Note(static_cast<uint8_t>(i % 128), steps[i % 10], 1, 100));
+  }
+  song.Track(0).Channel(0).Events(events);
+  song.Track(1).Channel(16).Events(events);
+  return song.WriteTemp("jack-twin");
+}
+
 Messages Split(const Bytes& stream) {
   Messages out;
   auto splitter = std::make_unique<MidiSplitter>();
@@ -164,6 +286,16 @@ class JackPlayback : public ::testing::Test {
     TaktorStop(kClient, 1);
     TaktorClose(kClient);
   }
+  // Opens the engine and plays LongSong to the test's JackInput port, whose id goes to `ports`.
+  void PlayLongSongToTheInput(int16_t ports[1]) {
+    ASSERT_EQ(TaktorOpen(kClient, 0), 0);
+    ports[0] = EngineDeviceId(kInClient + ":midi_in");
+    ASSERT_GE(ports[0], 0);
+    const std::string song = LongSong();
+    ASSERT_EQ(TaktorLoad(kClient, song.c_str()), 0);
+    ASSERT_EQ(TaktorPlay(kClient, ports, 1), 0);
+  }
+
   test_env::TempConfig config_{"jack"};
   test::JackServer server_;
 };
@@ -212,13 +344,8 @@ TEST_F(JackPlayback, EveryMessageArrivesInOrder) {
 
 TEST_F(JackPlayback, UnpluggedPortEndsQuietlyAndTheNextPlayFailsToOpen) {
   auto input = std::make_unique<JackInput>();
-  ASSERT_EQ(TaktorOpen(kClient, 0), 0);
-  const int16_t id = EngineDeviceId(kInClient + ":midi_in");
-  ASSERT_GE(id, 0);
-  const std::string song = LongSong();
-  ASSERT_EQ(TaktorLoad(kClient, song.c_str()), 0);
-  const int16_t ports[1] = {id};
-  ASSERT_EQ(TaktorPlay(kClient, ports, 1), 0);
+  int16_t ports[1] = {-2};
+  ASSERT_NO_FATAL_FAILURE(PlayLongSongToTheInput(ports));
   // Some notes got through, then the port goes away while the song still plays.
   ASSERT_TRUE(WaitFor(
       [&] {
@@ -242,6 +369,101 @@ TEST_F(JackPlayback, UnpluggedPortEndsQuietlyAndTheNextPlayFailsToOpen) {
   EXPECT_EQ(TaktorStop(kClient, 1), 0);
   EXPECT_EQ(TaktorStatus(kClient), PLAY_STOPPED);
   EXPECT_EQ(TaktorPlay(kClient, ports, 1), MMSYSERR_NODRIVER);
+  EXPECT_EQ(TaktorStatus(kClient), PLAY_STOPPED);
+}
+
+// Each note reaches the JACK port at the frame of the time the engine handed it over, one period
+// later: against the MIDI Recorder, which took the same notes from the same timer calls on port
+// B, the notes' distances agree to 0.1 ms (99 in 100 of them: a timer thread preempted between
+// its time stamp and its hand-over makes a note late). Times are taken from frames as JACK maps
+// them in each cycle (jack_get_cycle_times). No note is moved to a period's boundary.
+TEST_F(JackPlayback, FrameTimesFollowTheHandOverTimes) {
+  JackFrameInput input;
+  ASSERT_TRUE(input.Ready());
+  const std::string recording = config_.Path("twin.mid");
+  ASSERT_TRUE(config_.Set("MIDI Recorder", "File", recording));
+  ASSERT_EQ(TaktorOpen(kClient, 0), 0);
+  const int16_t jackId = EngineDeviceId(input.PortName());
+  const int16_t recorderId = EngineDeviceId("MIDI Recorder");
+  ASSERT_GE(jackId, 0);
+  ASSERT_GE(recorderId, 0);
+  const std::string song = TwinPortSong();
+  ASSERT_EQ(TaktorLoad(kClient, song.c_str()), 0);
+  const int16_t ports[2] = {jackId, recorderId};
+  const int overrunsBefore = server_.Overruns();
+  ASSERT_EQ(TaktorPlay(kClient, ports, 2), 0);
+  ASSERT_TRUE(WaitForSongEnd(30000));
+  ASSERT_EQ(TaktorStop(kClient, 1), 0);
+  ASSERT_EQ(TaktorClose(kClient), 0);
+
+  test::SmfFile smf;
+  std::string error;
+  ASSERT_TRUE(test::ReadSmfFile(recording, &smf, &error)) << error;
+  ASSERT_EQ(smf.tracks.size(), 2u);
+  const uint64_t usPerQuarter = test::FirstTempo(smf);
+  std::vector<std::pair<uint8_t, uint64_t>> recorded;
+  for (const test::SmfEvent& e : smf.tracks[1]) {
+    if (e.message.size() == 3 && (e.message[0] & 0xF0) == 0x90 && e.message[2] != 0) {
+      recorded.push_back({e.message[1], e.tick * usPerQuarter / smf.division});
+    }
+  }
+  const auto received = input.NoteOns();
+  if (received.size() != recorded.size() && server_.Overruns() != overrunsBefore) {
+    GTEST_SKIP() << "the JACK server overran while the song played";
+  }
+  ASSERT_EQ(recorded.size(), static_cast<size_t>(kTwinNotes));
+  ASSERT_EQ(received.size(), recorded.size());
+  std::vector<int64_t> distance;
+  std::vector<uint32_t> phase;  // where in its period each note landed
+  for (size_t i = 0; i < received.size(); ++i) {
+    ASSERT_EQ(received[i].first, recorded[i].first) << "note " << i;
+    distance.push_back(static_cast<int64_t>(received[i].second) -
+                       static_cast<int64_t>(recorded[i].second));
+    phase.push_back(static_cast<uint32_t>(received[i].second % input.PeriodUs()));
+  }
+  std::vector<int64_t> sorted = distance;
+  std::sort(sorted.begin(), sorted.end());
+  const int64_t latency = sorted[sorted.size() / 2];
+  // A timer thread without real-time priority may be preempted between the time stamp and the
+  // hand-over: a note handed over after its cycle began goes out in the next one, late.
+  const bool realtime = test::RealtimeAllowed();
+  const size_t percentile = realtime ? 99 : 90;
+  std::vector<int64_t> off;
+  for (int64_t d : distance) off.push_back(std::abs(d - latency));
+  std::sort(off.begin(), off.end());
+  const int64_t atPercentile = off[off.size() * percentile / 100 - 1];
+  // The server places frames by its own clock; one that ran ahead of the system's clock by more
+  // than the tolerance has moved the frames of any message near a cycle's start.
+  if (atPercentile > 100 && input.MaxLeadUs() > 100) {
+    GTEST_SKIP() << "the JACK server's clock ran " << input.MaxLeadUs()
+                 << " µs ahead of the system's while the song played; notes were " << atPercentile
+                 << " µs off at the " << percentile << "th percentile";
+  }
+  EXPECT_LE(atPercentile, 100) << "µs off at the " << percentile << "th percentile";
+  std::sort(phase.begin(), phase.end());
+  EXPECT_GT(phase.back() - phase.front(), input.PeriodUs() / 2)
+      << "the notes sit at one place in the period";
+}
+
+// The server dies while a song plays: the play goes on without the port, the log says why, and a
+// stop returns at once; nothing waits for the dead server.
+TEST_F(JackPlayback, ServerThatDiesLeavesThePlayGoingAndTheStopQuick) {
+  LogCapture log;
+  JackInput input;
+  int16_t ports[1] = {-2};
+  ASSERT_NO_FATAL_FAILURE(PlayLongSongToTheInput(ports));
+  ASSERT_TRUE(WaitFor([&] { return input.Count() > 3; }, 10000));
+  server_.Kill();
+  EXPECT_TRUE(WaitFor([&] { return log.Saw("the JACK server stopped"); }, 1000))
+      << "the log does not say that the server stopped";
+  EXPECT_EQ(TaktorStatus(kClient), PLAY_RUNNING);
+  // The stop runs on a thread of its own, so that a hang fails the test instead of stopping it.
+  auto stopped = std::make_shared<std::promise<int16_t>>();
+  std::future<int16_t> result = stopped->get_future();
+  std::thread([stopped] { stopped->set_value(TaktorStop(kClient, 1)); }).detach();
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(1)), std::future_status::ready)
+      << "the stop waits for the dead server";
+  EXPECT_EQ(result.get(), 0);
   EXPECT_EQ(TaktorStatus(kClient), PLAY_STOPPED);
 }
 

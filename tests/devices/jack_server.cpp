@@ -47,8 +47,8 @@ bool JackServer::Start(int timeoutMs) {
     // Keep the test's output readable: the server's chatter goes nowhere.
     freopen("/dev/null", "w", stdout);
     freopen("/dev/null", "w", stderr);
-    execl("/usr/bin/jackd", "jackd", "--no-realtime", "-n", name_.c_str(), "-d", "dummy", "-r",
-          "48000", "-p", "256", static_cast<char*>(nullptr));
+    execl("/usr/bin/jackd", "jackd", "--no-realtime", "--sync", "-n", name_.c_str(), "-d", "dummy",
+          "-r", "48000", "-p", "256", static_cast<char*>(nullptr));
     _exit(127);
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -86,7 +86,22 @@ int JackServer::CountOverrun(void* self) {
   return 0;
 }
 
+void JackServer::Kill() {
+  // The watcher is left behind: a call into a client whose server has died may wait for it.
+  watcher_ = nullptr;
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+  killed_ = true;
+}
+
 void JackServer::Stop() {
+  if (killed_) {
+    killed_ = false;
+    if (Start()) Stop();
+    return;
+  }
   if (watcher_ != nullptr) {
     jack_client_close(watcher_);
     watcher_ = nullptr;

@@ -25,6 +25,10 @@ class JackServer {
   // Error() when jackd is missing or does not come up.
   bool Start(int timeoutMs = 10000);
   void Stop();
+  // Kills the server at once (SIGKILL), as a crash would; its clients are told nothing. A killed
+  // server leaves its entry in JACK's registry of servers, which holds only a few: Stop starts
+  // and stops a server of the same name once more, which takes the entry back.
+  void Kill();
   const std::string& Name() const { return name_; }
   // Overruns since the server came up.
   int Overruns() const { return overruns_.load(); }
@@ -34,6 +38,7 @@ class JackServer {
   static int CountOverrun(void* self);
 
   pid_t pid_ = -1;
+  bool killed_ = false;
   ::_jack_client* watcher_ = nullptr;  // a client that is told of every overrun
   std::atomic<int> overruns_{0};
   std::string name_;

@@ -1,0 +1,402 @@
+// One JACK client per server lifetime (a Connection). Its ports are registered once and kept:
+// a closed session's port goes back to the pool, disconnected, and the process callback clears
+// every registered port's buffer in every cycle, so no port is ever unregistered under it.
+//
+// Threads: the engine's timer thread queues its blocks into the port's queue (a MessageRing: one
+// producer, one consumer, neither locks nor allocates), stamped with the time it handed them
+// over; the process callback is the consumer, splits the blocks into messages and writes them.
+// No delivery thread stands between them, so no thread's wake-up can make a message late.
+// Opening and closing take the client's mutex. The shutdown callback only sets a flag and posts
+// a semaphore, which a watcher thread of the connection waits on to log what happened. A
+// connection whose server has gone is never called again (not even to close it: a call into a
+// dead client may wait for the server); it is left behind.
+#include "platform/devices/jack_midi_client.h"
+
+#include <semaphore.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/devices/device_settings.h"
+#include "platform/devices/message_ring.h"
+#include "platform/devices/midi_splitter.h"
+#include "platform/log.h"
+#include "platform/midi_out.h"
+
+#if defined(TAKTOR_HAVE_JACK)
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#endif
+
+namespace taktor::platform {
+
+#if defined(TAKTOR_HAVE_JACK)
+namespace {
+
+constexpr int kMaxPorts = 16;
+constexpr size_t kQueueBytes = 64 * 1024;
+// How long an open waits for its connection to carry events, and a close for its last messages
+// to be written, at most: a server that hangs must not hold up a play or a stop for long.
+constexpr uint32_t kCycleWaitMs = 1000;
+
+void QuietJack(const char*) {}
+
+void Sleep1Ms() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+enum SlotState : int { kIdle = 0, kActive = 1 };
+
+struct PortSlot {
+  std::atomic<jack_port_t*> port{nullptr};  // registered once, kept for the connection's life
+  std::atomic<int> state{kIdle};
+  std::atomic<bool> inProcess{false};  // the process callback works on the slot
+  // Made with the port, before it is published.
+  std::unique_ptr<MessageRing> queue;
+  std::unique_ptr<MidiSplitter> splitter;  // the process callback's
+  std::string name;                        // the device's name, for the log; under the mutex
+};
+
+// Where the process callback writes the messages of one block.
+struct WriteTarget {
+  void* buffer;
+  jack_nframes_t offset;
+};
+
+// The cycle's own mapping between JACK's microseconds and frames (jack_get_cycle_times): the
+// cycle starts at frame `start`, time `startUs`, and the next one at `nextUs`.
+struct CycleTimes {
+  jack_nframes_t start = 0;
+  jack_time_t startUs = 0;
+  jack_time_t nextUs = 0;
+  jack_nframes_t frames = 0;
+
+  // The frame at time `us`, as a distance in frames from the cycle's start (negative: before).
+  int64_t FramesFromStart(jack_time_t us) const {
+    const int64_t span = static_cast<int64_t>(nextUs - startUs);
+    if (span <= 0) return 0;
+    const int64_t since = static_cast<int64_t>(us) - static_cast<int64_t>(startUs);
+    const int64_t scaled = since * static_cast<int64_t>(frames);
+    // Rounded to the nearest frame, towards minus infinity for times before the start as well.
+    return (scaled >= 0 ? scaled + span / 2 : scaled - span / 2) / span;
+  }
+};
+
+class Connection {
+ public:
+  explicit Connection(jack_client_t* client) : client_(client) { sem_init(&goneSignal_, 0, 0); }
+
+  bool Activate() {
+    jack_set_process_callback(client_, &Connection::Process, this);
+    jack_on_shutdown(client_, &Connection::Shutdown, this);
+    if (jack_activate(client_) != 0) return false;
+    std::thread([this] { WatchForTheEnd(); }).detach();
+    return true;
+  }
+  void CloseClient() {
+    if (!Gone()) jack_client_close(client_);
+  }
+
+  bool Gone() const { return gone_.load(std::memory_order_acquire); }
+  // From any thread, the timer's and the shutdown callback's as well: sets a flag and posts a
+  // semaphore (both safe in a signal handler).
+  void MarkGone(const char* why) {
+    if (gone_.exchange(true, std::memory_order_acq_rel)) return;
+    why_.store(why, std::memory_order_release);
+    sem_post(&goneSignal_);
+  }
+  jack_client_t* Client() const { return client_; }
+
+  std::vector<std::string> InputPorts() {
+    std::vector<std::string> names;
+    const char** ports = jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
+    if (ports == nullptr) return names;
+    for (const char** p = ports; *p != nullptr; ++p) names.emplace_back(*p);
+    jack_free(ports);
+    return names;
+  }
+
+  // A slot with a registered port connected to `target`; -1 when none can be had.
+  int OpenSlot(const std::string& target, const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int slot = -1;
+    for (int i = 0; i < kMaxPorts && slot < 0; ++i) {
+      PortSlot& s = slots_[i];
+      if (s.state.load() != kIdle) continue;
+      if (s.port.load() == nullptr) {
+        s.queue = std::make_unique<MessageRing>(kQueueBytes);
+        s.splitter = std::make_unique<MidiSplitter>();
+        const std::string portName = "out-" + std::to_string(i + 1);
+        jack_port_t* port = jack_port_register(client_, portName.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                               JackPortIsOutput, 0);
+        if (port == nullptr) return -1;
+        s.port.store(port, std::memory_order_release);
+      } else if (!s.queue->Empty()) {
+        continue;  // what an earlier session left is still being dropped
+      }
+      slot = i;
+    }
+    if (slot < 0) return -1;
+    PortSlot& s = slots_[slot];
+    if (jack_connect(client_, jack_port_name(s.port.load()), target.c_str()) != 0) return -1;
+    s.name = name;
+    s.splitter->Reset();
+    s.state.store(kActive, std::memory_order_release);
+    // The new connection carries events from the server's next cycle on; what is sent before
+    // that (a play's reset messages) would be written to an unconnected port.
+    WaitCycles(2);
+    return slot;
+  }
+
+  // Writes what is still queued (bounded), then disconnects the port and returns it to the pool.
+  void CloseSlot(int slot) {
+    PortSlot& s = slots_[slot];
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCycleWaitMs);
+    while (!Gone() && !s.queue->Empty() && std::chrono::steady_clock::now() < end) Sleep1Ms();
+    // The last messages are written one period after they were due, in the cycle after the one
+    // that took them from the queue.
+    WaitCycles(2);
+    std::lock_guard<std::mutex> lock(mutex_);
+    s.state.store(kIdle, std::memory_order_seq_cst);
+    while (s.inProcess.load(std::memory_order_seq_cst) && !Gone()) Sleep1Ms();
+    if (!Gone()) jack_port_disconnect(client_, s.port.load());
+  }
+
+  // Producer side of the slot's queue: a block with its time stamp in JACK's microseconds.
+  bool Push(int slot, const uint8_t* bytes, uint32_t n, uint64_t jackUs) {
+    return slots_[slot].queue->Push(bytes, n, jackUs);
+  }
+  size_t MaxBlock(int slot) const { return slots_[slot].queue->MaxRecord(); }
+
+ private:
+  // Returns once `cycles` process cycles have begun, or after kCycleWaitMs, or at once when the
+  // server has gone.
+  void WaitCycles(uint32_t cycles) const {
+    const uint32_t start = cycles_.load(std::memory_order_acquire);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCycleWaitMs);
+    while (!Gone() && cycles_.load(std::memory_order_acquire) - start < cycles &&
+           std::chrono::steady_clock::now() < end) {
+      Sleep1Ms();
+    }
+  }
+
+  // The connection's watcher: says once, on an ordinary thread, that the server went and which
+  // ports hear nothing more.
+  void WatchForTheEnd() {
+    while (sem_wait(&goneSignal_) != 0) {
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (PortSlot& s : slots_) {
+      if (s.state.load() == kActive) {
+        Log(LogLevel::kError, "%s: %s hears nothing more", why_.load(), s.name.c_str());
+      }
+    }
+  }
+
+  static void Shutdown(void* self) {
+    static_cast<Connection*>(self)->MarkGone("the JACK server stopped");
+  }
+
+  static int Process(jack_nframes_t frames, void* self) {
+    auto* c = static_cast<Connection*>(self);
+    c->cycles_.fetch_add(1, std::memory_order_release);
+    CycleTimes cycle;
+    float periodUs = 0;
+    cycle.frames = frames;
+    if (jack_get_cycle_times(c->client_, &cycle.start, &cycle.startUs, &cycle.nextUs, &periodUs) !=
+        0) {
+      cycle.start = jack_last_frame_time(c->client_);
+      cycle.startUs = cycle.nextUs = 0;  // every message goes at the cycle's start
+    }
+    for (PortSlot& s : c->slots_) {
+      jack_port_t* port = s.port.load(std::memory_order_acquire);
+      if (port == nullptr) continue;
+      void* buffer = jack_port_get_buffer(port, frames);
+      if (buffer == nullptr) continue;
+      jack_midi_clear_buffer(buffer);
+      s.inProcess.store(true, std::memory_order_seq_cst);
+      if (s.state.load(std::memory_order_seq_cst) == kActive) {
+        c->WriteDue(s, buffer, cycle);
+      } else {
+        // A session closed past its bound left blocks behind: they are dropped.
+        while (!s.queue->Empty()) s.queue->Pop();
+      }
+      s.inProcess.store(false, std::memory_order_release);
+    }
+    return 0;
+  }
+
+  static void WriteMessage(void* user, const uint8_t* msg, size_t n) {
+    auto* target = static_cast<WriteTarget*>(user);
+    // No room left in this cycle's buffer: the message is lost, as on a MIDI line that is full.
+    jack_midi_event_write(target->buffer, target->offset, msg, n);
+  }
+
+  // Writes the queued blocks due in this cycle: each at the frame of its time stamp plus one
+  // period; one that is late goes at the cycle's start.
+  static void WriteDue(PortSlot& s, void* buffer, const CycleTimes& cycle) {
+    WriteTarget target{buffer, 0};
+    MessageRing::Record r;
+    while (s.queue->Front(&r)) {
+      const int64_t ahead =
+          cycle.FramesFromStart(static_cast<jack_time_t>(r.stampUs)) + cycle.frames;
+      if (ahead >= static_cast<int64_t>(cycle.frames)) break;  // for a later cycle
+      if (ahead > static_cast<int64_t>(target.offset)) {
+        target.offset = static_cast<jack_nframes_t>(ahead);
+      }
+      s.splitter->Split(r.first, r.firstLength, &Connection::WriteMessage, &target);
+      if (r.secondLength > 0) {
+        s.splitter->Split(r.second, r.secondLength, &Connection::WriteMessage, &target);
+      }
+      s.queue->Pop();
+    }
+  }
+
+  jack_client_t* client_;
+  std::atomic<bool> gone_{false};
+  std::atomic<const char*> why_{""};
+  sem_t goneSignal_;
+  std::atomic<uint32_t> cycles_{0};
+  std::mutex mutex_;
+  PortSlot slots_[kMaxPorts];
+};
+
+// The process's connection to the JACK server, made when first needed and made again after the
+// server went away.
+class JackMidiClient {
+ public:
+  static JackMidiClient& Instance() {
+    static auto* client = new JackMidiClient;  // never destroyed: no JACK call at exit
+    return *client;
+  }
+
+  std::shared_ptr<Connection> Current() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (current_ && !current_->Gone()) return current_;
+    current_.reset();
+    static const bool quiet = [] {
+      jack_set_error_function(QuietJack);
+      jack_set_info_function(QuietJack);
+      return true;
+    }();
+    (void)quiet;
+    const std::string name = DeviceSetting("MIDI Ports", "ClientName", nullptr, "Taktor");
+    jack_status_t status;
+    jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, &status);
+    if (client == nullptr) return nullptr;
+    auto connection = std::make_unique<Connection>(client);
+    if (!connection->Activate()) {
+      connection->CloseClient();
+      return nullptr;
+    }
+    // Kept alive by the sessions and the process callback; see the file comment.
+    current_ = std::shared_ptr<Connection>(connection.get(), [](Connection*) {});
+    leftBehind_.push_back(connection.release());
+    return current_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::shared_ptr<Connection> current_;
+  std::vector<Connection*> leftBehind_;  // every connection made, so none is ever lost
+};
+
+// A session on one port of the connection. The engine's timer thread calls Queue; the handle
+// layer closes the session by destroying it.
+class JackSession : public OutputSession {
+ public:
+  JackSession(std::shared_ptr<Connection> connection, int slot)
+      : connection_(std::move(connection)), slot_(slot) {}
+  ~JackSession() override { connection_->CloseSlot(slot_); }
+
+  void Send(const uint8_t* msg, size_t n) override {
+    (void)Queue(msg, static_cast<uint32_t>(n), CurrentClock().NowUs());
+  }
+
+  bool QueuesBlocks() const override { return true; }
+
+  uint16_t Queue(const uint8_t* bytes, uint32_t n, uint64_t stampUs) override {
+    if (connection_->Gone()) return MIDI_OK;  // the port hears nothing more
+    if (n > connection_->MaxBlock(slot_)) return MMSYSERR_ERROR;
+    // The engine's clock and JACK's are both monotonic; their offset is taken anew for every
+    // block, so that a difference in rate never adds up.
+    const auto jackNow = static_cast<int64_t>(jack_get_time());
+    const int64_t offset = jackNow - static_cast<int64_t>(CurrentClock().NowUs());
+    if (connection_->Push(slot_, bytes, n, static_cast<uint64_t>(stampUs + offset))) {
+      fullSinceUs_ = -1;
+      return MIDI_OK;
+    }
+    // No room: the server takes nothing. Past the deadline it is taken for gone.
+    if (fullSinceUs_ < 0) fullSinceUs_ = jackNow;
+    if (jackNow - fullSinceUs_ > int64_t{kJackSendDeadlineMs} * 1000) {
+      connection_->MarkGone("the JACK server stopped taking messages");
+      return MIDI_OK;
+    }
+    return MIDIERR_NOTREADY;
+  }
+
+ private:
+  std::shared_ptr<Connection> connection_;
+  int slot_;
+  int64_t fullSinceUs_ = -1;  // JACK time since which the queue has had no room; the timer's
+};
+
+class JackPortDevice : public OutputDevice {
+ public:
+  JackPortDevice(std::string portName, std::string displayName)
+      : portName_(std::move(portName)), name_(std::move(displayName)) {}
+  const std::string& Name() const override { return name_; }
+  DeviceKind Kind() const override { return DeviceKind::kPort; }
+
+  uint16_t Open(std::unique_ptr<OutputSession>* session) override {
+    try {
+      std::shared_ptr<Connection> connection = JackMidiClient::Instance().Current();
+      if (!connection) return MMSYSERR_NODRIVER;
+      if (jack_port_by_name(connection->Client(), portName_.c_str()) == nullptr) {
+        return MMSYSERR_NODRIVER;  // the port has gone
+      }
+      const int slot = connection->OpenSlot(portName_, name_);
+      if (slot < 0) return connection->Gone() ? MMSYSERR_NODRIVER : MMSYSERR_ALLOCATED;
+      *session = std::make_unique<JackSession>(std::move(connection), slot);
+      return MIDI_OK;
+    } catch (const std::exception& e) {
+      Log(LogLevel::kError, "JACK port %s: %s", name_.c_str(), e.what());
+    }
+    return MMSYSERR_NOMEM;
+  }
+
+ private:
+  std::string portName_;
+  std::string name_;
+};
+
+}  // namespace
+
+std::vector<std::string> JackMidiPortNames() {
+  std::shared_ptr<Connection> connection = JackMidiClient::Instance().Current();
+  if (!connection) return {};
+  return connection->InputPorts();
+}
+
+std::shared_ptr<OutputDevice> MakeJackPortDevice(const std::string& portName,
+                                                 const std::string& displayName) {
+  return std::make_shared<JackPortDevice>(portName, displayName);
+}
+
+#else
+
+std::vector<std::string> JackMidiPortNames() {
+  return {};
+}
+
+std::shared_ptr<OutputDevice> MakeJackPortDevice(const std::string&, const std::string&) {
+  return nullptr;
+}
+
+#endif
+
+}  // namespace taktor::platform
