@@ -6,11 +6,13 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include "player/core/player_state.h"
 #include "player/window/panels/panel_template.h"
 #include "player/window/panels/status_bar.h"
 #include "player/window/panels/title_bar.h"
 #include "player/window/panels/toolbar.h"
 #include "player/window/shell/command_codes.h"
+#include "player/window/shell/main_window.h"
 #include "tests/window/panel_fixture.h"
 
 namespace taktor::window {
@@ -67,6 +69,39 @@ TEST(PanelLayoutTest, WindowIsAsHighAsThePanelsShown) {
     SendCommand(g_panels.panels[i].window, CMD_FIT_WIDTH, MakeLong(0, 420));
     EXPECT_EQ(g_panels.panels[i].window->width(), 420);
   }
+}
+
+TEST(PanelLayoutTest, ThePlayersMainWindowIsAsHighAsItsMenuAndThePanelsShown) {
+  ASSERT_TRUE(LoadPanelFont(true));
+  const uint16_t savedSwitches = player::g_settings.displaySwitches;
+  // Display switches: toolbar 0x1, title strip 0x2, status strip 0x4.
+  for (const uint16_t switches : {0x8007, 0x8005, 0x8001, 0x8004}) {
+    SCOPED_TRACE(switches);
+    player::g_settings.displaySwitches = switches;
+    MainWindow main;
+    ASSERT_TRUE(main.CreatePanels());
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    int panels = 0;
+    for (int i = 0; i < 3; ++i) {
+      if ((switches & (1 << i)) != 0) panels += Height(i);
+      EXPECT_EQ(main.PanelShown(i), (switches & (1 << i)) != 0);
+    }
+    EXPECT_EQ(main.height(), main.menuBar()->height() + panels);
+    EXPECT_EQ(main.centralWidget()->height(), panels);
+    // The status strip sits at the bottom of the client area.
+    if ((switches & 0x4) != 0) {
+      EXPECT_EQ(StatusStrip()->geometry().bottom() + 1, panels);
+    }
+    // Showing the title strip afterwards grows the window by its height.
+    if ((switches & 0x2) == 0) {
+      LayoutPanels(&main, kTitlePanel, true);
+      EXPECT_EQ(main.height(), main.menuBar()->height() + panels + Height(kTitlePanel));
+      EXPECT_EQ(TitleStrip()->y(), (switches & 0x1) != 0 ? Height(kToolbarPanel) : 0);
+    }
+  }
+  player::g_settings.displaySwitches = savedSwitches;
+  LoadPanelFont(false);
 }
 
 TEST(PanelLayoutTest, PanelsWithoutWindowsCannotBeShown) {
