@@ -11,7 +11,7 @@
 #include <alsa/asoundlib.h>
 #endif
 #if defined(TAKTOR_HAVE_FLUIDSYNTH)
-#include <fluidsynth.h>
+#include "platform/devices/fluid_library.h"
 #endif
 
 namespace taktor::platform {
@@ -53,8 +53,10 @@ void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 void RouteSynthLog() {
 #if defined(TAKTOR_HAVE_FLUIDSYNTH)
+  const FluidApi* fluid = Fluid();
+  if (fluid == nullptr) return;  // no synth, nothing to route
   for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
-    fluid_set_log_function(level, SynthLog, nullptr);
+    fluid->fluid_set_log_function(level, SynthLog, nullptr);
   }
 #endif
 }

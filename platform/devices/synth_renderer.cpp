@@ -3,13 +3,19 @@
 #include <cstring>
 
 #if defined(TAKTOR_HAVE_FLUIDSYNTH)
-#include <fluidsynth.h>
+#include "platform/devices/fluid_library.h"
 #endif
 
 namespace taktor::platform {
 
 #if defined(TAKTOR_HAVE_FLUIDSYNTH)
 namespace {
+
+// FluidSynth's functions. Only called once Open has found the library: every other use needs
+// the synth, the settings or the audio driver that Open made.
+const FluidApi& F() {
+  return *Fluid();
+}
 
 constexpr double kSynthGain = 0.4;
 constexpr uint8_t kGsReset[] = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
@@ -20,7 +26,7 @@ void QuietLog(int, const char*, void*) {}
 void SilenceFluidLog() {
   static const bool done = [] {
     for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-      fluid_set_log_function(level, QuietLog, nullptr);
+      F().fluid_set_log_function(level, QuietLog, nullptr);
     return true;
   }();
   (void)done;
@@ -51,6 +57,11 @@ bool SynthRenderer::Open(const std::string& soundfont, double sampleRate,
   Close();
   error_.clear();
 #if defined(TAKTOR_HAVE_FLUIDSYNTH)
+  std::string why;
+  if (Fluid(&why) == nullptr) {
+    error_ = why;
+    return false;
+  }
   SilenceFluidLog();
   if (soundfont.empty()) {
     error_ = "no SoundFont";
@@ -58,42 +69,42 @@ bool SynthRenderer::Open(const std::string& soundfont, double sampleRate,
   }
   // Only files that are SoundFonts reach the loader: handing it anything else makes the
   // libraries behind it print their own assertion messages.
-  if (!fluid_is_soundfont(soundfont.c_str())) {
+  if (!F().fluid_is_soundfont(soundfont.c_str())) {
     error_ = "not a SoundFont: " + soundfont;
     return false;
   }
-  settings_ = new_fluid_settings();
+  settings_ = F().new_fluid_settings();
   if (!settings_) {
     error_ = "cannot create synth settings";
     return false;
   }
-  if (fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate) != FLUID_OK) {
+  if (F().fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate) != FLUID_OK) {
     error_ = "sample rate not supported";
     Close();
     return false;
   }
   // FluidSynth's default gain of 0.2 leaves a General MIDI arrangement around -27 dB RMS; 0.4
   // brings it to the level of a hardware module and still keeps headroom for dense songs.
-  if (fluid_settings_setnum(settings_, "synth.gain", kSynthGain) != FLUID_OK) {
+  if (F().fluid_settings_setnum(settings_, "synth.gain", kSynthGain) != FLUID_OK) {
     error_ = "gain not supported";
     Close();
     return false;
   }
-  if (fluid_settings_setint(settings_, "synth.threadsafe-api", options.threadSafe ? 1 : 0) !=
+  if (F().fluid_settings_setint(settings_, "synth.threadsafe-api", options.threadSafe ? 1 : 0) !=
           FLUID_OK ||
-      fluid_settings_setint(settings_, "synth.polyphony", options.polyphony) != FLUID_OK ||
-      fluid_settings_setint(settings_, "synth.cpu-cores", options.cpuCores) != FLUID_OK) {
+      F().fluid_settings_setint(settings_, "synth.polyphony", options.polyphony) != FLUID_OK ||
+      F().fluid_settings_setint(settings_, "synth.cpu-cores", options.cpuCores) != FLUID_OK) {
     error_ = "synth options not supported";
     Close();
     return false;
   }
-  synth_ = new_fluid_synth(settings_);
+  synth_ = F().new_fluid_synth(settings_);
   if (!synth_) {
     error_ = "cannot create the synth";
     Close();
     return false;
   }
-  if (fluid_synth_sfload(synth_, soundfont.c_str(), 1) == FLUID_FAILED) {
+  if (F().fluid_synth_sfload(synth_, soundfont.c_str(), 1) == FLUID_FAILED) {
     error_ = "cannot load SoundFont " + soundfont;
     Close();
     return false;
@@ -111,8 +122,8 @@ bool SynthRenderer::Open(const std::string& soundfont, double sampleRate,
 void SynthRenderer::Close() {
 #if defined(TAKTOR_HAVE_FLUIDSYNTH)
   StopAudio();
-  if (synth_) delete_fluid_synth(synth_);
-  if (settings_) delete_fluid_settings(settings_);
+  if (synth_) F().delete_fluid_synth(synth_);
+  if (settings_) F().delete_fluid_settings(settings_);
 #endif
   synth_ = nullptr;
   settings_ = nullptr;
@@ -127,7 +138,7 @@ void SynthRenderer::Send(const uint8_t* msg, size_t n) {
     if (status == 0xF0) {
       SendSysEx(msg, n);
     } else if (status == 0xFF) {
-      fluid_synth_system_reset(synth_);
+      F().fluid_synth_system_reset(synth_);
     }
     return;  // other system messages mean nothing to a sound module
   }
@@ -138,29 +149,29 @@ void SynthRenderer::Send(const uint8_t* msg, size_t n) {
   const int d2 = needed == 3 ? (msg[2] & 0x7F) : 0;
   switch (status & 0xF0) {
     case 0x80:
-      fluid_synth_noteoff(synth_, channel, d1);
+      F().fluid_synth_noteoff(synth_, channel, d1);
       break;
     case 0x90:
       if (d2 == 0) {
-        fluid_synth_noteoff(synth_, channel, d1);
+        F().fluid_synth_noteoff(synth_, channel, d1);
       } else {
-        fluid_synth_noteon(synth_, channel, d1, d2);
+        F().fluid_synth_noteon(synth_, channel, d1, d2);
       }
       break;
     case 0xA0:
-      fluid_synth_key_pressure(synth_, channel, d1, d2);
+      F().fluid_synth_key_pressure(synth_, channel, d1, d2);
       break;
     case 0xB0:
-      fluid_synth_cc(synth_, channel, d1, d2);
+      F().fluid_synth_cc(synth_, channel, d1, d2);
       break;
     case 0xC0:
-      fluid_synth_program_change(synth_, channel, d1);
+      F().fluid_synth_program_change(synth_, channel, d1);
       break;
     case 0xD0:
-      fluid_synth_channel_pressure(synth_, channel, d1);
+      F().fluid_synth_channel_pressure(synth_, channel, d1);
       break;
     case 0xE0:
-      fluid_synth_pitch_bend(synth_, channel, d1 | (d2 << 7));
+      F().fluid_synth_pitch_bend(synth_, channel, d1 | (d2 << 7));
       break;
   }
 #else
@@ -175,14 +186,14 @@ void SynthRenderer::SendSysEx(const uint8_t* msg, size_t n) {
   if (IsGsReset(msg, n) || IsGmSystemOn(msg, n)) {
     // A module answering either message returns to its power-on state: every channel's program,
     // bank, controllers and pitch bend, the drum channel on 10, and no sound left playing.
-    fluid_synth_system_reset(synth_);
+    F().fluid_synth_system_reset(synth_);
     return;
   }
   // Everything else (tuning, GS parameters FluidSynth knows) goes to FluidSynth, without the
   // F0 and F7 framing.
   int handled = 0;
-  fluid_synth_sysex(synth_, reinterpret_cast<const char*>(msg + 1), static_cast<int>(n - 2),
-                    nullptr, nullptr, &handled, 0);
+  F().fluid_synth_sysex(synth_, reinterpret_cast<const char*>(msg + 1), static_cast<int>(n - 2),
+                        nullptr, nullptr, &handled, 0);
 #else
   (void)msg;
   (void)n;
@@ -196,8 +207,8 @@ void SynthRenderer::Render(int16_t* interleavedStereo, size_t frames) {
     constexpr size_t kChunk = 1 << 16;
     while (frames > 0) {
       const size_t n = frames < kChunk ? frames : kChunk;
-      if (fluid_synth_write_s16(synth_, static_cast<int>(n), interleavedStereo, 0, 2,
-                                interleavedStereo, 1, 2) != FLUID_OK) {
+      if (F().fluid_synth_write_s16(synth_, static_cast<int>(n), interleavedStereo, 0, 2,
+                                    interleavedStereo, 1, 2) != FLUID_OK) {
         std::memset(interleavedStereo, 0, n * 2 * sizeof(int16_t));
       }
       interleavedStereo += 2 * n;
@@ -211,7 +222,7 @@ void SynthRenderer::Render(int16_t* interleavedStereo, size_t frames) {
 
 int SynthRenderer::ActiveVoices() const {
 #if defined(TAKTOR_HAVE_FLUIDSYNTH)
-  if (synth_) return fluid_synth_get_active_voice_count(synth_);
+  if (synth_) return F().fluid_synth_get_active_voice_count(synth_);
 #endif
   return 0;
 }
@@ -220,12 +231,12 @@ bool SynthRenderer::StartAudio(const std::string& driver) {
 #if defined(TAKTOR_HAVE_FLUIDSYNTH)
   StopAudio();
   if (!synth_) return false;
-  if (fluid_settings_setstr(settings_, "audio.driver", driver.c_str()) != FLUID_OK) {
+  if (F().fluid_settings_setstr(settings_, "audio.driver", driver.c_str()) != FLUID_OK) {
     error_ = "audio driver " + driver + " not available";
     return false;
   }
-  if (driver == "jack") fluid_settings_setint(settings_, "audio.jack.autoconnect", 1);
-  audio_ = new_fluid_audio_driver(settings_, synth_);
+  if (driver == "jack") F().fluid_settings_setint(settings_, "audio.jack.autoconnect", 1);
+  audio_ = F().new_fluid_audio_driver(settings_, synth_);
   if (!audio_) {
     error_ = "audio driver " + driver + " does not open";
     return false;
@@ -239,7 +250,7 @@ bool SynthRenderer::StartAudio(const std::string& driver) {
 
 void SynthRenderer::StopAudio() {
 #if defined(TAKTOR_HAVE_FLUIDSYNTH)
-  if (audio_) delete_fluid_audio_driver(audio_);
+  if (audio_) F().delete_fluid_audio_driver(audio_);
 #endif
   audio_ = nullptr;
 }

@@ -266,6 +266,22 @@ TEST(CliExportMid, MaxMinutesCutsAndReleasesEverySoundingNote) {
   }
 }
 
+// An export makes no sound: the synth's library, and the audio libraries behind it, stay
+// unloaded (the dynamic loader lists every file it opens under LD_DEBUG=files).
+TEST(CliExportMid, LoadsNoSynthLibrary) {
+  SongBuilder song;
+  song.Timebase(48).Tempo(120);
+  song.Track(0).Channel(0).Events({Note(60, 24, 12, 100)});
+  const std::string folder = FreshFolder("mid-libraries");
+  const CliRun run = RunCli({"export", song.WriteTemp("libraries"), "-o", folder + "/out.mid"},
+                            {{"TAKTOR_CONFIG_DIR", folder}, {"LD_DEBUG", "files"}});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_NE(run.err.find("libTaktorPlatform"), std::string::npos) << "the loader listed nothing";
+  for (const char* library : {"libfluidsynth", "libpulse", "libSDL2", "libX11"}) {
+    EXPECT_EQ(run.err.find(library), std::string::npos) << library << " was loaded";
+  }
+}
+
 TEST(CliExportMid, RefusesSongsAndBadArguments) {
   SongBuilder song;
   song.Track(0).Events({Note(60, 24, 12, 100)});
