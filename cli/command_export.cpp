@@ -6,14 +6,23 @@
 #include "cli/arg_parse.h"
 #include "cli/commands.h"
 #include "cli/engine_session.h"
-#include "cli/mid_export.h"
+#include "cli/option_table.h"
 #include "cli/result_text.h"
 #include "cli/usage.h"
-#include "cli/wav_export.h"
+#include "engine/render/mid_export.h"
+#include "engine/render/wav_export.h"
 #include "taktor/taktor_ex.h"
 
 namespace taktor::cli {
 namespace {
+
+using render::ExportMid;
+using render::ExportWav;
+using render::MidExportResult;
+using render::OfflineOptions;
+using render::OfflineResult;
+using render::WavExportResult;
+using render::WavOptions;
 
 struct ExportArgs {
   std::string song;
@@ -39,50 +48,55 @@ constexpr double kMaxMinutesLimit = 24 * 60;
 bool Parse(const Args& args, ExportArgs& e) {
   double maxMinutes = 20;
   std::string wavOnly;  // the last option given that only a WAV export uses
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) {
-        return Usage(a + " needs a value");
-      }
-      out = args[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "-o" || a == "--output") {
-      if (!value(e.out)) return false;
-    } else if (a == "--resets") {
-      e.render.resets = true;
-    } else if (const auto bit = ResetOptionMask(a)) {
-      // Naming a reset asks for the pre-roll that sends it.
-      e.render.resets = true;
-      e.mask |= *bit;
-    } else if (a == "--max-minutes") {
-      if (!value(v)) return false;
-      auto n = ParseWholeNumber(v);
-      if (!n || *n <= 0 || *n > kMaxMinutesLimit) {
-        return Usage("--max-minutes wants a number of minutes above 0 and up to 1440, not '" + v +
-                     "'");
-      }
-      maxMinutes = *n;
-    } else if (a == "--soundfont") {
-      if (!value(e.wav.soundfont)) return false;
-      wavOnly = a;
-    } else if (a == "--fade") {
-      wavOnly = a;
-      if (!value(v)) return false;
-      auto n = ParseWholeNumber(v);
-      if (!n || *n > kMaxMinutesLimit * 60) {
-        return Usage("--fade wants a number of seconds, not '" + v + "'");
-      }
-      e.wav.fadeSeconds = *n;
-    } else if (!a.empty() && a[0] == '-') {
-      return Usage("unknown option " + a);
-    } else if (e.song.empty()) {
-      e.song = a;
-    } else {
-      return Usage("one song at a time ('" + a + "' is one too many)");
+  auto taken = [] { return std::string(); };
+  std::vector<Option> table = {
+      {"--output", "-o", true,
+       [&](const std::string& v) {
+         e.out = v;
+         return taken();
+       }},
+      {"--resets", nullptr, false,
+       [&](const std::string&) {
+         e.render.resets = true;
+         return taken();
+       }},
+      {"--max-minutes", nullptr, true,
+       [&](const std::string& v) {
+         auto n = ParseWholeNumber(v);
+         if (!n || *n <= 0 || *n > kMaxMinutesLimit) {
+           return "--max-minutes wants a number of minutes above 0 and up to 1440, not '" + v + "'";
+         }
+         maxMinutes = *n;
+         return taken();
+       }},
+      {"--soundfont", nullptr, true,
+       [&](const std::string& v) {
+         e.wav.soundfont = v;
+         wavOnly = "--soundfont";
+         return taken();
+       }},
+      {"--fade", nullptr, true,
+       [&](const std::string& v) {
+         wavOnly = "--fade";
+         auto n = ParseWholeNumber(v);
+         if (!n || *n > kMaxMinutesLimit * 60) {
+           return "--fade wants a number of seconds, not '" + v + "'";
+         }
+         e.wav.fadeSeconds = *n;
+         return taken();
+       }},
+  };
+  // Naming a reset asks for the pre-roll that sends it.
+  AddResetOptions(table, &e.mask, [&] { e.render.resets = true; });
+  const bool parsed = ParseOptions(Command::kExport, args, table, [&](const std::string& song) {
+    if (!e.song.empty()) {
+      return "one song at a time ('" + song + "' is one too many)";
     }
+    e.song = song;
+    return taken();
+  });
+  if (!parsed) {
+    return false;
   }
   if (e.song.empty() || e.out.empty()) {
     return Usage("a song and -o OUT.mid|OUT.wav are needed");

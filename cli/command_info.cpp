@@ -1,26 +1,22 @@
 // `taktor-cli info FILE...`: what a song holds, read through the engine's own loader.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
 #include "cli/engine_session.h"
 #include "cli/result_text.h"
-#include "cli/song_text.h"
 #include "cli/terminal_text.h"
 #include "cli/usage.h"
-#include "engine/engine_state.h"
+#include "engine/render/song_view.h"
 #include "player/core/shell/cp932_to_utf8.h"
 #include "taktor/taktor_ex.h"
 
 namespace taktor::cli {
 namespace {
 
-using engine::g_engine;
 using player::Cp932ToUtf8;
-
-constexpr size_t kCommentOffset = 8;
-constexpr size_t kCommentSize = 36;
 
 // The text as the terminal should show it, without blanks at its end (control characters
 // there became blanks).
@@ -48,19 +44,11 @@ std::string KeyShiftText(uint8_t keyByte) {
   return std::to_string(shift);
 }
 
-// Events of a track, not counting its end.
-int EventCount(const uint8_t* track) {
-  uint16_t size = engine::ReadU16(track);
-  return size >= engine::kMinTrackSize ? static_cast<int>((size - engine::kTrackHeaderSize) / 4) - 1
-                                       : 0;
-}
-
-void PrintTrack(int t, const uint8_t* track) {
-  const std::string comment =
-      Decoded(TrimField(reinterpret_cast<const char*>(track) + kCommentOffset, kCommentSize));
+void PrintTrack(int t, const render::TrackView& track) {
+  const std::string comment = Decoded(track.comment);
   std::printf("  track %2d: channel %-5s key shift %-5s step shift %4d  %5d events%s%s%s\n", t + 1,
-              ChannelText(track[4]).c_str(), KeyShiftText(track[5]).c_str(),
-              static_cast<int8_t>(track[6]), EventCount(track), (track[7] & 1) ? "  muted" : "",
+              ChannelText(track.channelByte).c_str(), KeyShiftText(track.keyByte).c_str(),
+              track.stepShift, track.eventCount, track.muted ? "  muted" : "",
               comment.empty() ? "" : "  ", comment.c_str());
 }
 
@@ -81,29 +69,26 @@ std::string TrackNumbers(const std::vector<int>& tracks) {
   return text;
 }
 
-void PrintSong(const std::string& path) {
-  const uint8_t* header = g_engine.songBlock->header;
-  const char* text = reinterpret_cast<const char*>(header);
+void PrintSong(const std::string& path, const render::SongView& song) {
   uint32_t lengthMs = 0;
-  TaktorGetLong(EngineSession::kClient, 0x4012, &lengthMs);
+  TaktorGetLong(EngineSession::kClient, PROP_SONG_LENGTH_MS, &lengthMs);
   std::printf("%s\n", path.c_str());
-  std::printf("  title:     %s\n",
-              Decoded(TrimField(text + engine::kTitleOffset, engine::kTitleSize)).c_str());
-  for (const std::string& line : MemoLines(text + engine::kMemoOffset)) {
+  std::printf("  title:     %s\n", Decoded(song.title).c_str());
+  for (const std::string& line : song.memoLines) {
     std::printf("  memo:      %s\n", Decoded(line).c_str());
   }
-  std::printf("  timebase:  %u\n", g_engine.timebase);
-  std::printf("  tempo:     %u\n", header[engine::kTempoOffset]);
-  std::printf("  play bias: %u\n", header[engine::kPlayBiasOffset]);
+  std::printf("  timebase:  %u\n", song.timebase);
+  std::printf("  tempo:     %u\n", song.tempo);
+  std::printf("  play bias: %u\n", song.playBias);
   std::printf("  length:    %u:%02u\n", lengthMs / 60000, (lengthMs / 1000) % 60);
   // Tracks without events are only counted: a song often uses a few of its 18.
   std::vector<int> empty;
-  for (int t = 0; t < engine::kTrackCount; ++t) {
-    const uint8_t* track = g_engine.songBlock->trackSlots[t].pointer;
-    if (track && EventCount(track) > 0) {
-      PrintTrack(t, track);
+  for (size_t t = 0; t < song.tracks.size(); ++t) {
+    const render::TrackView& track = song.tracks[t];
+    if (track.present && track.eventCount > 0) {
+      PrintTrack(static_cast<int>(t), track);
     } else {
-      empty.push_back(t);
+      empty.push_back(static_cast<int>(t));
     }
   }
   if (!empty.empty()) {
@@ -130,14 +115,15 @@ int RunInfo(const Args& args) {
   int status = 0;
   for (const std::string& path : args) {
     int16_t result = TaktorLoad(EngineSession::kClient, path.c_str());
-    if (result != 0 || g_engine.songBlock == nullptr) {
+    const std::optional<render::SongView> song = result == 0 ? render::LoadedSong() : std::nullopt;
+    if (!song) {
       std::fprintf(stderr, "%s: refused: %s\n", path.c_str(),
                    LoadRefusalText(path, result).c_str());
       std::fflush(stdout);
       status = 1;
       continue;
     }
-    PrintSong(path);
+    PrintSong(path, *song);
     std::fflush(stdout);
   }
   return status;

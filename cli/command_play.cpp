@@ -15,14 +15,15 @@
 #include "cli/arg_parse.h"
 #include "cli/commands.h"
 #include "cli/engine_session.h"
+#include "cli/option_table.h"
 #include "cli/port_choice.h"
 #include "cli/result_text.h"
-#include "cli/song_text.h"
 #include "cli/status_line.h"
 #include "cli/stop_signals.h"
 #include "cli/terminal_keys.h"
 #include "cli/terminal_text.h"
 #include "cli/usage.h"
+#include "engine/render/song_text.h"
 #include "player/core/queue/play_queue.h"
 #include "player/core/queue/queue_file.h"
 #include "player/core/queue/song_end_rule.h"
@@ -34,6 +35,8 @@ namespace taktor::cli {
 namespace {
 
 using player::Cp932ToUtf8;
+using render::MemoLines;
+using render::TrimField;
 
 constexpr uint16_t kClient = EngineSession::kClient;
 constexpr uint32_t kRestartAfterMs = 2000;  // 'p' later than this restarts the song
@@ -50,46 +53,45 @@ struct PlayArgs {
   std::vector<std::string> files;
 };
 
-bool Usage(const std::string& message) {
-  UsageError(Command::kPlay, message);
-  return false;
-}
-
 bool Parse(const Args& args, PlayArgs& p) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) {
-        return Usage(a + " needs a value");
-      }
-      out = args[++i];
-      return true;
+  auto port = [&p](int n) {
+    return [&p, n](const std::string& v) {
+      p.ports.device[n] = v;
+      return std::string();
     };
-    std::string v;
-    if (a == "--port-a" || a == "--port-b") {
-      if (!value(p.ports.device[a == "--port-a" ? 0 : 1])) return false;
-    } else if (const auto bit = ResetOptionMask(a)) {
-      p.ports.resetMaskGiven = true;
-      p.ports.resetMask |= *bit;
-    } else if (a == "--tempo") {
-      if (!value(v)) return false;
-      auto bpm = ParseWholeInt(v);
-      if (!bpm || *bpm < 1 || *bpm > 0xFFFF) {
-        return Usage("--tempo wants beats per minute, not '" + v + "'");
-      }
-      p.tempo = static_cast<uint16_t>(*bpm);
-    } else if (a == "--memo") {
-      p.memo = true;
-    } else if (a == "--repeat") {
-      p.repeat = true;
-    } else if (!a.empty() && a[0] == '-') {
-      return Usage("unknown option " + a);
-    } else {
-      p.files.push_back(a);
-    }
+  };
+  auto flag = [](bool& out) {
+    return [&out](const std::string&) {
+      out = true;
+      return std::string();
+    };
+  };
+  std::vector<Option> table = {
+      {"--port-a", nullptr, true, port(0)},
+      {"--port-b", nullptr, true, port(1)},
+      {"--tempo", nullptr, true,
+       [&p](const std::string& v) {
+         auto bpm = ParseWholeInt(v);
+         if (!bpm || *bpm < 1 || *bpm > 0xFFFF) {
+           return "--tempo wants beats per minute, not '" + v + "'";
+         }
+         p.tempo = static_cast<uint16_t>(*bpm);
+         return std::string();
+       }},
+      {"--memo", nullptr, false, flag(p.memo)},
+      {"--repeat", nullptr, false, flag(p.repeat)},
+  };
+  AddResetOptions(table, &p.ports.resetMask, [&p] { p.ports.resetMaskGiven = true; });
+  const bool parsed = ParseOptions(Command::kPlay, args, table, [&p](const std::string& file) {
+    p.files.push_back(file);
+    return std::string();
+  });
+  if (!parsed) {
+    return false;
   }
   if (p.files.empty()) {
-    return Usage("no song given");
+    UsageError(Command::kPlay, "no song given");
+    return false;
   }
   return true;
 }

@@ -36,9 +36,9 @@
 
 #include "bench/export/bench_songs.h"
 #include "cli/engine_session.h"
-#include "cli/mid_export.h"
-#include "cli/wav_export.h"
 #include "engine/engine_state.h"
+#include "engine/render/mid_export.h"
+#include "engine/render/wav_export.h"
 #include "engine/sequencer/interpreter.h"
 #include "engine/song/song_loader.h"
 #include "engine/song/song_prepare.h"
@@ -95,7 +95,7 @@ void InterpreterOnly(const std::string& path) {
 }
 
 // The synth as the .wav export builds it, rendering `seconds` of silence in large blocks.
-void Silence(const std::string& soundfont, const taktor::cli::WavOptions& wav, double seconds) {
+void Silence(const std::string& soundfont, const taktor::render::WavOptions& wav, double seconds) {
   taktor::platform::SynthRenderer synth;
   if (!synth.Open(soundfont, kRate, wav.synth)) Fail(synth.Error());
   std::vector<int16_t> block(8192 * 2);
@@ -104,8 +104,8 @@ void Silence(const std::string& soundfont, const taktor::cli::WavOptions& wav, d
   }
 }
 
-taktor::cli::WavOptions ExportOptions(const std::string& soundfont) {
-  taktor::cli::WavOptions wav;
+taktor::render::WavOptions ExportOptions(const std::string& soundfont) {
+  taktor::render::WavOptions wav;
   wav.soundfont = soundfont;
   if (const char* v = std::getenv("TAKTOR_BENCH_CORES")) wav.synth.cpuCores = std::atoi(v);
   if (const char* v = std::getenv("TAKTOR_BENCH_POLYPHONY")) wav.synth.polyphony = std::atoi(v);
@@ -113,9 +113,9 @@ taktor::cli::WavOptions ExportOptions(const std::string& soundfont) {
 }
 
 std::vector<int16_t> ExportSamples(const std::string& song, const std::string& out,
-                                   const taktor::cli::OfflineOptions& options,
-                                   const taktor::cli::WavOptions& wav) {
-  if (!taktor::cli::ExportWav(song, out, options, wav).written) Fail("the .wav export failed");
+                                   const taktor::render::OfflineOptions& options,
+                                   const taktor::render::WavOptions& wav) {
+  if (!taktor::render::ExportWav(song, out, options, wav).written) Fail("the .wav export failed");
   std::ifstream in(out, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<int16_t> samples(bytes.size() > 44 ? (bytes.size() - 44) / 2 : 0);
@@ -150,18 +150,18 @@ void Compare(const char* what, const std::vector<int16_t>& reference,
 
 void QualityCheck(const std::string& song, const std::string& soundfont,
                   const std::string& folder) {
-  taktor::cli::OfflineOptions options;
+  taktor::render::OfflineOptions options;
   options.maxUs = 60'000'000;
-  taktor::cli::WavOptions wav = ExportOptions(soundfont);
+  taktor::render::WavOptions wav = ExportOptions(soundfont);
   std::printf(
       "sound of the export settings (the arrangement up to its first minute, against %d voices "
       "on %d threads):\n",
       wav.synth.polyphony, wav.synth.cpuCores);
   std::vector<int16_t> reference = ExportSamples(song, folder + "/ref.wav", options, wav);
-  taktor::cli::WavOptions more = wav;
+  taktor::render::WavOptions more = wav;
   more.synth.polyphony = 256;
   Compare("256 voices", reference, ExportSamples(song, folder + "/more.wav", options, more));
-  taktor::cli::WavOptions single = wav;
+  taktor::render::WavOptions single = wav;
   single.synth.cpuCores = 1;
   Compare("one render thread", reference,
           ExportSamples(song, folder + "/single.wav", options, single));
@@ -183,25 +183,25 @@ Speeds Measure(const char* title, const std::string& song, const taktor::bench::
       "bends/s\n",
       title, f.seconds / 60, f.channels, f.noteOns / f.seconds, f.controllers / f.seconds,
       f.pitchBends / f.seconds);
-  taktor::cli::OfflineOptions options;
+  taktor::render::OfflineOptions options;
   options.maxUs = static_cast<int64_t>((f.seconds + 60) * 1e6);
-  taktor::cli::WavOptions wav = ExportOptions(soundfont);
+  taktor::render::WavOptions wav = ExportOptions(soundfont);
 
   Report("interpreter only", PerRun([&] { InterpreterOnly(song); }, 1.0), f.seconds);
   Report("synth, silence", PerRun([&] { Silence(soundfont, wav, f.seconds); }, 1.0), f.seconds);
   double mid = PerRun(
       [&] {
-        if (!taktor::cli::ExportMid(song, folder + "/song.mid", options).written) {
+        if (!taktor::render::ExportMid(song, folder + "/song.mid", options).written) {
           Fail("the .mid export failed");
         }
       },
       1.0);
   Report(".mid export", mid, f.seconds);
-  taktor::cli::WavExportResult r;
+  taktor::render::WavExportResult r;
   const double cpuBefore = CpuSeconds();
   double seconds = PerRun(
       [&] {
-        r = taktor::cli::ExportWav(song, folder + "/song.wav", options, wav);
+        r = taktor::render::ExportWav(song, folder + "/song.wav", options, wav);
         if (!r.written) Fail("the .wav export failed: " + r.error);
       },
       0.0);

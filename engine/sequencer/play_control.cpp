@@ -14,6 +14,7 @@
 #include "engine/engine_state.h"
 #include "engine/sequencer/interpreter.h"
 #include "engine/sequencer/output_ring.h"
+#include "engine/sequencer/play_start.h"
 #include "engine/sequencer/reset.h"
 #include "engine/smpu/smpu_path.h"
 #include "engine/song/song_loader.h"
@@ -89,16 +90,6 @@ int16_t OpenDevices(int16_t count) {
   return 0;
 }
 
-void CopyOptions() {
-  const uint32_t mask = g_engine.optionMask;
-  g_engine.useNoteOffMsg8nxx40 = (mask & OPT_NOTE_OFF_8N) != 0 ? 1 : 0;
-  g_engine.sendAllNoteOff = (mask & OPT_ALL_NOTES_OFF) != 0 ? 1 : 0;
-  g_engine.sendActiveSensing = (mask & OPT_ACTIVE_SENSING) != 0 ? 1 : 0;
-  g_engine.retriggerMode = (mask & OPT_RETRIGGER) != 0 ? 1 : 0;
-  g_engine.noteOffStatus = g_engine.useNoteOffMsg8nxx40 != 0 ? 0x80 : 0x90;
-  g_engine.noteOffVelocity = g_engine.useNoteOffMsg8nxx40 != 0 ? 0x40 : 0x00;
-}
-
 }  // namespace
 
 void StopPlayback() {
@@ -126,11 +117,9 @@ void WaitUntilStopped() {
 }
 
 int16_t StartMmePlayback() {
-  PrepareSong();
-  ResetToRing(RESET_START, 0);
-  ResetToRing(RESET_CC_VOLUME, 127);
-  RingPut1(0, REC_PREROLL_END);
-  RingPut1(1, REC_PREROLL_END);
+  PlayStart start;
+  start.ports = OpenResetPorts();
+  StartPlay(start);
   for (int i = 0; i < kPreFillInstants && FillStep() != 0; ++i) {
   }
   platform::TimerService& timer = platform::CurrentTimer();
@@ -166,8 +155,8 @@ int16_t PlayControlPlay(bool smpuPorts, int16_t count) {
     StopPlayback();
     WaitUntilStopped();
   }
-  CopyOptions();
   if (smpuPorts) {
+    ApplyPlayOptions();
     g_engine.smpuActive = 1;
     return StartSmpuPlayback();
   }

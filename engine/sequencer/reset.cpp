@@ -13,7 +13,6 @@
 namespace taktor::engine {
 namespace {
 
-using reset_detail::PortHasOwnDevice;
 using reset_detail::PortWants;
 
 constexpr uint16_t kBufferSize = 1024;
@@ -96,6 +95,16 @@ class ImmediateSender {
 
 }  // namespace
 
+ResetPorts OpenResetPorts() {
+  const uint16_t a = g_engine.midiOutHandle[0];
+  const uint16_t b = g_engine.midiOutHandle[1];
+  ResetPorts ports;
+  ports.hasDevice[0] = a != 0;
+  ports.hasDevice[1] = b != 0;
+  ports.bSharesA = b != 0 && b == a;
+  return ports;
+}
+
 int16_t ResetNow(uint32_t items, int16_t value) {
   // Allocated per call: this runs on the application's thread only, never on the timer's.
   std::unique_ptr<platform::MidiHeader> header(new (std::nothrow) platform::MidiHeader());
@@ -103,8 +112,9 @@ int16_t ResetNow(uint32_t items, int16_t value) {
   if (!header || !buffer) {
     return ERR_LOCK_FAILED;
   }
+  const ResetPorts ports = OpenResetPorts();
   for (int port = 0; port < 2; ++port) {
-    if (!PortHasOwnDevice(port)) {
+    if (!ports.Takes(port)) {
       continue;
     }
     ImmediateSender sender(g_engine.midiOutHandle[port], header.get(), buffer.get());

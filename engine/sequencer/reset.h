@@ -32,11 +32,21 @@ constexpr uint32_t RESET_START = 0xFFFFFFBFu;
 constexpr uint32_t RESET_STOP = 0xFFFFFFB9u;
 constexpr int16_t kRememberedValue = -1;
 
+// Which ports the reset messages go to: a port without a device gets none, and neither does
+// port B when it shares port A's device (port A's messages serve both).
+struct ResetPorts {
+  bool hasDevice[2] = {false, false};
+  bool bSharesA = false;
+  bool Takes(int port) const { return hasDevice[port] && !(port == 1 && bSharesA); }
+};
+// The facts of the devices open now.
+ResetPorts OpenResetPorts();
+
 // Sends n bytes as one long message and returns once the device is done with them.
 void SendLongMessage(uint16_t device, platform::MidiHeader* header, const uint8_t* bytes,
                      uint32_t n);
 // Appends the messages to both rings as pre-roll records (right after preparation).
-void ResetToRing(uint32_t items, int16_t value);
+void ResetToRing(uint32_t items, int16_t value, const ResetPorts& ports);
 // Sends the messages at once through the open devices; 0, or 30011 without buffers.
 int16_t ResetNow(uint32_t items, int16_t value);
 

@@ -103,10 +103,4 @@ void WriteChannelItems(Sink& sink, int port, uint32_t items, int16_t value) {
   }
 }
 
-// True when `port` takes part: its device is open and not already served by port A.
-inline bool PortHasOwnDevice(int port) {
-  const uint16_t handle = g_engine.midiOutHandle[port];
-  return handle != 0 && !(port == 1 && handle == g_engine.midiOutHandle[0]);
-}
-
 }  // namespace taktor::engine::reset_detail

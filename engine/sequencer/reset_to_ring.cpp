@@ -12,7 +12,6 @@
 namespace taktor::engine {
 namespace {
 
-using reset_detail::PortHasOwnDevice;
 using reset_detail::PortWants;
 
 // Pauses after the messages that make an instrument busy for a while, and after the rest.
@@ -91,7 +90,7 @@ struct PortMessage {
 
 }  // namespace
 
-void ResetToRing(uint32_t items, int16_t value) {
+void ResetToRing(uint32_t items, int16_t value, const ResetPorts& ports) {
   const PortMessage portMessages[] = {
       {RESET_SYSTEM, reset_detail::kSystemReset, sizeof(reset_detail::kSystemReset)},
       {RESET_ITEM_GM, reset_detail::kGmSystemOn, sizeof(reset_detail::kGmSystemOn)},
@@ -99,7 +98,7 @@ void ResetToRing(uint32_t items, int16_t value) {
   };
   uint32_t delayMs[2] = {0, 0};
   for (int port = 0; port < 2; ++port) {
-    if (!PortHasOwnDevice(port) || g_engine.outputRing[port] == nullptr) {
+    if (!ports.Takes(port) || g_engine.outputRing[port] == nullptr) {
       continue;
     }
     RingBlockWriter block(*g_engine.outputRing[port]);

@@ -9,6 +9,7 @@
 #include "engine/sequencer/block_tracking.h"
 #include "engine/sequencer/interpreter.h"
 #include "engine/sequencer/reset.h"
+#include "engine/sequencer/ring_reader.h"
 #include "engine/song/song_prepare.h"
 #include "platform/clock.h"
 #include "platform/notify.h"
@@ -76,99 +77,12 @@ bool EndOfStream() {
   return false;
 }
 
-uint16_t Advance(uint16_t read, uint32_t n) {
-  return static_cast<uint16_t>((read + n) % kRingDataSize);
-}
-
-// Sends the block at `read` to the port's device straight from the ring, without a copy, and
-// moves `read` past it. False for a damaged record whose length runs past the ring's end.
-bool DeliverBlock(int port, const OutputRing& ring, uint16_t& read) {
-  const uint16_t n = ReadU16(ring.data + read + 1);
-  if (read + kBlockHeaderSize + n > kRingDataSize) {
-    return false;  // a record is never split at the ring's end
-  }
-  if (n > 0) {
-    SendLongMessage(g_engine.midiOutHandle[port], g_engine.midiHeaderBlock,
-                    ring.data + read + kBlockHeaderSize, n);
-  }
-  read = Advance(read, kBlockHeaderSize + n);
-  return true;
-}
-
 uint32_t RecomputeUsPerTick() {
   const uint16_t tempo = g_engine.songTempo.load();
   const uint32_t us = UsPerTickForRatio(g_engine.tempoRatio.load(), tempo, g_engine.timebase);
   g_engine.usPerTick.store(us);
   g_engine.tempoInUse = tempo;
   return us;
-}
-
-// The reset pre-roll, timed in milliseconds. Its blocks are not tracked.
-void PreRollPass(uint32_t now) {
-  const auto elapsed = static_cast<int32_t>(now - g_engine.lastTime);
-  for (int port = 0; port < 2; ++port) {
-    OutputRing& ring = *g_engine.outputRing[port];
-    uint16_t read = ring.read.load(std::memory_order_relaxed);
-    int32_t& countdown = g_engine.portCountdown[port];
-    countdown -= elapsed;
-    bool ended = false;
-    bool portDone = false;
-    while (countdown <= 0 && !portDone && !ended) {
-      if (read == ring.write.load(std::memory_order_acquire)) {
-        ended = true;
-        break;
-      }
-      switch (ring.data[read]) {
-        case REC_PREROLL_DELAY:
-          countdown += ReadU16(ring.data + read + 1);
-          read = Advance(read, 3);
-          break;
-        case REC_PREROLL_END:
-          read = Advance(read, 1);
-          g_engine.preRollDone = 1;
-          portDone = true;
-          break;
-        case REC_MIDI_BLOCK:
-          ended = !DeliverBlock(port, ring, read);
-          break;
-        default:
-          ended = true;
-          break;
-      }
-    }
-    ring.read.store(read, std::memory_order_release);
-    if (ended) {
-      (void)EndOfStream();
-      return;
-    }
-  }
-  if (g_engine.preRollDone != 0) {
-    // The song's first step delay follows at once.
-    g_engine.portCountdown[0] = 1;
-    g_engine.portCountdown[1] = 1;
-  }
-}
-
-// A gradual tempo change moves the ratio one step per tick towards its target.
-void GradualTempo(uint16_t ticks) {
-  int16_t target = g_engine.tempoTarget.load();
-  if (target == 0) {
-    return;
-  }
-  int ratio = g_engine.tempoRatio.load();
-  const int step = g_engine.tempoStep.load();
-  for (uint16_t t = 0; t < ticks; ++t) {
-    const int gap = target - ratio;
-    if (gap <= step && gap >= -step) {
-      ratio = target;
-      target = 0;
-      g_engine.tempoTarget.store(0);
-      break;
-    }
-    ratio += gap > 0 ? step : -step;
-  }
-  g_engine.tempoRatio.store(static_cast<int16_t>(ratio));
-  RecomputeUsPerTick();
 }
 
 void ApplyTempoRecord(uint8_t ratio, uint8_t perTick) {
@@ -182,49 +96,79 @@ void ApplyTempoRecord(uint8_t ratio, uint8_t perTick) {
   }
 }
 
+// What the records do in real time: blocks go to the port's device straight from the ring,
+// without a copy, and are noted for the tracking pass; tempo and measure records change the
+// engine's state. A dry ring ends the stream: the refill runs after delivery.
+class RealTimeActions final : public RingRecordActions {
+ public:
+  explicit RealTimeActions(DeliveredBlocks* delivered) : delivered_(delivered) {}
+
+  bool Dry(int, uint16_t) override { return false; }
+  void Block(int port, uint16_t at, const uint8_t* bytes, uint16_t n) override {
+    if (n > 0) {
+      SendLongMessage(g_engine.midiOutHandle[port], g_engine.midiHeaderBlock, bytes, n);
+    }
+    if (delivered_ != nullptr && delivered_->count[port] < kMaxBlocksPerCall) {
+      delivered_->offset[port][delivered_->count[port]++] = at;
+    }
+  }
+  void Tempo(uint8_t ratio, uint8_t perTick) override { ApplyTempoRecord(ratio, perTick); }
+  void Measure(uint16_t measure) override { g_engine.currentMeasure.store(measure); }
+
+ private:
+  DeliveredBlocks* delivered_;  // null in the pre-roll, whose blocks are not tracked
+};
+
+// The reset pre-roll, timed in milliseconds. Its blocks are not tracked.
+void PreRollPass(uint32_t now) {
+  const auto elapsed = static_cast<int32_t>(now - g_engine.lastTime);
+  RealTimeActions actions(nullptr);
+  for (int port = 0; port < 2; ++port) {
+    OutputRing& ring = *g_engine.outputRing[port];
+    uint16_t read = ring.read.load(std::memory_order_relaxed);
+    int32_t& countdown = g_engine.portCountdown[port];
+    countdown -= elapsed;
+    const RingReadEnd end = ReadPreRollRecords(port, ring, read, countdown, actions);
+    ring.read.store(read, std::memory_order_release);
+    if (end == RingReadEnd::kPreRollEnd) {
+      g_engine.preRollDone = 1;
+    } else if (end == RingReadEnd::kStreamEnd) {
+      (void)EndOfStream();
+      return;
+    }
+  }
+  if (g_engine.preRollDone != 0) {
+    // The song's first step delay follows at once.
+    g_engine.portCountdown[0] = 1;
+    g_engine.portCountdown[1] = 1;
+  }
+}
+
+// A gradual tempo change moves the ratio one step per tick towards its target.
+void GradualTempo(uint16_t ticks) {
+  int target = g_engine.tempoTarget.load();
+  if (target == 0) {
+    return;
+  }
+  const int ratio =
+      GlideTempoRatio(g_engine.tempoRatio.load(), target, g_engine.tempoStep.load(), ticks);
+  if (target == 0) {
+    g_engine.tempoTarget.store(0);
+  }
+  g_engine.tempoRatio.store(static_cast<int16_t>(ratio));
+  RecomputeUsPerTick();
+}
+
 // The song's records, timed in ticks. The read indices are published only after the tracking
 // pass has read the delivered blocks. True when the stream ended the song in this call.
 bool TimedPass(uint16_t ticks, DeliveredBlocks& delivered, uint16_t read[2]) {
+  RealTimeActions actions(&delivered);
   bool ended = false;
   for (int port = 0; port < 2 && !ended; ++port) {
-    const OutputRing& ring = *g_engine.outputRing[port];
     int32_t& countdown = g_engine.portCountdown[port];
     countdown -= ticks;
-    while (countdown <= 0 && !ended) {
-      const uint16_t at = read[port];
-      if (at == ring.write.load(std::memory_order_acquire)) {
-        ended = true;
-        break;
-      }
-      const uint8_t* record = ring.data + at;
-      switch (record[0]) {
-        case REC_WRAP:
-          read[port] = 0;
-          break;
-        case REC_TEMPO:
-          ApplyTempoRecord(record[1], record[2]);
-          read[port] = Advance(at, 3);
-          break;
-        case REC_STEP_DELAY:
-          countdown += ReadU16(record + 1);
-          read[port] = Advance(at, 3);
-          break;
-        case REC_MIDI_BLOCK:
-          if (!DeliverBlock(port, ring, read[port])) {
-            ended = true;
-          } else if (delivered.count[port] < kMaxBlocksPerCall) {
-            delivered.offset[port][delivered.count[port]++] = at;
-          }
-          break;
-        case REC_MEASURE:
-          g_engine.currentMeasure.store(ReadU16(record + 1));
-          read[port] = Advance(at, 3);
-          break;
-        default:
-          ended = true;
-          break;
-      }
-    }
+    ended = ReadSongRecords(port, *g_engine.outputRing[port], read[port], countdown, actions) ==
+            RingReadEnd::kStreamEnd;
   }
   return ended && EndOfStream();
 }

@@ -1,7 +1,7 @@
 // The .wav export in process: every note sounds from the sample its time falls on (within the
 // synth's 64-frame block), on port A and port B alike and wherever the output buffer happens to
 // be written out, and the render threads do not change a single sample.
-#include "cli/wav_export.h"
+#include "engine/render/wav_export.h"
 
 #include <gtest/gtest.h>
 
@@ -51,11 +51,11 @@ class WavExportTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
-    cli::WavOptions wav;
+    render::WavOptions wav;
     wav.soundfont = soundfont_;
     wav.synth = synth;
     std::string out = folder_ + "/song.wav";
-    cli::WavExportResult r = cli::ExportWav(path, out, cli::OfflineOptions{}, wav);
+    render::WavExportResult r = render::ExportWav(path, out, render::OfflineOptions{}, wav);
     EXPECT_TRUE(r.written) << r.error;
     std::ifstream in(out, std::ios::binary);
     std::vector<char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -112,7 +112,7 @@ TEST_F(WavExportTest, EachHitSoundsFromItsOwnSampleOnEitherPort) {
   song.Timebase(kTimebase).Tempo(kTempo);
   song.Track(0).Channel(0x09).Events(trackA);
   song.Track(1).Channel(0x19).Events(trackB);
-  std::vector<int16_t> s = Export(song, cli::OfflineSynthOptions());
+  std::vector<int16_t> s = Export(song, render::OfflineSynthOptions());
 
   constexpr int kLoud = 2000;
   constexpr int kQuiet = kLoud / 4;
@@ -145,7 +145,7 @@ TEST_F(WavExportTest, RenderThreadsChangeNoSample) {
     }
     song.Track(ch).Channel(static_cast<uint8_t>(ch)).Events(events);
   }
-  platform::SynthOptions one = cli::OfflineSynthOptions();
+  platform::SynthOptions one = render::OfflineSynthOptions();
   one.cpuCores = 1;
   platform::SynthOptions four = one;
   four.cpuCores = 4;

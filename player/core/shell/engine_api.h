@@ -23,6 +23,6 @@ struct EngineApi {
   decltype(&::TaktorOutGetDevCaps) TaktorOutGetDevCaps = nullptr;
 };
 
-extern EngineApi g_engineApi;
+extern EngineApi g_boundApi;
 
 }  // namespace taktor::player

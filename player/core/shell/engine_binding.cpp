@@ -13,7 +13,7 @@
 
 namespace taktor::player {
 
-EngineApi g_engineApi;
+EngineApi g_boundApi;
 
 namespace {
 

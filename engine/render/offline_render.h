@@ -1,8 +1,12 @@
-// Runs the interpreter of real-time playback without a timer: the song is prepared as for a
-// play start, and the records of both output rings are consumed tick by tick exactly as the
-// timer service consumes them (pre-roll delays in ms, step delays, tempo records including
-// gradual changes one step per tick, measure records, MIDI blocks split into messages), but
-// as fast as the machine allows.
+// Offline rendering (export): the interpreter of real-time playback run without a timer. The
+// song starts as a play starts (the same play start), and the records of both output rings are
+// read tick by tick by the same ring reader as the timer service's (pre-roll delays in ms, step
+// delays, tempo records including gradual changes one step per tick, measure records, MIDI
+// blocks split into messages), but as fast as the machine allows.
+//
+// This is the engine's C++ interface for exports, for the terminal front end, the window and
+// the benchmarks. It runs in the caller's process on the caller's thread, on an engine opened
+// there (TaktorOpen) that is not playing.
 //
 // Positions are given as an output tick and a time in microseconds:
 // - with the pre-roll, tick 0 is the first reset message; the pre-roll's milliseconds are
@@ -17,7 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace taktor::cli {
+namespace taktor::render {
 
 struct OfflinePosition {
   uint32_t tick;   // output tick (see above)
@@ -36,6 +40,7 @@ class OfflineSink {
   virtual void TickLength(OfflinePosition at, uint32_t usPerTick) = 0;
 };
 
+// How a song is rendered. Add new choices here, each with a default that keeps today's output.
 struct OfflineOptions {
   bool resets = false;                  // put the play-start reset messages before the song
   uint32_t resetMask[2] = {};           // RESET_GS, RESET_GM, RESET_ALL_CONTROLLERS per port
@@ -53,7 +58,7 @@ struct OfflineResult {
 };
 
 // Loads `path` into the open engine and renders it into `sink`. The engine must be open (its
-// rings are used) and not playing.
+// rings are used) and not playing; the song stays loaded afterwards.
 OfflineResult RenderOffline(const char* path, const OfflineOptions& options, OfflineSink& sink);
 
-}  // namespace taktor::cli
+}  // namespace taktor::render

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-namespace taktor::cli {
+namespace taktor::render {
 
 // The field up to its first NUL, without trailing blanks.
 std::string TrimField(const char* field, size_t size);
 // The 12 memo lines of 28 bytes, each trimmed; trailing empty lines are left out.
 std::vector<std::string> MemoLines(const char* memo);
 
-}  // namespace taktor::cli
+}  // namespace taktor::render

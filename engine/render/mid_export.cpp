@@ -1,18 +1,15 @@
-#include "cli/mid_export.h"
+#include "engine/render/mid_export.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "cli/song_text.h"
-#include "engine/engine_state.h"
+#include "engine/render/song_view.h"
 #include "platform/devices/smf_writer.h"
 
-namespace taktor::cli {
+namespace taktor::render {
 namespace {
-
-using engine::g_engine;
 
 constexpr uint8_t kMetaText = 0x01;
 constexpr uint8_t kMetaSequenceName = 0x03;
@@ -88,11 +85,10 @@ class MidSink : public OfflineSink {
 };
 
 // Title as the sequence name, memo lines as text events: the song's own bytes.
-void WriteSongTexts(platform::SmfWriter& smf) {
-  const char* header = reinterpret_cast<const char*>(g_engine.songBlock->header);
-  std::string title = TrimField(header + engine::kTitleOffset, engine::kTitleSize);
+void WriteSongTexts(platform::SmfWriter& smf, const SongView& song) {
+  const std::string& title = song.title;
   smf.Meta(0, 0, kMetaSequenceName, reinterpret_cast<const uint8_t*>(title.data()), title.size());
-  for (const std::string& line : MemoLines(header + engine::kMemoOffset)) {
+  for (const std::string& line : song.memoLines) {
     smf.Meta(0, 0, kMetaText, reinterpret_cast<const uint8_t*>(line.data()), line.size());
   }
 }
@@ -109,11 +105,11 @@ MidExportResult ExportMid(const std::string& songPath, const std::string& outPat
   }
   platform::SmfWriter smf(result.render.timebase);
   smf.AddTrack();
-  WriteSongTexts(smf);
+  WriteSongTexts(smf, *LoadedSong());
   sink.WriteTempos(smf, result.render.timebase);
   sink.WritePortTracks(smf);
   result.written = smf.WriteFile(outPath, &result.error);
   return result;
 }
 
-}  // namespace taktor::cli
+}  // namespace taktor::render

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "cli/offline_render.h"
+#include "engine/render/offline_render.h"
 
-namespace taktor::cli {
+namespace taktor::render {
 
 struct MidExportResult {
   OfflineResult render;
@@ -18,4 +18,4 @@ struct MidExportResult {
 MidExportResult ExportMid(const std::string& songPath, const std::string& outPath,
                           const OfflineOptions& options);
 
-}  // namespace taktor::cli
+}  // namespace taktor::render

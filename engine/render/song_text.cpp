@@ -1,8 +1,8 @@
-#include "cli/song_text.h"
+#include "engine/render/song_text.h"
 
 #include <cstring>
 
-namespace taktor::cli {
+namespace taktor::render {
 namespace {
 constexpr size_t kMemoLineCount = 12;
 constexpr size_t kMemoLineSize = 28;
@@ -28,4 +28,4 @@ std::vector<std::string> MemoLines(const char* memo) {
   return lines;
 }
 
-}  // namespace taktor::cli
+}  // namespace taktor::render

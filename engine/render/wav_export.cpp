@@ -1,4 +1,4 @@
-#include "cli/wav_export.h"
+#include "engine/render/wav_export.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +12,7 @@
 #include "platform/devices/synth_renderer.h"
 #include "platform/devices/wav_writer.h"
 
-namespace taktor::cli {
+namespace taktor::render {
 namespace {
 
 constexpr uint32_t kSampleRate = 44100;
@@ -219,4 +219,4 @@ WavExportResult ExportWav(const std::string& songPath, const std::string& outPat
   return result;
 }
 
-}  // namespace taktor::cli
+}  // namespace taktor::render

@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "cli/offline_render.h"
+#include "engine/render/offline_render.h"
 #include "platform/devices/synth_renderer.h"
 
-namespace taktor::cli {
+namespace taktor::render {
 
 // The synth as the export builds it: 128 voices, more than the GM sound modules of the time
 // had (a dense arrangement rarely needs more at once; beyond that FluidSynth ends released and
@@ -36,4 +36,4 @@ struct WavExportResult {
 WavExportResult ExportWav(const std::string& songPath, const std::string& outPath,
                           const OfflineOptions& options, const WavOptions& wav);
 
-}  // namespace taktor::cli
+}  // namespace taktor::render

@@ -1,0 +1,35 @@
+// One option parser for the commands of taktor-cli: each command lists its options in a table
+// (names, whether a value follows, what the option does) and the parser walks the arguments
+// through it, in order, stopping at the first error.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/usage.h"
+
+namespace taktor::cli {
+
+// What an option or an operand does with its text; "" when it was taken, else the message of
+// the usage error.
+using OptionAction = std::function<std::string(const std::string& value)>;
+
+struct Option {
+  const char* name;       // "--tempo"
+  const char* shortName;  // "-o", or nullptr
+  bool takesValue;        // the next argument is the option's value
+  OptionAction apply;     // gets the value ("" for an option without one)
+};
+
+// The options --gs, --gm and --all-controllers: each adds its reset mask bit to `mask`, then
+// calls `also` (when given).
+void AddResetOptions(std::vector<Option>& table, uint32_t* mask, std::function<void()> also = {});
+
+// Walks `args`: an argument that starts with '-' must be an option of `table`, anything else is
+// an operand. On a usage error it is reported for `command` and false returned.
+bool ParseOptions(Command command, const Args& args, std::span<const Option> table,
+                  const OptionAction& operand);
+
+}  // namespace taktor::cli

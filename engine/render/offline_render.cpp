@@ -1,0 +1,279 @@
+// Runs on the caller's thread only; the engine's timer is never started.
+#include "engine/render/offline_render.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+#include "engine/engine_state.h"
+#include "engine/sequencer/interpreter.h"
+#include "engine/sequencer/output_ring.h"
+#include "engine/sequencer/play_start.h"
+#include "engine/sequencer/ring_reader.h"
+#include "engine/song/song_loader.h"
+#include "engine/song/song_prepare.h"
+#include "platform/devices/midi_splitter.h"
+
+namespace taktor::render {
+namespace {
+
+using engine::g_engine;
+using engine::OutputRing;
+
+// Sounding notes per port, channel and key, counted from the messages that went out.
+class NoteTracker {
+ public:
+  void Track(int port, const uint8_t* msg, size_t n) {
+    if (n < 3) {
+      return;
+    }
+    uint8_t kind = msg[0] & 0xF0;
+    uint8_t& count = counts_[port][msg[0] & 0x0F][msg[1] & 0x7F];
+    if (kind == 0x90 && msg[2] != 0) {
+      ++count;
+    } else if ((kind == 0x80 || kind == 0x90) && count > 0) {
+      --count;
+    }
+  }
+  // Emits a note-off for every note still sounding and forgets them.
+  template <typename Emit>
+  void ReleaseAll(uint8_t status, uint8_t velocity, Emit emit) {
+    for (int p = 0; p < 2; ++p) {
+      for (int ch = 0; ch < 16; ++ch) {
+        for (int key = 0; key < 128; ++key) {
+          for (; counts_[p][ch][key] > 0; --counts_[p][ch][key]) {
+            uint8_t off[3] = {static_cast<uint8_t>(status | ch), static_cast<uint8_t>(key),
+                              velocity};
+            emit(p, off);
+          }
+        }
+      }
+    }
+  }
+
+ private:
+  uint8_t counts_[2][16][128] = {};
+};
+
+class Renderer final : public engine::RingRecordActions {
+ public:
+  Renderer(const OfflineOptions& options, OfflineSink& sink) : options_(options), sink_(sink) {}
+
+  OfflineResult Run(const char* path) {
+    OfflineResult result;
+    result.code = engine::LoadSong(path);
+    if (result.code != 0) {
+      return result;
+    }
+    Start();
+    usPerTick_ = g_engine.usPerTick.load();
+    result.timebase = g_engine.timebase;
+    result.initialUsPerTick = usPerTick_;
+    sink_.TickLength({0, 0}, usPerTick_);
+    if (options_.resets) {
+      RunPreRoll();
+    }
+    result.preRollUs = preRollUs_;
+    result.preRollTicks = preRollTicks_;
+    // Tick T of the song starts where the timer starts counting; see the header.
+    tickBase_ = options_.resets ? static_cast<int64_t>(preRollTicks_) : -1;
+    timeUs_ = options_.resets ? preRollUs_ : -static_cast<int64_t>(usPerTick_);
+    RunSong();
+    result.end = last_;
+    result.cut = cut_;
+    return result;
+  }
+
+  // Ring records, as the reader hands them over.
+  bool Dry(int port, uint16_t read) override {
+    OutputRing& ring = Ring(port);
+    ring.read.store(read);
+    while (engine::FillStep() == 1) {
+    }
+    return ring.read.load() != ring.write.load();
+  }
+
+  void Block(int port, uint16_t, const uint8_t* bytes, uint16_t n) override {
+    port_ = port;
+    at_ = inPreRoll_ ? PreRollPosition(preRollMs_[port]) : SongPosition();
+    splitter_.Reset();
+    splitter_.Split(bytes, n, &Renderer::Emit, this);
+  }
+
+  void Tempo(uint8_t ratio, uint8_t perTick) override {
+    if (perTick == 0) {
+      ratio_ = ratio;
+      target_ = 0;
+      Recompute();
+    } else {
+      target_ = ratio;
+      step_ = perTick;
+    }
+  }
+
+  void Measure(uint16_t) override {}
+
+ private:
+  // The play start of real-time playback. Offline, ports A and B are two separate outputs, so
+  // the pre-roll has reset messages for both. The reset masks are the export's own; the
+  // engine's are given back afterwards.
+  void Start() {
+    engine::PlayStart start;
+    start.preRoll = options_.resets;
+    start.ports.hasDevice[0] = start.ports.hasDevice[1] = true;
+    const uint32_t saved[2] = {g_engine.portResetMask[0], g_engine.portResetMask[1]};
+    if (options_.resets) {
+      g_engine.portResetMask[0] = options_.resetMask[0];
+      g_engine.portResetMask[1] = options_.resetMask[1];
+    }
+    engine::StartPlay(start);
+    g_engine.portResetMask[0] = saved[0];
+    g_engine.portResetMask[1] = saved[1];
+  }
+
+  OutputRing& Ring(int port) { return *g_engine.outputRing[port]; }
+
+  // Reads one port's records from its ring's read index and publishes the new index.
+  engine::RingReadEnd Read(int port, bool preRoll) {
+    OutputRing& ring = Ring(port);
+    uint16_t read = ring.read.load();
+    const engine::RingReadEnd end =
+        preRoll ? engine::ReadPreRollRecords(port, ring, read, countdown_[port], *this)
+                : engine::ReadSongRecords(port, ring, read, countdown_[port], *this);
+    ring.read.store(read);
+    return end;
+  }
+
+  static void Emit(void* user, const uint8_t* msg, size_t n) {
+    auto* self = static_cast<Renderer*>(user);
+    if (!self->inPreRoll_) {
+      self->notes_.Track(self->port_, msg, n);
+    }
+    self->sink_.Message(self->port_, self->at_, msg, n, self->inPreRoll_);
+    self->last_ = self->at_;
+  }
+
+  // The reset messages and their pauses, as the timer's pre-roll pass plays them: each pause
+  // moves the port's time on by its milliseconds.
+  void RunPreRoll() {
+    inPreRoll_ = true;
+    for (int p = 0; p < 2; ++p) {
+      countdown_[p] = 0;
+      while (Read(p, true) == engine::RingReadEnd::kWaiting) {
+        preRollMs_[p] += countdown_[p];
+        countdown_[p] = 0;
+      }
+    }
+    inPreRoll_ = false;
+    preRollUs_ = std::max(preRollMs_[0], preRollMs_[1]) * 1000;
+    preRollTicks_ = static_cast<uint32_t>((preRollUs_ + usPerTick_ / 2) / usPerTick_);
+  }
+
+  OfflinePosition PreRollPosition(int64_t ms) const {
+    int64_t us = ms * 1000;
+    return {static_cast<uint32_t>((us + usPerTick_ / 2) / usPerTick_), us};
+  }
+
+  OfflinePosition SongPosition() const {
+    int64_t tick = tickBase_ + tick_;
+    return {static_cast<uint32_t>(tick < 0 ? 0 : tick), timeUs_};
+  }
+
+  void GradualStep() {
+    if (target_ == 0) {
+      return;
+    }
+    ratio_ = engine::GlideTempoRatio(ratio_, target_, step_, 1);
+    Recompute();
+  }
+
+  void Recompute() {
+    usPerTick_ = engine::UsPerTickForRatio(ratio_, g_engine.songTempo.load(), g_engine.timebase);
+  }
+
+  void ReleaseSounding() {
+    notes_.ReleaseAll(g_engine.noteOffStatus, g_engine.noteOffVelocity,
+                      [this](int port, const uint8_t* off) {
+                        sink_.Message(port, SongPosition(), off, 3, false);
+                        last_ = SongPosition();
+                      });
+  }
+
+  void RunSong() {
+    // After the pre-roll both countdowns stand at 1: the song's first step delay follows on
+    // the first tick.
+    countdown_[0] = countdown_[1] = 1;
+    bool ended[2] = {false, false};
+    while (!ended[0] || !ended[1]) {
+      // Ticks in which nothing falls due are skipped in one go while the tempo holds still.
+      int64_t idle = std::numeric_limits<int64_t>::max();
+      for (int p = 0; p < 2; ++p) {
+        if (!ended[p]) {
+          idle = std::min<int64_t>(idle, countdown_[p] - 1);
+        }
+      }
+      if (target_ == 0 && idle > 0 && timeUs_ + (idle + 1) * usPerTick_ < options_.maxUs) {
+        tick_ += idle;
+        timeUs_ += idle * usPerTick_;
+        for (int p = 0; p < 2; ++p) {
+          if (!ended[p]) {
+            countdown_[p] -= static_cast<int32_t>(idle);
+          }
+        }
+      }
+      ++tick_;
+      timeUs_ += usPerTick_;
+      if (timeUs_ >= options_.maxUs) {
+        cut_ = true;
+        break;
+      }
+      uint32_t before = usPerTick_;
+      GradualStep();
+      for (int p = 0; p < 2; ++p) {
+        if (!ended[p]) {
+          --countdown_[p];
+          ended[p] = Read(p, false) == engine::RingReadEnd::kStreamEnd;
+        }
+      }
+      if (usPerTick_ != before) {
+        sink_.TickLength(SongPosition(), usPerTick_);
+      }
+    }
+    ReleaseSounding();
+    if (cut_) {
+      last_ = SongPosition();
+    }
+  }
+
+  const OfflineOptions& options_;
+  OfflineSink& sink_;
+  platform::MidiSplitter splitter_;
+  NoteTracker notes_;
+  int port_ = 0;
+  OfflinePosition at_{};
+  bool inPreRoll_ = false;
+  OfflinePosition last_{};
+  bool cut_ = false;
+
+  uint32_t usPerTick_ = 0;
+  int ratio_ = 64;
+  int target_ = 0;
+  int step_ = 0;
+  int64_t preRollMs_[2] = {0, 0};
+  int64_t preRollUs_ = 0;
+  uint32_t preRollTicks_ = 0;
+  int64_t tickBase_ = 0;
+  int64_t tick_ = 0;
+  int64_t timeUs_ = 0;
+  int32_t countdown_[2] = {};
+};
+
+}  // namespace
+
+OfflineResult RenderOffline(const char* path, const OfflineOptions& options, OfflineSink& sink) {
+  // The splitter's exclusive buffer makes the renderer large: keep it off the stack.
+  auto renderer = std::make_unique<Renderer>(options, sink);
+  return renderer->Run(path);
+}
+
+}  // namespace taktor::render

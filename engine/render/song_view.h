@@ -1,0 +1,36 @@
+// A read-only view of the song loaded in the engine: what the song information and the exports
+// show of it, copied out of the engine's song block, so that no caller reads the engine's state.
+// Texts stay in the song's own bytes (Shift-JIS).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace taktor::render {
+
+struct TrackView {
+  bool present = false;     // the song has a block for this track
+  uint8_t channelByte = 0;  // 0xFF = off; bit 4 = port B; low nibble = channel
+  uint8_t keyByte = 0;      // bit 7 = never transposed; else a signed 7-bit shift
+  int8_t stepShift = 0;
+  bool muted = false;
+  std::string comment;  // without its padding
+  int eventCount = 0;   // events, not counting the track's end
+};
+
+struct SongView {
+  std::string title;                   // without its padding
+  std::vector<std::string> memoLines;  // the memo's lines; trailing empty lines left out
+  uint16_t timebase = 0;               // as the engine uses it (a stored 0 reads 1)
+  uint8_t tempo = 0;                   // the header's tempo byte
+  uint8_t playBias = 0;
+  std::vector<TrackView> tracks;  // every track slot, in order
+};
+
+// The song the engine has loaded, or nothing when none is loaded. Call it on the thread that
+// loads songs, not while one is being loaded.
+std::optional<SongView> LoadedSong();
+
+}  // namespace taktor::render
