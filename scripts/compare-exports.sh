@@ -27,7 +27,8 @@ run_both() {  # song, output name, options...: 0 when both builds wrote the same
     echo "DIFFERENT result: $song $out $*"
     return 2
   fi
-  if [ -e "$work/old-$out" ] && ! cmp -s "$work/old-$out" "$work/new-$out"; then
+  # A refused song leaves no file to compare (older builds may have left a partial one).
+  if [ "$a" = 0 ] && ! cmp -s "$work/old-$out" "$work/new-$out"; then
     return 1
   fi
   return 0
