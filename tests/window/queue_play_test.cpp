@@ -5,10 +5,15 @@
 
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTest>
 #include <QUrl>
+#include <fstream>
 
 #include "player/core/player_state.h"
+#include "player/core/shell/engine_api.h"
 #include "player/window/controls/bitmap_button.h"
+#include "player/window/controls/spin.h"
+#include "player/window/panels/cell_text_field.h"
 #include "player/window/panels/panels.h"
 #include "player/window/panels/title_bar.h"
 #include "player/window/panels/toolbar.h"
@@ -168,6 +173,47 @@ TEST_F(QueuePlayTest, ASongTheEngineRefusesLeavesNoSongShown) {
     EXPECT_TRUE(Toolbar()->Button(id)->State() & BTN_STATE_DISABLED) << id;
   }
   EXPECT_EQ(Toolbar()->Button(ID_BUTTON_INDEXNEXT)->State(), indexNext) << "the index buttons stay";
+}
+
+}  // namespace
+}  // namespace taktor::window::testing
+
+namespace taktor::window::testing {
+namespace {
+
+TEST_F(QueuePlayTest, TheTempoSpinSetsTheSongsTempoWithinAQuarterOfIt) {
+  Settings(false, false);
+  test::SongBuilder song;
+  song.Title("tempo").Timebase(48).Tempo(120);
+  song.Track(0).Events({test::Note(60, 200, 100, 100), test::Note(62, 200, 100, 100)});
+  const std::string path = PathOf("tempo.rcp");
+  {
+    const std::vector<uint8_t> bytes = song.Build();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+  Start({path});
+  Spin* spin = Toolbar()->TempoSpin();
+  ASSERT_TRUE(spin->isEnabled());
+  EXPECT_EQ(spin->Range(), static_cast<uint32_t>(MakeLong(90, 150)));
+  const auto songTempo = [] {
+    uint16_t tempo = 0;
+    player::g_engineApi.TaktorGetWord(player::g_player.instance, PROP_SONG_TEMPO, &tempo);
+    return tempo;
+  };
+  const QPoint upper(spin->width() / 2, 2);
+  const QPoint lower(spin->width() / 2, spin->height() - 3);
+  QTest::mouseClick(spin, Qt::LeftButton, Qt::NoModifier, upper);
+  EXPECT_EQ(spin->Value(), 121);
+  EXPECT_EQ(songTempo(), 121);
+  EXPECT_EQ(Toolbar()->TempoField()->Text().toStdString(), "121 / 121");
+  for (int i = 0; i < 3; ++i) QTest::mouseClick(spin, Qt::LeftButton, Qt::NoModifier, lower);
+  EXPECT_EQ(songTempo(), 118);
+  spin->SetValue(150);
+  QTest::mouseClick(spin, Qt::LeftButton, Qt::NoModifier, upper);
+  EXPECT_EQ(spin->Value(), 150) << "the top of the range holds";
+  EXPECT_EQ(songTempo(), 150) << "the notification before the step already set the value";
 }
 
 }  // namespace
