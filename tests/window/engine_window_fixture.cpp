@@ -60,9 +60,9 @@ void EngineWindowTest::Start(const std::vector<std::string>& songs) {
   shell_ = std::make_unique<PlayerShell>();
   ASSERT_FALSE(shell_->Start(songs).has_value()) << (messages_.empty() ? "" : messages_[0].text);
   // Every load still reaches the engine; the test counts them on the way.
-  g_realLoad = player::g_engineApi.TaktorLoad;
+  g_realLoad = player::g_boundApi.TaktorLoad;
   g_loads = 0;
-  player::g_engineApi.TaktorLoad = &CountedLoad;
+  player::g_boundApi.TaktorLoad = &CountedLoad;
   QCoreApplication::processEvents();
 }
 
@@ -89,12 +89,12 @@ void EngineWindowTest::Command(uint16_t code) {
 
 uint32_t EngineWindowTest::ElapsedMs() const {
   uint32_t elapsed = 0;
-  player::g_engineApi.TaktorGetLong(player::g_player.instance, PROP_ELAPSED_MS, &elapsed);
+  player::g_boundApi.TaktorGetLong(player::g_player.instance, PROP_ELAPSED_MS, &elapsed);
   return elapsed;
 }
 
 int16_t EngineWindowTest::PlayState() const {
-  return player::g_engineApi.TaktorStatus(player::g_player.instance);
+  return player::g_boundApi.TaktorStatus(player::g_player.instance);
 }
 
 std::string EngineWindowTest::LoadedSong() const {

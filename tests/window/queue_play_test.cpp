@@ -199,7 +199,7 @@ TEST_F(QueuePlayTest, TheTempoSpinSetsTheSongsTempoWithinAQuarterOfIt) {
   EXPECT_EQ(spin->Range(), static_cast<uint32_t>(MakeLong(90, 150)));
   const auto songTempo = [] {
     uint16_t tempo = 0;
-    player::g_engineApi.TaktorGetWord(player::g_player.instance, PROP_SONG_TEMPO, &tempo);
+    player::g_boundApi.TaktorGetWord(player::g_player.instance, PROP_SONG_TEMPO, &tempo);
     return tempo;
   };
   const QPoint upper(spin->width() / 2, 2);

@@ -122,9 +122,9 @@ TEST_F(ShellWidgetsTest, AboutBoxShowsPlayerAndEngineAndOpensTheLog) {
               QStringLiteral("Version ") + QString::fromLatin1(ProductVersion()));
     EXPECT_TRUE(unbound.Text(9003).isEmpty()) << "no engine, no engine texts";
   }
-  player::g_engineApi.TaktorGetAPIVersion = []() -> uint16_t { return 0x0032; };
+  player::g_boundApi.TaktorGetAPIVersion = []() -> uint16_t { return 0x0032; };
   AboutDialog about(nullptr);
-  player::g_engineApi = player::EngineApi{};
+  player::g_boundApi = player::EngineApi{};
   EXPECT_EQ(about.Text(9003).toStdString(), kEngineProductName);
   EXPECT_EQ(about.Text(9004), QStringLiteral("Version %1 (API 0.50)").arg(ProductVersion()));
   QString logText;

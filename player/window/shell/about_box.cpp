@@ -21,19 +21,19 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
   DressInButtonFace(*this);
   const QString version = QStringLiteral("Version %1").arg(QString::fromLatin1(ProductVersion()));
   QString engineVersion;
-  if (player::g_engineApi.TaktorGetAPIVersion != nullptr) {
-    const unsigned api = player::g_engineApi.TaktorGetAPIVersion();
+  if (player::g_boundApi.TaktorGetAPIVersion != nullptr) {
+    const unsigned api = player::g_boundApi.TaktorGetAPIVersion();
     char text[64];
     std::snprintf(text, sizeof text, " (API %u.%02u)", api >> 8, api & 0xFFu);
     engineVersion = version + QString::fromLatin1(text);
   }
   const QString values[5] = {
       QString::fromLatin1(kPlayerProductName), version,
-      player::g_engineApi.TaktorGetAPIVersion != nullptr ? QString::fromLatin1(kEngineProductName)
-                                                         : QString(),
+      player::g_boundApi.TaktorGetAPIVersion != nullptr ? QString::fromLatin1(kEngineProductName)
+                                                        : QString(),
       engineVersion,
-      player::g_engineApi.TaktorGetAPIVersion != nullptr ? QString::fromLatin1(kEngineCopyright)
-                                                         : QString()};
+      player::g_boundApi.TaktorGetAPIVersion != nullptr ? QString::fromLatin1(kEngineCopyright)
+                                                        : QString()};
   auto* icon = new QLabel(this);
   icon->setPixmap(AppIconPixmap(32));
   auto* layout = new QGridLayout(this);

@@ -35,7 +35,7 @@ namespace taktor::window {
 
 namespace {
 
-using player::g_engineApi;
+using player::g_boundApi;
 using player::g_player;
 using player::g_queue;
 using player::g_settings;
@@ -57,7 +57,7 @@ constexpr uint16_t kSongMemoSwitch = 0x4000;
 constexpr uint32_t kRestartAfterMs = 2000;
 
 bool EngineBound() {
-  return g_engineApi.TaktorStatus != nullptr;
+  return g_boundApi.TaktorStatus != nullptr;
 }
 
 // The busy cursor around an engine call that may take a while.
@@ -71,7 +71,7 @@ int16_t WaitCursorCall(Call call) {
 
 uint32_t GetLongValue(uint16_t id) {
   uint32_t value = 0;
-  g_engineApi.TaktorGetLong(g_player.instance, id, &value);
+  g_boundApi.TaktorGetLong(g_player.instance, id, &value);
   return value;
 }
 
@@ -134,7 +134,7 @@ bool MainWindow::CreatePanels() {
         []() -> const char* {
           const char* memo = nullptr;
           if (g_player.SongLoaded && EngineBound()) {
-            g_engineApi.TaktorGetLong(g_player.instance, PROP_MEMO, &memo);
+            g_boundApi.TaktorGetLong(g_player.instance, PROP_MEMO, &memo);
           }
           return memo;
         },
@@ -232,7 +232,7 @@ intptr_t MainWindow::HandleCommand(uint16_t code, intptr_t lParam) {
       break;
     case CMD_PAUSE:
       if (g_player.SongLoaded) {
-        WaitCursorCall([] { return g_engineApi.TaktorPause(g_player.instance); });
+        WaitCursorCall([] { return g_boundApi.TaktorPause(g_player.instance); });
         RefreshTimeDisplay();
         UpdateRefreshTimer();
       }
@@ -278,12 +278,12 @@ void MainWindow::LoadSong(const char* path) {
   std::strncpy(g_player.currentSongPath, path, player::kPathBufferSize - 1);
   g_player.currentSongPath[player::kPathBufferSize - 1] = '\0';
   const uint16_t client = g_player.instance;
-  if (g_player.SongLoaded && g_engineApi.TaktorStatus(client) != PLAY_STOPPED) {
+  if (g_player.SongLoaded && g_boundApi.TaktorStatus(client) != PLAY_STOPPED) {
     ButtonDown(kButtonStop, 1);
-    WaitCursorCall([client] { return g_engineApi.TaktorStop(client, 1); });
+    WaitCursorCall([client] { return g_boundApi.TaktorStop(client, 1); });
   }
   const int16_t rc =
-      WaitCursorCall([client] { return g_engineApi.TaktorLoad(client, g_player.currentSongPath); });
+      WaitCursorCall([client] { return g_boundApi.TaktorLoad(client, g_player.currentSongPath); });
   if (songMemo_ != nullptr) SendCommand(songMemo_, CMD_SET_SONG_TEXT, rc == 0 ? 1 : 0);
   if (rc != 0) {
     static const char kEmpty[] = "";
@@ -300,7 +300,7 @@ void MainWindow::LoadSong(const char* path) {
     return;
   }
   const char* title = nullptr;
-  g_engineApi.TaktorGetLong(client, PROP_TITLE, &title);
+  g_boundApi.TaktorGetLong(client, PROP_TITLE, &title);
   SendToPanel(kTitlePanel, CMD_SET_SONG_TEXT, reinterpret_cast<intptr_t>(title));
   g_player.SongLoaded = 1;
   SetCaption();
@@ -310,7 +310,7 @@ void MainWindow::LoadSong(const char* path) {
     SendToPanel(kToolbarPanel, CMD_BUTTON_ENABLE, button);
   }
   menu_->EnablePlayItems(true);
-  g_engineApi.TaktorGetWord(client, PROP_SONG_TEMPO, &g_player.baseTempo);
+  g_boundApi.TaktorGetWord(client, PROP_SONG_TEMPO, &g_player.baseTempo);
   const uint16_t tempo = g_player.baseTempo;
   const auto quarter = static_cast<int16_t>(static_cast<int16_t>(tempo) / 4);
   SendToPanel(kToolbarPanel, CMD_SET_TEMPO, tempo);
@@ -324,14 +324,14 @@ void MainWindow::LoadSong(const char* path) {
 
 void MainWindow::StartSong() {
   const uint16_t client = g_player.instance;
-  if (!g_player.SongLoaded || g_engineApi.TaktorStatus(client) == PLAY_RUNNING) return;
+  if (!g_player.SongLoaded || g_boundApi.TaktorStatus(client) == PLAY_RUNNING) return;
   ResolvePortDevices();
   SendToPanel(kToolbarPanel, CMD_SHOW_TEMPO, MakeLong(g_player.baseTempo, g_player.baseTempo));
-  g_engineApi.TaktorSetLong(client, PROP_RESET_MASK_A, g_settings.portResetFlags[0]);
-  g_engineApi.TaktorSetLong(client, PROP_RESET_MASK_B, g_settings.portResetFlags[1]);
+  g_boundApi.TaktorSetLong(client, PROP_RESET_MASK_A, g_settings.portResetFlags[0]);
+  g_boundApi.TaktorSetLong(client, PROP_RESET_MASK_B, g_settings.portResetFlags[1]);
   DeviceLog::Instance().Mark();
   const int16_t rc =
-      WaitCursorCall([client] { return g_engineApi.TaktorPlay(client, g_player.portDeviceId, 2); });
+      WaitCursorCall([client] { return g_boundApi.TaktorPlay(client, g_player.portDeviceId, 2); });
   if (rc != 0) {
     // The device layer's reason, when it gave one, follows the message.
     std::string text = player::kMsgPortOpenError;
@@ -349,7 +349,7 @@ void MainWindow::StartSong() {
 void MainWindow::NextSong() {
   const uint16_t client = g_player.instance;
   if (g_player.SongLoaded) {
-    WaitCursorCall([client] { return g_engineApi.TaktorStop(client, 1); });
+    WaitCursorCall([client] { return g_boundApi.TaktorStop(client, 1); });
   }
   const player::NextSongStep step = player::NextSongAfterStop(
       g_queue, g_player, g_settings.autoPlay != 0, g_settings.autoRepeat != 0);
@@ -414,7 +414,7 @@ void MainWindow::TempoSpinChanged() {
   if (toolbar == nullptr) return;
   if (Spin* spin = toolbar->TempoSpin()) g_player.baseTempo = static_cast<uint16_t>(spin->Value());
   const uint16_t tempo = g_player.baseTempo;
-  if (g_engineApi.TaktorSetWord(g_player.instance, PROP_SONG_TEMPO, tempo) == 0) {
+  if (g_boundApi.TaktorSetWord(g_player.instance, PROP_SONG_TEMPO, tempo) == 0) {
     SendToPanel(kToolbarPanel, CMD_SHOW_TEMPO, MakeLong(tempo, tempo));
     RefreshTimeDisplay();
   }
@@ -434,7 +434,7 @@ void MainWindow::SongEnded() {
 
 void MainWindow::TempoChanged() {
   uint16_t current = 0;
-  g_engineApi.TaktorGetWord(g_player.instance, PROP_CURRENT_TEMPO, &current);
+  g_boundApi.TaktorGetWord(g_player.instance, PROP_CURRENT_TEMPO, &current);
   SendToPanel(kToolbarPanel, CMD_SHOW_TEMPO, MakeLong(g_player.baseTempo, current));
   RefreshTimeDisplay();
 }
@@ -455,7 +455,7 @@ void MainWindow::Exit() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (EngineBound()) g_engineApi.TaktorClose(g_player.instance);
+  if (EngineBound()) g_boundApi.TaktorClose(g_player.instance);
   Exit();
   event->accept();
 }
@@ -475,7 +475,7 @@ void MainWindow::RefreshTimeDisplay() {
 void MainWindow::RefreshMeasureDisplay(bool force) {
   if (!PanelShown(kStatusPanel) || !EngineBound()) return;
   uint16_t measure = 0;
-  if (g_engineApi.TaktorGetWord(g_player.instance, PROP_CURRENT_MEASURE, &measure) != 0) return;
+  if (g_boundApi.TaktorGetWord(g_player.instance, PROP_CURRENT_MEASURE, &measure) != 0) return;
   if (measure == g_player.lastShownMeasure && !force) return;
   StatusStrip()->SetMeasureText(FormatMeasureText(measure));
   g_player.lastShownMeasure = measure;
@@ -483,7 +483,7 @@ void MainWindow::RefreshMeasureDisplay(bool force) {
 
 void MainWindow::UpdateRefreshTimer() {
   const bool playing = EngineBound() && g_player.SongLoaded && PanelShown(kStatusPanel) &&
-                       g_engineApi.TaktorStatus(g_player.instance) == PLAY_RUNNING;
+                       g_boundApi.TaktorStatus(g_player.instance) == PLAY_RUNNING;
   if (playing && !refresh_.isActive()) {
     refresh_.start();
   } else if (!playing && refresh_.isActive()) {

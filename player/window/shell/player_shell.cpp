@@ -26,7 +26,7 @@ namespace taktor::window {
 
 namespace {
 
-using player::g_engineApi;
+using player::g_boundApi;
 using player::g_player;
 using player::g_queue;
 using player::g_settings;
@@ -50,10 +50,10 @@ void ShowStringMessage(QWidget* owner, uint16_t stringId) {
 void ClampPeriod(uint16_t* period, uint16_t periodId, uint16_t rangeId) {
   const uint16_t client = g_player.instance;
   if (*period == 0) {
-    g_engineApi.TaktorGetWord(client, periodId, period);
+    g_boundApi.TaktorGetWord(client, periodId, period);
   } else {
     uint32_t range = 0;
-    g_engineApi.TaktorGetLong(client, rangeId, &range);
+    g_boundApi.TaktorGetLong(client, rangeId, &range);
     const uint16_t lowest = LowWord(range);
     const uint16_t longest = HighWord(range);
     if (*period < lowest) {
@@ -62,7 +62,7 @@ void ClampPeriod(uint16_t* period, uint16_t periodId, uint16_t rangeId) {
       *period = longest;
     }
   }
-  g_engineApi.TaktorSetWord(client, periodId, *period);
+  g_boundApi.TaktorSetWord(client, periodId, *period);
 }
 
 // [Display] ToolbarFont: 0 asks for the system's fixed font instead of the panel font.
@@ -97,7 +97,7 @@ std::optional<int> PlayerShell::Start(const std::vector<std::string>& songs) {
 
   player::ReadSettings(g_settings, DesktopRect());
 
-  table_ = player::EngineBindingTable(g_engineApi);
+  table_ = player::EngineBindingTable(g_boundApi);
   const player::BindingUi ui{&RunVersionCheckDialog, [](const char* text, const char* caption) {
                                ShowMessageBox(nullptr, text, caption, kErrorStyle);
                              }};
@@ -124,17 +124,17 @@ std::optional<int> PlayerShell::Start(const std::vector<std::string>& songs) {
   }
 
   bridge_ = std::make_unique<EngineNotifyBridge>(kMainWindowHandle, window_.get());
-  if (g_engineApi.TaktorOpen(g_player.instance,
-                             bridge_->Registered() ? bridge_->WindowHandle() : 0) != 0) {
+  if (g_boundApi.TaktorOpen(g_player.instance,
+                            bridge_->Registered() ? bridge_->WindowHandle() : 0) != 0) {
     ShowStringMessage(window_.get(), player::STR_ERR_ENGINE_IN_USE);
     FreeEngine();
     return 0;
   }
   uint16_t available = 0;
-  if (g_engineApi.TaktorGetWord(g_player.instance, PROP_DEVICE_FLAGS, &available) == 0 &&
+  if (g_boundApi.TaktorGetWord(g_player.instance, PROP_DEVICE_FLAGS, &available) == 0 &&
       available == 0) {
     ShowStringMessage(window_.get(), player::STR_ERR_NO_MIDI_DEVICE);
-    g_engineApi.TaktorClose(g_player.instance);
+    g_boundApi.TaktorClose(g_player.instance);
     FreeEngine();
     return 0;
   }
@@ -164,7 +164,7 @@ std::optional<int> PlayerShell::Start(const std::vector<std::string>& songs) {
 int PlayerShell::Shutdown() {
   if (!started_) return 0;
   started_ = false;
-  g_engineApi.TaktorClose(g_player.instance);
+  g_boundApi.TaktorClose(g_player.instance);
   FreeEngine();
   FreeDeviceList();
   LoadPanelFont(false);
@@ -180,7 +180,7 @@ void PlayerShell::FreeEngine() {
     platform::FreeLibrary(g_player.engineLibrary);
     g_player.engineLibrary = nullptr;
   }
-  g_engineApi = player::EngineApi{};
+  g_boundApi = player::EngineApi{};
   DeviceLog::Instance().Uninstall();
 }
 
@@ -188,21 +188,21 @@ void PlayerShell::FetchDeviceList() {
   player::DeviceList& list = g_player.deviceList;
   if (list.count != -1) return;
   int16_t count = 0;
-  g_engineApi.TaktorOutGetNumDevs(g_player.instance, &count);
+  g_boundApi.TaktorOutGetNumDevs(g_player.instance, &count);
   list.count = count;
   if (count <= 0) return;
   const size_t bytes = static_cast<size_t>(count) * sizeof(TaktorDeviceRecord);
   std::unique_ptr<unsigned char[]> block = AllocLocked(bytes);
   if (!block) return;
   auto* records = reinterpret_cast<TaktorDeviceRecord*>(block.get());
-  g_engineApi.TaktorOutGetDevCaps(g_player.instance, records, static_cast<uint16_t>(bytes));
+  g_boundApi.TaktorOutGetDevCaps(g_player.instance, records, static_cast<uint16_t>(bytes));
   list.records.assign(records, records + count);
 }
 
 void PlayerShell::ApplyEngineDefaults() {
   ClampPeriod(&g_settings.mmePlayPeriod, PROP_MME_PLAY_TIME_PERIOD, PROP_MME_PERIOD_RANGE);
   ClampPeriod(&g_settings.smpuParsePeriod, PROP_SMPU_PARSE_TIME_PERIOD, PROP_SMPU_PERIOD_RANGE);
-  g_engineApi.TaktorSetLong(g_player.instance, PROP_OPTION_MASK, g_settings.engineOptions);
+  g_boundApi.TaktorSetLong(g_player.instance, PROP_OPTION_MASK, g_settings.engineOptions);
 }
 
 void FreeDeviceList() {
