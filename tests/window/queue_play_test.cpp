@@ -218,3 +218,29 @@ TEST_F(QueuePlayTest, TheTempoSpinSetsTheSongsTempoWithinAQuarterOfIt) {
 
 }  // namespace
 }  // namespace taktor::window::testing
+
+namespace taktor::window::testing {
+namespace {
+
+TEST_F(QueuePlayTest, APortThatCannotOpenStopsThePlayWithTheDevicesReason) {
+  Settings(false, false);
+  setenv("TAKTOR_RECORD_OUT", PathOf("no/such/folder/recording.mid").c_str(), 1);
+  Start({Song("first", 60, 4), Song("second", 62, 4)});
+  ASSERT_EQ(messages_.size(), 1u);
+  const SeenMessage& message = messages_[0];
+  EXPECT_EQ(message.text.rfind("MIDI Out-Port Open Error.\n       Can't Play", 0), 0u)
+      << message.text;
+  EXPECT_NE(message.text.find("MIDI Recorder"), std::string::npos)
+      << "the device's own reason follows: " << message.text;
+  EXPECT_EQ(message.icon, QMessageBox::Information);
+  EXPECT_TRUE(message.owned);
+  // Then Stop: the song stays loaded, the command line's run is over, the program stays.
+  EXPECT_EQ(PlayState(), PLAY_STOPPED);
+  EXPECT_EQ(LoadedSong(), "first");
+  EXPECT_EQ(player::g_player.ExitAfterQueue, 0);
+  Run(3000);
+  EXPECT_FALSE(shell_->Window()->QuitRequested());
+}
+
+}  // namespace
+}  // namespace taktor::window::testing

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QProcess>
 #include <QTest>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -58,9 +59,9 @@ TEST(ToolbarClicks, PausePlayAndStopOnTheRealToolbarThenExit) {
   ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "runs under xvfb-run";
   const std::map<uint16_t, QPoint> buttons = ButtonCentres();
 
-  const std::string dir = std::filesystem::temp_directory_path() / "taktor-e2e";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  std::string pattern = std::filesystem::temp_directory_path() / "taktor-e2e-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::string dir = pattern;
   std::ofstream(dir + "/Taktor.ini") << "[OutPort]\nPort A=MIDI Recorder\nPort B=MIDI Recorder\n"
                                      << "[PlayMode]\nAutoPlay=0\n";
   // Eight notes a second for a minute on one channel.
@@ -149,6 +150,7 @@ TEST(ToolbarClicks, PausePlayAndStopOnTheRealToolbarThenExit) {
   std::ifstream ini(dir + "/Taktor.ini");
   const std::string text((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("MainWinPos="), std::string::npos) << "settings written at the end";
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
