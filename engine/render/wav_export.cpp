@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/devices/peak_limiter.h"
 #include "platform/devices/soundfont.h"
 #include "platform/devices/synth_renderer.h"
 #include "platform/devices/wav_writer.h"
@@ -98,24 +99,25 @@ class WavSink : public OfflineSink {
   };
 
   // Renders up to `frames` frames (less when the buffer fills first) of both ports, mixed, at
-  // the end of the buffer.
+  // the end of the buffer. The mix is made in floating point and goes through the limiter
+  // before it becomes 16 bits, so that a loud passage is turned down instead of clipped.
   Stretch Render(size_t frames) {
     frames = std::min(frames, kBufferFrames - buffered_);
     int16_t* out = buffer_.data() + 2 * buffered_;
     const size_t count = 2 * frames;
-    synth_[0].Render(out, frames);
+    float* mix = mix_.data();
+    synth_[0].RenderFloat(mix, frames);
     peakVoices_ = std::max(peakVoices_, synth_[0].ActiveVoices() + synth_[1].ActiveVoices());
     if (synth_[1].IsOpen()) {
-      synth_[1].Render(second_.data(), frames);
-      for (size_t i = 0; i < count; ++i) {
-        out[i] = static_cast<int16_t>(std::clamp(out[i] + second_[i], -32768, 32767));
-      }
+      synth_[1].RenderFloat(second_.data(), frames);
+      for (size_t i = 0; i < count; ++i) mix[i] += second_[i];
     }
     if (fadeFrames_ > 0 && frame_ + frames > fadeStart_) {
       for (size_t i = 0; i < count; ++i) {
-        out[i] = static_cast<int16_t>(out[i] * Gain(frame_ + i / 2));
+        mix[i] = static_cast<float>(mix[i] * Gain(frame_ + i / 2));
       }
     }
+    limiter_.ProcessTo16(mix, out, frames);
     buffered_ += frames;
     frame_ += frames;
     if (buffered_ == kBufferFrames) {
@@ -155,7 +157,9 @@ class WavSink : public OfflineSink {
   platform::SynthOptions synthOptions_;
   platform::SynthRenderer synth_[2];
   std::vector<int16_t> buffer_ = std::vector<int16_t>(kBufferFrames * 2);
-  std::vector<int16_t> second_;  // port B's samples before they are mixed in
+  std::vector<float> mix_ = std::vector<float>(kBufferFrames * 2);  // one stretch, before limiting
+  std::vector<float> second_;  // port B's samples before they are mixed in
+  platform::PeakLimiter limiter_{kSampleRate};
   bool secondTried_ = false;
   size_t buffered_ = 0;  // frames in buffer_ not yet written
   uint64_t frame_ = 0;   // frames rendered so far
@@ -169,7 +173,10 @@ class WavSink : public OfflineSink {
 }  // namespace
 
 platform::SynthOptions OfflineSynthOptions() {
-  constexpr int kMaxRenderThreads = 8;
+  // Measured on a 4-minute General MIDI arrangement: 2 threads render it in 0.51 of one's wall
+  // time for 1.09 of its CPU, 4 threads in 0.32 for 1.14, 8 threads in 0.28 for 1.46. Beyond 4
+  // the threads cost more CPU than they save time.
+  constexpr int kMaxRenderThreads = 4;
   platform::SynthOptions options;
   options.polyphony = 128;
   options.cpuCores =

@@ -200,24 +200,51 @@ void SynthRenderer::SendSysEx(const uint8_t* msg, size_t n) {
 #endif
 }
 
-void SynthRenderer::Render(int16_t* interleavedStereo, size_t frames) {
+namespace {
+
+// Renders `frames` interleaved stereo frames with FluidSynth's `write` (write_s16 or
+// write_float), which takes at most an int's worth of frames per call; silence where it fails or
+// no synth is open.
+template <typename Sample, typename Write>
+void RenderChunks(::_fluid_synth_t* synth, Sample* out, size_t frames, Write write) {
 #if defined(TAKTOR_HAVE_FLUIDSYNTH)
-  if (synth_) {
-    // FluidSynth renders at most an int's worth of frames per call.
+  if (synth != nullptr) {
     constexpr size_t kChunk = 1 << 16;
     while (frames > 0) {
       const size_t n = frames < kChunk ? frames : kChunk;
-      if (F().fluid_synth_write_s16(synth_, static_cast<int>(n), interleavedStereo, 0, 2,
-                                    interleavedStereo, 1, 2) != FLUID_OK) {
-        std::memset(interleavedStereo, 0, n * 2 * sizeof(int16_t));
+      if (write(synth, static_cast<int>(n), out, 0, 2, out, 1, 2) != FLUID_OK) {
+        std::memset(out, 0, n * 2 * sizeof(Sample));
       }
-      interleavedStereo += 2 * n;
+      out += 2 * n;
       frames -= n;
     }
     return;
   }
+#else
+  (void)synth;
+  (void)write;
 #endif
-  std::memset(interleavedStereo, 0, frames * 2 * sizeof(int16_t));
+  std::memset(out, 0, frames * 2 * sizeof(Sample));
+}
+
+}  // namespace
+
+void SynthRenderer::Render(int16_t* interleavedStereo, size_t frames) {
+#if defined(TAKTOR_HAVE_FLUIDSYNTH)
+  const auto write = synth_ ? F().fluid_synth_write_s16 : nullptr;
+#else
+  const void* write = nullptr;
+#endif
+  RenderChunks(synth_, interleavedStereo, frames, write);
+}
+
+void SynthRenderer::RenderFloat(float* interleavedStereo, size_t frames) {
+#if defined(TAKTOR_HAVE_FLUIDSYNTH)
+  const auto write = synth_ ? F().fluid_synth_write_float : nullptr;
+#else
+  const void* write = nullptr;
+#endif
+  RenderChunks(synth_, interleavedStereo, frames, write);
 }
 
 int SynthRenderer::ActiveVoices() const {

@@ -47,6 +47,9 @@ class SynthRenderer {
   // after them: at most 63 frames late, never early. Render as much as the next message allows
   // in one call; FluidSynth then mixes many blocks at once.
   void Render(int16_t* interleavedStereo, size_t frames);
+  // The same in floating point, full scale at ±1.0 and nothing clipped, for a caller that mixes
+  // or limits the sound before it is stored.
+  void RenderFloat(float* interleavedStereo, size_t frames);
   // Voices sounding now (0 when not open).
   int ActiveVoices() const;
 
