@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QMenuBar>
 #include <QTest>
 
@@ -127,6 +129,24 @@ TEST(PanelLayoutTest, PanelsRenderedForALook) {
   if (folder != nullptr) {
     EXPECT_TRUE(image.save(QDir(folder).filePath("../panels.png")));
   }
+}
+
+TEST(PanelFontTest, AFixedPitchJapaneseFaceOfFifteenPixelsOrTheSystemsFixedFont) {
+  ASSERT_TRUE(LoadPanelFont(true));
+  EXPECT_EQ(PanelFont().family(), "IPAGothic");
+  EXPECT_EQ(PanelFont().pixelSize(), 15);
+  const QFontMetrics metrics(PanelFont());
+  EXPECT_EQ(g_panels.cellWidth, metrics.horizontalAdvance(QLatin1Char('9')));
+  EXPECT_EQ(g_panels.cellHeight, metrics.height());
+  // Every digit and the time text's punctuation fill one cell exactly.
+  for (const char c : std::string("0123456789:-/ ")) {
+    EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char(c)), g_panels.cellWidth) << c;
+  }
+  LoadPanelFont(false);
+  ASSERT_TRUE(LoadPanelFont(true, false));
+  EXPECT_EQ(PanelFont().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+  EXPECT_GT(g_panels.cellWidth, 0);
+  LoadPanelFont(false);
 }
 
 TEST(PanelTemplateTest, FindItemByClassWalksTheTemplateInOrder) {
