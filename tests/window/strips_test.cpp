@@ -223,5 +223,24 @@ TEST(SongMemoTest, OpensCentredOnTheMainWindowAndStaysOnTheScreen) {
   }
 }
 
+TEST(SongMemoTest, MadeBeforeTheMainWindowIsShownItOpensWithIt) {
+  ASSERT_TRUE(LoadPanelFont(true));
+  RecordingMainWindow main;
+  SongMemo* window = CreateSongMemo(
+      &main, [] { return static_cast<const char*>(nullptr); }, nullptr);
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(window->isVisible());
+  main.move(200, 150);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  EXPECT_TRUE(window->isVisible());
+  const QRect owner = main.frameGeometry();
+  const QRect placed = window->frameGeometry();
+  EXPECT_EQ(placed.topLeft(), owner.topLeft() + QPoint((owner.width() - placed.width()) / 2,
+                                                       (owner.height() - placed.height()) / 2));
+  delete window;
+  LoadPanelFont(false);
+}
+
 }  // namespace
 }  // namespace taktor::window

@@ -99,7 +99,8 @@ TitleBar* TitleStrip();
 StatusBar* StatusStrip();
 
 // Opens the song memo window centred on the main window and kept on the desktop (nullptr when
-// it cannot be made). It is a top-level window without an owner; the main window keeps it and
+// it cannot be made); made while the main window is hidden, it opens when the main window is
+// first shown. It is a top-level window without an owner; the main window keeps it and
 // tells it CMD_SET_SONG_TEXT after each load. `memo` gives the loaded song's memo (336 bytes) or
 // nullptr when there is none. `closed` runs when the window is destroyed, whoever closed it.
 SongMemo* CreateSongMemo(QWidget* mainWindow, std::function<const char*()> memo,

@@ -50,16 +50,10 @@ void SongMemo::paintEvent(QPaintEvent* event) {
   }
 }
 
-SongMemo* CreateSongMemo(QWidget* mainWindow, std::function<const char*()> memo,
-                         std::function<void()> closed) {
-  const PanelTemplate* tmpl = LoadTemplate(kSongMemoTemplate);
-  if (tmpl == nullptr) return nullptr;
-  auto* window = new SongMemo(std::move(memo), std::move(closed));
-  window->setWindowTitle(QString::fromLatin1(tmpl->caption));
-  // The client area holds the text area, its frame and margins; the window manager adds the
-  // caption and border around it.
-  window->setFixedSize(kMemoLineBytes * g_panels.cellWidth + 16,
-                       kMemoLines * g_panels.cellHeight + 16);
+namespace {
+
+// Shows the memo window centred on the main window and kept on the desktop.
+void ShowCentred(SongMemo* window, QWidget* mainWindow) {
   // Placed once it is shown, when its frame (caption and border) is known.
   window->show();
   const int width = window->frameGeometry().width();
@@ -77,6 +71,46 @@ SongMemo* CreateSongMemo(QWidget* mainWindow, std::function<const char*()> memo,
     if (left < desktop.left()) left = desktop.left();
   }
   window->move(left, top);
+}
+
+// Opens a memo window made while the main window was still hidden (at start-up, before the main
+// window has its place) when the main window is shown.
+class ShowWithMainWindow : public QObject {
+ public:
+  ShowWithMainWindow(SongMemo* memo, QWidget* mainWindow) : QObject(memo), memo_(memo) {
+    mainWindow->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      auto* mainWindow = static_cast<QWidget*>(watched);
+      mainWindow->removeEventFilter(this);
+      ShowCentred(memo_, mainWindow);
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  SongMemo* memo_;
+};
+
+}  // namespace
+
+SongMemo* CreateSongMemo(QWidget* mainWindow, std::function<const char*()> memo,
+                         std::function<void()> closed) {
+  const PanelTemplate* tmpl = LoadTemplate(kSongMemoTemplate);
+  if (tmpl == nullptr) return nullptr;
+  auto* window = new SongMemo(std::move(memo), std::move(closed));
+  window->setWindowTitle(QString::fromLatin1(tmpl->caption));
+  // The client area holds the text area, its frame and margins; the window manager adds the
+  // caption and border around it.
+  window->setFixedSize(kMemoLineBytes * g_panels.cellWidth + 16,
+                       kMemoLines * g_panels.cellHeight + 16);
+  if (mainWindow != nullptr && !mainWindow->isVisible()) {
+    new ShowWithMainWindow(window, mainWindow);
+  } else {
+    ShowCentred(window, mainWindow);
+  }
   return window;
 }
 
