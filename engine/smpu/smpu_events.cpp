@@ -130,8 +130,8 @@ void SmpuHandleEvent() {
   if (take(SMPU_EV_SEQ_STATUS)) {
     const int16_t status = Smpu(SMPUGetSeqStatus)(h);
     int16_t running = PLAY_RUNNING;
+    // The song is over whether or not a window hears of it.
     if ((status == SMPU_SEQ_IDLE || status == SMPU_SEQ_ENDED) &&
-        g_engine.notifyWindow.load() != 0 &&
         g_engine.playState.compare_exchange_strong(running, PLAY_STOPPED)) {
       PostCommand(ENGINE_SONG_END, 0);
     }
