@@ -16,11 +16,30 @@ std::string RecordName(const TaktorDeviceRecord& r) {
   return std::string(r.name, strnlen(r.name, sizeof r.name));
 }
 
-// A device id as `devices` prints it: a whole decimal number, possibly negative.
+// A device id as `devices` prints it: a whole decimal number, possibly negative; or a
+// hexadecimal one after "0x" (the S-MPU's ids are written 0x1000, 0x1001, 0x2000, 0x2001).
 bool ParseDeviceId(const std::string& text, long* id) {
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const char* begin = text.data() + (hex ? 2 : 0);
   const char* end = text.data() + text.size();
-  const auto [at, ec] = std::from_chars(text.data(), end, *id);
+  const auto [at, ec] = std::from_chars(begin, end, *id, hex ? 16 : 10);
   return !text.empty() && ec == std::errc() && at == end;
+}
+
+// While the engine reaches the S-MPU through its port names (as it does after open), the
+// S-MPU's own ids stand for the devices of those names.
+const TaktorDeviceRecord* FindSmpuPort(const std::vector<TaktorDeviceRecord>& devices, long id) {
+  if (id != DEVICE_ID_SMPU1_A && id != DEVICE_ID_SMPU1_B && id != DEVICE_ID_SMPU2_A &&
+      id != DEVICE_ID_SMPU2_B) {
+    return nullptr;
+  }
+  const char* name = (id & 1) == 0 ? "S-MPU MIDI Out A Port" : "S-MPU MIDI Out B Port";
+  for (const TaktorDeviceRecord& r : devices) {
+    if (strcasecmp(RecordName(r).c_str(), name) == 0) {
+      return &r;
+    }
+  }
+  return nullptr;
 }
 
 const TaktorDeviceRecord* FindById(const std::vector<TaktorDeviceRecord>& devices, long id) {
@@ -102,8 +121,11 @@ bool ChoosePorts(const PortRequest& request, const std::vector<TaktorDeviceRecor
       deviceResets = settings.portResetFlags[p];
     } else {
       long id = 0;
-      const TaktorDeviceRecord* record =
-          ParseDeviceId(wanted, &id) ? FindById(devices, id) : nullptr;
+      const bool isId = ParseDeviceId(wanted, &id);
+      const TaktorDeviceRecord* record = isId ? FindById(devices, id) : nullptr;
+      if (record == nullptr && isId) {
+        record = FindSmpuPort(devices, id);
+      }
       if (record == nullptr) {
         record = FindByUserName(devices, wanted);
       }

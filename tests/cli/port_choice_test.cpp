@@ -36,6 +36,7 @@ const std::vector<TaktorDeviceRecord> kDevices = {
     Record(3, "Port X"),
     Record(4, "12"),
     Record(0x1000, "S-MPU #1 A"),
+    Record(5, "S-MPU MIDI Out B Port"),
 };
 
 class PortChoiceTest : public ::testing::Test {
@@ -119,6 +120,8 @@ TEST_F(PortChoiceTest, PortsGivenByIdOrNameTakeTheDevicesOwnResets) {
       {"port x", 2, RESET_GS | RESET_GM},
       {"PORT X", 1, RESET_GS | RESET_GM},  // else without regard to case
       {"12", 4, 0},                        // no device has id 12: the name
+      {"0x1000", 0x1000, RESET_ALL_CONTROLLERS},  // or in hexadecimal
+      {"0x1001", 5, 0},  // an S-MPU id reached through its port's name
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.given);
