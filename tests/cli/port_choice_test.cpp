@@ -118,10 +118,10 @@ TEST_F(PortChoiceTest, PortsGivenByIdOrNameTakeTheDevicesOwnResets) {
       {"4096", 0x1000, RESET_ALL_CONTROLLERS},
       {"Port X", 1, RESET_GS | RESET_GM},  // the exact name first
       {"port x", 2, RESET_GS | RESET_GM},
-      {"PORT X", 1, RESET_GS | RESET_GM},  // else without regard to case
-      {"12", 4, 0},                        // no device has id 12: the name
+      {"PORT X", 1, RESET_GS | RESET_GM},         // else without regard to case
+      {"12", 4, 0},                               // no device has id 12: the name
       {"0x1000", 0x1000, RESET_ALL_CONTROLLERS},  // or in hexadecimal
-      {"0x1001", 5, 0},  // an S-MPU id reached through its port's name
+      {"0x1001", 5, 0},                           // an S-MPU id reached through its port's name
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.given);
