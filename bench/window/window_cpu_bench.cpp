@@ -92,8 +92,8 @@ int main(int argc, char** argv) {
   const std::string bare = dir + "/bare";
   std::filesystem::create_directory(bare);
   const char* ports = "[OutPort]\nPort A=MIDI Recorder\nPort B=MIDI Recorder\n";
-  std::ofstream(dir + "/Taktor.ini") << ports << "[Display]\nSwitches=32775\n";
-  std::ofstream(bare + "/Taktor.ini") << ports << "[Display]\nSwitches=32768\n";
+  std::ofstream(dir + "/Taktor.ini") << ports << "[Display]\nSwitches=0x8007\n";
+  std::ofstream(bare + "/Taktor.ini") << ports << "[Display]\nSwitches=0x8000\n";
 
   // Sixteen notes a second on two channels for longer than the measurement.
   taktor::test::SongBuilder song;

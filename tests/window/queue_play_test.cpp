@@ -15,6 +15,7 @@
 #include "player/window/controls/spin.h"
 #include "player/window/panels/cell_text_field.h"
 #include "player/window/panels/panels.h"
+#include "player/window/panels/song_memo.h"
 #include "player/window/panels/title_bar.h"
 #include "player/window/panels/toolbar.h"
 #include "player/window/shell/command_codes.h"
@@ -240,6 +241,27 @@ TEST_F(QueuePlayTest, APortThatCannotOpenStopsThePlayWithTheDevicesReason) {
   EXPECT_EQ(player::g_player.ExitAfterQueue, 0);
   Run(3000);
   EXPECT_FALSE(shell_->Window()->QuitRequested());
+}
+
+}  // namespace
+}  // namespace taktor::window::testing
+
+namespace taktor::window::testing {
+namespace {
+
+TEST_F(QueuePlayTest, TheSongMemoWindowOpensWithItsSwitchAndClosingItKeepsTheSwitch) {
+  Settings(false, false);
+  std::ofstream(PathOf("Taktor.ini"), std::ios::app) << "[Display]\nSwitches=0xC007\n";
+  Start({Song("first", 60, 4)});
+  auto* memo = qobject_cast<SongMemo*>(shell_->Window()->SongMemoWindow());
+  ASSERT_NE(memo, nullptr);
+  EXPECT_TRUE(memo->isVisible());
+  EXPECT_TRUE(memo->ShowsMemo()) << "told after the load";
+  memo->close();
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(shell_->Window()->SongMemoWindow(), nullptr);
+  EXPECT_TRUE(player::g_settings.displaySwitches & 0x4000) << "it opens again at the next start";
 }
 
 }  // namespace
