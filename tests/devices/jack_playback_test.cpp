@@ -27,8 +27,6 @@
 #include "taktor/taktor_ex.h"
 #include "tests/devices/device_test_env.h"
 #include "tests/devices/jack_server.h"
-#include "tests/support/realtime_probe.h"
-#include "tests/support/smf_reader.h"
 #include "tests/support/song_builder.h"
 
 namespace taktor::platform {
@@ -145,6 +143,56 @@ class JackFrameInput {
   std::atomic<size_t> count_{0};
 };
 
+// The system's MIDI outputs, installed in their place, keeping the time of each note-on handed
+// over (on JACK's clock): the moment the device layer stamps it at (it reads its clock right
+// after).
+class StampingMidiOut : public MidiOutSystem {
+ public:
+  StampingMidiOut() { SetMidiOut(this); }
+  ~StampingMidiOut() override { SetMidiOut(nullptr); }
+  std::vector<std::pair<uint8_t, uint64_t>> NoteOns() const {
+    const size_t n = std::min<size_t>(count_.load(std::memory_order_acquire), kMax);
+    return {notes_.begin(), notes_.begin() + static_cast<std::ptrdiff_t>(n)};
+  }
+
+  uint16_t NumDevs() override { return SystemMidiOut().NumDevs(); }
+  uint16_t GetDevCaps(int32_t id, MidiOutCaps* caps) override {
+    return SystemMidiOut().GetDevCaps(id, caps);
+  }
+  uint16_t Open(uint16_t* handle, int32_t id) override { return SystemMidiOut().Open(handle, id); }
+  uint16_t Close(uint16_t handle) override { return SystemMidiOut().Close(handle); }
+  uint16_t PrepareHeader(uint16_t handle, MidiHeader* header) override {
+    return SystemMidiOut().PrepareHeader(handle, header);
+  }
+  uint16_t UnprepareHeader(uint16_t handle, MidiHeader* header) override {
+    return SystemMidiOut().UnprepareHeader(handle, header);
+  }
+  // On the timer thread: no allocation (the storage is made up front).
+  uint16_t LongMsg(uint16_t handle, MidiHeader* header) override {
+    stampUs_ = jack_get_time();  // the same moment on JACK's clock, which the frames follow
+    if (header != nullptr && header->data != nullptr) {
+      splitter_->Split(header->data, header->length, &StampingMidiOut::Message, this);
+    }
+    return SystemMidiOut().LongMsg(handle, header);
+  }
+
+ private:
+  static constexpr size_t kMax = 4096;
+  static void Message(void* self, const uint8_t* msg, size_t n) {
+    auto* out = static_cast<StampingMidiOut*>(self);
+    if (n != 3 || (msg[0] & 0xF0) != 0x90 || msg[2] == 0) return;
+    const size_t at = out->count_.load(std::memory_order_relaxed);
+    if (at >= kMax) return;
+    out->notes_[at] = {msg[1], out->stampUs_};
+    out->count_.store(at + 1, std::memory_order_release);
+  }
+  std::unique_ptr<MidiSplitter> splitter_ = std::make_unique<MidiSplitter>();
+  std::vector<std::pair<uint8_t, uint64_t>> notes_ =
+      std::vector<std::pair<uint8_t, uint64_t>>(kMax);
+  std::atomic<size_t> count_{0};
+  uint64_t stampUs_ = 0;
+};
+
 // Log lines, as the front end's sink would show them.
 class LogCapture {
  public:
@@ -219,21 +267,19 @@ std::string LongSong() {
   return song.WriteTemp("jack-long");
 }
 
-constexpr int kTwinNotes = 150;
+constexpr int kUnevenNotes = 150;
 
-// Notes at uneven steps on two tracks with the same events, one on each port, so that both ports
-// are handed the same note-ons in the same timer calls; the gaps fall anywhere in a JACK period.
-std::string TwinPortSong() {
+// Notes at uneven steps, so that they fall anywhere in a JACK period.
+std::string UnevenNotesSong() {
   test::SongBuilder song;
   song.Timebase(48).Tempo(197);
   std::vector<test::Event> events;
   const uint8_t steps[] = {1, 3, 2, 5, 1, 7, 4, 1, 2, 9};
-  for (int i = 0; i < kTwinNotes; ++i) {
+  for (int i = 0; i < kUnevenNotes; ++i) {
     events.push_back(test::Note(static_cast<uint8_t>(i % 128), steps[i % 10], 1, 100));
   }
   song.Track(0).Channel(0).Events(events);
-  song.Track(1).Channel(16).Events(events);
-  return song.WriteTemp("jack-twin");
+  return song.WriteTemp("jack-uneven");
 }
 
 Messages Split(const Bytes& stream) {
@@ -373,73 +419,57 @@ TEST_F(JackPlayback, UnpluggedPortEndsQuietlyAndTheNextPlayFailsToOpen) {
 }
 
 // Each note reaches the JACK port at the frame of the time the engine handed it over, one period
-// later: against the MIDI Recorder, which took the same notes from the same timer calls on port
-// B, the notes' distances agree to 0.1 ms (99 in 100 of them: a timer thread preempted between
-// its time stamp and its hand-over makes a note late). Times are taken from frames as JACK maps
-// them in each cycle (jack_get_cycle_times). No note is moved to a period's boundary.
+// later: the distance from the hand-over to the frame's time is the same for the notes to 0.1 ms
+// (for 99 in 100 of them), times taken from frames as JACK maps them in each cycle
+// (jack_get_cycle_times). No note is moved to a period's boundary.
 TEST_F(JackPlayback, FrameTimesFollowTheHandOverTimes) {
   JackFrameInput input;
   ASSERT_TRUE(input.Ready());
-  const std::string recording = config_.Path("twin.mid");
-  ASSERT_TRUE(config_.Set("MIDI Recorder", "File", recording));
+  StampingMidiOut stamps;
   ASSERT_EQ(TaktorOpen(kClient, 0), 0);
   const int16_t jackId = EngineDeviceId(input.PortName());
-  const int16_t recorderId = EngineDeviceId("MIDI Recorder");
   ASSERT_GE(jackId, 0);
-  ASSERT_GE(recorderId, 0);
-  const std::string song = TwinPortSong();
+  const std::string song = UnevenNotesSong();
   ASSERT_EQ(TaktorLoad(kClient, song.c_str()), 0);
-  const int16_t ports[2] = {jackId, recorderId};
+  const int16_t ports[1] = {jackId};
   const int overrunsBefore = server_.Overruns();
-  ASSERT_EQ(TaktorPlay(kClient, ports, 2), 0);
+  ASSERT_EQ(TaktorPlay(kClient, ports, 1), 0);
   ASSERT_TRUE(WaitForSongEnd(30000));
   ASSERT_EQ(TaktorStop(kClient, 1), 0);
   ASSERT_EQ(TaktorClose(kClient), 0);
 
-  test::SmfFile smf;
-  std::string error;
-  ASSERT_TRUE(test::ReadSmfFile(recording, &smf, &error)) << error;
-  ASSERT_EQ(smf.tracks.size(), 2u);
-  const uint64_t usPerQuarter = test::FirstTempo(smf);
-  std::vector<std::pair<uint8_t, uint64_t>> recorded;
-  for (const test::SmfEvent& e : smf.tracks[1]) {
-    if (e.message.size() == 3 && (e.message[0] & 0xF0) == 0x90 && e.message[2] != 0) {
-      recorded.push_back({e.message[1], e.tick * usPerQuarter / smf.division});
-    }
-  }
+  const auto handed = stamps.NoteOns();
   const auto received = input.NoteOns();
-  if (received.size() != recorded.size() && server_.Overruns() != overrunsBefore) {
+  if (received.size() != handed.size() && server_.Overruns() != overrunsBefore) {
     GTEST_SKIP() << "the JACK server overran while the song played";
   }
-  ASSERT_EQ(recorded.size(), static_cast<size_t>(kTwinNotes));
-  ASSERT_EQ(received.size(), recorded.size());
+  ASSERT_EQ(handed.size(), static_cast<size_t>(kUnevenNotes));
+  ASSERT_EQ(received.size(), handed.size());
   std::vector<int64_t> distance;
   std::vector<uint32_t> phase;  // where in its period each note landed
   for (size_t i = 0; i < received.size(); ++i) {
-    ASSERT_EQ(received[i].first, recorded[i].first) << "note " << i;
+    ASSERT_EQ(received[i].first, handed[i].first) << "note " << i;
     distance.push_back(static_cast<int64_t>(received[i].second) -
-                       static_cast<int64_t>(recorded[i].second));
+                       static_cast<int64_t>(handed[i].second));
     phase.push_back(static_cast<uint32_t>(received[i].second % input.PeriodUs()));
   }
   std::vector<int64_t> sorted = distance;
   std::sort(sorted.begin(), sorted.end());
   const int64_t latency = sorted[sorted.size() / 2];
-  // A timer thread without real-time priority may be preempted between the time stamp and the
-  // hand-over: a note handed over after its cycle began goes out in the next one, late.
-  const bool realtime = test::RealtimeAllowed();
-  const size_t percentile = realtime ? 99 : 90;
+  // One period, as the server's clock measures its periods (within a few per cent of nominal).
+  EXPECT_NEAR(latency, input.PeriodUs(), input.PeriodUs() / 20) << "the latency is one period";
   std::vector<int64_t> off;
   for (int64_t d : distance) off.push_back(std::abs(d - latency));
   std::sort(off.begin(), off.end());
-  const int64_t atPercentile = off[off.size() * percentile / 100 - 1];
+  const int64_t atPercentile = off[off.size() * 99 / 100 - 1];
   // The server places frames by its own clock; one that ran ahead of the system's clock by more
   // than the tolerance has moved the frames of any message near a cycle's start.
   if (atPercentile > 100 && input.MaxLeadUs() > 100) {
     GTEST_SKIP() << "the JACK server's clock ran " << input.MaxLeadUs()
                  << " µs ahead of the system's while the song played; notes were " << atPercentile
-                 << " µs off at the " << percentile << "th percentile";
+                 << " µs off at the 99th percentile";
   }
-  EXPECT_LE(atPercentile, 100) << "µs off at the " << percentile << "th percentile";
+  EXPECT_LE(atPercentile, 100) << "µs off at the 99th percentile";
   std::sort(phase.begin(), phase.end());
   EXPECT_GT(phase.back() - phase.front(), input.PeriodUs() / 2)
       << "the notes sit at one place in the period";
