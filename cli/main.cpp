@@ -3,15 +3,18 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/log_sink.h"
 #include "cli/usage.h"
 
 int main(int argc, char** argv) {
   using taktor::cli::Command;
-  if (argc < 2) {
+  taktor::cli::Args all(argv + 1, argv + argc);
+  taktor::cli::InstallLogSink(taktor::cli::TakeVerbose(all));
+  if (all.empty()) {
     return taktor::cli::UsageError(Command::kNone, "a command is needed");
   }
-  const std::string command = argv[1];
-  const taktor::cli::Args args(argv + 2, argv + argc);
+  const std::string command = all[0];
+  const taktor::cli::Args args(all.begin() + 1, all.end());
   if (command == "--version" || command == "-V") {
     std::printf("taktor-cli %s\n", TAKTOR_VERSION);
     return 0;

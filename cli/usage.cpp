@@ -14,7 +14,9 @@ constexpr char kOverview[] =
     "       taktor-cli export SONG.rcp -o OUT.mid|OUT.wav [options]\n"
     "                                           write a song as a MIDI file or a WAV file\n"
     "\n"
-    "'taktor-cli COMMAND --help' describes the options of a command.\n";
+    "'taktor-cli COMMAND --help' describes the options of a command. --verbose, with any\n"
+    "command, adds the log's information and debug lines (the reasons behind device and\n"
+    "synth failures) to its warnings and errors on standard error.\n";
 
 constexpr char kPlay[] =
     "usage: taktor-cli play [options] FILE...\n"

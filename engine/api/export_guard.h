@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <new>
 
 #include "engine/engine_state.h"
+#include "platform/log.h"
 
 namespace taktor::engine {
 
@@ -17,14 +19,21 @@ inline bool IsClient(uint16_t client) {
 }
 
 // Runs `body` (returning a result code); an exception becomes ERR_NO_MEMORY for a failed
-// allocation and `onFailure` for anything else.
+// allocation and `onFailure` for anything else, its reason logged. The lines the timer thread
+// recorded are written first: every client call passes here.
 template <typename Body>
 int16_t GuardedExport(int16_t onFailure, Body&& body) noexcept {
   try {
+    platform::DrainRealtimeLog();
     return body();
   } catch (const std::bad_alloc&) {
+    platform::Log(platform::LogLevel::kError, "engine: out of memory");
     return ERR_NO_MEMORY;
+  } catch (const std::exception& e) {
+    platform::Log(platform::LogLevel::kError, "engine: %s", e.what());
+    return onFailure;
   } catch (...) {
+    platform::Log(platform::LogLevel::kError, "engine: a call failed for an unknown reason");
     return onFailure;
   }
 }

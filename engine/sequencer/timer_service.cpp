@@ -12,6 +12,7 @@
 #include "engine/sequencer/ring_reader.h"
 #include "engine/song/song_prepare.h"
 #include "platform/clock.h"
+#include "platform/log.h"
 #include "platform/notify.h"
 #include "platform/timer.h"
 #include "taktor/taktor_ex.h"
@@ -288,8 +289,13 @@ void TimerService() {
 extern "C" TAKTOR_API void TAKTORTIMERSERV(uint16_t /*timerId*/, void* /*user*/) {
   // Nothing may leave the timer's thread. The busy flags have been given back on the way out;
   // what was being delivered or refilled in this call is lost, the next call goes on.
+  // The reason is recorded for a line written outside this thread (no text is made here).
   try {
     taktor::engine::TimerService();
   } catch (...) {
+    taktor::platform::LogFromRealtime(taktor::platform::LogLevel::kError,
+                                      "timer service: a device failed during delivery; what it "
+                                      "was sending is lost",
+                                      taktor::engine::g_engine.playState.load());
   }
 }

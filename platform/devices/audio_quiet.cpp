@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/log.h"
+
 #if defined(TAKTOR_HAVE_ALSA)
 #include <alsa/asoundlib.h>
 #endif
@@ -38,10 +40,25 @@ bool FirstTime(const char* message) {
   return true;
 }
 
+std::string g_probeMessage;  // FluidSynth's last error while a probe ran (under g_saidMutex)
+
 void SynthLog(int level, const char* message, void*) {
-  if (level != FLUID_PANIC && level != FLUID_ERR) return;
-  if (g_quietProbes.load(std::memory_order_acquire) > 0 || message == nullptr) return;
-  if (FirstTime(message)) std::fprintf(stderr, "Built-in Synth: %s\n", message);
+  if (message == nullptr) return;
+  const bool error = level == FLUID_PANIC || level == FLUID_ERR;
+  if (g_quietProbes.load(std::memory_order_acquire) > 0) {
+    // The reason a driver did not open: kept for the caller, and there for --verbose.
+    if (error) {
+      std::lock_guard<std::mutex> lock(g_saidMutex);
+      g_probeMessage = message;
+    }
+    Log(LogLevel::kDebug, "Built-in Synth: %s", message);
+    return;
+  }
+  if (!error) {
+    Log(level == FLUID_WARN ? LogLevel::kInfo : LogLevel::kDebug, "Built-in Synth: %s", message);
+  } else if (FirstTime(message)) {
+    Log(LogLevel::kError, "Built-in Synth: %s", message);
+  }
 }
 #endif
 
@@ -50,6 +67,17 @@ void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 #endif
 
 }  // namespace
+
+std::string TakeProbeMessage() {
+#if defined(TAKTOR_HAVE_FLUIDSYNTH)
+  std::lock_guard<std::mutex> lock(g_saidMutex);
+  std::string message;
+  message.swap(g_probeMessage);
+  return message;
+#else
+  return {};
+#endif
+}
 
 void RouteSynthLog() {
 #if defined(TAKTOR_HAVE_FLUIDSYNTH)

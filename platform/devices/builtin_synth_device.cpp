@@ -17,6 +17,7 @@
 #include "platform/devices/soundfont.h"
 #include "platform/devices/synth_renderer.h"
 #include "platform/devices/wav_writer.h"
+#include "platform/log.h"
 #include "platform/midi_out.h"
 #include "platform/output_file_errors.h"
 
@@ -98,17 +99,24 @@ class SynthDevice : public OutputDevice {
       }
     }
     RouteSynthLog();
+    probeFailures_.clear();
     for (const std::string& driver : AudioDrivers()) {
       QuietAudioProbe quiet;
+      TakeProbeMessage();
       if (renderer_.StartAudio(driver)) return MIDI_OK;
+      std::string reason = renderer_.Error();
+      const std::string said = TakeProbeMessage();
+      if (!said.empty()) reason += ": " + said;
+      Log(LogLevel::kInfo, "Built-in Synth: %s", reason.c_str());
+      probeFailures_ += (probeFailures_.empty() ? "" : "; ") + reason;
     }
     return StartWav() ? MIDI_OK : MMSYSERR_ERROR;
   }
 
-  // Says `what` on stderr unless it was the last thing said in `told`.
+  // Logs `what` as a warning unless it was the last thing said in `told`.
   static void TellOnce(const std::string& what, std::string* told) {
     if (what == *told) return;
-    std::fprintf(stderr, "Built-in Synth: %s\n", what.c_str());
+    Log(LogLevel::kWarning, "Built-in Synth: %s", what.c_str());
     *told = what;
   }
 
@@ -121,7 +129,9 @@ class SynthDevice : public OutputDevice {
     }
     wavFailed_ = false;
     // Said once for each file: where the sound goes instead.
-    TellOnce("no audio output, writing " + path, &toldWav_);
+    TellOnce("no audio output (" + (probeFailures_.empty() ? "no audio driver" : probeFailures_) +
+                 "), writing " + path,
+             &toldWav_);
     stop_ = false;
     renderThread_ = std::thread([this] { RenderLoop(); });
     return true;
@@ -179,8 +189,9 @@ class SynthDevice : public OutputDevice {
   int opens_ = 0;
   SynthRenderer renderer_;
   WavWriter wav_;
-  std::string toldWav_;    // the last "no audio output" said
-  std::string toldError_;  // the last failure to set the synth up that was said
+  std::string toldWav_;        // the last "no audio output" said
+  std::string probeFailures_;  // why each audio driver tried at the last start did not open
+  std::string toldError_;      // the last failure to set the synth up that was said
   std::thread renderThread_;
   std::mutex renderMutex_;
   std::condition_variable wake_;

@@ -10,6 +10,7 @@
 #include "platform/devices/device_names.h"
 #include "platform/devices/device_settings.h"
 #include "platform/devices/jack_midi_client.h"
+#include "platform/log.h"
 #include "platform/midi_out.h"
 
 #if defined(TAKTOR_HAVE_RTMIDI)
@@ -27,8 +28,20 @@ std::string ClientName() {
   return DeviceSetting("MIDI Ports", "ClientName", nullptr, "Taktor");
 }
 
-// RtMidi reports through this instead of printing or throwing once it is installed.
-void IgnoreRtMidiError(RtMidiError::Type, const std::string&, void*) {}
+// RtMidi reports through this instead of printing or throwing once it is installed. `user`, when
+// given, is the text last said for this client: a port that has gone fails every send, and one
+// line says it.
+void LogRtMidiError(RtMidiError::Type type, const std::string& text, void* user) {
+  auto* last = static_cast<std::string*>(user);
+  if (last != nullptr) {
+    if (*last == text) return;
+    *last = text;
+  }
+  const LogLevel level = type == RtMidiError::DEBUG_WARNING ? LogLevel::kDebug
+                         : type == RtMidiError::WARNING     ? LogLevel::kInfo
+                                                            : LogLevel::kWarning;
+  Log(level, "MIDI port: %s", text.c_str());
+}
 
 // Whether the port system can be asked at all. Without this check RtMidi's constructors throw
 // (ALSA) or print a warning on every attempt (JACK, when no server runs).
@@ -48,34 +61,47 @@ std::unique_ptr<RtMidiOut> MakeClient(RtMidi::Api api) {
   if (!Answers(api)) return nullptr;
   try {
     auto out = std::make_unique<RtMidiOut>(api, ClientName());
-    out->setErrorCallback(IgnoreRtMidiError, nullptr);
+    out->setErrorCallback(LogRtMidiError, nullptr);
     return out;
-  } catch (const RtMidiError&) {
-  } catch (const std::exception&) {
+  } catch (const RtMidiError& e) {
+    Log(LogLevel::kWarning, "MIDI ports: no client of the port system: %s", e.getMessage().c_str());
+  } catch (const std::exception& e) {
+    Log(LogLevel::kWarning, "MIDI ports: no client of the port system: %s", e.what());
   }
   return nullptr;
 }
 
 class PortSession : public OutputSession {
  public:
-  explicit PortSession(std::unique_ptr<RtMidiOut> out) : out_(std::move(out)) {}
+  PortSession(std::unique_ptr<RtMidiOut> out, std::string name)
+      : out_(std::move(out)), name_(std::move(name)) {
+    out_->setErrorCallback(LogRtMidiError, &lastError_);
+  }
   ~PortSession() override {
     try {
       out_->closePort();
       out_.reset();
-    } catch (...) {
+    } catch (const std::exception& e) {
+      Log(LogLevel::kWarning, "%s: closing the port failed: %s", name_.c_str(), e.what());
     }
   }
   void Send(const uint8_t* msg, size_t n) override {
     try {
       out_->sendMessage(msg, n);
-    } catch (...) {
-      // A port that has gone away hears nothing; playback goes on.
+    } catch (const std::exception& e) {
+      // A port that has gone away hears nothing; playback goes on. Said once.
+      if (!sendFailed_) {
+        sendFailed_ = true;
+        Log(LogLevel::kWarning, "%s: hears nothing more: %s", name_.c_str(), e.what());
+      }
     }
   }
 
  private:
   std::unique_ptr<RtMidiOut> out_;
+  std::string name_;
+  std::string lastError_;  // what RtMidi said last for this port
+  bool sendFailed_ = false;
 };
 
 class PortDevice : public OutputDevice {
@@ -94,12 +120,15 @@ class PortDevice : public OutputDevice {
         if (out->getPortName(i) != portName_) continue;
         out->openPort(i, "out");
         if (!out->isPortOpen()) return MMSYSERR_ERROR;
-        *session = std::make_unique<PortSession>(std::move(out));
+        *session = std::make_unique<PortSession>(std::move(out), name_);
         return MIDI_OK;
       }
-      return MMSYSERR_NODRIVER;  // the port has gone
-    } catch (const RtMidiError&) {
-    } catch (const std::exception&) {
+      Log(LogLevel::kWarning, "%s: the port has gone", name_.c_str());
+      return MMSYSERR_NODRIVER;
+    } catch (const RtMidiError& e) {
+      Log(LogLevel::kWarning, "%s: does not open: %s", name_.c_str(), e.getMessage().c_str());
+    } catch (const std::exception& e) {
+      Log(LogLevel::kWarning, "%s: does not open: %s", name_.c_str(), e.what());
     }
     return MMSYSERR_ERROR;
   }
@@ -131,8 +160,11 @@ std::vector<std::string> AlsaPortNames() {
       std::string name = out->getPortName(i);
       if (!name.empty()) names.push_back(std::move(name));
     }
-  } catch (const RtMidiError&) {
-  } catch (const std::exception&) {
+  } catch (const RtMidiError& e) {
+    Log(LogLevel::kWarning, "MIDI ports: the ALSA ports cannot be listed: %s",
+        e.getMessage().c_str());
+  } catch (const std::exception& e) {
+    Log(LogLevel::kWarning, "MIDI ports: the ALSA ports cannot be listed: %s", e.what());
   }
   return names;
 }

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +24,7 @@
 #include "platform/devices/output_device.h"
 #include "platform/devices/queued_output.h"
 #include "platform/devices/rtmidi_ports.h"
+#include "platform/log.h"
 #include "platform/midi_out.h"
 
 namespace taktor::platform {
@@ -109,7 +111,11 @@ class SystemDevices : public MidiOutSystem {
     } else {
       try {
         slot->output = std::make_unique<QueuedOutput>(std::move(session));
-      } catch (...) {  // no memory or no thread for the delivery
+      } catch (const std::exception& e) {  // no memory or no thread for the delivery
+        Log(LogLevel::kError, "%s: no delivery for it: %s", device->Name().c_str(), e.what());
+        return MMSYSERR_NOMEM;
+      } catch (...) {
+        Log(LogLevel::kError, "%s: no delivery for it", device->Name().c_str());
         return MMSYSERR_NOMEM;
       }
     }

@@ -145,6 +145,11 @@ void LogFromRealtime(LogLevel level, const char* text, int64_t a, int64_t b) {
 }
 
 int DrainRealtimeLog() {
+  // Nothing recorded: no lock taken (the client's exports drain on every call).
+  if (g_head.load(std::memory_order_acquire) == g_tail.load(std::memory_order_acquire) &&
+      g_dropped.load(std::memory_order_relaxed) == 0) {
+    return 0;
+  }
   try {
     SinkState& s = Sink();
     std::lock_guard lock(s.mutex);

@@ -20,10 +20,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <ctime>
+#include <exception>
 #include <mutex>
 #include <thread>
 
 #include "platform/linux/timer_schedule.h"
+#include "platform/log.h"
 #include "platform/thread_priority.h"
 #include "platform/timer.h"
 
@@ -129,7 +131,8 @@ class ThreadTimer final : public TimerService {
     slot->id.store(id, std::memory_order_release);
     try {
       slot->thread = std::thread(&ThreadTimer::Run, slot);
-    } catch (...) {
+    } catch (const std::exception& e) {
+      Log(LogLevel::kError, "timer: no thread for a timer event: %s", e.what());
       slot->id.store(0, std::memory_order_release);
       return 0;
     }

@@ -1,6 +1,7 @@
 // The built-in synth as a device when no audio output is wanted: a WAV file whose header is
 // right after every close and which grows across opens. Where there is no sound, trying the
-// audio drivers says nothing but the one line about the WAV file and starts no JACK server.
+// audio drivers logs nothing but the one line about the WAV file, with each driver's reason,
+// prints nothing itself and starts no JACK server.
 #include "platform/devices/builtin_synth_device.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,22 @@
 
 #include "platform/devices/audio_presence.h"
 #include "platform/devices/soundfont.h"
+#include "platform/log.h"
 #include "platform/midi_out.h"
 #include "tests/devices/device_test_env.h"
+#include "tests/support/log_capture.h"
 
 namespace taktor::platform {
 namespace {
 
 using test_env::TempConfig;
+
+using test::LogCapture;
+
+// The one line that says where the sound goes; `reasons` is what the drivers said.
+std::string WavLine(const std::string& wav, const std::string& reasons) {
+  return "warning: Built-in Synth: no audio output (" + reasons + "), writing " + wav + "\n";
+}
 
 uint32_t LE(const std::vector<uint8_t>& b, size_t at, int n) {
   uint32_t v = 0;
@@ -62,7 +72,7 @@ int32_t SynthId(MidiOutSystem& system) {
 }
 
 TEST(BuiltinSynthDevice, WithoutAudioWritesAWavFileThatIsCompleteAfterEveryClose) {
-  if (FindSoundFont("").empty()) GTEST_SKIP() << "no SoundFont installed";
+  ASSERT_FALSE(FindSoundFont("").empty()) << "no SoundFont found (the install step installs one)";
   TempConfig config("synth_wav");
   const std::string wav = config.Path("out.wav");
   ASSERT_TRUE(config.Set("Built-in Synth", "AudioDriver", "wav"));
@@ -74,12 +84,15 @@ TEST(BuiltinSynthDevice, WithoutAudioWritesAWavFileThatIsCompleteAfterEveryClose
   uint32_t previous = 0;
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    ::testing::internal::CaptureStderr();
     uint16_t handle = 0;
-    ASSERT_EQ(system.Open(&handle, id), MIDI_OK);
-    const std::string said = ::testing::internal::GetCapturedStderr();
+    std::string said;
+    {
+      LogCapture log;
+      ASSERT_EQ(system.Open(&handle, id), MIDI_OK);
+      said = log.Text();
+    }
     // Said once for the file, at the first open that has no audio output.
-    EXPECT_EQ(said, round == 0 ? "Built-in Synth: no audio output, writing " + wav + "\n" : "");
+    EXPECT_EQ(said, round == 0 ? WavLine(wav, "no audio driver") : "");
     const uint8_t note[] = {0x90, 69, 100};
     MidiHeader header;
     header.data = note;
@@ -95,7 +108,7 @@ TEST(BuiltinSynthDevice, WithoutAudioWritesAWavFileThatIsCompleteAfterEveryClose
 }
 
 TEST(BuiltinSynthDevice, TryingAbsentAudioSaysOnlyWhereTheSoundGoes) {
-  if (FindSoundFont("").empty()) GTEST_SKIP() << "no SoundFont installed";
+  ASSERT_FALSE(FindSoundFont("").empty()) << "no SoundFont found (the install step installs one)";
   // No audio server to be found: an empty runtime folder, a JACK server name nobody runs, and
   // nothing in the environment that forbids libjack to start a server.
   TempConfig runtime("synth_runtime");
@@ -121,13 +134,33 @@ TEST(BuiltinSynthDevice, TryingAbsentAudioSaysOnlyWhereTheSoundGoes) {
     ASSERT_GE(id, 0);
     ::testing::internal::CaptureStderr();
     uint16_t handle = 0;
-    const uint16_t opened = system.Open(&handle, id);
-    if (opened == MIDI_OK) system.Close(handle);
-    const std::string said = ::testing::internal::GetCapturedStderr();
+    std::string said;
+    uint16_t opened = 0;
+    {
+      LogCapture log;
+      opened = system.Open(&handle, id);
+      if (opened == MIDI_OK) system.Close(handle);
+      said = log.Text();
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the libraries print nothing";
     ASSERT_EQ(opened, MIDI_OK);
     // Where a driver does open (a machine with sound), nothing is said and no file written.
+    // Otherwise one line says where the sound goes and why each driver tried did not open.
     const bool wrote = std::filesystem::exists(wav);
-    EXPECT_EQ(said, wrote ? "Built-in Synth: no audio output, writing " + wav + "\n" : "");
+    if (!wrote) {
+      EXPECT_EQ(said, "");
+    } else {
+      const std::string head = "warning: Built-in Synth: no audio output (";
+      const std::string tail = "), writing " + wav + "\n";
+      ASSERT_GT(said.size(), head.size() + tail.size()) << said;
+      EXPECT_EQ(said.substr(0, head.size()), head) << said;
+      EXPECT_EQ(said.substr(said.size() - tail.size()), tail) << said;
+      EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+      if (*drivers) {
+        EXPECT_NE(said.find(std::string("audio driver ") + drivers + " "), std::string::npos)
+            << said;
+      }
+    }
     EXPECT_FALSE(JackServerRuns()) << "a JACK server was started";
   }
 }

@@ -326,7 +326,8 @@ class JackPlayback : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(config_.Set("MIDI Ports", "ClientName", kOutClient));
-    if (!server_.Start()) GTEST_SKIP() << "no JACK server: " << server_.Error();
+    ASSERT_TRUE(server_.Start()) << "no JACK server (the install step installs one): "
+                                 << server_.Error();
   }
   void TearDown() override {
     TaktorStop(kClient, 1);

@@ -71,7 +71,7 @@ class SynthRendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string soundfont = FindSoundFont("");
-    if (soundfont.empty()) GTEST_SKIP() << "no SoundFont installed";
+    ASSERT_FALSE(soundfont.empty()) << "no SoundFont found (the install step installs one)";
     ASSERT_TRUE(synth_.Open(soundfont, kRate)) << synth_.Error();
   }
   void Send(const Bytes& msg) { synth_.Send(msg.data(), msg.size()); }

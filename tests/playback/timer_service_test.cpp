@@ -8,6 +8,7 @@
 #include "platform/midi_out.h"
 #include "platform/notify.h"
 #include "tests/playback/playback_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace taktor::test {
 namespace {
@@ -296,6 +297,7 @@ TEST_F(TimerServiceTest, ADeviceThatThrowsCostsAtMostOneBlock) {
     if (c.call != ThrowingMidiOut::kNone) {
       devices.ThrowOnce(c.call);
     }
+    test::LogCapture log;
     EXPECT_NO_THROW(time_.Advance(1500));
     EXPECT_FALSE(devices.Armed()) << "a song block met the throwing call";
     if (g_engine.serviceBusy.load() || g_engine.refillBusy.load()) {
@@ -305,6 +307,10 @@ TEST_F(TimerServiceTest, ADeviceThatThrowsCostsAtMostOneBlock) {
     }
     // Playback went on: the notes after the lost block came, in time.
     EXPECT_EQ(TaktorStatus(kClient), PLAY_RUNNING);
+    // The reason was recorded on the timer thread and written by the client's next call.
+    const bool said =
+        log.Text().find("error: MIDI output: a device call threw") != std::string::npos;
+    EXPECT_EQ(said, c.call != ThrowingMidiOut::kNone) << log.Text();
     if (c.call == ThrowingMidiOut::kNone) {
       eventsWithoutThrow = noteEvents();
       ASSERT_GE(eventsWithoutThrow, 12u);

@@ -30,7 +30,7 @@ class WavExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     soundfont_ = platform::FindSoundFont("");
-    if (soundfont_.empty()) GTEST_SKIP() << "no SoundFont installed";
+    ASSERT_FALSE(soundfont_.empty()) << "no SoundFont found (the install step installs one)";
     char pattern[] = "/tmp/taktor-wav-export-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     folder_ = pattern;
