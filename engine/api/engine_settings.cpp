@@ -19,6 +19,8 @@ constexpr uint16_t kMmePeriodMax = 15;
 constexpr uint16_t kSmpuPeriodDefault = 15;
 constexpr uint16_t kSmpuPeriodMin = 5;
 constexpr uint16_t kSmpuPeriodMax = 20;
+constexpr uint16_t kMaxLoopPasses = 999;  // what the key's three digits hold
+constexpr uint16_t kMaxLoopFadeSeconds = 600;
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -44,6 +46,16 @@ int16_t ReadFlag(const char* key) {
     return 0;
   }
   return ParseSettingInt(text) != 0 ? 1 : 0;
+}
+
+// A count key: 0 when absent or negative, at most `maximum`.
+uint16_t ReadBounded(const char* key, uint16_t maximum) {
+  char text[4];
+  if (!ReadEngineSetting(kDefaultSection, key, text)) {
+    return 0;
+  }
+  const int16_t value = ParseSettingInt(text);
+  return value < 0 ? 0 : static_cast<uint16_t>(value > maximum ? maximum : value);
 }
 
 uint16_t HalfNotBelow(uint16_t period, uint16_t minimum) {
@@ -158,6 +170,10 @@ void ReadEngineKeys() {
     mask |= OPT_RETRIGGER;
   }
   e.optionMask = mask;
+
+  // The endless-loop limit (beyond the original keys): off unless the file asks for it.
+  e.loopLimit.passes = ReadBounded("EndlessLoopPasses", kMaxLoopPasses);
+  e.loopLimit.fadeSeconds = ReadBounded("LoopFadeSeconds", kMaxLoopFadeSeconds);
 }
 
 }  // namespace taktor::engine

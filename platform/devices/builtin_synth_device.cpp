@@ -92,7 +92,7 @@ class SynthDevice : public OutputDevice {
   uint16_t StartOutput() {
     if (!renderer_.IsOpen()) {
       const std::string soundfont =
-          FindSoundFont(DeviceSetting(kSection, "SoundFont", nullptr, ""));
+          FindSoundFont(DeviceSetting(kSection, "SoundFont", "TAKTOR_SOUNDFONT", ""));
       if (soundfont.empty() || !renderer_.Open(soundfont, kSampleRate)) {
         TellOnce(soundfont.empty() ? "no SoundFont found" : renderer_.Error(), &toldError_);
         return MMSYSERR_NODRIVER;

@@ -4,11 +4,11 @@
 // tried (audio_presence.h), and quietly (audio_quiet.h): on a machine without sound the user
 // reads the one line "Built-in Synth: no audio output, writing <path>", once for each file.
 //
-// Settings ([Built-in Synth] in platform.ini):
-//   SoundFont=    the SoundFont to load (else $TAKTOR_SOUNDFONT, else the usual places)
-//   AudioDriver=  the drivers to try, comma-separated, instead of the default order (else
-//                 $TAKTOR_AUDIO_DRIVER); "wav" or "none" goes straight to the WAV file
-//   WavFile=      where the WAV file goes (else $TAKTOR_WAV_OUT, else "taktor-out.wav")
+// Settings ([Built-in Synth] in platform.ini; each environment variable named overrides its key):
+//   SoundFont=    the SoundFont to load ($TAKTOR_SOUNDFONT; else the usual places)
+//   AudioDriver=  the drivers to try, comma-separated, instead of the default order
+//                 ($TAKTOR_AUDIO_DRIVER); "wav" or "none" goes straight to the WAV file
+//   WavFile=      where the WAV file goes ($TAKTOR_WAV_OUT; else "taktor-out.wav")
 // The synth keeps its SoundFont loaded from the first open on; the sound stops with the last
 // close. A WAV file keeps growing across opens within one process and its header is brought up
 // to date at every last close.

@@ -1,5 +1,6 @@
 // The devices' own settings: keys in "platform.ini" in the configuration folder, each with an
-// environment variable that stands in when the key is missing or empty.
+// environment variable that overrides the key when it is set (the usual convention: the
+// environment of one run wins over the files).
 #pragma once
 
 #include <string>
@@ -8,7 +9,7 @@ namespace taktor::platform {
 
 constexpr const char* kDeviceSettingsFile = "platform.ini";
 
-// [section] key of platform.ini when not empty, else $envVar when set and not empty, else
+// $envVar when set and not empty, else [section] key of platform.ini when not empty, else
 // `fallback`. `envVar` may be null.
 std::string DeviceSetting(const char* section, const char* key, const char* envVar,
                           const std::string& fallback);

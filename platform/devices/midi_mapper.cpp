@@ -24,11 +24,11 @@ int FindNamed(const std::vector<MapperCandidate>& devices, const std::string& wa
 }  // namespace
 
 int ResolveMapperTarget(const std::vector<MapperCandidate>& devices) {
-  if (int i = FindNamed(devices, DeviceSetting("MIDI Mapper", "Device", nullptr, "")); i >= 0) {
-    return i;
-  }
   if (const char* env = std::getenv("TAKTOR_MIDI_DEVICE")) {
     if (int i = FindNamed(devices, env); i >= 0) return i;
+  }
+  if (int i = FindNamed(devices, DeviceSetting("MIDI Mapper", "Device", nullptr, "")); i >= 0) {
+    return i;
   }
   for (size_t i = 0; i < devices.size(); ++i) {
     if (devices[i].kind == DeviceKind::kPort) return static_cast<int>(i);

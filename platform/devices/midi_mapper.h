@@ -1,6 +1,6 @@
 // The MIDI Mapper (device id -1) forwards to the user's default output. It looks, in order, at
-//   1. [MIDI Mapper] Device= in platform.ini,
-//   2. $TAKTOR_MIDI_DEVICE,
+//   1. $TAKTOR_MIDI_DEVICE,
+//   2. [MIDI Mapper] Device= in platform.ini,
 // each a device name (compared without regard to case) or a device id (decimal); a value that
 // names no device in the list is passed over. Then
 //   3. the first port (ALSA's "Midi Through" ports do not count: nothing plays behind them),

@@ -9,7 +9,7 @@
 // off, so a queue of songs lands one after another in one file. The file is rewritten whole at
 // every last close, complete and readable.
 //
-// File: [MIDI Recorder] File= in platform.ini, else $TAKTOR_RECORD_OUT, else "taktor-record.mid"
+// File: $TAKTOR_RECORD_OUT, else [MIDI Recorder] File= in platform.ini, else "taktor-record.mid"
 // in the current folder; a different file name at a later open starts a new recording.
 #pragma once
 

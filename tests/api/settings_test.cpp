@@ -113,6 +113,38 @@ TEST_F(EngineKeysTest, OpenReadsTheSixKeysWithFallbackAndClamping) {
   }
 }
 
+TEST_F(EngineKeysTest, OpenReadsTheLoopLimitKeys) {
+  const std::string s = "[TaktorExDefault]\n";
+  struct Case {
+    std::string ini;
+    uint16_t passes, fadeSeconds;
+  };
+  const Case cases[] = {
+      {"", 0, 0},  // off by default
+      {s + "EndlessLoopPasses=2\nLoopFadeSeconds=8\n", 2, 8},
+      {s + "EndlessLoopPasses=-3\nLoopFadeSeconds=999\n", 0, 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini);
+    std::filesystem::remove(configDir_ + "/TaktorEx.ini");
+    if (!c.ini.empty()) {
+      WriteIni("TaktorEx.ini", c.ini);
+    }
+    ASSERT_EQ(TaktorOpen(kClient, kWindow), 0);
+    uint16_t passes = 0xFFFF;
+    uint16_t fade = 0xFFFF;
+    EXPECT_EQ(TaktorGetWord(kClient, PROP_LOOP_PASSES, &passes), 0);
+    EXPECT_EQ(TaktorGetWord(kClient, PROP_LOOP_FADE_SECONDS, &fade), 0);
+    EXPECT_EQ(passes, c.passes);
+    EXPECT_EQ(fade, c.fadeSeconds);
+    EXPECT_EQ(TaktorSetWord(kClient, PROP_LOOP_FADE_SECONDS, 601), ERR_OUT_OF_RANGE);
+    EXPECT_EQ(TaktorSetWord(kClient, PROP_LOOP_PASSES, 3), 0);
+    EXPECT_EQ(TaktorGetWord(kClient, PROP_LOOP_PASSES, &passes), 0);
+    EXPECT_EQ(passes, 3);
+    ASSERT_EQ(TaktorClose(kClient), 0);
+  }
+}
+
 TEST_F(EngineKeysTest, ReadEngineSettingSeesThreeCharactersAndFallsBack) {
   WriteIni("TaktorEx.ini", "[TaktorExDefault]\nLong=123456\nEmpty=\n");
   WriteIni("Taktor.ini", "[TaktorExDefault]\nEmpty=7\nOnlyHere=xy\n");

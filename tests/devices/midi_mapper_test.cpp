@@ -53,9 +53,10 @@ TEST_P(MapperOrder, PicksTheDeviceOfTheFirstStepThatNamesOne) {
 }
 
 const MapperCase kCases[] = {
-    {"SettingByNameWinsOverEverything", "midi recorder", "UM-ONE MIDI 1", &kWithPorts, 4},
+    {"EnvironmentWinsOverTheSetting", "midi recorder", "UM-ONE MIDI 1", &kWithPorts, 1},
+    {"SettingByName", "midi recorder", nullptr, &kWithPorts, 4},
     {"SettingById", "2", nullptr, &kWithPorts, 2},
-    {"SettingNamingNoDeviceFallsToEnvironment", "Gone Port", "Built-in Synth", &kWithPorts, 3},
+    {"EnvironmentNamingNoDeviceFallsToTheSetting", "Built-in Synth", "Gone Port", &kWithPorts, 3},
     {"EnvironmentByName", nullptr, "SC-8850:Part A", &kWithPorts, 2},
     {"EnvironmentById", nullptr, "4", &kWithPorts, 4},
     {"EnvironmentIdOutOfRangeFallsToFirstPort", nullptr, "9", &kWithPorts, 1},

@@ -2,11 +2,13 @@
 // every close, and recordings that continue across opens.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/devices/midi_recorder_device.h"
 #include "platform/midi_out.h"
+#include "platform/output_file_errors.h"
 #include "platform/testing/manual_time.h"
 #include "tests/devices/device_test_env.h"
 #include "tests/support/smf_reader.h"
@@ -80,6 +82,7 @@ class RecorderTest : public ::testing::Test {
   }
 
   testing::ManualTime time_{5000};
+  ScopedEnv noFileFromTheEnvironment_{"TAKTOR_RECORD_OUT", nullptr};
   TempConfig config_{"recorder"};
   const std::string file_ = config_.Path("record.mid");
   int32_t id_ = -1;
@@ -164,10 +167,30 @@ TEST_F(RecorderTest, SubMillisecondTimesAreKept) {
   EXPECT_EQ(Recorded(), expected);
 }
 
-TEST_F(RecorderTest, UnwritableFileRefusesTheOpen) {
-  ASSERT_TRUE(config_.Set("MIDI Recorder", "File", config_.Path("no/such/folder/x.mid")));
-  uint16_t handle = 0;
-  EXPECT_NE(SystemMidiOut().Open(&handle, id_), MIDI_OK);
+// A file that cannot be written is reported with its path and the reason: at the open, before
+// anything plays, and at the final write of a close.
+TEST_F(RecorderTest, WriteFailuresAreReportedWithThePathAndTheReason) {
+  TakeOutputFileErrors();
+  const std::string missing = config_.Path("no/such/folder/x.mid");
+  for (const std::string& path : {std::string("/dev/full"), missing}) {
+    ASSERT_TRUE(config_.Set("MIDI Recorder", "File", path));
+    uint16_t handle = 0;
+    EXPECT_NE(SystemMidiOut().Open(&handle, id_), MIDI_OK);
+  }
+  EXPECT_EQ(
+      TakeOutputFileErrors(),
+      (std::vector<std::string>{"MIDI Recorder: /dev/full: No space left on device",
+                                "MIDI Recorder: " + missing + ": No such file or directory"}));
+
+  const std::string folder = config_.Path("goes");
+  std::filesystem::create_directory(folder);
+  ASSERT_TRUE(config_.Set("MIDI Recorder", "File", folder + "/x.mid"));
+  const uint16_t h = Open();
+  Send(h, {0x90, 0x3C, 0x40});
+  std::filesystem::remove_all(folder);
+  ASSERT_EQ(SystemMidiOut().Close(h), MIDI_OK);
+  EXPECT_EQ(TakeOutputFileErrors(), std::vector<std::string>{"MIDI Recorder: " + folder +
+                                                             "/x.mid: No such file or directory"});
 }
 
 }  // namespace
