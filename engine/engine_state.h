@@ -161,6 +161,24 @@ struct SmpuDriver {
   std::atomic<int16_t> handle{-1};      // driver handle from SMPUOpen; -1 = none
 };
 
+// Which track wrote each message into the staging blocks, for exports that keep the song's
+// tracks apart. While `hook` is set, every message appended to a port's block is announced with
+// `track` (the track whose turn or note-off wrote it, or -1: the fade and other messages of no
+// track), and a block that goes into its ring with kBlockEnd. Playback leaves `hook` unset.
+struct MessageOrigin {
+  static constexpr int kBlockEnd = -2;
+  void (*hook)(void* user, int port, int track) = nullptr;
+  void* user = nullptr;
+  int track = -1;
+
+  void Announce(int port) const {
+    if (hook != nullptr) hook(user, port, track);
+  }
+  void AnnounceBlockEnd(int port) const {
+    if (hook != nullptr) hook(user, port, kBlockEnd);
+  }
+};
+
 struct EngineState {
   // Engine API and lifecycle.
   uint16_t engineInstance = 0;
@@ -235,6 +253,7 @@ struct EngineState {
   uint8_t noteCount[2][16][128] = {};
   uint8_t lastVolume[2][16] = {};
   LoopLimit loopLimit;
+  MessageOrigin messageOrigin;
 
   // S-MPU side.
   SmpuDriver smpu;

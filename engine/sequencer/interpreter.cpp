@@ -90,9 +90,11 @@ int16_t FillStep() {
     instant.maxMeasure = std::max(instant.maxMeasure, track.measureCounter);
     if (g_engine.liveTrackMask.load(std::memory_order_relaxed) != 0 && track.active &&
         track.stepCountdown == 0) {
+      g_engine.messageOrigin.track = static_cast<int>(&track - g_engine.tracks);
       interpreter_detail::RunTrackTurn(track, instant);
     }
   }
+  g_engine.messageOrigin.track = -1;
 
   ApplyLoopFade();
   if (instant.measureEnded) {

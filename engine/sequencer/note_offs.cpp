@@ -68,7 +68,9 @@ void SendDueNoteOffs() {
       if (!BlockRoom(entry.port, runningStatus == status ? 2 : 3)) {
         return;
       }
+      g_engine.messageOrigin.track = static_cast<int>(&track - g_engine.tracks);
       BlockChannelMessage(entry.port, status, entry.key, 0);
+      g_engine.messageOrigin.track = -1;
       std::memset(&entry, 0, sizeof entry);
       --track.pendingNoteOffs;
     }

@@ -46,6 +46,7 @@ bool CopyBlockToRing(int port) {
   std::memcpy(ring.data + write + kBlockHeaderSize, block.bytes, length);
   ring.write.store(Advance(write, recordSize), std::memory_order_release);
   block.header[0] = BLOCK_CLOSED;
+  g_engine.messageOrigin.AnnounceBlockEnd(port);
   return true;
 }
 
@@ -124,6 +125,7 @@ bool BlockRoom(int port, uint16_t n) {
 }
 
 void BlockChannelMessage(int port, uint8_t status, uint8_t d1) {
+  g_engine.messageOrigin.Announce(port);
   StagingBuffer& block = *g_engine.stagingBuffer[port];
   if (block.runningStatus != status) {
     const uint8_t bytes[] = {status, d1};
@@ -135,6 +137,7 @@ void BlockChannelMessage(int port, uint8_t status, uint8_t d1) {
 }
 
 void BlockChannelMessage(int port, uint8_t status, uint8_t d1, uint8_t d2) {
+  g_engine.messageOrigin.Announce(port);
   StagingBuffer& block = *g_engine.stagingBuffer[port];
   if (block.runningStatus != status) {
     const uint8_t bytes[] = {status, d1, d2};
@@ -147,6 +150,7 @@ void BlockChannelMessage(int port, uint8_t status, uint8_t d1, uint8_t d2) {
 }
 
 void BlockExclusive(int port, const uint8_t* bytes, uint16_t n) {
+  g_engine.messageOrigin.Announce(port);
   StagingBuffer& block = *g_engine.stagingBuffer[port];
   block.runningStatus = -1;
   AppendToBlock(block, bytes, n);
