@@ -43,10 +43,7 @@ PanelFixture::PanelFixture() {
 }
 
 PanelFixture::~PanelFixture() {
-  for (PanelSlot& slot : g_panels.panels) {
-    delete slot.window;
-    slot = PanelSlot{};
-  }
+  for (PanelSlot& slot : g_panels.panels) delete slot.window;
   LoadPanelFont(false);
 }
 

@@ -107,7 +107,15 @@ TEST(PanelLayoutTest, ThePlayersMainWindowIsAsHighAsItsMenuAndThePanelsShown) {
 }
 
 TEST(PanelLayoutTest, PanelsWithoutWindowsCannotBeShown) {
-  g_panels = PanelState{};
+  {
+    PanelFixture f;
+    delete Toolbar();
+    EXPECT_EQ(g_panels.panels[kToolbarPanel].window, nullptr);
+    EXPECT_EQ(Toolbar(), nullptr);
+    EXPECT_EQ(LayoutPanels(&f.main, kToolbarPanel, true), 0);
+    EXPECT_NE(TitleStrip(), nullptr);
+  }
+  for (const PanelSlot& slot : g_panels.panels) EXPECT_EQ(slot.window, nullptr);
   QWidget main;
   EXPECT_EQ(LayoutPanels(&main, kTitlePanel, true), 0);
   EXPECT_EQ(LayoutPanels(&main, kTitlePanel, false), 1);

@@ -13,6 +13,12 @@ Panel::Panel(QWidget* parent) : QWidget(parent) {
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
+Panel::~Panel() {
+  for (PanelSlot& slot : g_panels.panels) {
+    if (slot.window == this) slot = PanelSlot{};
+  }
+}
+
 QSize Panel::sizeHint() const {
   return {PanelWidth(), height()};
 }

@@ -25,6 +25,8 @@ class Panel : public QWidget, public CommandTarget {
 
  public:
   explicit Panel(QWidget* parent);
+  // A panel that is destroyed leaves its slot in g_panels empty.
+  ~Panel() override;
   // The width its contents need and its height while shown.
   QSize sizeHint() const override;
   virtual int PanelWidth() const { return width(); }
