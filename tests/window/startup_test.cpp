@@ -2,7 +2,10 @@
 // the window's start state, and each way start-up can fail, with the message the user sees.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QTimer>
 #include <fstream>
 #include <sstream>
 
@@ -16,6 +19,7 @@
 #include "player/window/panels/toolbar.h"
 #include "player/window/shell/command_codes.h"
 #include "player/window/shell/player_shell.h"
+#include "player/window/shell/version_check_dialog.h"
 #include "tests/window/window_fixture.h"
 
 namespace taktor::window::testing {
@@ -183,6 +187,52 @@ TEST_F(StartupTest, EachFailingStepTellsTheUserAndEndsWithoutWritingSettings) {
     std::remove(PathOf("Taktor.ini").c_str());
     for (const auto& [name, value] : row.env) unsetenv(name);
   }
+}
+
+}  // namespace
+}  // namespace taktor::window::testing
+
+namespace taktor::window::testing {
+namespace {
+
+TEST_F(StartupTest, AnOlderEngineBringsTheVersionWarningUntilItIsSilenced) {
+  for (bool tick : {false, true}) {
+    SCOPED_TRACE(tick ? "box ticked" : "box not ticked");
+    UseLibrary(STANDIN_V0031);
+    messages_.clear();
+    std::vector<std::string> shown;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<VersionCheckDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      shown.push_back(dialog->EngineText()->text().toStdString() + " / " +
+                      dialog->RequiredText()->text().toStdString());
+      if (tick) dialog->NoMoreWarning()->setChecked(true);
+      dialog->done(tick ? 1 : 0);
+    });
+    watcher.start(5);
+    PlayerShell shell;
+    // This stand-in's TaktorOpen fails, so start-up ends there, after the binding.
+    EXPECT_TRUE(shell.Start({}).has_value());
+    watcher.stop();
+    const std::string versions = "DLL API Version  0.49 / Less Than Require API Version  0.50";
+    // The two device-list functions share one key: ticked, the second warning is not shown.
+    EXPECT_EQ(shown, std::vector<std::string>(tick ? 1 : 2, versions));
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text, "'TaktorEx.dll' Already in Use.") << "bound with the fallbacks";
+  }
+  PlayerShell again;
+  std::vector<std::string> shownAgain;
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (auto* dialog = qobject_cast<VersionCheckDialog*>(QApplication::activeModalWidget())) {
+      shownAgain.push_back("shown");
+      dialog->done(0);
+    }
+  });
+  watcher.start(5);
+  again.Start({});
+  EXPECT_TRUE(shownAgain.empty()) << "silenced for this version combination";
 }
 
 }  // namespace
