@@ -16,6 +16,7 @@
 #include "player/window/panels/cell_text_field.h"
 #include "player/window/panels/panels.h"
 #include "player/window/panels/song_memo.h"
+#include "player/window/panels/status_bar.h"
 #include "player/window/panels/title_bar.h"
 #include "player/window/panels/toolbar.h"
 #include "player/window/shell/command_codes.h"
@@ -262,6 +263,28 @@ TEST_F(QueuePlayTest, TheSongMemoWindowOpensWithItsSwitchAndClosingItKeepsTheSwi
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(shell_->Window()->SongMemoWindow(), nullptr);
   EXPECT_TRUE(player::g_settings.displaySwitches & 0x4000) << "it opens again at the next start";
+}
+
+}  // namespace
+}  // namespace taktor::window::testing
+
+namespace taktor::window::testing {
+namespace {
+
+TEST_F(QueuePlayTest, WhilePlayingTheRefreshTimerShowsTheEnginesSecondAndStopsWithTheSong) {
+  Settings(false, false);
+  Start({Song("first", 60, 12)});
+  EXPECT_TRUE(shell_->Window()->RefreshTimerActive());
+  EXPECT_LE(kRefreshIntervalMs, 50);
+  CellTextField* time = StatusStrip()->TimeField();
+  EXPECT_EQ(time->Text().toStdString(), " 0:00- 0:03");
+  // The engine's clock moves on; the window's timer (on real time) shows the new second.
+  time_.Advance(1100);
+  for (int i = 0; i < 100 && time->Text().toStdString() != " 0:01- 0:03"; ++i) QTest::qWait(5);
+  EXPECT_EQ(time->Text().toStdString(), " 0:01- 0:03");
+  ASSERT_TRUE(RunUntil([&] { return PlayState() == PLAY_STOPPED; }, 5000));
+  ASSERT_TRUE(RunUntil([&] { return !shell_->Window()->RefreshTimerActive(); }, 500))
+      << "no refresh while nothing plays";
 }
 
 }  // namespace
