@@ -135,6 +135,20 @@ TEST(BitmapButtonTest, PicturesAreScaledByWholePixelsOnScaledScreens) {
     }
     EXPECT_EQ(mismatches, 0);
   }
+  // At 1.5 each picture pixel is a 2 x 2 square of device pixels.
+  QImage shown(48, 27, QImage::Format_RGB32);
+  shown.setDevicePixelRatio(1.5);
+  f.button->render(&shown);
+  const QImage device = shown.copy(0, 0, 48, 27);
+  // Its 34 x 22 device pixels centred where the 17 x 11 picture sits, on whole device pixels.
+  const QPoint at(6, 2);
+  int mismatches = 0;
+  for (int y = 0; y < 2 * kPictureHeight; ++y) {
+    for (int x = 0; x < 2 * kPictureWidth; ++x) {
+      mismatches += device.pixel(at.x() + x, at.y() + y) != picture.pixel(x / 2, y / 2) ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 TEST(BitmapButtonTest, SetStateRepaintsOnlyOnAChangeAndAtOnceWhenAsked) {

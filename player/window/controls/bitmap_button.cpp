@@ -18,18 +18,23 @@ int LeadingNumber(const char* text) {
 }
 
 void DrawPicture(QPainter& painter, int x, int y, const QImage& bitmap, const QRect& source) {
-  const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
-  const int scale = std::max(1, static_cast<int>(std::floor(ratio)));
-  if (ratio == scale) {
+  // The painter's scale to device pixels (the screen's, or the one of the image it renders to).
+  const qreal ratio = painter.deviceTransform().m11();
+  if (ratio == std::floor(ratio)) {
     // Whole-number ratios: the painter's own scaling is nearest-neighbour without smoothing.
     painter.drawImage(QRect(x, y, source.width(), source.height()), bitmap, source);
     return;
   }
-  // Fractional ratios: scale by the whole part and draw one image pixel per device pixel.
+  // Fractional ratios: scale by the nearest whole number and draw one image pixel per device
+  // pixel, centred where the picture would sit and snapped to the device's pixels.
+  const int scale = std::max(1, static_cast<int>(std::lround(ratio)));
   QImage cell = bitmap.copy(source).scaled(source.width() * scale, source.height() * scale,
                                            Qt::IgnoreAspectRatio, Qt::FastTransformation);
   cell.setDevicePixelRatio(ratio);
-  painter.drawImage(QPointF(x, y), cell);
+  const qreal left = x + (source.width() - cell.width() / ratio) / 2;
+  const qreal top = y + (source.height() - cell.height() / ratio) / 2;
+  painter.drawImage(QPointF(std::round(left * ratio) / ratio, std::round(top * ratio) / ratio),
+                    cell);
 }
 
 BitmapButton::BitmapButton(uint16_t id, const QString& text, QWidget* parent, BitmapCache* cache)

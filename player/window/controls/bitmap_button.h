@@ -74,8 +74,9 @@ class BitmapButton : public QWidget, public CommandTarget {
 // numbers of a button's text ("1024:2:(PLAY)") and of its picture size ("17:11") are read.
 int LeadingNumber(const char* text);
 
-// Draws one picture cell of `bitmap` at `x`, `y` (logical pixels), scaled by the display's
-// integer factor with no smoothing, so that pixel art stays crisp on scaled screens.
+// Draws one picture cell of `bitmap` at `x`, `y` (logical pixels). On a scaled screen each of its
+// pixels becomes a square of whole device pixels (the nearest whole scale, centred on the same
+// place), so that pixel art stays crisp.
 void DrawPicture(QPainter& painter, int x, int y, const QImage& bitmap, const QRect& source);
 
 }  // namespace taktor::window
