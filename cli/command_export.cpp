@@ -1,6 +1,7 @@
 // `taktor-cli export SONG.rcp -o OUT.mid|OUT.wav [options]`: the song rendered offline by the
 // interpreter of real-time playback, into a Standard MIDI File or a WAV file.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "cli/arg_parse.h"
@@ -30,6 +31,8 @@ struct ExportArgs {
   OfflineOptions render;
   WavOptions wav;
   uint32_t mask = 0;
+  uint16_t loops = 2;
+  std::optional<uint16_t> fade;
 };
 
 bool Fail(const std::string& message) {
@@ -44,6 +47,8 @@ bool Usage(const std::string& message) {
 
 // The longest cut: a whole day, far beyond any song, and well inside the render's range.
 constexpr double kMaxMinutesLimit = 24 * 60;
+// The shortest: three seconds, so that a cut is a length a listener can tell.
+constexpr double kMinMinutesLimit = 0.05;
 
 bool Parse(const Args& args, ExportArgs& e) {
   double maxMinutes = 20;
@@ -63,8 +68,8 @@ bool Parse(const Args& args, ExportArgs& e) {
       {"--max-minutes", nullptr, true,
        [&](const std::string& v) {
          auto n = ParseWholeNumber(v);
-         if (!n || *n <= 0 || *n > kMaxMinutesLimit) {
-           return "--max-minutes wants a number of minutes above 0 and up to 1440, not '" + v + "'";
+         if (!n || *n < kMinMinutesLimit || *n > kMaxMinutesLimit) {
+           return "--max-minutes wants a number of minutes from 0.05 to 1440, not '" + v + "'";
          }
          maxMinutes = *n;
          return taken();
@@ -75,19 +80,10 @@ bool Parse(const Args& args, ExportArgs& e) {
          wavOnly = "--soundfont";
          return taken();
        }},
-      {"--fade", nullptr, true,
-       [&](const std::string& v) {
-         wavOnly = "--fade";
-         auto n = ParseWholeNumber(v);
-         if (!n || *n > kMaxMinutesLimit * 60) {
-           return "--fade wants a number of seconds, not '" + v + "'";
-         }
-         e.wav.fadeSeconds = *n;
-         return taken();
-       }},
   };
   // Naming a reset asks for the pre-roll that sends it.
   AddResetOptions(table, &e.mask, [&] { e.render.resets = true; });
+  AddLoopOptions(table, &e.loops, &e.fade);
   const bool parsed = ParseOptions(Command::kExport, args, table, [&](const std::string& song) {
     if (!e.song.empty()) {
       return "one song at a time ('" + song + "' is one too many)";
@@ -109,6 +105,8 @@ bool Parse(const Args& args, ExportArgs& e) {
     return Usage(wavOnly + " applies to a WAV export only, not to " + e.out);
   }
   e.render.maxUs = static_cast<int64_t>(maxMinutes * 60e6);
+  // The fade of the loop limit also fades a WAV export out before a cut.
+  e.wav.fadeSeconds = e.fade.value_or(0);
   e.render.resetMask[0] = e.render.resetMask[1] = e.mask;
   return true;
 }
@@ -129,6 +127,7 @@ int RunExport(const Args& args) {
     Fail("the engine did not open: " + ResultText(session.OpenResult()));
     return 1;
   }
+  ApplyLoopLimit(e.loops, e.fade);
   OfflineResult render;
   bool written = false;
   std::string error;
@@ -155,8 +154,9 @@ int RunExport(const Args& args) {
     return 1;
   }
   if (render.cut) {
-    std::fprintf(stderr, "taktor-cli export: cut at %.1f minutes\n",
-                 static_cast<double>(e.render.maxUs) / 60e6);
+    const int64_t seconds = (e.render.maxUs + 500000) / 1000000;
+    std::fprintf(stderr, "taktor-cli export: cut at %lld:%02lld (--max-minutes)\n",
+                 static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60));
   }
   return 0;
 }

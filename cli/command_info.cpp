@@ -80,7 +80,9 @@ void PrintSong(const std::string& path, const render::SongView& song) {
   std::printf("  timebase:  %u\n", song.timebase);
   std::printf("  tempo:     %u\n", song.tempo);
   std::printf("  play bias: %u\n", song.playBias);
-  std::printf("  length:    %u:%02u\n", lengthMs / 60000, (lengthMs / 1000) % 60);
+  // A song that loops for ever is as long as one pass through its loops.
+  std::printf("  length:    %u:%02u%s\n", lengthMs / 60000, (lengthMs / 1000) % 60,
+              song.endlessLoop ? " (one pass; loops)" : "");
   // Tracks without events are only counted: a song often uses a few of its 18.
   std::vector<int> empty;
   for (size_t t = 0; t < song.tracks.size(); ++t) {

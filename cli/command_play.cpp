@@ -24,6 +24,8 @@
 #include "cli/terminal_text.h"
 #include "cli/usage.h"
 #include "engine/render/song_text.h"
+#include "engine/render/song_view.h"
+#include "platform/output_file_errors.h"
 #include "player/core/queue/play_queue.h"
 #include "player/core/queue/queue_file.h"
 #include "player/core/queue/song_end_rule.h"
@@ -50,6 +52,8 @@ struct PlayArgs {
   std::optional<uint16_t> tempo;
   bool memo = false;
   bool repeat = false;
+  uint16_t loops = 2;
+  std::optional<uint16_t> fade;
   std::vector<std::string> files;
 };
 
@@ -82,6 +86,7 @@ bool Parse(const Args& args, PlayArgs& p) {
       {"--repeat", nullptr, false, flag(p.repeat)},
   };
   AddResetOptions(table, &p.ports.resetMask, [&p] { p.ports.resetMaskGiven = true; });
+  AddLoopOptions(table, &p.loops, &p.fade);
   const bool parsed = ParseOptions(Command::kPlay, args, table, [&p](const std::string& file) {
     p.files.push_back(file);
     return std::string();
@@ -105,7 +110,7 @@ std::vector<std::string> ExpandFiles(const std::vector<std::string>& files, bool
       const size_t before = songs.size();
       if (player::ReadQueueFileSongs(f, &songs)) {
         if (songs.size() == before) {
-          std::fprintf(stderr, "%s: the queue file lists no songs\n", f.c_str());
+          std::fprintf(stderr, "%s: the queue file lists no songs\n", DisplayPath(f).c_str());
         }
       } else {
         // A file that does not open is reported as a song would be; one that opens lacks the
@@ -115,12 +120,12 @@ std::vector<std::string> ExpandFiles(const std::vector<std::string>& files, bool
           reason = std::string("not a queue file: its first line does not begin with \"") +
                    player::kQueueFileMarker + "\"";
         }
-        std::fprintf(stderr, "%s: refused: %s\n", f.c_str(), reason.c_str());
+        std::fprintf(stderr, "%s: refused: %s\n", DisplayPath(f).c_str(), reason.c_str());
         *failed = true;
       }
     } else if (f.size() >= player::kPathBufferSize) {
-      std::fprintf(stderr, "%s: refused: the path is longer than %zu bytes\n", f.c_str(),
-                   player::kPathBufferSize - 1);
+      std::fprintf(stderr, "%s: refused: the path is longer than %zu bytes\n",
+                   DisplayPath(f).c_str(), player::kPathBufferSize - 1);
       *failed = true;
     } else {
       songs.push_back(f);  // the loader tells what is not a song
@@ -201,10 +206,13 @@ class PlaySession {
     path_ = path;
     int16_t r = TaktorLoad(kClient, path.c_str());
     if (r != 0) {
-      std::fprintf(stderr, "%s: refused: %s\n", path.c_str(), LoadRefusalText(path, r).c_str());
+      std::fprintf(stderr, "%s: refused: %s\n", DisplayPath(path).c_str(),
+                   LoadRefusalText(path, r).c_str());
       return std::nullopt;
     }
     ShowSongHeader(path);
+    const std::optional<render::SongView> view = render::LoadedSong();
+    loops_ = view && view->endlessLoop;
     TaktorGetWord(kClient, 0x2002, &songTempo_);
     if (args_.tempo && !SetTempo(*args_.tempo, true)) {
       tempoRefused_ = true;
@@ -219,7 +227,7 @@ class PlaySession {
     TaktorGetLong(kClient, 0x4100, &title);
     TaktorGetLong(kClient, 0x4201, &memo);
     std::string raw = title ? TrimField(title, 64) : "";
-    title_ = TerminalSafe(raw.empty() ? path : Cp932ToUtf8(raw.data(), raw.size()));
+    title_ = raw.empty() ? DisplayPath(path) : TerminalSafe(Cp932ToUtf8(raw.data(), raw.size()));
     // Without a status line, or with the memo, a line names the song first: the memo lines
     // below it are then clearly its own.
     if (!status_.Active() || args_.memo) {
@@ -252,7 +260,7 @@ class PlaySession {
       std::fprintf(stderr,
                    "taktor-cli play: --tempo %u is out of range for %s: its tempo %u accepts %u "
                    "to %u\n",
-                   bpm, path_.c_str(), songTempo_, low, high);
+                   bpm, DisplayPath(path_).c_str(), songTempo_, low, high);
     }
     return false;
   }
@@ -270,7 +278,8 @@ class PlaySession {
     paused_ = false;
     int16_t r = play ? Start() : 0;
     if (r != 0) {
-      std::fprintf(stderr, "%s: cannot play: %s\n", path.c_str(), ResultText(r).c_str());
+      std::fprintf(stderr, "%s: cannot play: %s\n", DisplayPath(path).c_str(),
+                   ResultText(r).c_str());
       return std::nullopt;
     }
     shown_ = CurrentStatus();
@@ -380,6 +389,7 @@ class PlaySession {
     TaktorGetWord(kClient, 0x2002, &s.setTempo);
     s.paused = paused_;
     s.stopped = !playing_;
+    s.loops = loops_;
     return s;
   }
 
@@ -404,6 +414,7 @@ class PlaySession {
   uint16_t songTempo_ = 0;
   bool playing_ = false;
   bool paused_ = false;
+  bool loops_ = false;  // the song loops for ever: its length is one pass
   bool tempoRefused_ = false;
 };
 
@@ -437,6 +448,7 @@ int RunPlay(const Args& args) {
   }
   TaktorSetLong(kClient, 0x4001, ports.resetMask[0]);
   TaktorSetLong(kClient, 0x4002, ports.resetMask[1]);
+  ApplyLoopLimit(p.loops, p.fade);
   PlaySession session(engine, p, ports);
   int status = session.Run(songs);
   if (session.TempoRefused()) {
@@ -445,6 +457,11 @@ int RunPlay(const Args& args) {
     status = 1;
   }
   engine.Close();
+  // A device that writes a file (the MIDI Recorder, the synth's WAV output) that could not write
+  // it has said so with the path and the reason; the play did not do what was asked.
+  if (!platform::TakeOutputFileErrors().empty() && status == 0) {
+    status = 1;
+  }
   return status;
 }
 

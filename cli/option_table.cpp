@@ -1,6 +1,8 @@
 #include "cli/option_table.h"
 
 #include "cli/arg_parse.h"
+#include "cli/engine_session.h"
+#include "taktor/taktor_ex.h"
 
 namespace taktor::cli {
 
@@ -15,6 +17,37 @@ void AddResetOptions(std::vector<Option>& table, uint32_t* mask, std::function<v
                        return std::string();
                      }});
   }
+}
+
+namespace {
+constexpr long kMaxLoops = 999;
+constexpr long kMaxFadeSeconds = 600;
+constexpr uint16_t kDefaultFadeSeconds = 8;
+}  // namespace
+
+void AddLoopOptions(std::vector<Option>& table, uint16_t* loops, std::optional<uint16_t>* fade) {
+  table.push_back({"--loops", nullptr, true, [loops](const std::string& v) {
+                     const auto n = ParseWholeInt(v);
+                     if (!n || *n < 0 || *n > kMaxLoops) {
+                       return "--loops wants a number of passes from 0 (for ever) to 999, not '" +
+                              v + "'";
+                     }
+                     *loops = static_cast<uint16_t>(*n);
+                     return std::string();
+                   }});
+  table.push_back({"--fade", nullptr, true, [fade](const std::string& v) {
+                     const auto n = ParseWholeInt(v);
+                     if (!n || *n < 0 || *n > kMaxFadeSeconds) {
+                       return "--fade wants a number of seconds from 0 to 600, not '" + v + "'";
+                     }
+                     *fade = static_cast<uint16_t>(*n);
+                     return std::string();
+                   }});
+}
+
+void ApplyLoopLimit(uint16_t loops, std::optional<uint16_t> fade) {
+  TaktorSetWord(EngineSession::kClient, PROP_LOOP_PASSES, loops);
+  TaktorSetWord(EngineSession::kClient, PROP_LOOP_FADE_SECONDS, fade.value_or(kDefaultFadeSeconds));
 }
 
 bool ParseOptions(Command command, const Args& args, std::span<const Option> table,

@@ -3,7 +3,9 @@
 // through it, in order, stopping at the first error.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -29,6 +31,14 @@ void AddResetOptions(std::vector<Option>& table, uint32_t* mask, std::function<v
 
 // Walks `args`: an argument that starts with '-' must be an option of `table`, anything else is
 // an operand. On a usage error it is reported for `command` and false returned.
+// The options --loops N and --fade SECONDS of play and export: passes of an endless loop (0 =
+// for ever) and the seconds of its fade-out.
+void AddLoopOptions(std::vector<Option>& table, uint16_t* loops, std::optional<uint16_t>* fade);
+
+// Hands the loop limit to the open engine: `fade` seconds, or by default 8 (songs without an
+// endless loop never reach the limit, so they never fade).
+void ApplyLoopLimit(uint16_t loops, std::optional<uint16_t> fade);
+
 bool ParseOptions(Command command, const Args& args, std::span<const Option> table,
                   const OptionAction& operand);
 

@@ -46,7 +46,8 @@ int TerminalWidth() {
 std::string FormatStatus(const PlayStatus& s, int width) {
   // The last column stays free: a line that fills it wraps on some terminals.
   const int room = std::max(width - 1, 0);
-  const std::string times = kGap + Clock(s.elapsedMs) + " / " + Clock(s.totalMs);
+  const std::string times =
+      kGap + Clock(s.elapsedMs) + " / " + Clock(s.totalMs) + (s.loops ? " loops" : "");
   const std::string mark = s.stopped ? "  stopped" : s.paused ? "  paused" : "";
   // The optional parts, the one given up first last.
   const std::string optional[] = {

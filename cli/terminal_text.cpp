@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "player/core/shell/cp932_to_utf8.h"
+
 namespace taktor::cli {
 namespace {
 
@@ -56,7 +58,32 @@ bool IsControl(uint32_t c) {
   return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0);
 }
 
+bool ValidUtf8(const std::string& text) {
+  for (size_t at = 0; at < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    const size_t length = c < 0x80             ? 1
+                          : (c & 0xE0) == 0xC0 ? 2
+                          : (c & 0xF0) == 0xE0 ? 3
+                          : (c & 0xF8) == 0xF0 ? 4
+                                               : 0;
+    if (length == 0 || (length > 1 && c < 0xC2) || at + length > text.size()) {
+      return false;
+    }
+    for (size_t i = 1; i < length; ++i) {
+      if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) {
+        return false;
+      }
+    }
+    at += length;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string DisplayPath(const std::string& path) {
+  return TerminalSafe(ValidUtf8(path) ? path : player::Cp932ToUtf8(path.data(), path.size()));
+}
 
 std::string TerminalSafe(const std::string& utf8) {
   std::string out;

@@ -33,6 +33,10 @@ constexpr char kPlay[] =
     "                       (without these: each device's reset choice in Taktor.ini)\n"
     "  --tempo BPM          play at this tempo; the engine accepts 3/8 to 5/4 of a song's\n"
     "                       own tempo\n"
+    "  --loops N            a loop that repeats for ever ends after N passes (0 to 999;\n"
+    "                       0 = for ever; default 2)\n"
+    "  --fade SECONDS       fade such a song out over the last SECONDS of its last pass\n"
+    "                       (0 to 600; default 8)\n"
     "  --memo               print each song's memo before it plays\n"
     "  --repeat             go on with the first song after the last\n"
     "\n"
@@ -71,11 +75,17 @@ constexpr char kExport[] =
     "  --gs, --gm, --all-controllers\n"
     "                       add a GS reset, a GM reset, Reset All Controllers to them\n"
     "                       (each implies --resets)\n"
+    "  --loops N            a loop that repeats for ever ends after N passes (0 to 999;\n"
+    "                       0 = for ever; default 2)\n"
+    "  --fade SECONDS       fade such a song out over the last SECONDS of its last pass\n"
+    "                       (0 to 600; default 8); in a WAV export also the SECONDS before\n"
+    "                       a cut by --max-minutes\n"
     "  --max-minutes N      cut the song after N minutes, releasing every sounding note\n"
-    "                       (default 20)\n"
+    "                       (0.05 to 1440; default 20)\n"
     "  --soundfont PATH     WAV only: the SoundFont (default: the system's GM SoundFont)\n"
-    "  --fade SECONDS       WAV only: where --max-minutes cuts the song, fade out over the\n"
-    "                       SECONDS before the cut\n";
+    "\n"
+    "The file is written beside OUT and renamed into place when complete: a refused song, a\n"
+    "bad option or Ctrl-C leaves an existing OUT as it was.\n";
 
 }  // namespace
 

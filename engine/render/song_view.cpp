@@ -17,6 +17,21 @@ int EventCount(const uint8_t* track) {
                                        : 0;
 }
 
+// True when the track holds a loop end of count 0 after a loop start.
+bool LoopsForEver(const uint8_t* track) {
+  const int events = EventCount(track);
+  const uint8_t* event = track + engine::kTrackHeaderSize;
+  bool open = false;
+  for (int i = 0; i < events; ++i, event += 4) {
+    if (event[0] == 0xF9) {
+      open = true;
+    } else if (event[0] == 0xF8 && event[1] == 0 && open) {
+      return true;
+    }
+  }
+  return false;
+}
+
 TrackView ViewTrack(const uint8_t* track) {
   TrackView view;
   if (track == nullptr) {
@@ -47,7 +62,9 @@ std::optional<SongView> LoadedSong() {
   song.tempo = header[engine::kTempoOffset];
   song.playBias = header[engine::kPlayBiasOffset];
   for (int t = 0; t < engine::kTrackCount; ++t) {
-    song.tracks.push_back(ViewTrack(g_engine.songBlock->trackSlots[t].pointer));
+    const uint8_t* track = g_engine.songBlock->trackSlots[t].pointer;
+    song.tracks.push_back(ViewTrack(track));
+    song.endlessLoop = song.endlessLoop || (track != nullptr && LoopsForEver(track));
   }
   return song;
 }

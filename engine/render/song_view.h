@@ -26,6 +26,7 @@ struct SongView {
   uint16_t timebase = 0;               // as the engine uses it (a stored 0 reads 1)
   uint8_t tempo = 0;                   // the header's tempo byte
   uint8_t playBias = 0;
+  bool endlessLoop = false;       // a track repeats a loop for ever (a loop end of count 0)
   std::vector<TrackView> tracks;  // every track slot, in order
 };
 

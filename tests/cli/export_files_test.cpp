@@ -121,5 +121,15 @@ TEST(CliExportFiles, DevStdoutGetsTheFileThroughThePipe) {
   }
 }
 
+// The recorder's file on a full disk: the play names the path and the reason and fails.
+TEST(CliPlayFiles, ARecordingThatCannotBeWrittenFailsThePlay) {
+  const std::string folder = FreshFolder("files-full");
+  const CliRun run = RunCli({"play", "--port-a", "MIDI Recorder", ShortSong()},
+                            {{"TAKTOR_CONFIG_DIR", folder}, {"TAKTOR_RECORD_OUT", "/dev/full"}});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("MIDI Recorder: /dev/full: No space left on device"), std::string::npos)
+      << run.err;
+}
+
 }  // namespace
 }  // namespace taktor::test

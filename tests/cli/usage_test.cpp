@@ -2,6 +2,7 @@
 // to the help, and one clear line for each file or value it cannot use.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -106,12 +107,35 @@ TEST(CliUsage, UsageErrorsSayWhatIsWrongAndPointToTheHelp) {
            2,
            Stream::kErr,
            {"--soundfont applies to a WAV export only, not to " + folder + "/a.mid"}},
-          {{"export", path, "-o", folder + "/a.MID", "--fade", "3"},
+          // Every number is checked against the limits --help states.
+          {{"export", path, "-o", folder + "/a.mid", "--max-minutes", "0.01"},
            2,
            Stream::kErr,
-           {"--fade applies to a WAV export only", "Try 'taktor-cli export --help'."}},
+           {"--max-minutes wants a number of minutes from 0.05 to 1440, not '0.01'"}},
+          {{"export", path, "-o", folder + "/a.mid", "--loops", "-1"},
+           2,
+           Stream::kErr,
+           {"--loops wants a number of passes from 0 (for ever) to 999, not '-1'"}},
+          {{"play", "--fade", "601", path},
+           2,
+           Stream::kErr,
+           {"--fade wants a number of seconds from 0 to 600, not '601'"}},
       },
       env);
+}
+
+// Paths read from a queue file reach the terminal as the song texts do: without escape
+// sequences, and decoded from Shift-JIS when they are not UTF-8.
+TEST(CliUsage, PathsFromAQueueFileArePrintedSafely) {
+  const std::string folder = FreshFolder("usage-queue-paths");
+  const std::string list = folder + "/list.rcq";
+  // "曲" in Shift-JIS is 8B C8.
+  std::ofstream(list) << "*Taktor:x\r\n/no/such/\x1b[31mred.rcp\r\n/no/such/\x8b\xc8.rcp\r\n";
+  const CliRun run = RunCli({"play", list}, {{"TAKTOR_CONFIG_DIR", folder}});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("/no/such/red.rcp: refused"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("/no/such/曲.rcp: refused"), std::string::npos) << run.err;
 }
 
 TEST(CliUsage, FilesThatCannotBeUsedGetOneLineEach) {
