@@ -8,6 +8,7 @@ packages=(
   jackd2 libjack-jackd2-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth xdotool imagemagick fonts-ipafont-gothic libfontconfig-dev
   clang libfuzzer-14-dev fakeroot dpkg-dev
+  timidity time
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -68,8 +68,10 @@ struct WriteTarget {
 };
 
 // The cycle's own mapping between JACK's microseconds and frames (jack_get_cycle_times): the
-// cycle starts at frame `start`, time `startUs`, and the next one at `nextUs`.
+// cycle starts at frame `start`, time `startUs`, and the next one at `nextUs`. A server that
+// does not give the cycle's times leaves `client` to map times with jack_time_to_frames.
 struct CycleTimes {
+  jack_client_t* client = nullptr;
   jack_nframes_t start = 0;
   jack_time_t startUs = 0;
   jack_time_t nextUs = 0;
@@ -78,7 +80,7 @@ struct CycleTimes {
   // The frame at time `us`, as a distance in frames from the cycle's start (negative: before).
   int64_t FramesFromStart(jack_time_t us) const {
     const int64_t span = static_cast<int64_t>(nextUs - startUs);
-    if (span <= 0) return 0;
+    if (span <= 0) return static_cast<int32_t>(jack_time_to_frames(client, us) - start);
     const int64_t since = static_cast<int64_t>(us) - static_cast<int64_t>(startUs);
     const int64_t scaled = since * static_cast<int64_t>(frames);
     // Rounded to the nearest frame, towards minus infinity for times before the start as well.
@@ -209,8 +211,9 @@ class Connection {
     cycle.frames = frames;
     if (jack_get_cycle_times(c->client_, &cycle.start, &cycle.startUs, &cycle.nextUs, &periodUs) !=
         0) {
+      cycle.client = c->client_;
       cycle.start = jack_last_frame_time(c->client_);
-      cycle.startUs = cycle.nextUs = 0;  // every message goes at the cycle's start
+      cycle.startUs = cycle.nextUs = 0;
     }
     for (PortSlot& s : c->slots_) {
       jack_port_t* port = s.port.load(std::memory_order_acquire);

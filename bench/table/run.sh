@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# The performance table: each row with its goal, beside its baseline measured in the same run,
+# and PASS or MISS. Songs are built by code (write_bench_songs): the 4-minute arrangement, and a
+# 30-second stretch of it for the rows that play in real time.
+#
+#   bash bench/table/run.sh [build folder, default build/default] [seconds of play, default 30]
+#
+# Baselines: an idle thread waking at the timer's period (for the CPU of playback), the JACK
+# server's own CPU (for playback to JACK), a plain copy of the exported file (for the .mid
+# export), the synth rendering a silent song of the same length (for the .wav export), and
+# TiMidity++ rendering the exported .mid when it is installed (the Debian package timidity).
+set -uo pipefail
+build=${1:-build/default}
+play_seconds=${2:-30}
+bin=$build/bin
+probe=$bin/bench_probe
+cli=$bin/taktor-cli
+soundfont=/usr/share/sounds/sf2/default-GM.sf2
+[ -e "$soundfont" ] || soundfont=/usr/share/sounds/sf2/TimGM6mb.sf2
+for tool in "$probe" "$cli" "$bin/write_bench_songs"; do
+  [ -x "$tool" ] || { echo "missing $tool: build first"; exit 1; }
+done
+work=$(mktemp -d)
+jack_pid=""
+cleanup() {
+  [ -n "$jack_pid" ] && kill "$jack_pid" 2>/dev/null && wait "$jack_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export TAKTOR_CONFIG_DIR=$work/config
+mkdir -p "$TAKTOR_CONFIG_DIR" "$work/short"
+"$bin/write_bench_songs" "$work" 4
+"$bin/write_bench_songs" "$work/short" "$(awk -v s="$play_seconds" 'BEGIN { print s / 60 }')"
+song=$work/arranged.rcp
+short=$work/short/arranged.rcp
+
+# "goal" "value" "smaller is better (le) or larger (ge)" -> PASS or MISS
+verdict() { awk -v v="$2" -v g="$1" -v op="$3" 'BEGIN { ok = (op == "le") ? v <= g : v >= g; print ok ? "PASS" : "MISS" }'; }
+row() { printf '%-44s %-26s %-34s %s\n' "$1" "$2" "$3" "$4"; }
+# Runs a command under GNU time; sets wall, cpu (user + system seconds) and rss (KiB).
+timed() {
+  /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$@" >"$work/out" 2>"$work/err"
+  local status=$?
+  read -r wall user sys rss < <(tail -n 1 "$work/time")
+  cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')
+  return $status
+}
+best_of() {  # best_of N command...: the fastest of N runs (wall, cpu, rss of that run)
+  local n=$1 best_wall=999999 best_cpu=0 best_rss=0
+  shift
+  for _ in $(seq "$n"); do
+    timed "$@"
+    if awk -v a="$wall" -v b="$best_wall" 'BEGIN { exit !(a < b) }'; then
+      best_wall=$wall best_cpu=$cpu best_rss=$rss
+    fi
+  done
+  wall=$best_wall cpu=$best_cpu rss=$best_rss
+}
+jack_cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+start_jack() {
+  export JACK_DEFAULT_SERVER=taktor-bench-$$ JACK_NO_AUDIO_RESERVATION=1
+  jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 64 >/dev/null 2>&1 &
+  jack_pid=$!
+  for _ in $(seq 100); do
+    jack_lsp >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+printf '%-44s %-26s %-34s %s\n' "row" "goal" "measured (baseline)" "verdict"
+cores=$(nproc)
+echo "machine: $cores cores, load $(cut -d' ' -f1 /proc/loadavg); SoundFont $(basename "$soundfont")"
+
+# --- Playback to the MIDI Recorder: CPU, and the note-ons' timing against the song's ideal times.
+idle=$("$probe" idle "$play_seconds" 1)
+"$cli" export "$short" -o "$work/ideal.mid" >/dev/null 2>&1
+export TAKTOR_RECORD_OUT=$work/recorded.mid
+timed "$cli" play "$short" --port-a "MIDI Recorder" --port-b "MIDI Recorder"
+share=$(awk -v c="$cpu" -v w="$wall" 'BEGIN { printf "%.2f", c / w * 100 }')
+row "play to the MIDI Recorder: CPU of a core" "<= 0.5 %" "$share % (idle 1 ms thread $idle %)" \
+  "$(verdict 0.5 "$share" le)"
+"$probe" notes "$work/ideal.mid" >"$work/ideal.txt"
+"$probe" notes "$work/recorded.mid" >"$work/recorded.txt"
+read -r p50 p99 max latency < <("$probe" errors "$work/ideal.txt" "$work/recorded.txt")
+p99ms=$(awk -v p="$p99" 'BEGIN { printf "%.3f", p / 1000 }')
+row "note-on error, MIDI Recorder (p99)" "<= 0.3 ms" "$p99ms ms (p50 $p50 us, max $max us)" \
+  "$(verdict 0.3 "$p99ms" le)"
+
+# --- Playback to a JACK port (dummy driver, 64 frames): CPU above the server's, timing by frames.
+if command -v jackd >/dev/null && start_jack; then
+  "$probe" jack bench-in >"$work/jack.txt" 2>/dev/null &
+  probe_pid=$!
+  for _ in $(seq 100); do grep -q ready "$work/jack.txt" 2>/dev/null && break; sleep 0.05; done
+  before=$(jack_cpu_ticks "$jack_pid")
+  timed "$cli" play "$short" --port-a "bench-in:in" --port-b "bench-in:in"
+  after=$(jack_cpu_ticks "$jack_pid")
+  kill -TERM "$probe_pid"
+  wait "$probe_pid"
+  hz=$(getconf CLK_TCK)
+  server=$(awk -v a="$after" -v b="$before" -v hz="$hz" -v w="$wall" 'BEGIN { printf "%.2f", (a - b) / hz / w * 100 }')
+  share=$(awk -v c="$cpu" -v w="$wall" 'BEGIN { printf "%.2f", c / w * 100 }')
+  row "play to a JACK port: CPU of a core" "<= server + 1 %" "$share % (server $server %)" \
+    "$(verdict "$(awk -v s="$server" 'BEGIN { print s + 1 }')" "$share" le)"
+  grep -v ready "$work/jack.txt" >"$work/jack-times.txt"
+  read -r p50 p99 max latency < <("$probe" errors "$work/ideal.txt" "$work/jack-times.txt")
+  at_start=$(awk '$2 == 0 { n++ } END { printf "%.1f", n / NR * 100 }' "$work/jack-times.txt")
+  p99ms=$(awk -v p="$p99" 'BEGIN { printf "%.3f", p / 1000 }')
+  row "note-on error on JACK, by frames (p99)" "<= 0.1 ms, none snapped" \
+    "$p99ms ms; $at_start % at a cycle's start" "$(verdict 0.1 "$p99ms" le)"
+else
+  row "play to a JACK port" "<= server + 1 %" "no jackd: not measured" "-"
+fi
+
+# --- .mid export of the 4-minute song: whole process, with and without a JACK server.
+best_of 5 "$cli" export "$song" -o "$work/song.mid"
+mid_ms=$(awk -v w="$wall" 'BEGIN { printf "%.0f", w * 1000 }')
+mid_mib=$(awk -v r="$rss" 'BEGIN { printf "%.1f", r / 1024 }')
+best_of 5 cp "$work/song.mid" "$work/copy.mid"
+copy_ms=$(awk -v w="$wall" 'BEGIN { printf "%.0f", w * 1000 }')
+row ".mid export, 4 minutes: time" "<= 5 ms" "$mid_ms ms (cp $copy_ms ms)" "$(verdict 5 "$mid_ms" le)"
+row ".mid export, 4 minutes: memory" "<= 8 MiB" "$mid_mib MiB" "$(verdict 8 "$mid_mib" le)"
+if [ -n "$jack_pid" ]; then
+  best_of 5 "$cli" export "$song" -o "$work/song.mid"
+  row ".mid export while a JACK server runs" "<= 5 ms, <= 8 MiB" \
+    "$(awk -v w="$wall" 'BEGIN { printf "%.0f", w * 1000 }') ms, $(awk -v r="$rss" 'BEGIN { printf "%.1f", r / 1024 }') MiB" \
+    "$(verdict 5 "$(awk -v w="$wall" 'BEGIN { print w * 1000 }')" le)"
+fi
+
+# --- .wav export of the 4-minute song: CPU and wall time against TiMidity++, and its peak.
+timed "$cli" export "$song" -o "$work/song.wav" --soundfont "$soundfont"
+wav_wall=$wall wav_cpu=$cpu
+read -r silent_wall silent_cpu < <("$probe" silence 240 "$soundfont")
+row ".wav export: the synth rendering silence" "(baseline)" "$silent_cpu s of CPU, $silent_wall s" ""
+if command -v timidity >/dev/null; then
+  timed timidity -x "soundfont $soundfont" -Ow -o "$work/peer.wav" "$work/song.mid"
+  peer_wall=$wall peer_cpu=$cpu
+  row ".wav export, 4 minutes: CPU seconds" "<= peer's" "$wav_cpu s (TiMidity++ $peer_cpu s)" \
+    "$(verdict "$peer_cpu" "$wav_cpu" le)"
+  speed=$(awk -v p="$peer_wall" -v w="$wav_wall" 'BEGIN { printf "%.2f", p / w }')
+  row ".wav export: wall-clock speed" ">= 2.5 x peer (4 cores)" \
+    "$speed x ($wav_wall s against $peer_wall s)" "$(verdict 2.5 "$speed" ge)"
+else
+  row ".wav export, 4 minutes: CPU seconds" "<= peer's" "$wav_cpu s; TiMidity++ not installed" "-"
+fi
+read -r peak full rms < <("$probe" wav "$work/song.wav")
+row ".wav export: samples at full scale" "0" "$full (peak $peak, RMS $rms dBFS)" \
+  "$(verdict 0 "$full" le)"
