@@ -74,9 +74,8 @@ TEST_F(SmpuPlayTest, SongEndsOnceWithProgressFromTheDriver) {
   }
   // Port B's controller went to output B; every note was released (note-on velocity 0).
   const auto b = midi_.BytesFor(kOutB);
-  EXPECT_NE(
-      std::search(b.begin(), b.end(), std::begin({0xB1, 0x0A, 0x1E}), std::end({0xB1, 0x0A, 0x1E})),
-      b.end());
+  const uint8_t controller[] = {0xB1, 0x0A, 0x1E};
+  EXPECT_NE(std::search(b.begin(), b.end(), std::begin(controller), std::end(controller)), b.end());
   int offs = 0;
   for (const auto& m : midi_.Messages()) {
     offs += m.deviceId == kOutA && m.bytes.size() == 3 && m.bytes[0] == 0x90 && m.bytes[2] == 0;
