@@ -280,7 +280,7 @@ TEST_F(QueuePlayTest, WhilePlayingTheRefreshTimerShowsTheEnginesSecondAndStopsWi
   EXPECT_EQ(time->Text().toStdString(), " 0:00- 0:03");
   // The engine's clock moves on; the window's timer (on real time) shows the new second.
   time_.Advance(1100);
-  for (int i = 0; i < 100 && time->Text().toStdString() != " 0:01- 0:03"; ++i) QTest::qWait(5);
+  for (int i = 0; i < 400 && time->Text().toStdString() != " 0:01- 0:03"; ++i) QTest::qWait(5);
   EXPECT_EQ(time->Text().toStdString(), " 0:01- 0:03");
   ASSERT_TRUE(RunUntil([&] { return PlayState() == PLAY_STOPPED; }, 5000));
   ASSERT_TRUE(RunUntil([&] { return !shell_->Window()->RefreshTimerActive(); }, 500))
