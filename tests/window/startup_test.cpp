@@ -237,3 +237,31 @@ TEST_F(StartupTest, AnOlderEngineBringsTheVersionWarningUntilItIsSilenced) {
 
 }  // namespace
 }  // namespace taktor::window::testing
+
+namespace taktor::window::testing {
+namespace {
+
+TEST_F(StartupTest, MinimisedTheCaptionNamesOnlyTheFileAndTheCloseBoxClosesTheEngineFirst) {
+  WriteFile("Song One.rcp", "stand-in song");
+  PlayerShell shell;
+  ASSERT_FALSE(shell.Start({PathOf("Song One.rcp")}).has_value());
+  QCoreApplication::processEvents();
+  MainWindow* window = shell.Window();
+  ASSERT_EQ(window->windowTitle().toStdString(), "Taktor - " + PathOf("Song One.rcp"));
+  window->showMinimized();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->windowTitle().toStdString(), "Taktor - Song One.rcp");
+  window->showNormal();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->windowTitle().toStdString(), "Taktor - " + PathOf("Song One.rcp"));
+
+  window->close();
+  EXPECT_TRUE(window->QuitRequested());
+  EXPECT_EQ(Calls().back(), "Close") << "the engine is closed before the window goes";
+  EXPECT_FALSE(Exists("Taktor.ini"));
+  EXPECT_EQ(shell.Shutdown(), 0);
+  EXPECT_TRUE(Exists("Taktor.ini"));
+}
+
+}  // namespace
+}  // namespace taktor::window::testing
