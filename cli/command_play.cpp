@@ -213,7 +213,7 @@ class PlaySession {
     ShowSongHeader(path);
     const std::optional<render::SongView> view = render::LoadedSong();
     loops_ = view && view->endlessLoop;
-    TaktorGetWord(kClient, 0x2002, &songTempo_);
+    TaktorGetWord(kClient, PROP_SONG_TEMPO, &songTempo_);
     if (args_.tempo && !SetTempo(*args_.tempo, true)) {
       tempoRefused_ = true;
       return SongOutcome::kQuit;
@@ -224,8 +224,8 @@ class PlaySession {
   void ShowSongHeader(const std::string& path) {
     const char* title = nullptr;
     const char* memo = nullptr;
-    TaktorGetLong(kClient, 0x4100, &title);
-    TaktorGetLong(kClient, 0x4201, &memo);
+    TaktorGetLong(kClient, PROP_TITLE, &title);
+    TaktorGetLong(kClient, PROP_MEMO, &memo);
     std::string raw = title ? TrimField(title, 64) : "";
     title_ = raw.empty() ? DisplayPath(path) : TerminalSafe(Cp932ToUtf8(raw.data(), raw.size()));
     // Without a status line, or with the memo, a line names the song first: the memo lines
@@ -249,7 +249,7 @@ class PlaySession {
   }
 
   bool SetTempo(uint16_t bpm, bool report) {
-    int16_t r = TaktorSetWord(kClient, 0x2002, bpm);
+    int16_t r = TaktorSetWord(kClient, PROP_SONG_TEMPO, bpm);
     if (r == 0) {
       return true;
     }
@@ -352,7 +352,7 @@ class PlaySession {
         return SongOutcome::kNext;
       case 'p': {
         uint32_t elapsed = 0;
-        TaktorGetLong(kClient, 0x4010, &elapsed);
+        TaktorGetLong(kClient, PROP_ELAPSED_MS, &elapsed);
         if (elapsed >= kRestartAfterMs) {
           TaktorStop(kClient, 1);
           Start();
@@ -364,7 +364,7 @@ class PlaySession {
       case '-': {
         // The player's own range: a quarter of the song's tempo either way.
         uint16_t now = 0;
-        TaktorGetWord(kClient, 0x2002, &now);
+        TaktorGetWord(kClient, PROP_SONG_TEMPO, &now);
         uint16_t t = songTempo_;
         int wanted = now + (key == '+' ? 1 : -1);
         if (wanted >= t - t / 4 && wanted <= t + t / 4) {
@@ -382,11 +382,11 @@ class PlaySession {
   PlayStatus CurrentStatus() {
     PlayStatus s;
     s.title = title_;
-    TaktorGetLong(kClient, 0x4010, &s.elapsedMs);
-    TaktorGetLong(kClient, 0x4012, &s.totalMs);
-    TaktorGetWord(kClient, 0x2004, &s.measure);
-    TaktorGetWord(kClient, 0x2003, &s.currentTempo);
-    TaktorGetWord(kClient, 0x2002, &s.setTempo);
+    TaktorGetLong(kClient, PROP_ELAPSED_MS, &s.elapsedMs);
+    TaktorGetLong(kClient, PROP_SONG_LENGTH_MS, &s.totalMs);
+    TaktorGetWord(kClient, PROP_CURRENT_MEASURE, &s.measure);
+    TaktorGetWord(kClient, PROP_CURRENT_TEMPO, &s.currentTempo);
+    TaktorGetWord(kClient, PROP_SONG_TEMPO, &s.setTempo);
     s.paused = paused_;
     s.stopped = !playing_;
     s.loops = loops_;
@@ -446,8 +446,8 @@ int RunPlay(const Args& args) {
   if (!ChoosePorts(p.ports, EngineDevices(kClient), &ports, &error)) {
     return UsageError(Command::kPlay, error);
   }
-  TaktorSetLong(kClient, 0x4001, ports.resetMask[0]);
-  TaktorSetLong(kClient, 0x4002, ports.resetMask[1]);
+  TaktorSetLong(kClient, PROP_RESET_MASK_A, ports.resetMask[0]);
+  TaktorSetLong(kClient, PROP_RESET_MASK_B, ports.resetMask[1]);
   ApplyLoopLimit(p.loops, p.fade);
   PlaySession session(engine, p, ports);
   int status = session.Run(songs);

@@ -131,7 +131,7 @@ struct Figures {
 
 Figures Play(MarkingMidiOut& midi, const std::vector<int16_t>& ports, bool smpu) {
   midi.Reset();
-  TaktorSetWord(kClient, 0x2020, 0);
+  TaktorSetWord(kClient, PROP_SMPU_VIA_DEVICE_NAME, 0);
   const double cpu0 = CpuSeconds();
   const int64_t wall0 = NowUs();
   if (TaktorPlay(kClient, ports.data(), static_cast<int16_t>(ports.size())) != 0) {
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
   taktor::platform::SetMidiOut(&midi);
   if (TaktorOpen(kClient, 0) != 0) return 1;
   uint16_t flags = 0;
-  TaktorGetWord(kClient, 0x2010, &flags);
+  TaktorGetWord(kClient, PROP_DEVICE_FLAGS, &flags);
   if ((flags & 0x1000) == 0) {
     std::fprintf(stderr, "the S-MPU driver library was not found beside the engine\n");
     return 1;

@@ -24,7 +24,8 @@ class DeviceListTest : public EngineTest {
   void OpenWithUnits(uint16_t units, int16_t viaDeviceName) {
     Open();
     g_engine.smpuUnits = units;
-    ASSERT_EQ(TaktorSetWord(kClient, 0x2020, static_cast<uint16_t>(viaDeviceName)), 0);
+    ASSERT_EQ(
+        TaktorSetWord(kClient, PROP_SMPU_VIA_DEVICE_NAME, static_cast<uint16_t>(viaDeviceName)), 0);
   }
 
   int16_t Count() {
@@ -107,7 +108,7 @@ TEST_F(DeviceListTest, SmpuPortsAreListedOnlyUnderTheirOwnIds) {
     ExpectList(c.list);
     EXPECT_EQ(g_engine.deviceFlags, c.flags);
     uint16_t flags = 0;
-    ASSERT_EQ(TaktorGetWord(kClient, 0x2010, &flags), 0);
+    ASSERT_EQ(TaktorGetWord(kClient, PROP_DEVICE_FLAGS, &flags), 0);
     EXPECT_EQ(flags, c.flags);
     ASSERT_EQ(TaktorClose(kClient), 0);
   }
@@ -134,7 +135,7 @@ TEST_F(DeviceListTest, OpenLeavesTheDevicesAloneUntilTheyAreAskedFor) {
   OpenWithUnits(DEV_SMPU1, 1);
   EXPECT_EQ(midi_.ListQueries(), 0);
   uint16_t flags = 0;
-  ASSERT_EQ(TaktorGetWord(kClient, 0x2010, &flags), 0);
+  ASSERT_EQ(TaktorGetWord(kClient, PROP_DEVICE_FLAGS, &flags), 0);
   EXPECT_EQ(flags, DEV_SMPU1 | DEV_MME | DEV_MAPPER);
   EXPECT_GT(midi_.ListQueries(), 0);
   EXPECT_FALSE(g_engine.deviceFlagsBuilt) << "reading a property stores nothing";

@@ -17,10 +17,10 @@ using engine::g_engine;
 
 using DriverLoadingTest = EngineTest;
 
-// The device flags as the client reads them (property 0x2010).
+// The device flags as the client reads them (PROP_DEVICE_FLAGS).
 uint16_t FlagsProperty() {
   uint16_t flags = 0xFFFF;
-  EXPECT_EQ(TaktorGetWord(kClient, 0x2010, &flags), 0);
+  EXPECT_EQ(TaktorGetWord(kClient, PROP_DEVICE_FLAGS, &flags), 0);
   return flags;
 }
 
@@ -53,7 +53,7 @@ TEST_F(DriverLoadingTest, CompleteDriverIsBoundAndItsAnsweringUnitListed) {
   int16_t n = 0;
   ASSERT_EQ(TaktorOutGetNumDevs(kClient, &n), 0);
   EXPECT_EQ(n, 1);
-  ASSERT_EQ(TaktorSetWord(kClient, 0x2020, 0), 0);
+  ASSERT_EQ(TaktorSetWord(kClient, PROP_SMPU_VIA_DEVICE_NAME, 0), 0);
   ASSERT_EQ(TaktorOutGetNumDevs(kClient, &n), 0);
   ASSERT_EQ(n, 3);
   TaktorDeviceRecord records[3];
@@ -88,7 +88,7 @@ TEST_F(DriverLoadingTest, DriverLackingAnEntryIsFreedAndOpenGoesOn) {
   // Its units would answer, but without every entry the S-MPU is not used at all.
   EXPECT_EQ(g_engine.smpuUnits, 0);
   EXPECT_EQ(FlagsProperty() & (DEV_SMPU1 | DEV_SMPU2), 0);
-  ASSERT_EQ(TaktorSetWord(kClient, 0x2020, 0), 0);
+  ASSERT_EQ(TaktorSetWord(kClient, PROP_SMPU_VIA_DEVICE_NAME, 0), 0);
   int16_t n = -1;
   ASSERT_EQ(TaktorOutGetNumDevs(kClient, &n), 0);
   EXPECT_EQ(n, 0);

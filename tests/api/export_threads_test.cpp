@@ -113,12 +113,13 @@ class ExportThreadsTest : public ::testing::Test {
       }
       case 7: {
         const int16_t r =
-            TaktorGetWord(kClient, static_cast<uint16_t>(0x2002 + random() % 3), &word);
+            TaktorGetWord(kClient, static_cast<uint16_t>(PROP_SONG_TEMPO + random() % 3), &word);
         EXPECT_TRUE(songCall.count(r) == 1) << "TaktorGetWord " << r;
         break;
       }
       case 8: {
-        const int16_t r = TaktorGetLong(kClient, random() % 2 == 0 ? 0x4100 : 0x4012, &text);
+        const int16_t r =
+            TaktorGetLong(kClient, random() % 2 == 0 ? PROP_TITLE : PROP_SONG_LENGTH_MS, &text);
         EXPECT_TRUE(songCall.count(r) == 1) << "TaktorGetLong " << r;
         break;
       }

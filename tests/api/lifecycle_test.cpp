@@ -33,10 +33,10 @@ std::vector<HandleCall> HandleCalls() {
       {"TaktorPlay", [](uint16_t h) { return TaktorPlay(h, ports, 1); }},
       {"TaktorPause", [](uint16_t h) { return TaktorPause(h); }},
       {"TaktorStatus", [](uint16_t h) { return TaktorStatus(h); }},
-      {"TaktorGetWord", [](uint16_t h) { return TaktorGetWord(h, 0x2001, &word); }},
-      {"TaktorSetWord", [](uint16_t h) { return TaktorSetWord(h, 0x2020, 0); }},
-      {"TaktorGetLong", [](uint16_t h) { return TaktorGetLong(h, 0x4020, &dword); }},
-      {"TaktorSetLong", [](uint16_t h) { return TaktorSetLong(h, 0x4020, 1); }},
+      {"TaktorGetWord", [](uint16_t h) { return TaktorGetWord(h, PROP_INTERFACE_LEVEL, &word); }},
+      {"TaktorSetWord", [](uint16_t h) { return TaktorSetWord(h, PROP_SMPU_VIA_DEVICE_NAME, 0); }},
+      {"TaktorGetLong", [](uint16_t h) { return TaktorGetLong(h, PROP_OPTION_MASK, &dword); }},
+      {"TaktorSetLong", [](uint16_t h) { return TaktorSetLong(h, PROP_OPTION_MASK, 1); }},
       {"TaktorOutGetNumDevs", [](uint16_t h) { return TaktorOutGetNumDevs(h, &count); }},
       {"TaktorOutGetDevCaps",
        [](uint16_t h) { return TaktorOutGetDevCaps(h, records, sizeof records); }},
@@ -88,8 +88,8 @@ TEST_F(LifecycleTest, RefusedHandleLeavesResultBuffersUntouched) {
   Open();
   uint16_t word = 0xBEEF;
   uint32_t dword = 0xDEADBEEF;
-  EXPECT_EQ(TaktorGetWord(kClient + 1, 0x2001, &word), ERR_BAD_HANDLE);
-  EXPECT_EQ(TaktorGetLong(kClient + 1, 0x4020, &dword), ERR_BAD_HANDLE);
+  EXPECT_EQ(TaktorGetWord(kClient + 1, PROP_INTERFACE_LEVEL, &word), ERR_BAD_HANDLE);
+  EXPECT_EQ(TaktorGetLong(kClient + 1, PROP_OPTION_MASK, &dword), ERR_BAD_HANDLE);
   EXPECT_EQ(word, 0xBEEF);
   EXPECT_EQ(dword, 0xDEADBEEFu);
   // The count of the device list reads 0 after a refusal.

@@ -43,13 +43,13 @@ TEST_F(PropertiesTest, WithoutASongSongValuesReadAsPlaceholders) {
     uint16_t value;
   };
   const WordCase words[] = {
-      {0x2001, 0, 40},
-      {0x2002, ERR_NO_SONG, 0xFFFF},
-      {0x2003, ERR_NO_SONG, 0xFFFF},
-      {0x2004, ERR_NO_SONG, 0},
-      {0x2020, 0, 1},
-      {0x2030, 0, 5},
-      {0x2031, 0, 15},
+      {PROP_INTERFACE_LEVEL, 0, 40},
+      {PROP_SONG_TEMPO, ERR_NO_SONG, 0xFFFF},
+      {PROP_CURRENT_TEMPO, ERR_NO_SONG, 0xFFFF},
+      {PROP_CURRENT_MEASURE, ERR_NO_SONG, 0},
+      {PROP_SMPU_VIA_DEVICE_NAME, 0, 1},
+      {PROP_MME_PLAY_TIME_PERIOD, 0, 5},
+      {PROP_SMPU_PARSE_TIME_PERIOD, 0, 15},
   };
   for (const WordCase& c : words) {
     uint16_t v = 0xA5A5;
@@ -62,59 +62,65 @@ TEST_F(PropertiesTest, WithoutASongSongValuesReadAsPlaceholders) {
     uint32_t value;
   };
   const LongCase longs[] = {
-      {0x4010, ERR_NO_SONG, 0}, {0x4011, ERR_NO_SONG, 0},   {0x4012, ERR_NO_SONG, 0},
-      {0x4020, 0, 0},           {0x4030, 0, 15u << 16 | 1}, {0x4031, 0, 20u << 16 | 5},
+      {PROP_ELAPSED_MS, ERR_NO_SONG, 0},         {PROP_ELAPSED_BEATS, ERR_NO_SONG, 0},
+      {PROP_SONG_LENGTH_MS, ERR_NO_SONG, 0},     {PROP_OPTION_MASK, 0, 0},
+      {PROP_MME_PERIOD_RANGE, 0, 15u << 16 | 1}, {PROP_SMPU_PERIOD_RANGE, 0, 20u << 16 | 5},
   };
   for (const LongCase& c : longs) {
     uint32_t v = 0xA5A5A5A5;
     EXPECT_EQ(TaktorGetLong(kClient, c.id, &v), c.code) << std::hex << c.id;
     EXPECT_EQ(v, c.value) << std::hex << c.id;
   }
-  for (uint16_t id : {uint16_t{0x4100}, uint16_t{0x4201}}) {
+  for (uint16_t id : {uint16_t{PROP_TITLE}, uint16_t{PROP_MEMO}}) {
     const char* text = nullptr;
     EXPECT_EQ(TaktorGetLong(kClient, id, &text), ERR_NO_SONG);
     ASSERT_NE(text, nullptr);
     EXPECT_STREQ(text, "");
   }
-  EXPECT_EQ(TaktorSetWord(kClient, 0x2002, 120), ERR_NO_SONG);
+  EXPECT_EQ(TaktorSetWord(kClient, PROP_SONG_TEMPO, 120), ERR_NO_SONG);
   // Engine settings work without a song.
-  EXPECT_EQ(TaktorSetWord(kClient, 0x2030, 9), 0);
-  EXPECT_EQ(Word(0x2030), 9);
+  EXPECT_EQ(TaktorSetWord(kClient, PROP_MME_PLAY_TIME_PERIOD, 9), 0);
+  EXPECT_EQ(Word(PROP_MME_PLAY_TIME_PERIOD), 9);
 }
 
 TEST_F(PropertiesTest, UnknownAndReadOnlyIdsAreRefusedWithoutWriting) {
   Open();
   LoadSong();
-  for (uint16_t id : {uint16_t{0x2000}, uint16_t{0x2005}, uint16_t{0x4001}, uint16_t{0x4002},
-                      uint16_t{0x4101}, uint16_t{0x2032}}) {
+  for (uint16_t id : {uint16_t{0x2000}, uint16_t{0x2005}, uint16_t{PROP_RESET_MASK_A},
+                      uint16_t{PROP_RESET_MASK_B}, uint16_t{0x4101}, uint16_t{0x2032}}) {
     uint16_t v = 0xA5A5;
     EXPECT_EQ(TaktorGetWord(kClient, id, &v), ERR_BAD_PROPERTY) << std::hex << id;
     EXPECT_EQ(v, 0xA5A5);
   }
-  for (uint16_t id : {uint16_t{0x2001}, uint16_t{0x4005}, uint16_t{0x4001}, uint16_t{0x4002}}) {
+  for (uint16_t id : {uint16_t{PROP_INTERFACE_LEVEL}, uint16_t{0x4005}, uint16_t{PROP_RESET_MASK_A},
+                      uint16_t{PROP_RESET_MASK_B}}) {
     uint32_t v = 0xA5A5A5A5;
     EXPECT_EQ(TaktorGetLong(kClient, id, &v), ERR_BAD_PROPERTY) << std::hex << id;
     EXPECT_EQ(v, 0xA5A5A5A5u);
   }
   for (uint16_t id :
-       {uint16_t{0x2001}, uint16_t{0x2003}, uint16_t{0x2004}, uint16_t{0x2010}, uint16_t{0x2005}}) {
+       {uint16_t{PROP_INTERFACE_LEVEL}, uint16_t{PROP_CURRENT_TEMPO},
+        uint16_t{PROP_CURRENT_MEASURE}, uint16_t{PROP_DEVICE_FLAGS}, uint16_t{0x2005}}) {
     EXPECT_EQ(TaktorSetWord(kClient, id, 1), ERR_BAD_PROPERTY) << std::hex << id;
   }
-  for (uint16_t id : {uint16_t{0x4010}, uint16_t{0x4011}, uint16_t{0x4012}, uint16_t{0x4030},
-                      uint16_t{0x4031}, uint16_t{0x4100}, uint16_t{0x4201}}) {
+  for (uint16_t id :
+       {uint16_t{PROP_ELAPSED_MS}, uint16_t{PROP_ELAPSED_BEATS}, uint16_t{PROP_SONG_LENGTH_MS},
+        uint16_t{PROP_MME_PERIOD_RANGE}, uint16_t{PROP_SMPU_PERIOD_RANGE}, uint16_t{PROP_TITLE},
+        uint16_t{PROP_MEMO}}) {
     EXPECT_EQ(TaktorSetLong(kClient, id, 1), ERR_BAD_PROPERTY) << std::hex << id;
   }
-  EXPECT_EQ(Word(0x2001), 40);
+  EXPECT_EQ(Word(PROP_INTERFACE_LEVEL), 40);
 }
 
 TEST_F(PropertiesTest, UnwritableResultIsRefusedBeforeTheIdIsLookedAt) {
   Open();
   ReadOnlyPage page;
-  for (uint16_t id : {uint16_t{0x2001}, uint16_t{0x2005}, uint16_t{0x2002}}) {
+  for (uint16_t id :
+       {uint16_t{PROP_INTERFACE_LEVEL}, uint16_t{0x2005}, uint16_t{PROP_SONG_TEMPO}}) {
     EXPECT_EQ(TaktorGetWord(kClient, id, page.As<uint16_t>()), ERR_BAD_POINTER) << std::hex << id;
     EXPECT_EQ(TaktorGetWord(kClient, id, nullptr), ERR_BAD_POINTER) << std::hex << id;
   }
-  for (uint16_t id : {uint16_t{0x4020}, uint16_t{0x4005}, uint16_t{0x4100}}) {
+  for (uint16_t id : {uint16_t{PROP_OPTION_MASK}, uint16_t{0x4005}, uint16_t{PROP_TITLE}}) {
     EXPECT_EQ(TaktorGetLong(kClient, id, page.As<uint32_t>()), ERR_BAD_POINTER) << std::hex << id;
   }
   // A number needs 4 writable bytes, a text pointer a whole pointer: the last 4 bytes before a
@@ -127,12 +133,12 @@ TEST_F(PropertiesTest, UnwritableResultIsRefusedBeforeTheIdIsLookedAt) {
       0);
   void* lastFour = static_cast<uint8_t*>(area) + ReadOnlyPage::kSize - 4;
   uint32_t mask = 0;
-  EXPECT_EQ(TaktorGetLong(kClient, 0x4020, lastFour), 0);
+  EXPECT_EQ(TaktorGetLong(kClient, PROP_OPTION_MASK, lastFour), 0);
   std::memcpy(&mask, lastFour, 4);
   EXPECT_EQ(mask, 0u);
   if (sizeof(const char*) > 4) {
-    EXPECT_EQ(TaktorGetLong(kClient, 0x4100, lastFour), ERR_BAD_POINTER);
-    EXPECT_EQ(TaktorGetLong(kClient, 0x4201, lastFour), ERR_BAD_POINTER);
+    EXPECT_EQ(TaktorGetLong(kClient, PROP_TITLE, lastFour), ERR_BAD_POINTER);
+    EXPECT_EQ(TaktorGetLong(kClient, PROP_MEMO, lastFour), ERR_BAD_POINTER);
   }
   munmap(area, 2 * ReadOnlyPage::kSize);
 }
@@ -140,7 +146,7 @@ TEST_F(PropertiesTest, UnwritableResultIsRefusedBeforeTheIdIsLookedAt) {
 TEST_F(PropertiesTest, TempoAcceptsThreeEighthsToFiveQuartersOfTheLoadedTempo) {
   Open();
   LoadSong();
-  ASSERT_EQ(Word(0x2002), 120);
+  ASSERT_EQ(Word(PROP_SONG_TEMPO), 120);
   struct Case {
     uint16_t tempo;
     int16_t code;
@@ -157,11 +163,11 @@ TEST_F(PropertiesTest, TempoAcceptsThreeEighthsToFiveQuartersOfTheLoadedTempo) {
   };
   uint16_t expected = 120;
   for (const Case& c : cases) {
-    EXPECT_EQ(TaktorSetWord(kClient, 0x2002, c.tempo), c.code) << c.tempo;
+    EXPECT_EQ(TaktorSetWord(kClient, PROP_SONG_TEMPO, c.tempo), c.code) << c.tempo;
     if (c.code == 0) {
       expected = c.tempo;
     }
-    EXPECT_EQ(Word(0x2002), expected) << "after " << c.tempo;
+    EXPECT_EQ(Word(PROP_SONG_TEMPO), expected) << "after " << c.tempo;
     EXPECT_EQ(g_engine.songBlock->header[engine::kTempoOffset], expected & 0xFF);
     // The range stays that of the tempo the song was loaded with.
     EXPECT_EQ(g_engine.loadedTempo, 120);
@@ -171,21 +177,21 @@ TEST_F(PropertiesTest, TempoAcceptsThreeEighthsToFiveQuartersOfTheLoadedTempo) {
 TEST_F(PropertiesTest, TempoChangeRescalesTheSongLength) {
   Open();
   LoadSong();
-  ASSERT_GT(Long(0x4012), 0u);
+  ASSERT_GT(Long(PROP_SONG_LENGTH_MS), 0u);
   // The length found by the scan is replaced by a known one, so that the rescaling is checked
   // on its own.
   const uint32_t lengthUs = 4010160;
   g_engine.songLengthUs = lengthUs;
   g_engine.songLengthNowUs = lengthUs;
-  ASSERT_EQ(Long(0x4012), 4010u);
-  ASSERT_EQ(TaktorSetWord(kClient, 0x2002, 150), 0);
-  EXPECT_EQ(Long(0x4012), 3208u);
-  ASSERT_EQ(TaktorSetWord(kClient, 0x2002, 60), 0);
+  ASSERT_EQ(Long(PROP_SONG_LENGTH_MS), 4010u);
+  ASSERT_EQ(TaktorSetWord(kClient, PROP_SONG_TEMPO, 150), 0);
+  EXPECT_EQ(Long(PROP_SONG_LENGTH_MS), 3208u);
+  ASSERT_EQ(TaktorSetWord(kClient, PROP_SONG_TEMPO, 60), 0);
   EXPECT_EQ(g_engine.songLengthNowUs.load(), static_cast<uint32_t>(lengthUs / 60.0 * 120));
   EXPECT_EQ(g_engine.songLengthUs, lengthUs);
   // Back at the loaded tempo the length is the loaded one again.
-  ASSERT_EQ(TaktorSetWord(kClient, 0x2002, 120), 0);
-  EXPECT_EQ(Long(0x4012), 4010u);
+  ASSERT_EQ(TaktorSetWord(kClient, PROP_SONG_TEMPO, 120), 0);
+  EXPECT_EQ(Long(PROP_SONG_LENGTH_MS), 4010u);
 }
 
 TEST_F(PropertiesTest, TempoChangeWhilePlayingReachesTheTimerService) {
@@ -193,21 +199,21 @@ TEST_F(PropertiesTest, TempoChangeWhilePlayingReachesTheTimerService) {
   Open();
   LoadSong();
   // Stopped: only the song tempo changes; the next start prepares the timing from it.
-  ASSERT_EQ(TaktorSetWord(kClient, 0x2002, 100), 0);
+  ASSERT_EQ(TaktorSetWord(kClient, PROP_SONG_TEMPO, 100), 0);
   const int16_t port[1] = {0};
   ASSERT_EQ(TaktorPlay(kClient, port, 1), 0);
   EXPECT_EQ(g_engine.usPerTick.load(), 60000000u / (100 * 48));
-  EXPECT_EQ(Word(0x2003), 100);
+  EXPECT_EQ(Word(PROP_CURRENT_TEMPO), 100);
   // Playing: the next timer call that plays a tick takes the new tempo; nothing is sent for it.
   const size_t sentBefore = midi_.Messages().size();
-  ASSERT_EQ(TaktorSetWord(kClient, 0x2002, 60), 0);
+  ASSERT_EQ(TaktorSetWord(kClient, PROP_SONG_TEMPO, 60), 0);
   EXPECT_EQ(midi_.Messages().size(), sentBefore);
   EXPECT_EQ(g_engine.songTempo.load(), 60);
   for (int ms = 0; ms < 1000 && g_engine.usPerTick.load() != 60000000u / (60 * 48); ++ms) {
     time_.Advance(1);
   }
   EXPECT_EQ(g_engine.usPerTick.load(), 60000000u / (60 * 48));
-  EXPECT_EQ(Word(0x2003), 60);
+  EXPECT_EQ(Word(PROP_CURRENT_TEMPO), 60);
   EXPECT_EQ(g_engine.tempoRatio.load(), 64) << "the song's own ratio is kept";
   EXPECT_EQ(TaktorStop(kClient, 1), 0);
 }
@@ -215,15 +221,15 @@ TEST_F(PropertiesTest, TempoChangeWhilePlayingReachesTheTimerService) {
 TEST_F(PropertiesTest, SongValuesWithALoadedSong) {
   Open();
   LoadSong();
-  EXPECT_EQ(Word(0x2003), 120);  // 60,000,000 / 48 / 10416
-  EXPECT_EQ(Long(0x4010), 0u);   // stopped
-  EXPECT_EQ(Long(0x4011), 0u);
+  EXPECT_EQ(Word(PROP_CURRENT_TEMPO), 120);  // 60,000,000 / 48 / 10416
+  EXPECT_EQ(Long(PROP_ELAPSED_MS), 0u);      // stopped
+  EXPECT_EQ(Long(PROP_ELAPSED_BEATS), 0u);
   const char* title = nullptr;
-  ASSERT_EQ(TaktorGetLong(kClient, 0x4100, &title), 0);
+  ASSERT_EQ(TaktorGetLong(kClient, PROP_TITLE, &title), 0);
   EXPECT_EQ(title, reinterpret_cast<const char*>(g_engine.songBlock->header) + 32);
   EXPECT_EQ(std::string(title, 17), "Title of the song");
   const char* memo = nullptr;
-  ASSERT_EQ(TaktorGetLong(kClient, 0x4201, &memo), 0);
+  ASSERT_EQ(TaktorGetLong(kClient, PROP_MEMO, &memo), 0);
   EXPECT_EQ(memo, reinterpret_cast<const char*>(g_engine.songBlock->header) + 96);
   EXPECT_EQ(std::string(memo, 15), "First memo line");
 
@@ -232,12 +238,12 @@ TEST_F(PropertiesTest, SongValuesWithALoadedSong) {
   g_engine.elapsedMs = 2500;
   g_engine.playedTicks = 48 * 7 + 5;
   g_engine.startOffset = 3;
-  EXPECT_EQ(Long(0x4010), 2500u);
-  EXPECT_EQ(Long(0x4011), 4u);  // 7 beats, less the start offset
+  EXPECT_EQ(Long(PROP_ELAPSED_MS), 2500u);
+  EXPECT_EQ(Long(PROP_ELAPSED_BEATS), 4u);  // 7 beats, less the start offset
   g_engine.startOffset = 7;
-  EXPECT_EQ(Long(0x4011), 0u);
+  EXPECT_EQ(Long(PROP_ELAPSED_BEATS), 0u);
   g_engine.playState = PLAY_STOPPED;
-  EXPECT_EQ(Long(0x4010), 0u);
+  EXPECT_EQ(Long(PROP_ELAPSED_MS), 0u);
 }
 
 // A getter may run while another thread is inside a load, so it must write nothing: not the
@@ -254,10 +260,26 @@ TEST_F(PropertiesTest, GettersWriteNoEngineOrSongState) {
     bytes.append(reinterpret_cast<const char*>(g_engine.songBlock), sizeof *g_engine.songBlock);
     return bytes;
   };
-  const uint16_t wordIds[] = {0x2001, 0x2002, 0x2003, 0x2004, 0x2010,
-                              0x2020, 0x2030, 0x2031, 0x2005};
-  const uint16_t longIds[] = {0x4001, 0x4002, 0x4010, 0x4011, 0x4012, 0x4020,
-                              0x4030, 0x4031, 0x4100, 0x4201, 0x4005};
+  const uint16_t wordIds[] = {PROP_INTERFACE_LEVEL,
+                              PROP_SONG_TEMPO,
+                              PROP_CURRENT_TEMPO,
+                              PROP_CURRENT_MEASURE,
+                              PROP_DEVICE_FLAGS,
+                              PROP_SMPU_VIA_DEVICE_NAME,
+                              PROP_MME_PLAY_TIME_PERIOD,
+                              PROP_SMPU_PARSE_TIME_PERIOD,
+                              0x2005};
+  const uint16_t longIds[] = {PROP_RESET_MASK_A,
+                              PROP_RESET_MASK_B,
+                              PROP_ELAPSED_MS,
+                              PROP_ELAPSED_BEATS,
+                              PROP_SONG_LENGTH_MS,
+                              PROP_OPTION_MASK,
+                              PROP_MME_PERIOD_RANGE,
+                              PROP_SMPU_PERIOD_RANGE,
+                              PROP_TITLE,
+                              PROP_MEMO,
+                              0x4005};
   const std::string before = snapshot();
   for (uint16_t id : wordIds) {
     uint16_t v = 0;
@@ -282,25 +304,25 @@ TEST_F(PropertiesTest, TimerPeriodsAreCheckedAgainstTheirRangesAndTheTimerMinimu
     uint16_t interval;  // the derived interval when accepted
   };
   const Case cases[] = {
-      {1, 0x2030, 0, ERR_OUT_OF_RANGE, 0},
-      {1, 0x2030, 16, ERR_OUT_OF_RANGE, 0},
-      {1, 0x2030, 1, 0, 1},
-      {1, 0x2030, 5, 0, 2},
-      {1, 0x2030, 15, 0, 7},
-      {2, 0x2030, 1, ERR_OUT_OF_RANGE, 0},
-      {2, 0x2030, 2, 0, 2},
-      {2, 0x2030, 3, 0, 2},
-      {1, 0x2031, 4, ERR_OUT_OF_RANGE, 0},
-      {1, 0x2031, 21, ERR_OUT_OF_RANGE, 0},
-      {1, 0x2031, 5, 0, 2},
-      {1, 0x2031, 20, 0, 10},
-      {6, 0x2031, 5, ERR_OUT_OF_RANGE, 0},
-      {6, 0x2031, 7, 0, 6},
+      {1, PROP_MME_PLAY_TIME_PERIOD, 0, ERR_OUT_OF_RANGE, 0},
+      {1, PROP_MME_PLAY_TIME_PERIOD, 16, ERR_OUT_OF_RANGE, 0},
+      {1, PROP_MME_PLAY_TIME_PERIOD, 1, 0, 1},
+      {1, PROP_MME_PLAY_TIME_PERIOD, 5, 0, 2},
+      {1, PROP_MME_PLAY_TIME_PERIOD, 15, 0, 7},
+      {2, PROP_MME_PLAY_TIME_PERIOD, 1, ERR_OUT_OF_RANGE, 0},
+      {2, PROP_MME_PLAY_TIME_PERIOD, 2, 0, 2},
+      {2, PROP_MME_PLAY_TIME_PERIOD, 3, 0, 2},
+      {1, PROP_SMPU_PARSE_TIME_PERIOD, 4, ERR_OUT_OF_RANGE, 0},
+      {1, PROP_SMPU_PARSE_TIME_PERIOD, 21, ERR_OUT_OF_RANGE, 0},
+      {1, PROP_SMPU_PARSE_TIME_PERIOD, 5, 0, 2},
+      {1, PROP_SMPU_PARSE_TIME_PERIOD, 20, 0, 10},
+      {6, PROP_SMPU_PARSE_TIME_PERIOD, 5, ERR_OUT_OF_RANGE, 0},
+      {6, PROP_SMPU_PARSE_TIME_PERIOD, 7, 0, 6},
   };
   for (const Case& c : cases) {
     time_.SetMinPeriod(c.minPeriod);
     Open();
-    const bool mme = c.id == 0x2030;
+    const bool mme = c.id == PROP_MME_PLAY_TIME_PERIOD;
     const uint16_t before = Word(c.id);
     const uint16_t intervalBefore = mme ? g_engine.mmeTimerInterval : g_engine.smpuTimerInterval;
     EXPECT_EQ(TaktorSetWord(kClient, c.id, c.value), c.code)
@@ -309,7 +331,7 @@ TEST_F(PropertiesTest, TimerPeriodsAreCheckedAgainstTheirRangesAndTheTimerMinimu
     EXPECT_EQ(mme ? g_engine.mmeTimerInterval : g_engine.smpuTimerInterval,
               c.code == 0 ? c.interval : intervalBefore);
     // The ranges report the same bounds the setter enforces.
-    const uint32_t range = Long(mme ? 0x4030 : 0x4031);
+    const uint32_t range = Long(mme ? PROP_MME_PERIOD_RANGE : PROP_SMPU_PERIOD_RANGE);
     const uint16_t low = static_cast<uint16_t>(range & 0xFFFF);
     const uint16_t high = static_cast<uint16_t>(range >> 16);
     EXPECT_EQ(c.code == 0, c.value >= low && c.value <= high) << c.value;
@@ -319,17 +341,17 @@ TEST_F(PropertiesTest, TimerPeriodsAreCheckedAgainstTheirRangesAndTheTimerMinimu
 
 TEST_F(PropertiesTest, PlainValuesAreStoredAsGiven) {
   Open();
-  EXPECT_EQ(TaktorSetLong(kClient, 0x4001, RESET_GS | RESET_ALL_CONTROLLERS), 0);
-  EXPECT_EQ(TaktorSetLong(kClient, 0x4002, RESET_GM), 0);
+  EXPECT_EQ(TaktorSetLong(kClient, PROP_RESET_MASK_A, RESET_GS | RESET_ALL_CONTROLLERS), 0);
+  EXPECT_EQ(TaktorSetLong(kClient, PROP_RESET_MASK_B, RESET_GM), 0);
   EXPECT_EQ(g_engine.portResetMask[0], static_cast<uint32_t>(RESET_GS | RESET_ALL_CONTROLLERS));
   EXPECT_EQ(g_engine.portResetMask[1], static_cast<uint32_t>(RESET_GM));
-  EXPECT_EQ(TaktorSetLong(kClient, 0x4020, 0xF0000005), 0);
-  EXPECT_EQ(Long(0x4020), 0xF0000005u);        // unknown bits are kept
-  EXPECT_EQ(g_engine.useNoteOffMsg8nxx40, 0);  // options take effect at the next start
-  EXPECT_EQ(TaktorSetWord(kClient, 0x2020, 0), 0);
-  EXPECT_EQ(Word(0x2020), 0);
-  EXPECT_EQ(TaktorSetWord(kClient, 0x2020, 0x100), 0);
-  EXPECT_EQ(Word(0x2020), 1);
+  EXPECT_EQ(TaktorSetLong(kClient, PROP_OPTION_MASK, 0xF0000005), 0);
+  EXPECT_EQ(Long(PROP_OPTION_MASK), 0xF0000005u);  // unknown bits are kept
+  EXPECT_EQ(g_engine.useNoteOffMsg8nxx40, 0);      // options take effect at the next start
+  EXPECT_EQ(TaktorSetWord(kClient, PROP_SMPU_VIA_DEVICE_NAME, 0), 0);
+  EXPECT_EQ(Word(PROP_SMPU_VIA_DEVICE_NAME), 0);
+  EXPECT_EQ(TaktorSetWord(kClient, PROP_SMPU_VIA_DEVICE_NAME, 0x100), 0);
+  EXPECT_EQ(Word(PROP_SMPU_VIA_DEVICE_NAME), 1);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ constexpr uint16_t kClient = 0x1234;
 // run side by side, each with a server of its own, need client names of their own.
 const std::string kInClient = "taktor-test-in-" + std::to_string(getpid());
 const std::string kOutClient = "taktor-test-out-" + std::to_string(getpid());
-constexpr uint16_t kElapsedMs = 0x4010;  // property: elapsed play time in ms
+constexpr uint16_t kElapsedMs = PROP_ELAPSED_MS;
 
 // The messages arriving at a JACK MIDI input port of the test's own.
 class JackInput {

@@ -223,7 +223,7 @@ TEST_F(PlayControlTest, StopWhilePausedDeliversNothingMore) {
   EXPECT_EQ(midi_.Messages().size(), sent);
   EXPECT_EQ(g_engine.elapsedMs.load(), elapsed);
   uint32_t shown = 1;
-  ASSERT_EQ(TaktorGetLong(kClient, 0x4010, &shown), 0);
+  ASSERT_EQ(TaktorGetLong(kClient, PROP_ELAPSED_MS, &shown), 0);
   EXPECT_EQ(shown, 0u) << "no elapsed time once stopped";
 }
 

@@ -22,10 +22,10 @@
 namespace taktor::test {
 
 constexpr uint16_t kClient = 0x5A5A;
-constexpr uint16_t kPropSongTempo = 0x2002;
-constexpr uint16_t kPropResetMaskA = 0x4001;
-constexpr uint16_t kPropResetMaskB = 0x4002;
-constexpr uint16_t kPropOptions = 0x4020;
+constexpr uint16_t kPropSongTempo = PROP_SONG_TEMPO;
+constexpr uint16_t kPropResetMaskA = PROP_RESET_MASK_A;
+constexpr uint16_t kPropResetMaskB = PROP_RESET_MASK_B;
+constexpr uint16_t kPropOptions = PROP_OPTION_MASK;
 constexpr int kDeviceCount = 4;
 
 // The tick length the engine uses for a relative tempo (64 = the song's own tempo).

@@ -108,12 +108,12 @@ class PlaybackStressTest : public ::testing::Test {
         break;
       }
       case 6:
-        EXPECT_EQ(TaktorGetWord(kClient, 0x2003, &word), 0);
-        EXPECT_EQ(TaktorGetWord(kClient, 0x2004, &word), 0);
+        EXPECT_EQ(TaktorGetWord(kClient, PROP_CURRENT_TEMPO, &word), 0);
+        EXPECT_EQ(TaktorGetWord(kClient, PROP_CURRENT_MEASURE, &word), 0);
         break;
       case 7:
-        EXPECT_EQ(TaktorGetLong(kClient, 0x4010, &value), 0);
-        EXPECT_EQ(TaktorGetLong(kClient, 0x4012, &value), 0);
+        EXPECT_EQ(TaktorGetLong(kClient, PROP_ELAPSED_MS, &value), 0);
+        EXPECT_EQ(TaktorGetLong(kClient, PROP_SONG_LENGTH_MS, &value), 0);
         break;
       default: {
         const int16_t state = TaktorStatus(kClient);

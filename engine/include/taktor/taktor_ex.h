@@ -53,50 +53,78 @@ extern "C" {
 #define PLAY_RUNNING 1
 #define PLAY_PAUSED 2
 
-/* Notifications posted as WM_COMMAND (0x0111) to the window given to TaktorOpen. */
+/* Notifications, posted from the timer thread as WM_COMMAND (0x0111) to the notification
+ * target given to TaktorOpen (platform/notify.h delivers them on the target's own thread). */
+/* The song has played to its end: the play state has just become PLAY_STOPPED; the devices
+ * stay open until the client calls TaktorStop (or plays again). lParam: 0. */
 #define ENGINE_SONG_END 0x7F00
-#define ENGINE_TEMPO_CHANGED 0x7F01 /* lParam: microseconds per tick */
+/* The tempo now has changed (read it with PROP_CURRENT_TEMPO). lParam: microseconds per tick. */
+#define ENGINE_TEMPO_CHANGED 0x7F01
 
-/* Word properties (TaktorGetWord / TaktorSetWord). */
-#define PROP_INTERFACE_LEVEL 0x2001        /* get: the constant 40 */
-#define PROP_SONG_TEMPO 0x2002             /* get/set: the song's tempo in beats per minute */
-#define PROP_CURRENT_TEMPO 0x2003          /* get: the tempo now, beats per minute */
-#define PROP_CURRENT_MEASURE 0x2004        /* get: the measure now playing */
-#define PROP_DEVICE_FLAGS 0x2010           /* get: DEV_* bits of the devices present */
-#define PROP_SMPU_VIA_DEVICE_NAME 0x2020   /* get/set: map S-MPU ports by device name */
-#define PROP_MME_PLAY_TIME_PERIOD 0x2030   /* get/set: timer period of the MME path, ms */
-#define PROP_SMPU_PARSE_TIME_PERIOD 0x2031 /* get/set: timer period of the S-MPU path, ms */
+/* Word properties (TaktorGetWord / TaktorSetWord). Common results of the four property calls:
+ * 30001 for a handle that is not the client's; 30007 (get) when the result pointer is not
+ * writable; 30003 for an unknown id, and for a get of a set-only id or a set of a get-only one.
+ * "No song" below: with no song loaded the call returns 30030 and writes the value given. */
+
+/* get: the constant 40. */
+#define PROP_INTERFACE_LEVEL 0x2001
+/* get/set: the song's tempo, beats per minute. No song: writes 0xFFFF. A set outside 3/8 to 5/4
+ * of the loaded song's own tempo returns 30004; a set takes effect with the next tick. */
+#define PROP_SONG_TEMPO 0x2002
+/* get: the tempo now, with the song's own tempo changes, beats per minute. No song: 0xFFFF. */
+#define PROP_CURRENT_TEMPO 0x2003
+/* get: the measure now playing (1-based). No song: 0. */
+#define PROP_CURRENT_MEASURE 0x2004
+/* get: DEV_* bits of the devices present (as the last TaktorOutGetNumDevs found them). */
+#define PROP_DEVICE_FLAGS 0x2010
+/* get/set: nonzero = S-MPU interfaces are reached through their MIDI port names. */
+#define PROP_SMPU_VIA_DEVICE_NAME 0x2020
+/* get/set: the MME path's timer period in ms; set outside PROP_MME_PERIOD_RANGE: 30004. Taken
+ * at the next play start. */
+#define PROP_MME_PLAY_TIME_PERIOD 0x2030
+/* get/set: the S-MPU path's parse period in ms; set outside PROP_SMPU_PERIOD_RANGE: 30004. */
+#define PROP_SMPU_PARSE_TIME_PERIOD 0x2031
 /* The endless-loop limit, beyond the original interface and off by default: after this many
  * passes of an endless loop (0 = for ever) its track ends, and with a fade the channel volumes
  * (CC 7) fall to silence over that many seconds (at most 600) before the end of the last pass.
  * Taken at the next play start. */
-#define PROP_LOOP_PASSES 0x2040       /* get/set: passes of an endless loop, 0 = for ever */
-#define PROP_LOOP_FADE_SECONDS 0x2041 /* get/set: seconds of fade-out, 0 = none */
+/* get/set: passes of an endless loop, 0 = for ever. */
+#define PROP_LOOP_PASSES 0x2040
+/* get/set: seconds of fade-out, 0 = none. */
+#define PROP_LOOP_FADE_SECONDS 0x2041
 
 /* Long properties (TaktorGetLong / TaktorSetLong). */
-#define PROP_RESET_MASK_A 0x4001   /* get/set: RESET_* bits for port A */
-#define PROP_RESET_MASK_B 0x4002   /* get/set: RESET_* bits for port B */
-#define PROP_ELAPSED_MS 0x4010     /* get: milliseconds played */
-#define PROP_ELAPSED_BEATS 0x4011  /* get: beats played */
-#define PROP_SONG_LENGTH_MS 0x4012 /* get: the song's length in milliseconds */
-#define PROP_OPTION_MASK 0x4020    /* get/set: OPT_* bits */
-#define PROP_MME_PERIOD_RANGE                                                                     \
-  0x4030                              /* get: low word the shortest, high word the longest period \
-                                       */
-#define PROP_SMPU_PERIOD_RANGE 0x4031 /* get: the same for the S-MPU path */
-#define PROP_TITLE \
-  0x4100 /* get: `const char*` to the title bytes (64, Shift-JIS, not terminated) */
-#define PROP_MEMO                                                                 \
-  0x4201 /* get: `const char*` to the memo bytes (336, Shift-JIS, 12 lines of 28) \
-          */
 
-/* Option bits of property 0x4020. */
+/* set: RESET_* bits of the reset messages a play start and a stop send to port A. */
+#define PROP_RESET_MASK_A 0x4001
+/* set: the same for port B. */
+#define PROP_RESET_MASK_B 0x4002
+/* get: milliseconds played since the start (also while paused); 0 while stopped. No song: 0. */
+#define PROP_ELAPSED_MS 0x4010
+/* get: beats played since the song's first beat; 0 while stopped. No song: 0. */
+#define PROP_ELAPSED_BEATS 0x4011
+/* get: the song's length in milliseconds at the tempo now. No song: 0. */
+#define PROP_SONG_LENGTH_MS 0x4012
+/* get/set: OPT_* bits; taken at the next play from the beginning (not on resume). */
+#define PROP_OPTION_MASK 0x4020
+/* get: the range of PROP_MME_PLAY_TIME_PERIOD: low word the shortest, high word the longest. */
+#define PROP_MME_PERIOD_RANGE 0x4030
+/* get: the same for PROP_SMPU_PARSE_TIME_PERIOD. */
+#define PROP_SMPU_PERIOD_RANGE 0x4031
+/* get: a `const char*` to the song's title bytes (64, Shift-JIS, not NUL-terminated when they
+ * fill the field), valid until the next TaktorLoad or TaktorClose. No song: an empty string. */
+#define PROP_TITLE 0x4100
+/* get: a `const char*` to the memo bytes (336: 12 lines of 28, Shift-JIS), valid as the title's.
+ * No song: an empty string. */
+#define PROP_MEMO 0x4201
+
+/* Option bits of PROP_OPTION_MASK. */
 #define OPT_NOTE_OFF_8N 0x1
 #define OPT_ALL_NOTES_OFF 0x2
 #define OPT_ACTIVE_SENSING 0x4
 #define OPT_RETRIGGER 0x8
 
-/* Reset mask bits of properties 0x4001 (port A) and 0x4002 (port B). */
+/* Reset mask bits of PROP_RESET_MASK_A and PROP_RESET_MASK_B. */
 #define RESET_GS 0x2
 #define RESET_GM 0x4
 #define RESET_ALL_CONTROLLERS 0x02000000
@@ -108,7 +136,7 @@ extern "C" {
 #define DEVICE_ID_SMPU2_A 0x2000
 #define DEVICE_ID_SMPU2_B 0x2001
 
-/* Device availability flags (property 0x2010). */
+/* Device availability flags (PROP_DEVICE_FLAGS). */
 #define DEV_SMPU1 0x1000
 #define DEV_SMPU2 0x2000
 #define DEV_MME 0x4000
@@ -120,25 +148,66 @@ typedef struct TaktorDeviceRecord {
   char name[32]; /* NUL-terminated, at most 31 characters */
 } TaktorDeviceRecord;
 
+/* The exports. "Any state" means the call is taken whatever the play state; the client thread
+ * is the thread (or threads, taking turns) the client calls from. Every call with a client
+ * handle returns 30001 (ERR_BAD_HANDLE) for any handle but the one given to TaktorOpen. */
+
+/* Library end: returns 1 and does nothing else. */
 TAKTOR_API int16_t WEP(int16_t exitType);
+/* Returns TAKTOR_API_VERSION (50). Any thread, also before TaktorOpen. */
 TAKTOR_API uint16_t TaktorGetAPIVersion(void);
+/* Opens the engine for `client` (nonzero); the engine posts its notifications to `notifyWindow`
+ * (0 = none). Returns 0; 30000 when already open; 30010 or 30011 when its buffers cannot be had
+ * (the engine stays closed, except after the last allocation: then it is open for `client`);
+ * 32766 when its own strings are missing. */
 TAKTOR_API int16_t TaktorOpen(uint16_t client, uint16_t notifyWindow);
+/* Stops playback (waiting for the stopped state), releases the song and every buffer, and
+ * closes the engine. Any state. Returns 0. */
 TAKTOR_API int16_t TaktorClose(uint16_t client);
+/* Stops playback and loads the song file at `path` in place of the current song. Any state; the
+ * engine is stopped afterwards. Returns 0; 30020 (cannot open), 30021 (read failed), 30022 (not
+ * a song file), 30023 (a bad track), 30010 / 30011 (no memory); on failure no song is loaded. */
 TAKTOR_API int16_t TaktorLoad(uint16_t client, const char* path);
+/* Stops playback, sends the stop's release and reset messages and closes the devices; with
+ * `wait` nonzero it returns once the play state is PLAY_STOPPED. Any state with a song. Returns
+ * 0; 30030 without a song. */
 TAKTOR_API int16_t TaktorStop(uint16_t client, int16_t wait);
+/* Plays the song on `count` (1 or 2) output ports: ports[0] drives port A, ports[1] port B
+ * (one entry: port B shares port A's device). Ids come from TaktorOutGetDevCaps (-1 = the MIDI
+ * Mapper). Stopped: starts from the beginning. Paused after a play: resumes (the ports given are
+ * not used). Playing: starts again from the beginning. Returns 0; 30030 without a song; 30002
+ * for a count other than 1 or 2, or an S-MPU id while PROP_SMPU_VIA_DEVICE_NAME is set; 30005
+ * for S-MPU ports mixed with other devices; 31001 when the timer cannot start; otherwise the
+ * device's open error, unchanged (no device stays open). */
 TAKTOR_API int16_t TaktorPlay(uint16_t client, const int16_t* ports, int16_t count);
+/* Playing: the state becomes PLAY_PAUSED and the outputs are silenced (volumes to 0, sounding
+ * notes released); TaktorPlay resumes. Stopped (never played, or the song played to its end):
+ * only the state becomes PLAY_PAUSED and the counters 0; the next TaktorPlay starts afresh.
+ * Returns 0; 30030 without a song. */
 TAKTOR_API int16_t TaktorPause(uint16_t client);
+/* Returns the play state (PLAY_STOPPED, PLAY_RUNNING, PLAY_PAUSED), or 30001. Any state. */
 TAKTOR_API int16_t TaktorStatus(uint16_t client);
+/* Reads the word property `id` into `*value` (see the PROP_ table). */
 TAKTOR_API int16_t TaktorGetWord(uint16_t client, uint16_t id, uint16_t* value);
+/* Sets the word property `id`; 30004 when `value` is out of its range. */
 TAKTOR_API int16_t TaktorSetWord(uint16_t client, uint16_t id, uint16_t value);
-/* `value` points to a uint32_t; for the text properties 0x4100 (title) and 0x4201 (memo) it
- * points to a `const char*`, which receives a pointer into the engine's copy of the header. */
+/* Reads the long property `id`: `value` points to a uint32_t; for the text properties PROP_TITLE
+ * and PROP_MEMO it points to a `const char*`, which receives a pointer into the engine's copy of
+ * the header. */
 TAKTOR_API int16_t TaktorGetLong(uint16_t client, uint16_t id, void* value);
+/* Sets the long property `id`. */
 TAKTOR_API int16_t TaktorSetLong(uint16_t client, uint16_t id, uint32_t value);
+/* Counts the device list's entries into `*count` (output devices, the MIDI Mapper, and the
+ * S-MPU ports when they are listed) and rebuilds PROP_DEVICE_FLAGS. Any state. Returns 0; 30007
+ * when `count` is not writable. */
 TAKTOR_API int16_t TaktorOutGetNumDevs(uint16_t client, int16_t* count);
+/* Fills `records` with the device list: the S-MPU ports (when listed), the MIDI Mapper, then the
+ * output devices by name. `sizeBytes` must be 34 times the count of TaktorOutGetNumDevs, else
+ * 30002; 30007 when `records` is not writable for it. Any state. */
 TAKTOR_API int16_t TaktorOutGetDevCaps(uint16_t client, TaktorDeviceRecord* records,
                                        uint16_t sizeBytes);
-/* Timer callback of the MME play path. */
+/* Timer callback of the MME play path: called by the engine's own timer on the timer thread,
+ * never by a client. */
 TAKTOR_API void TAKTORTIMERSERV(uint16_t timerId, void* user);
 /* Library start: reads [Debug] LoMemDoNotCare. Run automatically when the library is loaded. */
 TAKTOR_API int16_t LIBMAIN(uint16_t instance, uint16_t dataSegment, uint16_t heapSize,

@@ -3,8 +3,8 @@
 // call but the display's polling is appended as a line to the file named by STANDIN_LOG, so that a
 // test sees the order of the calls the player made.
 //   STANDIN_OPEN_RESULT          result of TaktorOpen (default 0)
-//   STANDIN_DEVICE_FLAGS         value of word 0x2010 (default 0x4000)
-//   STANDIN_DEVICE_FLAGS_RESULT  result of reading word 0x2010 (default 0)
+//   STANDIN_DEVICE_FLAGS         value of PROP_DEVICE_FLAGS (default DEV_MME)
+//   STANDIN_DEVICE_FLAGS_RESULT  result of reading PROP_DEVICE_FLAGS (default 0)
 //   STANDIN_LOAD_RESULT          result of TaktorLoad (default 0)
 //   STANDIN_PLAY_RESULT          result of TaktorPlay (default 0)
 #include <cstdio>
