@@ -33,7 +33,38 @@ struct ExportArgs {
   uint32_t mask = 0;
   uint16_t loops = 2;
   std::optional<uint16_t> fade;
+  render::MidOptions mid;
 };
+
+// "2G", "500M", "64K" or bytes; nothing outside 1 KiB to 4 GiB.
+std::optional<uint64_t> ParseSize(const std::string& v) {
+  uint64_t unit = 1;
+  std::string digits = v;
+  if (!digits.empty()) {
+    switch (digits.back()) {
+      case 'K':
+      case 'k':
+        unit = uint64_t{1} << 10;
+        break;
+      case 'M':
+      case 'm':
+        unit = uint64_t{1} << 20;
+        break;
+      case 'G':
+      case 'g':
+        unit = uint64_t{1} << 30;
+        break;
+      default:
+        break;
+    }
+    if (unit != 1) digits.pop_back();
+  }
+  const auto n = ParseWholeInt(digits);
+  if (!n || *n <= 0) return std::nullopt;
+  const uint64_t bytes = static_cast<uint64_t>(*n) * unit;
+  if (bytes < (uint64_t{1} << 10) || bytes > (uint64_t{4} << 30)) return std::nullopt;
+  return bytes;
+}
 
 bool Fail(const std::string& message) {
   std::fprintf(stderr, "taktor-cli export: %s\n", message.c_str());
@@ -53,6 +84,7 @@ constexpr double kMinMinutesLimit = 0.05;
 bool Parse(const Args& args, ExportArgs& e) {
   double maxMinutes = 20;
   std::string wavOnly;  // the last option given that only a WAV export uses
+  std::string midOnly;  // the same for a MIDI export
   auto taken = [] { return std::string(); };
   std::vector<Option> table = {
       {"--output", "-o", true,
@@ -72,6 +104,22 @@ bool Parse(const Args& args, ExportArgs& e) {
            return "--max-minutes wants a number of minutes from 0.05 to 1440, not '" + v + "'";
          }
          maxMinutes = *n;
+         return taken();
+       }},
+      {"--merge-ports", nullptr, false,
+       [&](const std::string&) {
+         e.mid.mergePorts = true;
+         midOnly = "--merge-ports";
+         return taken();
+       }},
+      {"--max-size", nullptr, true,
+       [&](const std::string& v) {
+         const auto bytes = ParseSize(v);
+         if (!bytes) {
+           return "--max-size wants a size from 1K to 4G (bytes, or with K, M or G), not '" + v +
+                  "'";
+         }
+         e.mid.maxBytes = e.wav.maxBytes = *bytes;
          return taken();
        }},
       {"--soundfont", nullptr, true,
@@ -103,6 +151,9 @@ bool Parse(const Args& args, ExportArgs& e) {
   }
   if (ext != ".wav" && !wavOnly.empty()) {
     return Usage(wavOnly + " applies to a WAV export only, not to " + e.out);
+  }
+  if (ext == ".wav" && !midOnly.empty()) {
+    return Usage(midOnly + " applies to a MIDI export only, not to " + e.out);
   }
   e.render.maxUs = static_cast<int64_t>(maxMinutes * 60e6);
   // The fade of the loop limit also fades a WAV export out before a cut.
@@ -137,7 +188,7 @@ int RunExport(const Args& args) {
     written = r.written;
     error = r.error;
   } else {
-    MidExportResult r = ExportMid(e.song, e.out, e.render);
+    MidExportResult r = ExportMid(e.song, e.out, e.render, e.mid);
     render = r.render;
     written = r.written;
     if (!written && render.code == 0) {

@@ -67,8 +67,10 @@ constexpr char kInfo[] =
 
 constexpr char kExport[] =
     "usage: taktor-cli export SONG.rcp -o OUT.mid|OUT.wav [options]\n"
-    "Writes the song as playback would send it: a Standard MIDI File (format 1, a conductor\n"
-    "track with every tempo, one track per port used) or a WAV file from the built-in synth.\n"
+    "Writes the song as playback would send it: a Standard MIDI File (format 1: a conductor\n"
+    "track with the title, memo, time signature, key and every tempo, then one track per song\n"
+    "track that sends anything, named after its comment, with its port and channel) or a WAV\n"
+    "file from the built-in synth.\n"
     "\n"
     "  -o, --output FILE    the file to write; its extension (.mid or .wav) chooses the kind\n"
     "  --resets             begin with the reset messages of a play start, with their pauses\n"
@@ -82,6 +84,8 @@ constexpr char kExport[] =
     "                       a cut by --max-minutes\n"
     "  --max-minutes N      cut the song after N minutes, releasing every sounding note\n"
     "                       (0.05 to 1440; default 20)\n"
+    "  --max-size SIZE      fail rather than write more than SIZE (1K to 4G; default 2G)\n"
+    "  --merge-ports        MIDI only: one track per port, not one per song track\n"
     "  --soundfont PATH     WAV only: the SoundFont (default: the system's GM SoundFont)\n"
     "\n"
     "The file is written beside OUT and renamed into place when complete: a refused song, a\n"

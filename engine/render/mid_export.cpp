@@ -1,113 +1,242 @@
 #include "engine/render/mid_export.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
+#include "engine/engine_state.h"
 #include "engine/render/song_view.h"
+#include "engine/song/song_loader.h"
 #include "platform/devices/smf_writer.h"
 
 namespace taktor::render {
 namespace {
 
+using engine::g_engine;
+using engine::MessageOrigin;
+
 constexpr uint8_t kMetaText = 0x01;
 constexpr uint8_t kMetaSequenceName = 0x03;
+constexpr uint8_t kMetaChannelPrefix = 0x20;
 constexpr uint8_t kMetaPort = 0x21;
+constexpr uint8_t kMetaTimeSignature = 0x58;
+constexpr uint8_t kMetaKeySignature = 0x59;
 constexpr uint32_t kMaxTempo = 0xFFFFFF;  // µs per quarter note in a tempo event
+constexpr int kNoTrack = -1;
 
-// Collects the render, because the file's division (the song's timebase) and the ports the
-// song uses are known only once it has run.
+void PutText(platform::SmfWriter& smf, int track, uint8_t type, const std::string& text) {
+  smf.Meta(track, 0, type, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+// A quarter note lasts timebase ticks of usPerTick, so every tick of the file lasts as long as
+// in playback. When the tick length is what a whole number of beats a minute rounds to, the
+// quarter of that tempo is written instead (120 beats a minute as 500000, not 499968), as
+// tools show it. A tempo event holds 24 bits; slower quarters are written as the slowest.
+uint32_t QuarterOf(uint32_t usPerTick, uint16_t timebase) {
+  const uint64_t quarter = uint64_t{usPerTick} * timebase;
+  if (quarter == 0) {
+    return 1;
+  }
+  const double bpm = std::round(60e6 / static_cast<double>(quarter));
+  if (bpm >= 1 && std::abs(60e6 / (bpm * timebase) - usPerTick) < 1.0) {
+    return static_cast<uint32_t>(std::min<long long>(std::llround(60e6 / bpm), kMaxTempo));
+  }
+  return static_cast<uint32_t>(std::min<uint64_t>(quarter, kMaxTempo));
+}
+
+// The time signature (numerator, a power-of-two denominator; else 4/4) and the key of the
+// song's header.
+void WriteSignatures(platform::SmfWriter& smf, const SongView& song) {
+  uint8_t numerator = song.beatNumerator;
+  uint8_t denominator = song.beatDenominator;
+  int power = 0;
+  while (power < 7 && (1 << power) < denominator) ++power;
+  if (numerator == 0 || denominator == 0 || (1 << power) != denominator) {
+    numerator = 4;
+    power = 2;
+  }
+  const uint8_t clocks = static_cast<uint8_t>(std::max(96 >> power, 1));  // one beat
+  const uint8_t time[4] = {numerator, static_cast<uint8_t>(power), clocks, 8};
+  smf.Meta(0, 0, kMetaTimeSignature, time, sizeof time);
+  const int accidentals = song.key & 0x0F;
+  const int8_t sharps = static_cast<int8_t>(accidentals < 8 ? accidentals : -(accidentals - 8));
+  const uint8_t key[2] = {static_cast<uint8_t>(std::clamp<int>(sharps, -7, 7)),
+                          static_cast<uint8_t>((song.key & 0x10) ? 1 : 0)};
+  smf.Meta(0, 0, kMetaKeySignature, key, sizeof key);
+}
+
+// Streams the render into the writer as it comes. Track 0 is the conductor; then, for each port,
+// a track for what no song track wrote (the resets of the pre-roll), and one track per song
+// track, or one track per port with the ports merged. Tracks that send nothing are left out.
 class MidSink : public OfflineSink {
  public:
-  void Message(int port, OfflinePosition at, const uint8_t* msg, size_t n, bool preRoll) override {
-    Port& p = ports_[port];
-    p.messages.push_back(
-        {at.tick, static_cast<uint32_t>(p.bytes.size()), static_cast<uint32_t>(n)});
-    p.bytes.insert(p.bytes.end(), msg, msg + n);
-    if (!preRoll) {
-      p.used = true;
+  MidSink(platform::SmfWriter& smf, const SongView& song, bool mergePorts)
+      : smf_(smf), merge_(mergePorts) {
+    std::fill(&noteTrack_[0][0][0], &noteTrack_[0][0][0] + sizeof noteTrack_, kNoTrack);
+    std::fill(&channelTrack_[0][0], &channelTrack_[0][0] + sizeof channelTrack_, kNoTrack);
+    smf_.AddTrack();
+    PutText(smf_, 0, kMetaSequenceName, song.title);
+    for (const std::string& line : song.memoLines) PutText(smf_, 0, kMetaText, line);
+    WriteSignatures(smf_, song);
+    for (int p = 0; p < 2; ++p) {
+      portTrack_[p] = AddTrack(p == 0 ? "Port A" : "Port B", p, -1);
     }
+    if (!merge_) {
+      for (size_t t = 0; t < song.tracks.size(); ++t) {
+        const TrackView& view = song.tracks[t];
+        const std::string name =
+            view.comment.empty() ? "Track " + std::to_string(t + 1) : view.comment;
+        const int channel = view.channelByte == 0xFF ? -1 : view.channelByte & 0x0F;
+        songTrack_.push_back(AddTrack(name, (view.channelByte >> 4) & 1, channel));
+      }
+      g_engine.messageOrigin.hook = &MidSink::Origin;
+      g_engine.messageOrigin.user = this;
+    }
+  }
+  ~MidSink() override { g_engine.messageOrigin = {}; }
+  MidSink(const MidSink&) = delete;
+  MidSink& operator=(const MidSink&) = delete;
+
+  void Message(int port, OfflinePosition at, const uint8_t* msg, size_t n, bool preRoll) override {
+    int track = portTrack_[port];
+    if (!merge_ && !preRoll) {
+      track = SongTrackFor(port, msg, n);
+    }
+    smf_.Message(track, at.tick, msg, n);
+    held_[track] = true;
+    if (!preRoll) {
+      used_[track] = true;
+      portUsed_[port] = true;
+    }
+  }
+
+  void BlockEnd(int port, bool preRoll) override {
+    if (merge_ || preRoll) {
+      return;
+    }
+    // What the splitter did not hand over of this block (a malformed message) is dropped here,
+    // so that the next block starts with its own origins.
+    std::deque<int>& tags = tags_[port];
+    while (!tags.empty() && tags.front() != MessageOrigin::kBlockEnd) tags.pop_front();
+    if (!tags.empty()) tags.pop_front();
   }
 
   void TickLength(OfflinePosition at, uint32_t usPerTick) override {
-    tempos_.push_back({at.tick, usPerTick});
+    smf_.Tempo(0, at.tick, QuarterOf(usPerTick, g_engine.timebase));
   }
 
-  // The conductor track's tempo events: a quarter note lasts timebase ticks of usPerTick, so
-  // every tick of the file lasts exactly as long as in playback. A tempo event holds 24 bits;
-  // quarters slower than that (a few beats per minute) are written as the slowest it can hold.
-  void WriteTempos(platform::SmfWriter& smf, uint16_t timebase) const {
-    for (const TempoChange& t : tempos_) {
-      const uint64_t usPerQuarter = uint64_t{t.usPerTick} * timebase;
-      smf.Tempo(0, t.tick, static_cast<uint32_t>(std::min<uint64_t>(usPerQuarter, kMaxTempo)));
-    }
-  }
-
-  // One track per used port, A before B (port A alone when the song sends nothing at all).
-  void WritePortTracks(platform::SmfWriter& smf) const {
-    bool any = ports_[0].used || ports_[1].used;
-    for (int p = 0; p < 2; ++p) {
-      if (any ? !ports_[p].used : p != 0) {
-        continue;
+  // Leaves out the tracks that sent nothing of the song, and the pre-roll of a port the song
+  // does not use (port A's track stays when nothing at all was sent).
+  void Finish() {
+    const bool any = portUsed_[0] || portUsed_[1];
+    for (int track = 1; track < smf_.TrackCount(); ++track) {
+      bool keep = used_[track];
+      for (int p = 0; p < 2; ++p) {
+        if (track == portTrack_[p]) {
+          keep = keep || (portUsed_[p] && (merge_ || held_[track])) || (!any && p == 0);
+        }
       }
-      int track = smf.AddTrack();
-      uint8_t portNumber = static_cast<uint8_t>(p);
-      smf.Meta(track, 0, kMetaPort, &portNumber, 1);
-      // Named, so that sequencers show which port a track is for.
-      const std::string name = p == 0 ? "Port A" : "Port B";
-      smf.Meta(track, 0, kMetaSequenceName, reinterpret_cast<const uint8_t*>(name.data()),
-               name.size());
-      const Port& port = ports_[p];
-      for (const Stored& m : port.messages) {
-        smf.Message(track, m.tick, port.bytes.data() + m.offset, m.length);
-      }
+      if (!keep) smf_.Omit(track);
     }
   }
 
  private:
-  struct Stored {
-    uint32_t tick;
-    uint32_t offset;
-    uint32_t length;
-  };
-  struct Port {
-    std::vector<Stored> messages;
-    std::vector<uint8_t> bytes;
-    bool used = false;
-  };
-  struct TempoChange {
-    uint32_t tick;
-    uint32_t usPerTick;
-  };
-  Port ports_[2];
-  std::vector<TempoChange> tempos_;
+  int AddTrack(const std::string& name, int port, int channel) {
+    const int track = smf_.AddTrack();
+    used_.push_back(false);
+    held_.push_back(false);
+    const uint8_t portNumber = static_cast<uint8_t>(port);
+    smf_.Meta(track, 0, kMetaPort, &portNumber, 1);
+    if (channel >= 0) {
+      const uint8_t c = static_cast<uint8_t>(channel);
+      smf_.Meta(track, 0, kMetaChannelPrefix, &c, 1);
+    }
+    PutText(smf_, track, kMetaSequenceName, name);
+    return track;
+  }
+
+  static void Origin(void* user, int port, int track) {
+    static_cast<MidSink*>(user)->tags_[port].push_back(track);
+  }
+
+  // The song track of a message of the song: the one that wrote it; for a message of no track
+  // (the fade, the release at a cut) the one that struck the note or last used the channel.
+  int SongTrackFor(int port, const uint8_t* msg, size_t n) {
+    int origin = kNoTrack;
+    std::deque<int>& tags = tags_[port];
+    if (!tags.empty() && tags.front() != MessageOrigin::kBlockEnd) {
+      origin = tags.front();
+      tags.pop_front();
+    }
+    const int channel = msg[0] < 0xF0 ? msg[0] & 0x0F : -1;
+    const bool note = n >= 3 && ((msg[0] & 0xF0) == 0x90 || (msg[0] & 0xF0) == 0x80);
+    if (origin == kNoTrack && note) {
+      origin = noteTrack_[port][channel][msg[1] & 0x7F];
+    }
+    if (origin == kNoTrack && channel >= 0) {
+      origin = channelTrack_[port][channel];
+    }
+    if (origin < 0 || static_cast<size_t>(origin) >= songTrack_.size()) {
+      return portTrack_[port];
+    }
+    if (channel >= 0) {
+      channelTrack_[port][channel] = static_cast<int8_t>(origin);
+      if (note) noteTrack_[port][channel][msg[1] & 0x7F] = static_cast<int8_t>(origin);
+    }
+    return songTrack_[static_cast<size_t>(origin)];
+  }
+
+  platform::SmfWriter& smf_;
+  const bool merge_;
+  int portTrack_[2] = {};
+  std::vector<int> songTrack_;       // the file's track of each song track
+  std::vector<bool> used_ = {true};  // the track holds messages of the song
+  std::vector<bool> held_ = {true};  // the track holds messages
+  bool portUsed_[2] = {false, false};
+  std::deque<int> tags_[2];       // origins announced by the interpreter, per port, in ring order
+  int8_t noteTrack_[2][16][128];  // the track that struck each note last
+  int8_t channelTrack_[2][16];    // the track that last sent on each channel
 };
 
-// Title as the sequence name, memo lines as text events: the song's own bytes.
-void WriteSongTexts(platform::SmfWriter& smf, const SongView& song) {
-  const std::string& title = song.title;
-  smf.Meta(0, 0, kMetaSequenceName, reinterpret_cast<const uint8_t*>(title.data()), title.size());
-  for (const std::string& line : song.memoLines) {
-    smf.Meta(0, 0, kMetaText, reinterpret_cast<const uint8_t*>(line.data()), line.size());
-  }
+// The spill file goes beside the target when its folder can be written (a file of the same disk),
+// else to the system's temporary folder (a target such as /dev/stdout).
+std::string SpillFolder(const std::string& outPath) {
+  const size_t slash = outPath.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : outPath.substr(0, slash + 1);
+  return access(folder.c_str(), W_OK) == 0 && folder.rfind("/dev/", 0) != 0 ? folder : "";
 }
 
 }  // namespace
 
 MidExportResult ExportMid(const std::string& songPath, const std::string& outPath,
-                          const OfflineOptions& options) {
+                          const OfflineOptions& options, const MidOptions& mid) {
   MidExportResult result;
-  MidSink sink;
+  // The song is loaded first, for the file's division and the tracks' names.
+  const int16_t loaded = engine::LoadSong(songPath.c_str());
+  if (loaded != 0) {
+    result.render.code = loaded;
+    return result;
+  }
+  const SongView song = *LoadedSong();
+  platform::SmfWriter smf(g_engine.timebase);
+  smf.SetSizeLimit(mid.maxBytes);
+  smf.SetSpillFolder(SpillFolder(outPath));
+  MidSink sink(smf, song, mid.mergePorts);
   result.render = RenderOffline(songPath.c_str(), options, sink);
   if (result.render.code != 0) {
     return result;
   }
-  platform::SmfWriter smf(result.render.timebase);
-  smf.AddTrack();
-  WriteSongTexts(smf, *LoadedSong());
-  sink.WriteTempos(smf, result.render.timebase);
-  sink.WritePortTracks(smf);
+  sink.Finish();
+  if (smf.LimitReached()) {
+    result.error = outPath + ": the file would grow beyond " + std::to_string(mid.maxBytes) +
+                   " bytes (--max-size)";
+    return result;
+  }
   result.written = smf.WriteFile(outPath, &result.error);
   return result;
 }

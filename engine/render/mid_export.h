@@ -1,5 +1,8 @@
-// Export of a song to a Standard MIDI File, format 1: a conductor track (title, memo, the tempo
-// of every tick as playback times it) and one track per logical port used, A before B.
+// Export of a song to a Standard MIDI File, format 1: a conductor track (title, memo, time
+// signature and key, the tempo of every tick as playback times it), then one track per song
+// track that sends anything (named after its comment, with its port and channel), or with
+// `mergePorts` one track per logical port used, A before B. The messages, their order per port
+// and their ticks are the interpreter's in either layout.
 #pragma once
 
 #include <string>
@@ -14,8 +17,14 @@ struct MidExportResult {
   std::string error;  // "PATH: reason" when the file was not written
 };
 
-// The engine must be open. The file is written only when the song loaded.
+struct MidOptions {
+  bool mergePorts = false;
+  uint64_t maxBytes = uint64_t{2} << 30;  // the export fails rather than grow past this
+};
+
+// The engine must be open. The file is written only when the song loaded; it is written beside
+// the target and renamed into place when complete.
 MidExportResult ExportMid(const std::string& songPath, const std::string& outPath,
-                          const OfflineOptions& options);
+                          const OfflineOptions& options, const MidOptions& mid = {});
 
 }  // namespace taktor::render

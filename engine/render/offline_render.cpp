@@ -98,6 +98,7 @@ class Renderer final : public engine::RingRecordActions {
     at_ = inPreRoll_ ? PreRollPosition(preRollMs_[port]) : SongPosition();
     splitter_.Reset();
     splitter_.Split(bytes, n, &Renderer::Emit, this);
+    sink_.BlockEnd(port, inPreRoll_);
   }
 
   void Tempo(uint8_t ratio, uint8_t perTick) override {

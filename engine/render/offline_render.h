@@ -38,6 +38,12 @@ class OfflineSink {
   // The tick length changed; it holds from `at` on. Called once for the initial tempo at
   // tick 0 before anything else.
   virtual void TickLength(OfflinePosition at, uint32_t usPerTick) = 0;
+  // The messages of one block of `port` have all been handed over (blocks are the units the
+  // interpreter writes; see MessageOrigin).
+  virtual void BlockEnd(int port, bool preRoll) {
+    (void)port;
+    (void)preRoll;
+  }
 };
 
 // How a song is rendered. Add new choices here, each with a default that keeps today's output.

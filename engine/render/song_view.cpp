@@ -10,6 +10,9 @@ using engine::g_engine;
 
 constexpr size_t kCommentOffset = 8;
 constexpr size_t kCommentSize = 36;
+constexpr size_t kBeatNumeratorOffset = 450;
+constexpr size_t kBeatDenominatorOffset = 451;
+constexpr size_t kKeyOffset = 452;
 
 int EventCount(const uint8_t* track) {
   const uint16_t size = engine::ReadU16(track);
@@ -61,6 +64,9 @@ std::optional<SongView> LoadedSong() {
   song.timebase = g_engine.timebase;
   song.tempo = header[engine::kTempoOffset];
   song.playBias = header[engine::kPlayBiasOffset];
+  song.beatNumerator = header[kBeatNumeratorOffset];
+  song.beatDenominator = header[kBeatDenominatorOffset];
+  song.key = header[kKeyOffset];
   for (int t = 0; t < engine::kTrackCount; ++t) {
     const uint8_t* track = g_engine.songBlock->trackSlots[t].pointer;
     song.tracks.push_back(ViewTrack(track));

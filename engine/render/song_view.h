@@ -26,6 +26,9 @@ struct SongView {
   uint16_t timebase = 0;               // as the engine uses it (a stored 0 reads 1)
   uint8_t tempo = 0;                   // the header's tempo byte
   uint8_t playBias = 0;
+  uint8_t beatNumerator = 4;      // header byte 450
+  uint8_t beatDenominator = 4;    // header byte 451, a power of two
+  uint8_t key = 0;                // header byte 452: 0-7 sharps, 8-15 (n - 8) flats; bit 4 minor
   bool endlessLoop = false;       // a track repeats a loop for ever (a loop end of count 0)
   std::vector<TrackView> tracks;  // every track slot, in order
 };

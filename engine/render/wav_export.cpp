@@ -198,6 +198,7 @@ WavExportResult ExportWav(const std::string& songPath, const std::string& outPat
     return result;
   }
   platform::WavWriter file;
+  file.SetSizeLimit(wav.maxBytes);
   if (!file.Create(outPath, kSampleRate, 2)) {
     result.error = "cannot create " + file.Error();
     return result;

@@ -20,8 +20,9 @@ namespace taktor::render {
 platform::SynthOptions OfflineSynthOptions();
 
 struct WavOptions {
-  std::string soundfont;   // "" = the system's General MIDI SoundFont
-  double fadeSeconds = 0;  // fade out before a cut at OfflineOptions::maxUs
+  std::string soundfont;                  // "" = the system's General MIDI SoundFont
+  double fadeSeconds = 0;                 // fade out before a cut at OfflineOptions::maxUs
+  uint64_t maxBytes = uint64_t{2} << 30;  // the export fails rather than grow past this
   platform::SynthOptions synth = OfflineSynthOptions();
 };
 

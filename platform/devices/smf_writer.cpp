@@ -59,6 +59,10 @@ int SmfWriter::AddTrack() {
   return static_cast<int>(tracks_.size()) - 1;
 }
 
+void SmfWriter::Omit(int track) {
+  if (track >= 0 && track < TrackCount()) tracks_[static_cast<size_t>(track)].omitted = true;
+}
+
 uint32_t SmfWriter::LastTick(int track) const {
   if (track < 0 || track >= TrackCount()) return 0;
   return tracks_[static_cast<size_t>(track)].lastTick;
@@ -66,7 +70,9 @@ uint32_t SmfWriter::LastTick(int track) const {
 
 uint64_t SmfWriter::Size() const {
   uint64_t total = kHeaderBytes;
-  for (const Track& t : tracks_) total += kChunkHeaderBytes + t.size + sizeof kEndOfTrack;
+  for (const Track& t : tracks_) {
+    if (!t.omitted) total += kChunkHeaderBytes + t.size + sizeof kEndOfTrack;
+  }
   return total;
 }
 
@@ -161,11 +167,14 @@ bool SmfWriter::Emit(Out out) const {
   std::vector<uint8_t> head = {'M', 'T', 'h', 'd'};
   AppendBE(head, 6, 4);
   AppendBE(head, 1, 2);
-  AppendBE(head, static_cast<uint32_t>(tracks_.size()), 2);
+  uint32_t kept = 0;
+  for (const Track& t : tracks_) kept += t.omitted ? 0 : 1;
+  AppendBE(head, kept, 2);
   AppendBE(head, division_, 2);
   if (!out(head.data(), head.size())) return false;
   std::vector<uint8_t> copy;
   for (const Track& t : tracks_) {
+    if (t.omitted) continue;
     head.assign({'M', 'T', 'r', 'k'});
     AppendBE(head, static_cast<uint32_t>(t.size + sizeof kEndOfTrack), 4);
     if (!out(head.data(), head.size())) return false;

@@ -34,6 +34,8 @@ class SmfWriter {
   // Adds an empty track; returns its index (0, 1, ...).
   int AddTrack();
   int TrackCount() const { return static_cast<int>(tracks_.size()); }
+  // Leaves `track` out of the file (its index stays valid for the calls above).
+  void Omit(int track);
   // The last tick written to `track` (0 for an empty track).
   uint32_t LastTick(int track) const;
 
@@ -71,6 +73,7 @@ class SmfWriter {
     std::vector<Chunk> spilled;   // older events, in order
     uint64_t size = 0;            // spilled and held bytes
     uint32_t lastTick = 0;
+    bool omitted = false;
   };
   // Starts an event: checks the limit for `bytes` more (a guess that covers the delta time),
   // writes the delta time. False when the event must not be written.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -77,7 +78,7 @@ bool WavWriter::Create(const std::string& path, uint32_t sampleRate, uint16_t ch
   dataBytes_ = finishedBytes_ = 0;
   error_.clear();
   file_ = std::make_unique<SafeFile>();
-  file_->SetSizeLimit(kHeaderBytes + kMaxDataBytes);
+  file_->SetSizeLimit(std::min<uint64_t>(limit_, kHeaderBytes + kMaxDataBytes));
   uint8_t h[kHeaderBytes];
   if (!file_->Open(path)) {
     error_ = file_->Error();

@@ -23,6 +23,8 @@ class WavWriter {
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;
 
+  // The most bytes a file made by Create may hold (header included); a Write past it fails.
+  void SetSizeLimit(uint64_t bytes) { limit_ = bytes; }
   // Starts a new file with an empty data chunk; the target is replaced at Finish.
   bool Create(const std::string& path, uint32_t sampleRate, uint16_t channels);
   // Opens the finished file again to append more frames.
@@ -52,6 +54,7 @@ class WavWriter {
   uint16_t channels_ = 0;
   uint32_t dataBytes_ = 0;
   uint32_t finishedBytes_ = 0;  // data bytes as of the last Finish
+  uint64_t limit_ = ~uint64_t{0};
   std::string error_;
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,7 @@ TEST(CliExportMid, WritesEachPortsMessagesAtTheirTicks) {
   song.Track(0).Channel(0x00).Events(
       {Note(60, 24, 12, 100), ControlChange(10, 64, 24), Note(64, 24, 30, 80)});
   song.Track(1).Channel(0x12).Events({Note(67, 48, 10, 70)});
-  Exported e = Export(song.WriteTemp("two-ports"), "mid-two-ports");
+  Exported e = Export(song.WriteTemp("two-ports"), "mid-two-ports", {"--merge-ports"});
   ASSERT_EQ(e.run.exitCode, 0) << e.run.err;
 
   EXPECT_EQ(e.file.format, 1);
@@ -115,6 +116,8 @@ TEST(CliExportMid, TempoMapFollowsPlaybackTickByTick) {
   for (int i = 1; i <= 16; ++i) {
     expected.push_back({21 + i, quarter(64 + 2 * i)});
   }
+  // 150 beats a minute, whose tick length rounds from it, is written as that tempo's quarter.
+  expected.back().second = 400000;
   std::vector<std::pair<uint32_t, uint32_t>> actual;
   for (const TempoEvent& t : TempoEvents(e.file)) {
     actual.push_back({t.tick, t.usPerQuarter});
@@ -155,7 +158,9 @@ TEST(CliExportMid, TemposSlowerThanATempoEventHoldsAreWrittenAsTheSlowest) {
     ASSERT_EQ(e.run.exitCode, 0) << e.run.err;
     const std::vector<TempoEvent> tempos = TempoEvents(e.file);
     ASSERT_FALSE(tempos.empty());
-    const uint64_t exact = uint64_t{60000000u / (c.tempo * c.timebase)} * c.timebase;
+    // A whole number of beats a minute is written as its own quarter (30 as 2000000, not as
+    // the 1999968 of 48 ticks of 41666 µs).
+    const uint64_t exact = 60000000u / c.tempo;
     EXPECT_EQ(tempos.front().usPerQuarter, std::min<uint64_t>(exact, 0xFFFFFF));
   }
 }
@@ -182,7 +187,7 @@ TEST(CliExportMid, ResetPreRollComesBeforeTheSongOnlyWhenAsked) {
       {{"--gm", "--gs"}, true, true, false, 300 + 300 + 10},
       {{"--all-controllers"}, false, false, true, 10 + 10},
   };
-  Exported plain = Export(path, "mid-pre-roll-none");
+  Exported plain = Export(path, "mid-pre-roll-none", {"--merge-ports"});
   ASSERT_EQ(plain.run.exitCode, 0) << plain.run.err;
   auto plainMessages = TickedMessages(plain.file, 1);
   ASSERT_EQ(plainMessages.size(), 2u);
@@ -200,6 +205,7 @@ TEST(CliExportMid, ResetPreRollComesBeforeTheSongOnlyWhenAsked) {
         flags.insert(flags.begin(), "--resets");
       }
       SCOPED_TRACE(testing::PrintToString(flags));
+      flags.push_back("--merge-ports");
       Exported e = Export(path, "mid-pre-roll", flags);
       ASSERT_EQ(e.run.exitCode, 0) << e.run.err;
       ASSERT_EQ(e.file.tracks.size(), 2u) << "port B is unused";
@@ -243,7 +249,8 @@ TEST(CliExportMid, MaxMinutesCutsAndReleasesEverySoundingNote) {
   }
   song.Track(0).Events(events);
   song.Track(1).Channel(0x11).Events({Note(40, 1, 255, 100), Note(41, 250, 255, 100)});
-  Exported e = Export(song.WriteTemp("long-notes"), "mid-cut", {"--max-minutes", "0.1"});
+  Exported e =
+      Export(song.WriteTemp("long-notes"), "mid-cut", {"--max-minutes", "0.1", "--merge-ports"});
   ASSERT_EQ(e.run.exitCode, 0) << e.run.err;
   ASSERT_EQ(e.file.tracks.size(), 3u);
 
@@ -254,7 +261,9 @@ TEST(CliExportMid, MaxMinutesCutsAndReleasesEverySoundingNote) {
     std::vector<TimedMessage> messages = Messages(e.file, track);
     ASSERT_FALSE(messages.empty());
     for (const TimedMessage& m : messages) {
-      EXPECT_LE(m.timeMs, cutMs + tickMs);
+      // Within half a millisecond: the file's tempo is the whole 30 beats a minute, whose tick
+      // is two thirds of a microsecond longer than playback's 41666.
+      EXPECT_LE(m.timeMs, cutMs + tickMs + 0.5);
       if ((m.bytes[0] & 0xF0) == 0x90) {
         sounding[{m.bytes[0] & 0x0F, m.bytes[1]}] += m.bytes[2] ? 1 : -1;
       }
@@ -307,6 +316,93 @@ TEST(CliExportMid, RefusesSongsAndBadArguments) {
     CliRun run = RunCli(c.args, {{"TAKTOR_CONFIG_DIR", folder}});
     EXPECT_NE(run.exitCode, 0) << c.message;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+}
+
+// The song's own structure: one track per song track that sends anything, named after its
+// comment, with its port and channel; the conductor with the header's time signature and key;
+// 120 beats a minute as 500000 microseconds a quarter.
+TEST(CliExportMid, EachSongTrackBecomesATrackOfItsOwn) {
+  SongBuilder song;
+  song.Title("Tracks").Timebase(48).Tempo(120);
+  song.Track(0).Comment("Piano").Channel(2).Events({Note(60, 24, 12, 100), Note(64, 24, 12, 90)});
+  song.Track(1).Channel(0x15).Events({ControlChange(7, 80), Note(36, 48, 24, 100)});
+  song.Track(2).Comment("Silent").Channel(3).Events({Cmd(0x80, 48)});
+  std::vector<uint8_t> bytes = song.Build();
+  bytes[450] = 3;  // 3/4
+  bytes[451] = 4;
+  bytes[452] = 0x1B;  // C minor: three flats
+  const std::string path = WriteTempFile("mid-tracks.rcp", bytes);
+  Exported e = Export(path, "mid-tracks");
+  ASSERT_EQ(e.run.exitCode, 0) << e.run.err;
+  ASSERT_EQ(e.file.tracks.size(), 3u) << "the conductor and the two tracks that send";
+
+  auto meta = [](const std::vector<SmfEvent>& track, uint8_t type) {
+    for (const SmfEvent& ev : track) {
+      if (ev.meta && ev.metaType == type) return ev.metaData;
+    }
+    return std::vector<uint8_t>{};
+  };
+  const auto& conductor = e.file.tracks[0];
+  EXPECT_EQ(meta(conductor, 0x58), (std::vector<uint8_t>{3, 2, 24, 8}));
+  EXPECT_EQ(meta(conductor, 0x59), (std::vector<uint8_t>{0xFD, 1}));
+  EXPECT_EQ(meta(conductor, 0x51), (std::vector<uint8_t>{0x07, 0xA1, 0x20})) << "500000";
+  struct Want {
+    std::string name;
+    uint8_t port, channel, status;
+    size_t messages;
+  };
+  const Want want[] = {{"Piano", 0, 2, 0x92, 4}, {"Track 2", 1, 5, 0xB5, 3}};
+  for (size_t t = 0; t < 2; ++t) {
+    SCOPED_TRACE(want[t].name);
+    const auto& track = e.file.tracks[t + 1];
+    const std::vector<uint8_t> name = meta(track, 0x03);
+    EXPECT_EQ(std::string(name.begin(), name.end()), want[t].name);
+    EXPECT_EQ(meta(track, 0x21), std::vector<uint8_t>{want[t].port});
+    EXPECT_EQ(meta(track, 0x20), std::vector<uint8_t>{want[t].channel});
+    size_t messages = 0;
+    for (const SmfEvent& ev : track) {
+      if (ev.meta) continue;
+      ++messages;
+      EXPECT_EQ(ev.message[0] & 0x0F, want[t].channel);
+    }
+    EXPECT_EQ(messages, want[t].messages);
+  }
+}
+
+// Split by track or merged by port, the export holds the same messages at the same ticks on
+// each port.
+TEST(CliExportMid, TracksHoldTheMessagesOfThePortsMerged) {
+  SongBuilder song;
+  song.Timebase(48).Tempo(100);
+  song.UserExclusive(0, {0x41, 0x10, 0x42, 0x12, 0x83, 0x40, 0x00, 0x7F, 0x00, 0x84, 0xF7});
+  song.Track(0).Channel(0).Events({Note(60, 12, 30, 100), Cmd(0x90, 6), Note(62, 12, 6, 100)});
+  song.Track(1).Channel(0).Events({Note(60, 6, 12, 80), ControlChange(10, 20, 6)});
+  song.Track(2).Channel(0x10).Events({Note(40, 12, 40, 100), Note(41, 12, 40, 100)});
+  const std::string path = song.WriteTemp("mid-merge");
+  using PortTick = std::map<std::pair<int, uint32_t>, std::multiset<std::vector<uint8_t>>>;
+  auto byPortAndTick = [](const SmfFile& file) {
+    PortTick out;
+    for (size_t t = 1; t < file.tracks.size(); ++t) {
+      int port = -1;
+      for (const SmfEvent& ev : file.tracks[t]) {
+        if (ev.meta && ev.metaType == 0x21) port = ev.metaData[0];
+        if (!ev.meta) out[{port, ev.tick}].insert(ev.message);
+      }
+    }
+    return out;
+  };
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, std::vector<std::string>{"--resets", "--gs"}}) {
+    std::vector<std::string> merged = options;
+    merged.push_back("--merge-ports");
+    Exported split = Export(path, "mid-merge-split", options);
+    Exported ports = Export(path, "mid-merge-ports", merged);
+    ASSERT_EQ(split.run.exitCode, 0) << split.run.err;
+    ASSERT_EQ(ports.run.exitCode, 0) << ports.run.err;
+    EXPECT_EQ(ports.file.tracks.size(), 3u);
+    EXPECT_GE(split.file.tracks.size(), 4u);
+    EXPECT_EQ(byPortAndTick(split.file), byPortAndTick(ports.file));
   }
 }
 

@@ -59,7 +59,8 @@ TEST(CliPlay, RecordingMatchesTheExportOfTheSameSong) {
   args.push_back(path);
   CliRun play = RunCli(args, f.env);
   ASSERT_EQ(play.exitCode, 0) << play.err;
-  CliRun exported = RunCli({"export", path, "--resets", "-o", f.dir + "/export.mid"}, f.env);
+  CliRun exported =
+      RunCli({"export", path, "--resets", "--merge-ports", "-o", f.dir + "/export.mid"}, f.env);
   ASSERT_EQ(exported.exitCode, 0) << exported.err;
 
   SmfFile recording;

@@ -42,7 +42,7 @@ TEST_F(WindowTimingTest, RecordingMatchesTheExportOfTheSameSong) {
   const QString exported = QString::fromStdString(PathOf("export.mid"));
   cli.start(QString::fromLocal8Bit(qgetenv("TAKTOR_TEST_BIN_DIR")) + QStringLiteral("/taktor-cli"),
             {QStringLiteral("export"), QString::fromStdString(path), QStringLiteral("--resets"),
-             QStringLiteral("-o"), exported});
+             QStringLiteral("--merge-ports"), QStringLiteral("-o"), exported});
   ASSERT_TRUE(cli.waitForFinished(30000));
   ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
 
