@@ -207,6 +207,9 @@ struct EngineState {
   bool deviceFlagsBuilt = false;
   std::atomic<int16_t> playState{PLAY_STOPPED};
   int16_t smpuActive = 0;
+  // The pause now in force interrupted a running play, which TaktorPlay resumes; a pause made
+  // while stopped (before any play, or after the song ended) only changed the state.
+  bool pauseResumable = false;
   int16_t portIds[2] = {};
   uint16_t midiOutHandle[2] = {};
   uint32_t portResetMask[2] = {};

@@ -54,11 +54,12 @@ uint16_t NotBelow(uint16_t value, uint16_t minimum) {
   return value < minimum ? minimum : value;
 }
 
-// Beats per minute now: the song's own tempo changes and the tempo ratio are in usPerTick.
+// Beats per minute now: the song's own tempo changes and the tempo ratio are in usPerTick. A
+// stored timebase of 0 counts as 1, as it does for the clock.
 uint16_t CurrentTempo() {
   const uint32_t usPerTick = g_engine.usPerTick.load(std::memory_order_acquire);
-  const uint32_t timebase = g_engine.timebase;
-  if (usPerTick == 0 || timebase == 0) {
+  const uint32_t timebase = g_engine.timebase != 0 ? g_engine.timebase : 1;
+  if (usPerTick == 0) {
     return 0xFFFF;
   }
   return static_cast<uint16_t>(60000000u / timebase / usPerTick);

@@ -23,7 +23,7 @@ struct TrackView {
 struct SongView {
   std::string title;                   // without its padding
   std::vector<std::string> memoLines;  // the memo's lines; trailing empty lines left out
-  uint16_t timebase = 0;               // as the engine uses it (a stored 0 reads 1)
+  uint16_t timebase = 0;               // as stored (the clock takes 0 as 1)
   uint8_t tempo = 0;                   // the header's tempo byte
   uint8_t playBias = 0;
   uint8_t beatNumerator = 4;      // header byte 450

@@ -139,11 +139,12 @@ int16_t StartMmePlayback() {
 
 int16_t PlayControlPlay(bool smpuPorts, int16_t count) {
   LockTracks();
-  if (g_engine.smpuActive != 0 && g_engine.playState.load() == PLAY_PAUSED &&
-      g_engine.smpu.handle.load() >= 0) {
+  const bool resumable = g_engine.playState.load() == PLAY_PAUSED && g_engine.pauseResumable;
+  g_engine.pauseResumable = false;
+  if (resumable && g_engine.smpuActive != 0 && g_engine.smpu.handle.load() >= 0) {
     return StartSmpuPlayback();  // resumes where the driver's sequencer stopped
   }
-  if (g_engine.playState.load() == PLAY_PAUSED && g_engine.timerId.load() != 0) {
+  if (resumable && g_engine.timerId.load() != 0) {
     // Resume: the timer kept running idle; the volumes come back and delivery goes on.
     ResetNow(RESET_CC_VOLUME, kRememberedValue);
     g_engine.playState.store(PLAY_RUNNING);
@@ -170,11 +171,18 @@ int16_t PlayControlPlay(bool smpuPorts, int16_t count) {
 
 int16_t PlayControlPause() {
   LockTracks();
-  if (g_engine.playState.load() == PLAY_STOPPED) {
-    g_engine.elapsedMs.store(0);
-    g_engine.playedTicks.store(0);
+  // Stopped, also after the song played to its end with its timer and devices still there:
+  // only the state changes, and the next play starts afresh. So does a second pause of that.
+  const int16_t before = g_engine.playState.exchange(PLAY_PAUSED);
+  if (before == PLAY_STOPPED || (before == PLAY_PAUSED && !g_engine.pauseResumable)) {
+    if (before == PLAY_STOPPED) {
+      g_engine.elapsedMs.store(0);
+      g_engine.playedTicks.store(0);
+    }
+    g_engine.pauseResumable = false;
+    return 0;
   }
-  g_engine.playState.store(PLAY_PAUSED);
+  g_engine.pauseResumable = true;
   if (g_engine.smpuActive != 0) {
     SmpuPause();
     return 0;

@@ -218,6 +218,30 @@ TEST_F(PropertiesTest, TempoChangeWhilePlayingReachesTheTimerService) {
   EXPECT_EQ(TaktorStop(kClient, 1), 0);
 }
 
+// A stored timebase of 0 is taken as 1 by the clock, so the tempo now is computed from it as for
+// any song, never 0xFFFF.
+TEST_F(PropertiesTest, CurrentTempoOfASongWithTimebaseZero) {
+  Open();
+  struct Case {
+    uint8_t timebase, tempo;
+    uint16_t current;
+  };
+  const Case cases[] = {
+      {0, 120, 120},  // 60,000,000 / (120 * 1) us per tick, then / 1 / that
+      {0, 75, 75},
+      {1, 120, 120},  // the same as a stored 1
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "timebase " << int{c.timebase} << ", tempo " << int{c.tempo});
+    SongBuilder song;
+    song.Timebase(c.timebase).Tempo(c.tempo);
+    song.Track(0).Channel(0).Events({Note(60, 48, 40, 100)});
+    ASSERT_EQ(TaktorLoad(kClient, song.WriteTemp("tempo-zero").c_str()), 0);
+    EXPECT_EQ(Word(PROP_CURRENT_TEMPO), c.current);
+  }
+}
+
 TEST_F(PropertiesTest, SongValuesWithALoadedSong) {
   Open();
   LoadSong();

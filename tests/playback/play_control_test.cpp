@@ -198,17 +198,44 @@ TEST_F(PlayControlTest, OneDeviceServesBothPortsAndIsOpenedOnce) {
   }
 }
 
+// Stopped before any play, or after the song played to its end (its timer and devices are still
+// there): a pause only changes the state, and the next play starts the song afresh.
 TEST_F(PlayControlTest, PauseWhileStoppedOnlyChangesTheState) {
-  LoadSustainedSong();
-  ASSERT_EQ(TaktorPause(kClient), 0);
-  EXPECT_EQ(TaktorStatus(kClient), PLAY_PAUSED);
-  EXPECT_TRUE(midi_.Messages().empty());
-  EXPECT_EQ(time_.ActiveEvents(), 0u);
-  // Without a timer there is nothing to resume: the next play starts from the beginning.
-  ASSERT_EQ(Play({0}), 0);
-  EXPECT_EQ(midi_.OpenCount(0), 1);
-  time_.Advance(2 * Interval());
-  EXPECT_EQ(LastMessage(0), ResetBytes::AllChannelGroups(0, false));
+  for (const bool afterSongEnd : {false, true}) {
+    SCOPED_TRACE(afterSongEnd ? "after the song ended" : "before any play");
+    midi_.ClearMessages();
+    notify_.Clear();
+    SongBuilder song;
+    song.Track(0).Channel(0).Events({Note(60, 12, 6, 100)});
+    ASSERT_EQ(Load(song), 0);
+    const int opensBefore = midi_.OpenCount(0);
+    if (afterSongEnd) {
+      ASSERT_EQ(Play({0}), 0);
+      ASSERT_TRUE(AdvanceUntil([] { return TaktorStatus(kClient) == PLAY_STOPPED; }, 5000));
+      ASSERT_EQ(notify_.Count(ENGINE_SONG_END), 1u);
+    }
+    const size_t sent = midi_.Messages().size();
+    ASSERT_EQ(TaktorPause(kClient), 0);
+    EXPECT_EQ(TaktorStatus(kClient), PLAY_PAUSED);
+    EXPECT_EQ(midi_.Messages().size(), sent) << "a pause while stopped sends nothing";
+    // The next play opens the device again and plays the whole song once more.
+    ASSERT_EQ(Play({0}), 0);
+    EXPECT_EQ(midi_.OpenCount(0), opensBefore + (afterSongEnd ? 2 : 1));
+    EXPECT_EQ(time_.ActiveEvents(), 1u);
+    time_.Advance(2 * Interval());
+    EXPECT_EQ(LastMessage(0), ResetBytes::AllChannelGroups(0, false)) << "a fresh pre-roll";
+    EXPECT_EQ(TaktorStatus(kClient), PLAY_RUNNING);
+    const size_t beforeSong = midi_.Messages().size();
+    ASSERT_TRUE(AdvanceUntil([] { return TaktorStatus(kClient) == PLAY_STOPPED; }, 5000));
+    EXPECT_EQ(notify_.Count(ENGINE_SONG_END), afterSongEnd ? 2u : 1u);
+    int noteOns = 0;
+    for (const NoteEvent& n : NoteEvents(MessagesFor(0))) {
+      noteOns += n.on ? 1 : 0;
+    }
+    EXPECT_EQ(noteOns, afterSongEnd ? 2 : 1) << "the song played again";
+    EXPECT_GT(midi_.Messages().size(), beforeSong);
+    ASSERT_EQ(TaktorStop(kClient, 1), 0);
+  }
 }
 
 TEST_F(PlayControlTest, StopWhilePausedDeliversNothingMore) {
