@@ -219,6 +219,9 @@ struct EngineState {
   std::atomic<uint32_t> songLengthNowUs{0};
   std::atomic<uint32_t> elapsedMs{0};
   std::atomic<uint32_t> playedTicks{0};
+  // Times a ring ran dry while the song still had tracks to write (the refill fell behind): the
+  // records came late, the song went on. Counted from the play start.
+  std::atomic<uint32_t> ringUnderruns{0};
   OutputRing* outputRing[2] = {};
   StagingBuffer* stagingBuffer[2] = {};
   platform::MidiHeader* midiHeaderBlock = nullptr;

@@ -233,7 +233,9 @@ class Renderer final : public engine::RingRecordActions {
       for (int p = 0; p < 2; ++p) {
         if (!ended[p]) {
           --countdown_[p];
-          ended[p] = Read(p, false) == engine::RingReadEnd::kStreamEnd;
+          const engine::RingReadEnd end = Read(p, false);
+          // Dry here means written out: Dry refilled as far as the song goes.
+          ended[p] = end == engine::RingReadEnd::kStreamEnd || end == engine::RingReadEnd::kDry;
         }
       }
       if (usPerTick_ != before) {

@@ -25,7 +25,7 @@ RingReadEnd ReadRecords(int port, const OutputRing& ring, uint16_t& read, int32_
                         RingRecordActions& actions) {
   while (countdown <= 0) {
     if (read == ring.write.load(std::memory_order_acquire) && !actions.Dry(port, read)) {
-      return RingReadEnd::kStreamEnd;
+      return RingReadEnd::kDry;
     }
     const uint8_t* record = ring.data + read;
     switch (record[0]) {

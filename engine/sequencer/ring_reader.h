@@ -16,7 +16,7 @@ namespace taktor::engine {
 class RingRecordActions {
  public:
   // The ring is dry at `read` (every record written so far was read). True when records have
-  // come in meanwhile (offline rendering refills here); false ends the stream.
+  // come in meanwhile (offline rendering refills here); false stops the reading (kDry).
   virtual bool Dry(int port, uint16_t read) = 0;
   // A MIDI block record at ring offset `at`, its bytes in the ring.
   virtual void Block(int port, uint16_t at, const uint8_t* bytes, uint16_t n) = 0;
@@ -32,7 +32,9 @@ class RingRecordActions {
 enum class RingReadEnd : uint8_t {
   kWaiting,     // the countdown is above 0: the next record is not yet due
   kPreRollEnd,  // the pre-roll end record was read (pre-roll only)
-  kStreamEnd,   // the ring ran dry, or held a damaged record or one that does not belong here
+  kDry,         // the ring ran dry: the song is written out, or the refill is behind (the caller
+                // tells the two apart)
+  kStreamEnd,   // the ring held a damaged record or one that does not belong here
 };
 
 // The reset pre-roll: pause records add their milliseconds to `countdown`, blocks go to the

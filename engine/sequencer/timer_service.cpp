@@ -66,9 +66,13 @@ uint32_t ReadClock() {
   return now != 0 ? now : 1;
 }
 
-// The rings ran dry (the song is written out, or the refill fell behind) or hold a record that
-// does not belong here: the song is over. A stop or pause the application made meanwhile is
-// kept, and then no song end is reported. True when this call ended the song.
+// Instants the refill writes at most in one call: the rings fill up long before in an ordinary
+// song; the bound keeps one call short when a song's instants are tiny.
+constexpr int kMaxInstantsPerRefill = 256;
+
+// The rings are drained and the song is written out, or they hold a record that does not belong
+// here: the song is over. A stop or pause the application made meanwhile is kept, and then no
+// song end is reported. True when this call ended the song.
 bool EndOfStream() {
   int16_t running = PLAY_RUNNING;
   if (g_engine.playState.compare_exchange_strong(running, PLAY_STOPPED)) {
@@ -97,9 +101,31 @@ void ApplyTempoRecord(uint8_t ratio, uint8_t perTick) {
   }
 }
 
+// What a port's reading came to. A dry ring ends the song only when the interpreter has no
+// track left to write; while it has, the refill fell behind the clock (an underrun): the port
+// waits, its countdown still due, and the next call delivers what the refill wrote meanwhile,
+// late. True when the song is over for this reason.
+bool SongOver(int port, RingReadEnd end) {
+  if (end == RingReadEnd::kStreamEnd) {
+    return true;
+  }
+  if (end != RingReadEnd::kDry) {
+    return false;
+  }
+  if (g_engine.workTrackMask.load(std::memory_order_relaxed) == 0) {
+    return true;
+  }
+  const uint32_t count = g_engine.ringUnderruns.fetch_add(1) + 1;
+  platform::LogFromRealtime(platform::LogLevel::kWarning,
+                            "timer service: a ring ran dry while the song had tracks left "
+                            "(underrun; port, count); its records go out late",
+                            port, count);
+  return false;
+}
+
 // What the records do in real time: blocks go to the port's device straight from the ring,
 // without a copy, and are noted for the tracking pass; tempo and measure records change the
-// engine's state. A dry ring ends the stream: the refill runs after delivery.
+// engine's state. A dry ring stops the reading: the refill runs after delivery.
 class RealTimeActions final : public RingRecordActions {
  public:
   explicit RealTimeActions(DeliveredBlocks* delivered) : delivered_(delivered) {}
@@ -133,7 +159,7 @@ void PreRollPass(uint32_t now) {
     ring.read.store(read, std::memory_order_release);
     if (end == RingReadEnd::kPreRollEnd) {
       g_engine.preRollDone = 1;
-    } else if (end == RingReadEnd::kStreamEnd) {
+    } else if (SongOver(port, end)) {
       (void)EndOfStream();
       return;
     }
@@ -168,8 +194,8 @@ bool TimedPass(uint16_t ticks, DeliveredBlocks& delivered, uint16_t read[2]) {
   for (int port = 0; port < 2 && !ended; ++port) {
     int32_t& countdown = g_engine.portCountdown[port];
     countdown -= ticks;
-    ended = ReadSongRecords(port, *g_engine.outputRing[port], read[port], countdown, actions) ==
-            RingReadEnd::kStreamEnd;
+    ended = SongOver(
+        port, ReadSongRecords(port, *g_engine.outputRing[port], read[port], countdown, actions));
   }
   return ended && EndOfStream();
 }
@@ -202,14 +228,16 @@ void EndCheck(bool streamEndedNow) {
   }
 }
 
-// One instant more for the rings. A refill still running from an earlier call keeps this one
-// out. refillBusy is taken before serviceBusy is released, so that the application, waiting
-// for both to clear, never sees a gap between delivery and refill.
+// Fills the rings as far as they take (or the song goes): a dense song needs more than one
+// instant per call. A refill still running from an earlier call keeps this one out.
+// refillBusy is taken before serviceBusy is released, so that the application, waiting for both
+// to clear, never sees a gap between delivery and refill.
 void Refill(BusyFlag& service) {
   BusyFlag refill(g_engine.refillBusy);
   service.Release();
   if (refill.Held()) {
-    FillStep();
+    for (int n = 0; n < kMaxInstantsPerRefill && FillStep() == 1; ++n) {
+    }
   }
 }
 
@@ -225,6 +253,7 @@ void TimerService() {
     // First call after a play start: time is counted from here.
     g_engine.elapsedMs.store(0);
     g_engine.playedTicks.store(0);
+    g_engine.ringUnderruns.store(0);
     g_engine.lastTime = now;
     g_engine.usRemainder = 0;
     g_engine.preRollDone = 0;
