@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/api/engine_strings.h"
 #include "engine/api/export_guard.h"
 #include "engine/api/properties.h"
 #include "engine/api/text_compare.h"
 #include "engine/engine_state.h"
+#include "engine/engine_strings.h"
 #include "platform/memory_check.h"
 #include "platform/midi_out.h"
 #include "taktor/taktor_ex.h"

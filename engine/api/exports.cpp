@@ -3,11 +3,11 @@
 #include <cstdint>
 
 #include "engine/api/engine_settings.h"
-#include "engine/api/engine_strings.h"
 #include "engine/api/export_guard.h"
-#include "engine/api/low_memory_guard.h"
 #include "engine/api/output_buffers.h"
 #include "engine/engine_state.h"
+#include "engine/engine_strings.h"
+#include "engine/low_memory_guard.h"
 #include "engine/sequencer/play_control.h"
 #include "engine/smpu/smpu_driver.h"
 #include "engine/song/song_loader.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/api/engine_strings.h"
 #include "engine/engine_state.h"
+#include "engine/engine_strings.h"
 #include "engine/smpu/smpu_path.h"
 #include "platform/library.h"
 #include "taktor/taktor_ex.h"

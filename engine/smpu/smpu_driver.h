@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/engine_state.h"
+#include "engine/engine_strings.h"
 #include "rdsmpu.h"
 
 namespace taktor::engine {
@@ -14,8 +15,7 @@ namespace taktor::engine {
 int16_t LoadSmpuDriver();
 // Closes the driver and frees the library.
 void CloseSmpuDriver();
-// The entry names, in binding order.
-extern const char* const kSmpuEntryNames[34];
+// The entry names, in binding order, are kSmpuEntryNames of the string table.
 
 // Positions of the entries in the binding order.
 enum SmpuEntryIndex {

@@ -9,7 +9,7 @@
 
 #include <new>
 
-#include "engine/api/low_memory_guard.h"
+#include "engine/low_memory_guard.h"
 #include "engine/song/song_prepare.h"
 
 namespace taktor::engine {

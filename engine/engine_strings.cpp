@@ -1,10 +1,9 @@
 // The engine's string table.
-#include "engine/api/engine_strings.h"
+#include "engine/engine_strings.h"
 
 #include <cstring>
 
 #include "engine/engine_state.h"
-#include "engine/smpu/smpu_driver.h"
 
 namespace taktor::engine {
 namespace {

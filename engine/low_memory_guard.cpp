@@ -3,7 +3,7 @@
 // megabyte. This platform has no conventional memory to keep free, so both calls do nothing;
 // their call points and the [Debug] LoMemDoNotCare setting (g_engine.lowMemDoNotCare) remain
 // so that the calling sequence stays the same everywhere.
-#include "engine/api/low_memory_guard.h"
+#include "engine/low_memory_guard.h"
 
 namespace taktor::engine {
 

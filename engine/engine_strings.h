@@ -17,7 +17,8 @@ constexpr uint16_t kStrSmpu2PortB = 15;
 // File name of the S-MPU driver library.
 constexpr uint16_t kStrSmpuLibrary = 60000;
 
-// String numbers of the driver's entry names, in the order of kSmpuEntryNames.
+// The driver's entry names, in binding order, and their string numbers in the same order.
+extern const char* const kSmpuEntryNames[34];
 extern const uint16_t kSmpuEntryNameIds[34];
 
 // Copies string `id` into `buffer` (at most size - 1 characters and a NUL) and returns the number
