@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -140,6 +141,39 @@ TEST(CliPlay, SigtermReleasesEverySoundingNote) {
   EXPECT_EQ(noteOns, 4) << "the chord had begun and the later note had not";
   for (const auto& [note, count] : sounding) {
     EXPECT_EQ(count, 0) << "channel " << note.first << " key " << note.second;
+  }
+}
+
+// A device that fails says why on stderr: here the built-in synth, whose only audio driver (JACK,
+// with no server of that name) does not open, so the sound goes to a WAV file. --verbose adds
+// the driver's own line.
+TEST(CliPlay, ASynthWithoutAudioOutputSaysWhyOnStderr) {
+  SongBuilder song;
+  song.Timebase(48).Tempo(240);
+  song.Track(0).Events({Note(60, 12, 6, 100)});
+  const std::string path = song.WriteTemp("synth-reason");
+  for (const bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose ? "--verbose" : "quiet");
+    PlayFolder f = MakeFolder(verbose ? "play-synth-verbose" : "play-synth-reason");
+    const std::string wav = f.dir + "/out.wav";
+    f.env.push_back({"TAKTOR_AUDIO_DRIVER", "jack"});
+    f.env.push_back({"JACK_DEFAULT_SERVER", "taktor-none-" + std::to_string(getpid())});
+    f.env.push_back({"TAKTOR_WAV_OUT", wav});
+    std::vector<std::string> args = {"play", "--port-a", "Built-in Synth", path};
+    if (verbose) {
+      args.insert(args.begin(), "--verbose");
+    }
+    const CliRun run = RunCli(args, f.env);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("taktor-cli: warning: Built-in Synth: no audio output (audio driver "
+                           "jack does not open"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("), writing " + wav + "\n"), std::string::npos) << run.err;
+    const bool infoLine =
+        run.err.find("taktor-cli: info: Built-in Synth: audio driver jack does not open") !=
+        std::string::npos;
+    EXPECT_EQ(infoLine, verbose) << run.err;
   }
 }
 
