@@ -8,6 +8,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -101,6 +102,22 @@ bool Parse(const Args& args, PlayArgs& p) {
   return true;
 }
 
+// A queue file lists songs only: each queue file it names is skipped, and said so.
+void ReportNestedQueueFiles(const std::string& list) {
+  std::ifstream in(list, std::ios::binary);
+  std::string line;
+  std::getline(in, line);  // the marker line
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
+    if (!line.empty() && line[0] != '*' && player::HasExtension(line, player::kQueueExtension)) {
+      std::fprintf(stderr, "%s: skipped %s: a queue file cannot list queue files\n",
+                   DisplayPath(list).c_str(), DisplayPath(line).c_str());
+    }
+  }
+}
+
 // Songs as given and the songs of each queue file, in order. A queue file that cannot be read
 // and a path too long for the queue are reported and set `failed`.
 std::vector<std::string> ExpandFiles(const std::vector<std::string>& files, bool* failed) {
@@ -109,6 +126,7 @@ std::vector<std::string> ExpandFiles(const std::vector<std::string>& files, bool
     if (player::HasExtension(f, player::kQueueExtension)) {
       const size_t before = songs.size();
       if (player::ReadQueueFileSongs(f, &songs)) {
+        ReportNestedQueueFiles(f);
         if (songs.size() == before) {
           std::fprintf(stderr, "%s: the queue file lists no songs\n", DisplayPath(f).c_str());
         }

@@ -58,17 +58,22 @@ bool ParseOptions(Command command, const Args& args, std::span<const Option> tab
     if (a.empty() || a[0] != '-') {
       error = operand(a);
     } else {
+      // "--name=value" gives a long option its value in the same argument.
+      const size_t equals = a.rfind("--", 0) == 0 ? a.find('=') : std::string::npos;
+      const std::string name = a.substr(0, equals);
       const Option* option = nullptr;
       for (const Option& o : table) {
-        if (a == o.name || (o.shortName != nullptr && a == o.shortName)) {
+        if (name == o.name || (o.shortName != nullptr && name == o.shortName)) {
           option = &o;
           break;
         }
       }
       if (option == nullptr) {
-        error = "unknown option " + a;
+        error = "unknown option " + name;
       } else if (!option->takesValue) {
-        error = option->apply("");
+        error = equals == std::string::npos ? option->apply("") : name + " takes no value";
+      } else if (equals != std::string::npos) {
+        error = option->apply(a.substr(equals + 1));
       } else if (i + 1 >= args.size()) {
         error = a + " needs a value";
       } else {

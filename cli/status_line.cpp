@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "cli/terminal_keys.h"
@@ -76,7 +77,11 @@ std::string FormatStatus(const PlayStatus& s, int width) {
   return tail.substr(kGapColumns, static_cast<size_t>(room));
 }
 
-StatusLine::StatusLine() : active_(isatty(STDOUT_FILENO) != 0) {}
+// A terminal that says it takes no escape sequences gets no status line (it moves the cursor
+// with them); the songs are then named line by line as without a terminal.
+StatusLine::StatusLine()
+    : active_(isatty(STDOUT_FILENO) != 0 &&
+              !(std::getenv("TERM") != nullptr && std::string(std::getenv("TERM")) == "dumb")) {}
 
 void StatusLine::Show(const PlayStatus& status) {
   // From the background the line would be drawn over the shell's own; it comes back with fg.

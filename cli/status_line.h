@@ -26,7 +26,8 @@ std::string FormatStatus(const PlayStatus& status, int width);
 
 class StatusLine {
  public:
-  // Draws only when standard output is a terminal, and only when the text changed.
+  // Draws only when standard output is a terminal (not TERM=dumb), and only when the text
+  // changed.
   StatusLine();
   bool Active() const { return active_; }
   void Show(const PlayStatus& status);

@@ -416,6 +416,22 @@ TEST(CliTerminal, StartedInTheBackgroundPlaysWithoutTouchingTheTerminal) {
   EXPECT_EQ(notes.sounding, "");
 }
 
+TEST(CliTerminal, ADumbTerminalGetsNoEscapeSequences) {
+  SongBuilder song;
+  song.Title("Dumb").Timebase(48).Tempo(120);
+  song.Track(0).Events({Note(60, 48, 40, 100)});
+  Session session = MakeSession("terminal-dumb");
+  session.env.push_back({"TERM", "dumb"});
+  std::vector<std::string> args = {"play"};
+  args.insert(args.end(), kToRecorder.begin(), kToRecorder.end());
+  args.push_back(song.WriteTemp("dumb"));
+  TerminalChild child(args, session.env);
+  ASSERT_TRUE(child.Started());
+  EXPECT_EQ(child.Wait(), 0) << child.Output();
+  EXPECT_EQ(child.Output().find('\x1b'), std::string::npos) << child.Output();
+  EXPECT_NE(child.Output().find("Playing Dumb"), std::string::npos) << child.Output();
+}
+
 TEST(CliTerminal, ASongPlayedToItsEndLeavesAFullStatusLine) {
   SongBuilder song;
   song.Title("Short").Timebase(48).Tempo(120);

@@ -2,6 +2,7 @@
 // to the help, and one clear line for each file or value it cannot use.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -136,6 +137,37 @@ TEST(CliUsage, PathsFromAQueueFileArePrintedSafely) {
   EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("/no/such/red.rcp: refused"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("/no/such/曲.rcp: refused"), std::string::npos) << run.err;
+}
+
+// Options take their value after '=' too; a nested queue file is reported, not dropped silently.
+TEST(CliUsage, OptionValuesAfterAnEqualsSignAndNestedQueueFiles) {
+  const std::string folder = FreshFolder("usage-equals");
+  const std::string list = folder + "/list.rcq";
+  std::ofstream(list) << "*Taktor:x\r\nother.rcq\r\n";
+  const CliRun nested = RunCli({"play", list}, {{"TAKTOR_CONFIG_DIR", folder}});
+  EXPECT_NE(nested.err.find(list + ": skipped other.rcq: a queue file cannot list queue files"),
+            std::string::npos)
+      << nested.err;
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"play", "--loops=x", list}, "--loops wants a number of passes"},
+      {{"play", "--memo=1", list}, "--memo takes no value"},
+      {{"play", "--bogus=1", list}, "unknown option --bogus"},
+  };
+  for (const auto& c : cases) {
+    const CliRun run = RunCli(c.args, {{"TAKTOR_CONFIG_DIR", folder}});
+    EXPECT_EQ(run.exitCode, 2) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+  SongBuilder song;
+  song.Track(0).Events({Note(60, 4, 2, 100)});
+  const CliRun exported = RunCli(
+      {"export", song.WriteTemp("usage-equals"), "--output=" + folder + "/a.mid", "--loops=1"},
+      {{"TAKTOR_CONFIG_DIR", folder}});
+  EXPECT_EQ(exported.exitCode, 0) << exported.err;
+  EXPECT_TRUE(std::filesystem::exists(folder + "/a.mid"));
 }
 
 TEST(CliUsage, FilesThatCannotBeUsedGetOneLineEach) {
