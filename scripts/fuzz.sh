@@ -28,13 +28,16 @@ if [ -z "${TAKTOR_FUZZ_NO_BUILD:-}" ]; then
   cmake --preset fuzz >/dev/null
   cmake --build --preset fuzz -j"$(nproc)" >/dev/null
 fi
-binary=build/fuzz/bin/${target}_fuzzer
-work=build/fuzz/corpus/$target
-findings=build/fuzz/findings
-mkdir -p "$work" "$findings"
+root=$PWD
+binary=$root/build/fuzz/bin/${target}_fuzzer
+work=$root/build/fuzz/corpus/$target
+findings=$root/build/fuzz/findings
+logs=$root/build/fuzz/logs/$target
+mkdir -p "$work" "$findings" "$logs"
+cd "$logs"  # where the logs of -jobs go (fuzz-N.log)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 exec "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
-  -dict="fuzz/dict/$dict.dict" -artifact_prefix="$findings/$target-" -print_final_stats=1 "$@" \
-  "$work" "fuzz/corpus/$target"
+  -dict="$root/fuzz/dict/$dict.dict" -artifact_prefix="$findings/$target-" -print_final_stats=1 \
+  "$@" "$work" "$root/fuzz/corpus/$target"

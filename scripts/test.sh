@@ -22,7 +22,7 @@ ctest --preset tsan -j"$jobs"
 # Every fuzz target for 30 seconds, side by side; any crash, leak, timeout or failed check fails.
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j"$jobs"
-fuzz_logs=build/fuzz/logs
+fuzz_logs=build/fuzz/test-logs
 mkdir -p "$fuzz_logs"
 fuzz_pids=()
 fuzz_targets=(load_scan queue settings)
