@@ -25,7 +25,7 @@ cmake --build --preset fuzz -j"$jobs"
 fuzz_logs=build/fuzz/test-logs
 mkdir -p "$fuzz_logs"
 fuzz_pids=()
-fuzz_targets=(load_scan queue settings)
+fuzz_targets=(load_scan export queue settings)
 for target in "${fuzz_targets[@]}"; do
   TAKTOR_FUZZ_NO_BUILD=1 bash scripts/fuzz.sh "$target" 30 >"$fuzz_logs/$target.log" 2>&1 &
   fuzz_pids+=($!)

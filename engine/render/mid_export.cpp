@@ -37,6 +37,11 @@ void PutText(platform::SmfWriter& smf, int track, uint8_t type, const std::strin
 // in playback. When the tick length is what a whole number of beats a minute rounds to, the
 // quarter of that tempo is written instead (120 beats a minute as 500000, not 499968), as
 // tools show it. A tempo event holds 24 bits; slower quarters are written as the slowest.
+// A song of timebase 0 plays with ticks of timebase 1, and a file's division cannot be 0.
+uint16_t FileDivision() {
+  return std::max<uint16_t>(g_engine.timebase, 1);
+}
+
 uint32_t QuarterOf(uint32_t usPerTick, uint16_t timebase) {
   const uint64_t quarter = uint64_t{usPerTick} * timebase;
   if (quarter == 0) {
@@ -127,7 +132,7 @@ class MidSink : public OfflineSink {
   }
 
   void TickLength(OfflinePosition at, uint32_t usPerTick) override {
-    smf_.Tempo(0, at.tick, QuarterOf(usPerTick, g_engine.timebase));
+    smf_.Tempo(0, at.tick, QuarterOf(usPerTick, FileDivision()));
   }
 
   // Leaves out the tracks that sent nothing of the song, and the pre-roll of a port the song
@@ -223,7 +228,7 @@ MidExportResult ExportMid(const std::string& songPath, const std::string& outPat
     return result;
   }
   const SongView song = *LoadedSong();
-  platform::SmfWriter smf(g_engine.timebase);
+  platform::SmfWriter smf(FileDivision());
   smf.SetSizeLimit(mid.maxBytes);
   smf.SetSpillFolder(SpillFolder(outPath));
   MidSink sink(smf, song, mid.mergePorts);

@@ -152,6 +152,15 @@ class Renderer final : public engine::RingRecordActions {
     }
     self->sink_.Message(self->port_, self->at_, msg, n, self->inPreRoll_);
     self->last_ = self->at_;
+    if (!self->inPreRoll_) {
+      ++self->songMessages_;
+    }
+  }
+
+  // True once a bound of the options other than time is reached.
+  bool BoundReached() const {
+    return (options_.maxTicks != 0 && tick_ > options_.maxTicks) ||
+           (options_.maxMessages != 0 && songMessages_ >= options_.maxMessages);
   }
 
   // The reset messages and their pauses, as the timer's pre-roll pass plays them: each pause
@@ -213,6 +222,9 @@ class Renderer final : public engine::RingRecordActions {
           idle = std::min<int64_t>(idle, countdown_[p] - 1);
         }
       }
+      if (options_.maxTicks != 0) {
+        idle = std::min<int64_t>(idle, int64_t{options_.maxTicks} - tick_);
+      }
       if (target_ == 0 && idle > 0 && timeUs_ + (idle + 1) * usPerTick_ < options_.maxUs) {
         tick_ += idle;
         timeUs_ += idle * usPerTick_;
@@ -224,7 +236,7 @@ class Renderer final : public engine::RingRecordActions {
       }
       ++tick_;
       timeUs_ += usPerTick_;
-      if (timeUs_ >= options_.maxUs) {
+      if (timeUs_ >= options_.maxUs || BoundReached()) {
         cut_ = true;
         break;
       }
@@ -269,6 +281,7 @@ class Renderer final : public engine::RingRecordActions {
   int64_t tick_ = 0;
   int64_t timeUs_ = 0;
   int32_t countdown_[2] = {};
+  uint64_t songMessages_ = 0;
 };
 
 }  // namespace

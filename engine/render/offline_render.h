@@ -51,12 +51,17 @@ struct OfflineOptions {
   bool resets = false;                  // put the play-start reset messages before the song
   uint32_t resetMask[2] = {};           // RESET_GS, RESET_GM, RESET_ALL_CONTROLLERS per port
   int64_t maxUs = 20LL * 60 * 1000000;  // cut the output here
+  // Cut the output after this many song ticks, or once this many song messages went out (the
+  // block that reaches the count is finished first); 0 = no such bound. A render bounded so is
+  // short whatever the song holds (fuzzing, previews).
+  uint32_t maxTicks = 0;
+  uint64_t maxMessages = 0;
 };
 
 struct OfflineResult {
   int16_t code = 0;       // 0, or the loader's result code
   OfflinePosition end{};  // position of the last message (or of the cut)
-  bool cut = false;       // stopped at maxUs; every sounding note was released there
+  bool cut = false;       // stopped at maxUs, maxTicks or maxMessages; every sounding note released
   uint32_t preRollTicks = 0;
   int64_t preRollUs = 0;
   uint16_t timebase = 0;

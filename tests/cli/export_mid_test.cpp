@@ -165,6 +165,19 @@ TEST(CliExportMid, TemposSlowerThanATempoEventHoldsAreWrittenAsTheSlowest) {
   }
 }
 
+// A header of timebase 0 plays with ticks of timebase 1; a file's division cannot be 0.
+TEST(CliExportMid, TimebaseZeroIsWrittenAsOneTickPerQuarter) {
+  SongBuilder song;
+  song.Timebase(0).Tempo(120);
+  song.Track(0).Events({Note(60, 2, 1, 100)});
+  Exported e = Export(song.WriteTemp("timebase-zero"), "mid-timebase-zero");
+  ASSERT_EQ(e.run.exitCode, 0) << e.run.err;
+  EXPECT_EQ(e.file.division, 1);
+  const std::vector<TempoEvent> tempos = TempoEvents(e.file);
+  ASSERT_FALSE(tempos.empty());
+  EXPECT_EQ(tempos.front().usPerQuarter, 60000000u / 120);
+}
+
 TEST(CliExportMid, ResetPreRollComesBeforeTheSongOnlyWhenAsked) {
   const int tempo = 120;
   const int timebase = 48;
