@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_state.h"
 #include "engine/render/mid_export.h"
 #include "fuzz/engine_host.h"
 #include "fuzz/fuzz_support.h"
@@ -35,7 +36,8 @@ bool Exists(const std::string& path) {
   return std::ifstream(path).good();
 }
 
-// The reset choices come from a byte of the title, so that the fuzzer reaches both.
+// The reset choices come from a byte of the title, so that the fuzzer reaches both (and the
+// track layout, below).
 render::OfflineOptions Options(const uint8_t* data, size_t size) {
   render::OfflineOptions options;
   options.maxTicks = kMaxTicks;
@@ -49,15 +51,17 @@ render::OfflineOptions Options(const uint8_t* data, size_t size) {
 }
 
 void CheckExport(const render::MidExportResult& result, const render::OfflineOptions& options,
-                 const std::string& out) {
+                 const render::MidOptions& mid, const std::string& out) {
   FUZZ_CHECK(result.written, "a loaded song is exported: " + result.error);
   SmfSummary smf;
   std::string error;
   FUZZ_CHECK(CheckSmf(ReadFile(out), &smf, &error), "the file written: " + error);
   FUZZ_CHECK(smf.division == std::max<uint16_t>(result.render.timebase, 1),
              "the division is the song's timebase");
-  FUZZ_CHECK(smf.tracks.size() == 2 || smf.tracks.size() == 3,
-             "a conductor track and one per port used: " + std::to_string(smf.tracks.size()));
+  // A conductor track, then one per port used (merged), or per port and song track used.
+  const size_t most = mid.mergePorts ? 3 : 3 + engine::kTrackCount;
+  FUZZ_CHECK(smf.tracks.size() >= 2 && smf.tracks.size() <= most,
+             "a conductor track and the tracks used: " + std::to_string(smf.tracks.size()));
   FUZZ_CHECK(smf.tracks[0].channelMessages == 0 && smf.tracks[0].exclusives == 0,
              "the conductor track holds no messages");
   // Song tick T is output tick preRollTicks + T at most; the cut releases notes one tick on.
@@ -83,9 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string out = ScratchFolder() + "/song.mid";
   std::remove(out.c_str());
   const taktor::render::OfflineOptions options = Options(data, size);
-  const taktor::render::MidExportResult result = taktor::render::ExportMid(song, out, options);
+  taktor::render::MidOptions mid;
+  mid.mergePorts = size > 32 && (data[32] & 0x10) != 0;
+  const taktor::render::MidExportResult result = taktor::render::ExportMid(song, out, options, mid);
   if (result.render.code == 0) {
-    CheckExport(result, options, out);
+    CheckExport(result, options, mid, out);
   } else {
     FUZZ_CHECK(!result.written && !Exists(out), "a song that does not load writes no file");
   }
