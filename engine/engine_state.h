@@ -8,18 +8,27 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "platform/midi_out.h"
 #include "taktor/taktor_ex.h"
 
 namespace taktor::engine {
 
+// Tracks of an RCP file of the classic layout, and the most any stored song holds.
 constexpr int kTrackCount = 18;
-constexpr size_t kHeaderSize = 1414;
+constexpr int kMaxTrackCount = 36;
+constexpr size_t kHeaderSize = 1414;  // RCP header
 constexpr size_t kSongBlockSize = 1538;
-constexpr size_t kTrackHeaderSize = 44;
+constexpr size_t kTrackHeaderSize = 44;  // RCP track header
 constexpr size_t kMinTrackSize = 48;
 constexpr size_t kMaxTrackSize = 0xFFFC;
+// RCP3.0 files: a larger header, 46-byte track headers and 6-byte events.
+constexpr size_t kRcp3HeaderSize = 3224;
+constexpr size_t kRcp3TrackHeaderSize = 46;
+constexpr size_t kRcp3MinTrackSize = 52;
+constexpr size_t kRcp3MaxTrackSize = kRcp3TrackHeaderSize + 6 * 0xFFFFu;
+constexpr size_t kMaxHeaderSize = kRcp3HeaderSize;
 constexpr int kNoteOffSlots = 34;
 constexpr int kMaxLoopDepth = 16;
 constexpr int kMaxSameMeasureLinks = 1000;
@@ -31,7 +40,13 @@ constexpr size_t kMemoOffset = 96;
 constexpr size_t kMemoSize = 336;  // 12 lines of 28 bytes
 constexpr size_t kTimebaseOffset = 448;
 constexpr size_t kTempoOffset = 449;
+constexpr size_t kTimeSignatureOffset = 450;  // numerator, then the denominator
+constexpr size_t kKeyOffset = 452;
 constexpr size_t kPlayBiasOffset = 453;
+constexpr size_t kCm6NameOffset = 454;
+constexpr size_t kGsdNameOffset = 470;
+constexpr size_t kTrackCountOffset = 486;  // 0 (older files) or 18, or 36
+constexpr size_t kTimebaseHighOffset = 487;
 constexpr size_t kUserExclusiveOffset = 1030;  // 8 entries of 48 bytes
 constexpr size_t kUserExclusiveDataOffset = 1054;
 
@@ -73,16 +88,25 @@ struct StagingBuffer {
 struct TrackSlot {
   uint8_t* memory;   // the track's block, owned; null = none
   uint8_t* pointer;  // the block's bytes while addressable; null = not addressable
+  uint32_t size;     // the block's length in bytes
+};
+
+// How a song is stored: the event form of its tracks follows from it.
+enum SongFormat : uint8_t {
+  SONG_FORMAT_RCP = 0,   // 1414-byte header; 4-byte events, 8-bit step and gate
+  SONG_FORMAT_RCP3 = 1,  // RCP3.0: 3224-byte header; 6-byte events, 16-bit step and gate
 };
 
 struct SongBlock {
-  uint8_t header[kHeaderSize];
+  uint8_t header[kMaxHeaderSize];  // the file's header; RCP files use the first 1414 bytes
   uint16_t userExclusiveLength[8];
-  TrackSlot trackSlots[kTrackCount];
+  TrackSlot trackSlots[kMaxTrackCount];  // the first trackCount hold the song's tracks
+  SongFormat format;
+  uint8_t trackCount;  // 18 or 36
 };
 
 struct PendingNoteOff {
-  uint8_t gateLeft;
+  uint16_t gateLeft;
   uint8_t inUse;
   uint8_t key;
   uint8_t portChannel;  // port << 4 | channel
@@ -126,7 +150,7 @@ struct TrackState {
   uint8_t* trackData;  // the track block (its size word)
   uint8_t* firstEvent;
   uint16_t trackNumber;
-  uint32_t trackBit;
+  uint64_t trackBit;
   uint32_t lengthTicks;
   uint8_t rhythmMode;
   uint8_t channelByte;
@@ -138,7 +162,7 @@ struct TrackState {
   const uint8_t* currentEvent;
   int16_t port;
   int16_t channel;
-  int16_t stepCountdown;
+  int32_t stepCountdown;  // steps reach 65535 in RCP3.0 files
   int16_t pendingNoteOffs;
   PendingNoteOff noteOffTable[kNoteOffSlots];
   int16_t loopDepth;
@@ -151,6 +175,7 @@ struct TrackState {
   uint8_t rolandAddressMid;
   uint16_t measureCount;       // measure ends and same-measure events up to the track's end
   uint32_t eventsWithoutTime;  // events the interpreter read since time last passed
+  uint32_t dataSize;           // the track block's length in bytes
 };
 
 // Entry points of the S-MPU driver library, bound by name at open.
@@ -215,8 +240,8 @@ struct EngineState {
   uint32_t portResetMask[2] = {};
   SongBlock* songBlock = nullptr;  // null = no song
   bool songAddressable = false;
-  uint32_t songLengthUs = 0;
-  std::atomic<uint32_t> songLengthNowUs{0};
+  uint64_t songLengthUs = 0;
+  std::atomic<uint64_t> songLengthNowUs{0};
   std::atomic<uint32_t> elapsedMs{0};
   std::atomic<uint32_t> playedTicks{0};
   // Times a ring ran dry while the song still had tracks to write (the refill fell behind): the
@@ -240,11 +265,16 @@ struct EngineState {
   uint16_t smpuBaseValue = 0;
   uint16_t smpuTempoParam = 0;
   int16_t startOffset = 0;
-  uint32_t playableTracks = 0;
-  std::atomic<uint32_t> liveTrackMask{0};
-  std::atomic<uint32_t> workTrackMask{0};
+  // Bit t stands for track t; 36 tracks need more than 32 bits.
+  uint64_t playableTracks = 0;
+  std::atomic<uint64_t> liveTrackMask{0};
+  std::atomic<uint64_t> workTrackMask{0};
   std::atomic<uint16_t> currentMeasure{0};
-  TrackState tracks[kTrackCount] = {};
+  // The loaded song's form: how many of `tracks` it uses and how its events are stored.
+  uint8_t trackCount = kTrackCount;
+  uint8_t eventSize = 4;
+  SongFormat songFormat = SONG_FORMAT_RCP;
+  TrackState tracks[kMaxTrackCount] = {};
 
   // Play control and the timer service.
   std::atomic<uint16_t> timerId{0};
@@ -268,6 +298,11 @@ struct EngineState {
 
 extern EngineState g_engine;
 
+// The tracks of the loaded song (18 or 36 of the records).
+inline std::span<TrackState> SongTracks() {
+  return {g_engine.tracks, g_engine.trackCount};
+}
+
 // Puts the whole record back to its state after the library was loaded (for tests: frees
 // nothing, so the caller must have closed the engine first).
 void ResetEngineState();
@@ -278,6 +313,10 @@ inline uint16_t ReadU16(const uint8_t* p) {
 inline void WriteU16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v & 0xFF);
   p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline uint32_t ReadU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) | static_cast<uint32_t>(p[3])
+                                                                        << 24;
 }
 
 }  // namespace taktor::engine

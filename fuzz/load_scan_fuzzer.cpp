@@ -1,4 +1,5 @@
-// Load, preparation and scan of arbitrary song files through TaktorLoad. Beyond running clean
+// Load, preparation and scan of arbitrary song files (RCP of 18 or 36 tracks, RCP3.0) through
+// TaktorLoad. Beyond running clean
 // under the sanitizers, every run checks the loader against the file format: the result code a
 // file must get, and on success a song that holds the file's header and tracks byte for byte.
 #include <cstddef>
@@ -18,59 +19,102 @@ namespace {
 
 using engine::g_engine;
 using engine::kHeaderSize;
-using engine::kTrackCount;
+using engine::kMaxTrackCount;
 
 struct TrackSpan {
   size_t offset;
-  uint16_t size;
+  uint32_t size;  // 0: an empty track after an editor's trailer
 };
 
+// Where a file's form keeps what the oracle needs.
+struct Form {
+  bool wide = false;  // RCP3.0
+  int tracks = 18;
+  size_t header = kHeaderSize;
+  size_t trackHeader = engine::kTrackHeaderSize;
+  size_t eventSize = 4;
+};
+
+bool IsTrailer(const uint8_t* data, size_t size, size_t at) {
+  return size - at >= 4 && std::memcmp(data + at, "RCFW", 4) == 0;
+}
+
 // What the loader must answer for a file, and where its tracks lie when it loads.
-int16_t ExpectedResult(const uint8_t* data, size_t size, TrackSpan (&tracks)[kTrackCount]) {
-  if (size < kHeaderSize || !engine::IsRcpSignature(data)) {
+int16_t ExpectedResult(const uint8_t* data, size_t size, Form& form,
+                       TrackSpan (&tracks)[kMaxTrackCount]) {
+  if (size < kHeaderSize) {
     return ERR_NOT_RCP;
   }
-  size_t at = kHeaderSize;
-  for (TrackSpan& track : tracks) {
-    if (size - at < 2) {
+  if (engine::IsRcpSignature(data)) {
+    form.tracks = data[engine::kTrackCountOffset] == 36 ? 36 : 18;
+  } else if (engine::IsRcp3Signature(data)) {
+    if (size < engine::kRcp3HeaderSize) {
+      return ERR_NOT_RCP;
+    }
+    const uint16_t count = engine::ReadU16(data + 520);
+    if (count != 18 && count != 36) {
+      return ERR_NOT_RCP;
+    }
+    form = {true, count, engine::kRcp3HeaderSize, engine::kRcp3TrackHeaderSize, 6};
+  } else {
+    return ERR_NOT_RCP;
+  }
+  // The classic 18-track RCP file takes no trailer; the larger forms end their tracks there.
+  const bool trailerAllowed = form.wide || form.tracks == 36;
+  const size_t fieldSize = form.wide ? 4 : 2;
+  size_t at = form.header;
+  for (int t = 0; t < form.tracks; ++t) {
+    if (size - at < fieldSize) {
       return ERR_FILE_READ;
     }
-    const uint16_t trackSize = engine::ReadU16(data + at);
-    if (trackSize < engine::kMinTrackSize || trackSize > engine::kMaxTrackSize ||
-        trackSize % 4 != 0) {
+    const uint32_t trackSize = form.wide ? engine::ReadU32(data + at) : engine::ReadU16(data + at);
+    const uint32_t minSize = form.wide ? engine::kRcp3MinTrackSize : engine::kMinTrackSize;
+    const uint32_t maxSize = form.wide ? engine::kRcp3MaxTrackSize : engine::kMaxTrackSize;
+    if (trackSize < minSize || trackSize > maxSize ||
+        (trackSize - form.trackHeader) % form.eventSize != 0) {
+      if (trailerAllowed && IsTrailer(data, size, at)) {
+        return 0;  // the rest are empty
+      }
       return ERR_BAD_TRACK;
     }
     if (size - at < trackSize) {
       return ERR_FILE_READ;
     }
-    const uint8_t last = data[at + trackSize - 4];
+    const uint8_t last = data[at + trackSize - form.eventSize];
     if (last != 0xFE && last != 0xFF) {
       return ERR_BAD_TRACK;
     }
-    track = {at, trackSize};
+    tracks[t] = {at, trackSize};
     at += trackSize;
   }
   return 0;
 }
 
-void CheckLoadedSong(const uint8_t* data, const TrackSpan (&tracks)[kTrackCount]) {
+void CheckLoadedSong(const uint8_t* data, const Form& form,
+                     const TrackSpan (&tracks)[kMaxTrackCount]) {
   const engine::SongBlock* song = g_engine.songBlock;
   FUZZ_CHECK(song != nullptr, "a successful load leaves a song");
-  FUZZ_CHECK(std::memcmp(song->header, data, kHeaderSize) == 0, "the header byte for byte");
-  for (int t = 0; t < kTrackCount; ++t) {
+  FUZZ_CHECK(song->trackCount == form.tracks, "the song's track count");
+  FUZZ_CHECK(std::memcmp(song->header, data, form.header) == 0, "the header byte for byte");
+  // The link field of a same-measure event, which preparation fills in.
+  const size_t linkAt = form.wide ? 4 : 2;
+  for (int t = 0; t < form.tracks; ++t) {
     const engine::TrackSlot& slot = song->trackSlots[t];
     const TrackSpan& span = tracks[t];
     FUZZ_CHECK(slot.memory != nullptr && slot.pointer == slot.memory,
                "track " + std::to_string(t) + " is loaded and addressable");
+    if (span.size == 0) {
+      continue;  // an empty track after a trailer
+    }
     // As in the file, but for the end of track written as FF (kept as FE) and the link
-    // fields (bytes 2-3) of same-measure events, which preparation fills in.
+    // fields of same-measure events.
     std::vector<uint8_t> expected(data + span.offset, data + span.offset + span.size);
-    expected[span.size - 4u] = 0xFE;
-    for (size_t at = engine::kTrackHeaderSize; at + 4 <= span.size && expected[at] != 0xFE;
-         at += 4) {
+    expected[span.size - form.eventSize] = 0xFE;
+    for (size_t at = form.trackHeader; at + form.eventSize <= span.size && expected[at] != 0xFE;
+         at += form.eventSize) {
       if (expected[at] == 0xFC) {
-        expected[at + 2] = slot.memory[at + 2];
-        expected[at + 3] = slot.memory[at + 3];
+        expected[at + linkAt] = slot.memory[at + linkAt];
+        expected[at + linkAt + 1] = slot.memory[at + linkAt + 1];
       }
     }
     FUZZ_CHECK(std::memcmp(slot.memory, expected.data(), span.size) == 0,
@@ -78,9 +122,10 @@ void CheckLoadedSong(const uint8_t* data, const TrackSpan (&tracks)[kTrackCount]
   }
 
   uint16_t tempo = 0;
-  FUZZ_CHECK(
-      TaktorGetWord(kClient, PROP_SONG_TEMPO, &tempo) == 0 && tempo == data[engine::kTempoOffset],
-      "the song tempo is the header's");
+  const uint16_t headerTempo =
+      form.wide ? engine::ReadU16(data + 524) : uint16_t{data[engine::kTempoOffset]};
+  FUZZ_CHECK(TaktorGetWord(kClient, PROP_SONG_TEMPO, &tempo) == 0 && tempo == headerTempo,
+             "the song tempo is the header's");
   const char* title = nullptr;
   FUZZ_CHECK(TaktorGetLong(kClient, PROP_TITLE, &title) == 0 &&
                  title == reinterpret_cast<const char*>(song->header + engine::kTitleOffset),
@@ -101,13 +146,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace taktor::fuzz;
   OpenEngineOnce();
   const std::string path = WriteScratchFile("song.rcp", data, size);
-  TrackSpan tracks[taktor::engine::kTrackCount] = {};
-  const int16_t expected = ExpectedResult(data, size, tracks);
+  TrackSpan tracks[taktor::engine::kMaxTrackCount] = {};
+  Form form;
+  const int16_t expected = ExpectedResult(data, size, form, tracks);
   const int16_t result = TaktorLoad(kClient, path.c_str());
   FUZZ_CHECK(result == expected, "load result " + std::to_string(result) + ", the file calls for " +
                                      std::to_string(expected));
   if (result == 0) {
-    CheckLoadedSong(data, tracks);
+    CheckLoadedSong(data, form, tracks);
   } else {
     FUZZ_CHECK(taktor::engine::g_engine.songBlock == nullptr, "a failed load leaves no song");
   }

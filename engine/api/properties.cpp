@@ -3,11 +3,13 @@
 // read: a loaded song is addressable from its load on, so they have nothing to make ready.
 #include "engine/api/properties.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "engine/api/export_guard.h"
 #include "engine/engine_state.h"
+#include "engine/song/song_header.h"
 #include "engine/song/song_loader.h"
 #include "platform/memory_check.h"
 #include "taktor/taktor_ex.h"
@@ -76,6 +78,28 @@ uint32_t ElapsedBeats() {
   return beats <= offset ? 0 : beats - offset;
 }
 
+// The values of the song's form and header.
+uint16_t SongFormValue(const SongBlock& song, uint16_t id) {
+  switch (id) {
+    case PROP_SONG_FORMAT:
+      return song.format == SONG_FORMAT_RCP3 ? TAKTOR_SONG_RCP3 : TAKTOR_SONG_RCP;
+    case PROP_TRACK_COUNT:
+      return song.trackCount;
+    case PROP_TIMEBASE:
+      return HeaderTimebase(song);
+    case PROP_TIME_SIGNATURE: {
+      const TimeSignature ts = SongTimeSignature(song);
+      return static_cast<uint16_t>(ts.beats << 8 | ts.beatUnit);
+    }
+    case PROP_KEY:
+      return HeaderKey(song);
+    case PROP_TITLE_SIZE:
+      return static_cast<uint16_t>(SongHeaderText(song).titleSize);
+    default:
+      return static_cast<uint16_t>(SongHeaderText(song).memoLineSize);
+  }
+}
+
 bool GetWordValue(uint16_t id, WordResult& r) {
   const EngineState& e = g_engine;
   const bool song = HasSong();
@@ -111,6 +135,15 @@ bool GetWordValue(uint16_t id, WordResult& r) {
       return true;
     case kPropLoopFadeSeconds:
       r = {e.loopLimit.fadeSeconds, 0};
+      return true;
+    case PROP_SONG_FORMAT:
+    case PROP_TRACK_COUNT:
+    case PROP_TIMEBASE:
+    case PROP_TIME_SIGNATURE:
+    case PROP_KEY:
+    case PROP_TITLE_SIZE:
+    case PROP_MEMO_LINE_SIZE:
+      r = song ? WordResult{SongFormValue(*e.songBlock, id), 0} : WordResult{0, ERR_NO_SONG};
       return true;
     default:
       return false;
@@ -167,8 +200,9 @@ bool GetLongValue(uint16_t id, LongResult& r) {
       return true;
     case kPropSongLengthMs: {
       const uint64_t us = e.songLengthNowUs.load(std::memory_order_acquire);
-      r = song ? LongResult{static_cast<uint32_t>((us + 500) / 1000), 0}
-               : LongResult{0, ERR_NO_SONG};
+      // Milliseconds keep their 32 bits; a longer song reads as the longest they hold.
+      const uint64_t ms = std::min<uint64_t>((us + 500) / 1000, UINT32_MAX);
+      r = song ? LongResult{static_cast<uint32_t>(ms), 0} : LongResult{0, ERR_NO_SONG};
       return true;
     }
     case kPropOptionMask:
@@ -197,8 +231,8 @@ bool GetTextPointer(uint16_t id, const char*& text, int16_t& code) {
     code = ERR_NO_SONG;
     return true;
   }
-  const size_t offset = id == kPropTitle ? kTitleOffset : kMemoOffset;
-  text = reinterpret_cast<const char*>(g_engine.songBlock->header + offset);
+  const HeaderText fields = SongHeaderText(*g_engine.songBlock);
+  text = reinterpret_cast<const char*>(id == kPropTitle ? fields.title : fields.memo);
   code = 0;
   return true;
 }

@@ -5,6 +5,7 @@
 #include "engine/api/properties.h"
 #include "engine/engine_state.h"
 #include "engine/smpu/smpu_path.h"
+#include "engine/song/song_header.h"
 #include "taktor/taktor_ex.h"
 
 namespace taktor::engine {
@@ -19,17 +20,15 @@ int16_t SetSongTempo(uint16_t bpm) {
     return ERR_OUT_OF_RANGE;
   }
   e.songTempo.store(bpm, std::memory_order_release);
-  e.songBlock->header[kTempoOffset] = static_cast<uint8_t>(bpm & 0xFF);
+  StoreHeaderTempo(*e.songBlock, bpm);
   // On the MME path the timer service sees the new song tempo and recomputes the tick length
   // from it at its next tick, as a tempo change completed at once; nothing is sent for it.
   if (e.smpuActive != 0) {
     SmpuTempoChanged(bpm);
   }
-  double rescaled = static_cast<double>(e.songLengthUs) / bpm * loaded;
-  if (rescaled > 4294967295.0) {
-    rescaled = 4294967295.0;  // a slower tempo cannot make the length wrap around
-  }
-  e.songLengthNowUs.store(static_cast<uint32_t>(rescaled), std::memory_order_relaxed);
+  // 64 bits hold any length a tempo of at least 1 can give.
+  const uint64_t rescaled = e.songLengthUs / bpm * loaded + e.songLengthUs % bpm * loaded / bpm;
+  e.songLengthNowUs.store(rescaled, std::memory_order_relaxed);
   return 0;
 }
 

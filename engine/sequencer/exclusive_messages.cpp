@@ -6,6 +6,8 @@
 
 #include "engine/sequencer/interpreter_detail.h"
 #include "engine/sequencer/output_ring.h"
+#include "engine/song/song_header.h"
+#include "engine/song/track_events.h"
 
 namespace taktor::engine::interpreter_detail {
 namespace {
@@ -65,17 +67,18 @@ uint8_t TrackChannel(const TrackState& track) {
 }  // namespace
 
 uint16_t BuildUserExclusive(const TrackState& track, const uint8_t* event, uint8_t* message) {
-  const int entry = event[0] & 7;
+  const TrackEvent e = ReadEvent(event);
+  const int entry = e.command & 7;
   const SongBlock& song = *g_engine.songBlock;
   const uint16_t length =
       std::min<uint16_t>(song.userExclusiveLength[entry], kUserExclusiveDataSize);
   if (length == 0) {
     return 0;
   }
-  const uint8_t* source = song.header + kUserExclusiveDataOffset + 48 * entry;
+  const uint8_t* source = UserExclusiveData(song, entry);
   uint16_t n = 0;
   message[n++] = kExclusiveStart;
-  PlaceholderTranslator translator(event[2], event[3], TrackChannel(track));
+  PlaceholderTranslator translator(e.p1, e.p2, TrackChannel(track));
   for (size_t i = 0; i < kUserExclusiveDataSize && n < length + 1; ++i) {
     if (translator.Translate(source[i], message[n])) {
       ++n;
@@ -92,12 +95,15 @@ uint16_t BuildTrackExclusive(const TrackState& track, const uint8_t* event, uint
   uint16_t n = 0;
   size_t length = 1;
   message[n++] = kExclusiveStart;
-  PlaceholderTranslator translator(event[2], event[3], TrackChannel(track));
+  const TrackEvent e = ReadEvent(event);
+  PlaceholderTranslator translator(e.p1, e.p2, TrackChannel(track));
   const uint8_t* at = track.currentEvent;
   bool ended = false;
   while (!ended && at[0] == kContinuation) {
-    for (int i = 2; i < 4; ++i) {
-      const uint8_t source = at[i];
+    uint8_t data[kMaxContinuationBytes];
+    const int count = ContinuationData(at, data);
+    for (int i = 0; i < count; ++i) {
+      const uint8_t source = data[i];
       if (source == kExclusiveEnd) {
         ended = true;
         break;
@@ -111,7 +117,7 @@ uint16_t BuildTrackExclusive(const TrackState& track, const uint8_t* event, uint
       }
       ++length;
     }
-    at += 4;
+    at = NextEvent(at);
   }
   ++length;  // the closing F7
   *next = at;

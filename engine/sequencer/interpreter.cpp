@@ -17,12 +17,12 @@ namespace {
 using interpreter_detail::Instant;
 
 // Steps until the next track event is due, or kNoMoreEvents when no track takes part any more.
-int NextEventDistance() {
+int32_t NextEventDistance() {
   if (g_engine.liveTrackMask.load(std::memory_order_relaxed) == 0) {
     return kNoMoreEvents;
   }
-  int smallest = -1;
-  for (const TrackState& track : g_engine.tracks) {
+  int32_t smallest = -1;
+  for (const TrackState& track : SongTracks()) {
     if (track.active && (smallest < 0 || track.stepCountdown < smallest)) {
       smallest = track.stepCountdown;
     }
@@ -34,11 +34,11 @@ int NextEventDistance() {
   return smallest;
 }
 
-void CountDownTracks(int steps) {
+void CountDownTracks(int32_t steps) {
   g_engine.loopLimit.step += static_cast<uint32_t>(steps);
-  for (TrackState& track : g_engine.tracks) {
+  for (TrackState& track : SongTracks()) {
     if (track.active) {
-      track.stepCountdown = static_cast<int16_t>(track.stepCountdown - steps);
+      track.stepCountdown -= steps;
     }
   }
 }
@@ -65,10 +65,10 @@ int16_t FillStep() {
     return 0;
   }
 
-  int n = LoopFadeDistance(NextEventDistance());
-  int total = 0;
+  int32_t n = LoopFadeDistance(NextEventDistance());
+  int32_t total = 0;
   while (n > 0 || interpreter_detail::NoteOffSweepPending()) {
-    const int16_t advanced = AdvanceTime(static_cast<int16_t>(n));
+    const int32_t advanced = AdvanceTime(n);
     if (advanced < 0) {
       CountDownTracks(total);
       return 0;
@@ -86,7 +86,7 @@ int16_t FillStep() {
 
   OpenClosedBlocks();
   Instant instant;
-  for (TrackState& track : g_engine.tracks) {
+  for (TrackState& track : SongTracks()) {
     instant.maxMeasure = std::max(instant.maxMeasure, track.measureCounter);
     if (g_engine.liveTrackMask.load(std::memory_order_relaxed) != 0 && track.active &&
         track.stepCountdown == 0) {

@@ -8,13 +8,14 @@
 
 namespace taktor::engine {
 
-constexpr int16_t kNoMoreEvents = 0x7FFE;
+// Beyond any step (16 bits in RCP3.0 files): no track event follows.
+constexpr int32_t kNoMoreEvents = 0x7FFFFFFE;
 
 // 1 when one instant was written completely; 0 when the song is fully written or a ring or
 // block lacked room (the next call resumes where this one stopped).
 int16_t FillStep();
 // Moves the song forward by at most n steps; -1 when the rings lack room, kNoMoreEvents when n
 // was kNoMoreEvents and no note-off is pending.
-int16_t AdvanceTime(int16_t n);
+int32_t AdvanceTime(int32_t n);
 
 }  // namespace taktor::engine

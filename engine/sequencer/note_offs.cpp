@@ -16,13 +16,14 @@
 namespace taktor::engine {
 namespace {
 
-constexpr int kNoNoteOff = 0x7FFF;
+// Beyond any gate (16 bits in RCP3.0 files).
+constexpr int32_t kNoNoteOff = 0x7FFFFFFF;
 
 // Visits the used entries of every track. pendingNoteOffs counts them, so the walk through a
 // track's table stops at its last used entry.
 template <typename Visit>
 void ForEachQueuedNoteOff(Visit visit) {
-  for (TrackState& track : g_engine.tracks) {
+  for (TrackState& track : SongTracks()) {
     int left = track.pendingNoteOffs;
     for (int slot = 0; left > 0 && slot < kNoteOffSlots; ++slot) {
       PendingNoteOff& entry = track.noteOffTable[slot];
@@ -34,25 +35,25 @@ void ForEachQueuedNoteOff(Visit visit) {
   }
 }
 
-int SmallestGate() {
-  int smallest = kNoNoteOff;
+int32_t SmallestGate() {
+  int32_t smallest = kNoNoteOff;
   ForEachQueuedNoteOff([&](TrackState&, PendingNoteOff& entry) {
-    smallest = std::min<int>(smallest, entry.gateLeft);
+    smallest = std::min<int32_t>(smallest, entry.gateLeft);
   });
   return smallest;
 }
 
 // Subtracts `steps` from every queued note-off; those that fall due stop at 0.
-void CountDownGates(int steps) {
+void CountDownGates(int32_t steps) {
   ForEachQueuedNoteOff([&](TrackState&, PendingNoteOff& entry) {
-    entry.gateLeft = static_cast<uint8_t>(std::max(0, entry.gateLeft - steps));
+    entry.gateLeft = static_cast<uint16_t>(std::max<int32_t>(0, entry.gateLeft - steps));
   });
 }
 
 // Sends the due note-offs in track and slot order until one does not fit into its block.
 void SendDueNoteOffs() {
   const uint8_t kind = g_engine.noteOffStatus;
-  for (TrackState& track : g_engine.tracks) {
+  for (TrackState& track : SongTracks()) {
     int left = track.pendingNoteOffs;
     for (int slot = 0; left > 0 && slot < kNoteOffSlots; ++slot) {
       PendingNoteOff& entry = track.noteOffTable[slot];
@@ -77,7 +78,7 @@ void SendDueNoteOffs() {
   }
 }
 
-void PutStepDelay(int steps) {
+void PutStepDelay(int32_t steps) {
   RingPut3Word(0, REC_STEP_DELAY, static_cast<uint16_t>(steps));
   RingPut3Word(1, REC_STEP_DELAY, static_cast<uint16_t>(steps));
 }
@@ -95,7 +96,7 @@ bool NoteOffSweepPending() {
 
 }  // namespace interpreter_detail
 
-int16_t AdvanceTime(int16_t n) {
+int32_t AdvanceTime(int32_t n) {
   // Whatever the blocks hold belongs before the delay.
   const bool flushedB = BlockFlush(1);
   const bool flushedA = BlockFlush(0);
@@ -105,7 +106,7 @@ int16_t AdvanceTime(int16_t n) {
   if (!RingEnsureBoth(3)) {
     return -1;
   }
-  const int gate = SmallestGate();
+  const int32_t gate = SmallestGate();
   if (gate == 0) {
     // An interrupted sweep: its rest goes out before time moves on.
     BlocksBegin();
@@ -127,7 +128,7 @@ int16_t AdvanceTime(int16_t n) {
   BlocksBegin();
   CountDownGates(gate);
   SendDueNoteOffs();
-  return static_cast<int16_t>(gate);
+  return gate;
 }
 
 }  // namespace taktor::engine

@@ -4,6 +4,7 @@
 #include "engine/sequencer/interpreter_detail.h"
 #include "engine/sequencer/loop_fade.h"
 #include "engine/sequencer/output_ring.h"
+#include "engine/song/track_events.h"
 #include "engine/song/track_flow.h"
 
 namespace taktor::engine::interpreter_detail {
@@ -55,13 +56,13 @@ Outcome ChannelMessage(TrackState& track, uint8_t kind, uint8_t d1, uint8_t d2) 
 // A note: a key that still sounds in this track on the same port and channel only gets the
 // new gate; otherwise a note-on goes out and its note-off is queued. Notes pushed outside
 // 0..127 by the key shift, and notes beyond the 34 the track can hold, are dropped.
-Outcome PlayNote(TrackState& track, const uint8_t* event) {
-  const uint8_t gate = event[2];
-  const uint8_t velocity = event[3];
+Outcome PlayNote(TrackState& track, const TrackEvent& event) {
+  const uint16_t gate = event.gate;
+  const uint8_t velocity = event.p2;
   if (!Sounds(track) || gate == 0 || velocity == 0) {
     return Outcome::kDone;
   }
-  const int key = event[0] + track.keyShift;
+  const int key = event.command + track.keyShift;
   if (key < 0 || key > 127) {
     return Outcome::kDone;
   }
@@ -140,14 +141,15 @@ void SameMeasure(TrackState& track, const uint8_t* event, Instant& instant) {
   track.currentEvent = FollowSameMeasure(event, track, track.currentEvent);
 }
 
-// Executes the event (currentEvent already points past it). `step` comes in as the event's
-// step byte and is set to 0 for the events whose step byte is not a time.
-Outcome Execute(TrackState& track, const uint8_t* event, uint8_t& step, Instant& instant) {
-  const uint8_t command = event[0];
-  const uint8_t p1 = event[2];
-  const uint8_t p2 = event[3];
+// Executes the event (currentEvent already points past it; `event` points at it). `step` comes
+// in as the event's step and is set to 0 for the events whose step is not a time.
+Outcome Execute(TrackState& track, const uint8_t* event, uint16_t& step, Instant& instant) {
+  const TrackEvent e = ReadEvent(event);
+  const uint8_t command = e.command;
+  const uint8_t p1 = e.p1;
+  const uint8_t p2 = e.p2;
   if (command < 0x80) {
-    return PlayNote(track, event);
+    return PlayNote(track, e);
   }
   if (command >= 0x90 && command <= 0x97) {
     return Sounds(track) ? SendUserExclusive(track, event) : Outcome::kDone;
@@ -174,7 +176,7 @@ Outcome Execute(TrackState& track, const uint8_t* event, uint8_t& step, Instant&
       return Outcome::kDone;
     case 0xE7:
       // Room for it was made before the event was read.
-      RingPut3(track.port, REC_TEMPO, p1, p2);
+      RingPut3(track.port, REC_TEMPO, TempoRatioOf(e), p2);
       return Outcome::kDone;
     case 0xEA:
       return Sounds(track) ? ChannelMessage(track, 0xD0, p1) : Outcome::kDone;
@@ -193,7 +195,7 @@ Outcome Execute(TrackState& track, const uint8_t* event, uint8_t& step, Instant&
       return Outcome::kDone;
     case 0xF8:
       step = 0;
-      track.currentEvent = EndLoop(track, track.currentEvent, event[1]);
+      track.currentEvent = EndLoop(track, track.currentEvent, e.step);
       return Outcome::kDone;
     case 0xF9:
       step = 0;
@@ -234,8 +236,8 @@ void RunTrackTurn(TrackState& track, Instant& instant) {
       instant.ok = false;
       return;
     }
-    track.currentEvent = event + 4;
-    uint8_t step = event[1];
+    track.currentEvent = NextEvent(event);
+    uint16_t step = ReadEvent(event).step;
     if (Execute(track, event, step, instant) == Outcome::kWait) {
       instant.ok = false;
       track.currentEvent = event;

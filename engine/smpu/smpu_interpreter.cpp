@@ -10,8 +10,9 @@
 namespace taktor::engine {
 namespace {
 
-constexpr int16_t kNoMoreEvents = 0x7FFE;
-constexpr int kNoNoteOff = 0x7FFF;
+// Beyond any step and gate (16 bits in RCP3.0 files).
+constexpr int32_t kNoMoreEvents = 0x7FFFFFFE;
+constexpr int32_t kNoNoteOff = 0x7FFFFFFF;
 // One advance covers at most this many steps, so that its words always fit an empty ring.
 constexpr int kMaxStepsPerAdvance = 1024;
 // Room an instant must find before it starts (the Part's n + 64 words for a short wait).
@@ -35,7 +36,7 @@ int NextEventDistance() {
     return kNoMoreEvents;
   }
   int smallest = -1;
-  for (const TrackState& track : g_engine.tracks) {
+  for (const TrackState& track : SongTracks()) {
     if (track.active && (smallest < 0 || track.stepCountdown < smallest)) {
       smallest = track.stepCountdown;
     }
@@ -48,16 +49,16 @@ int NextEventDistance() {
 }
 
 void CountDownTracks(int steps) {
-  for (TrackState& track : g_engine.tracks) {
+  for (TrackState& track : SongTracks()) {
     if (track.active) {
-      track.stepCountdown = static_cast<int16_t>(track.stepCountdown - steps);
+      track.stepCountdown -= steps;
     }
   }
 }
 
 template <typename Visit>
 void ForEachQueuedNoteOff(Visit visit) {
-  for (TrackState& track : g_engine.tracks) {
+  for (TrackState& track : SongTracks()) {
     for (PendingNoteOff& entry : track.noteOffTable) {
       if (entry.inUse) {
         visit(track, entry);
@@ -107,7 +108,7 @@ int16_t FillInstant() {
     }
     int total = 0;
     while (n > 0) {
-      const int16_t advanced = SmpuAdvanceTime(static_cast<int16_t>(n));
+      const int32_t advanced = SmpuAdvanceTime(n);
       if (advanced < 0) {
         CountDownTracks(total);
         return 0;
@@ -124,7 +125,7 @@ int16_t FillInstant() {
     CountDownTracks(total);
     g_smpu.resumeTrack = 0;
   }
-  for (int t = g_smpu.resumeTrack; t < kTrackCount; ++t) {
+  for (int t = g_smpu.resumeTrack; t < g_engine.trackCount; ++t) {
     TrackState& track = g_engine.tracks[t];
     g_smpu.maxMeasure = std::max(g_smpu.maxMeasure, track.measureCounter);
     if (g_engine.liveTrackMask.load(std::memory_order_relaxed) != 0 && track.active &&
@@ -165,8 +166,8 @@ int16_t SmpuFillStep() {
   return result;
 }
 
-int16_t SmpuAdvanceTime(int16_t n) {
-  int g = kNoNoteOff;
+int32_t SmpuAdvanceTime(int32_t n) {
+  int32_t g = kNoNoteOff;
   int k = 0;
   ForEachQueuedNoteOff([&](TrackState&, PendingNoteOff& entry) {
     if (entry.gateLeft < g) {
@@ -188,7 +189,7 @@ int16_t SmpuAdvanceTime(int16_t n) {
     ForEachQueuedNoteOff([&](TrackState&, PendingNoteOff& entry) {
       entry.gateLeft = static_cast<decltype(entry.gateLeft)>(entry.gateLeft - steps);
     });
-    return static_cast<int16_t>(steps);
+    return steps;
   }
   if (SmpuFreeWords() < WaitWords(g) + 2 * k) {
     return -1;
@@ -204,7 +205,7 @@ int16_t SmpuAdvanceTime(int16_t n) {
       entry.gateLeft = static_cast<decltype(entry.gateLeft)>(entry.gateLeft - g);
     }
   });
-  return static_cast<int16_t>(g);
+  return g;
 }
 
 void SmpuDelay(uint32_t clocks) {

@@ -49,7 +49,7 @@ void SmpuPutWord(uint16_t word);
 // The interpreter of this path. SmpuFillStep: 1 when one instant was written completely, 0
 // when the song is written out or the ring lacked room (or another thread is inside).
 int16_t SmpuFillStep();
-int16_t SmpuAdvanceTime(int16_t n);
+int32_t SmpuAdvanceTime(int32_t n);
 // Writes the wait for `clocks`, moving a gradual tempo change one step per song step.
 void SmpuDelay(uint32_t clocks);
 // The tempo word's value for the ratio `ratio` (64ths of the song's prepared tempo).

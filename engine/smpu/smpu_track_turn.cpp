@@ -6,6 +6,7 @@
 
 #include "engine/sequencer/interpreter_detail.h"
 #include "engine/smpu/smpu_path.h"
+#include "engine/song/track_events.h"
 #include "engine/song/track_flow.h"
 
 namespace taktor::engine::smpu_detail {
@@ -57,13 +58,13 @@ uint16_t ExclusiveRoom(uint16_t n) {
   return static_cast<uint16_t>((n + 1) / 2 + 2);
 }
 
-bool PlayNote(TrackState& track, const uint8_t* event) {
-  const uint8_t gate = event[2];
-  const uint8_t velocity = event[3];
+bool PlayNote(TrackState& track, const TrackEvent& event) {
+  const uint16_t gate = event.gate;
+  const uint8_t velocity = event.p2;
   if (!Sounds(track) || gate == 0 || velocity == 0) {
     return true;
   }
-  const int key = event[0] + track.keyShift;
+  const int key = event.command + track.keyShift;
   if (key < 0 || key > 127) {
     return true;
   }
@@ -181,12 +182,13 @@ void SameMeasure(TrackState& track, const uint8_t* event) {
 }
 
 // Executes the event (currentEvent already past it); false when it must wait for room.
-bool Execute(TrackState& track, const uint8_t* event, uint8_t& step) {
-  const uint8_t command = event[0];
-  const uint8_t p1 = event[2];
-  const uint8_t p2 = event[3];
+bool Execute(TrackState& track, const uint8_t* event, uint16_t& step) {
+  const TrackEvent e = ReadEvent(event);
+  const uint8_t command = e.command;
+  const uint8_t p1 = e.p1;
+  const uint8_t p2 = e.p2;
   if (command < 0x80) {
-    return PlayNote(track, event);
+    return PlayNote(track, e);
   }
   if (command >= 0x90 && command <= 0x97) {
     if (!Sounds(track)) {
@@ -217,7 +219,7 @@ bool Execute(TrackState& track, const uint8_t* event, uint8_t& step) {
       }
       return true;
     case 0xE7:
-      TempoChange(p1, p2);
+      TempoChange(TempoRatioOf(e), p2);
       return true;
     case 0xEA:
       if (sounds) PutPair(0xD0, track, p1, 0);
@@ -241,7 +243,7 @@ bool Execute(TrackState& track, const uint8_t* event, uint8_t& step) {
       return true;
     case 0xF8:
       step = 0;
-      track.currentEvent = EndLoop(track, track.currentEvent, event[1]);
+      track.currentEvent = EndLoop(track, track.currentEvent, e.step);
       return true;
     case 0xF9:
       step = 0;
@@ -278,8 +280,8 @@ bool RunSmpuTrackTurn(TrackState& track) {
     if (SmpuFreeWords() < kEventRoom) {
       return false;
     }
-    track.currentEvent = event + 4;
-    uint8_t step = event[1];
+    track.currentEvent = NextEvent(event);
+    uint16_t step = ReadEvent(event).step;
     if (!Execute(track, event, step)) {
       track.currentEvent = event;
       return false;

@@ -1,4 +1,4 @@
-// The check that a file starts with the 32-byte signature of the RCP song format.
+// The checks that a file starts with the 32-byte signature of the RCP or the RCP3.0 song format.
 #include <cstddef>
 
 #include "engine/song/song_loader.h"
@@ -19,15 +19,32 @@ constexpr uint8_t kInvertedSignature[32] = {
     Inverted('U'),  Inverted('S'), Inverted('I'), Inverted('C'), Inverted('\r'), Inverted('\n'),
     Inverted('\0'), Inverted('\0')};
 
-}  // namespace
+// "COME ON MUSIC RECOMPOSER RCP3.0" NUL, stored the same way.
+constexpr uint8_t kInvertedRcp3Signature[32] = {
+    Inverted('C'), Inverted('O'), Inverted('M'), Inverted('E'), Inverted(' '), Inverted('O'),
+    Inverted('N'), Inverted(' '), Inverted('M'), Inverted('U'), Inverted('S'), Inverted('I'),
+    Inverted('C'), Inverted(' '), Inverted('R'), Inverted('E'), Inverted('C'), Inverted('O'),
+    Inverted('M'), Inverted('P'), Inverted('O'), Inverted('S'), Inverted('E'), Inverted('R'),
+    Inverted(' '), Inverted('R'), Inverted('C'), Inverted('P'), Inverted('3'), Inverted('.'),
+    Inverted('0'), Inverted('\0')};
 
-bool IsRcpSignature(const uint8_t* header) {
-  for (size_t i = 0; i < sizeof kInvertedSignature; ++i) {
-    if ((header[i] ^ kInvertedSignature[i]) != 0xFF) {
+bool MatchesInverted(const uint8_t* header, const uint8_t (&inverted)[32]) {
+  for (size_t i = 0; i < sizeof inverted; ++i) {
+    if ((header[i] ^ inverted[i]) != 0xFF) {
       return false;
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool IsRcpSignature(const uint8_t* header) {
+  return MatchesInverted(header, kInvertedSignature);
+}
+
+bool IsRcp3Signature(const uint8_t* header) {
+  return MatchesInverted(header, kInvertedRcp3Signature);
 }
 
 }  // namespace taktor::engine

@@ -1,21 +1,29 @@
-// Reading a song file into the SongBlock: the header, then the 18 track blocks one by one.
+// Reading a song file into the SongBlock: the header, then the track blocks one by one (18 or
+// 36, in RCP or RCP3.0 form).
 //
 // Memory blocks are plain zero-filled allocations. A block is "addressable" while its slot's
 // pointer is set; there is no movable memory here, so locking is setting the pointer to the
 // block's memory and unlocking is clearing it, and neither can fail.
 #include "engine/song/song_loader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <new>
 
 #include "engine/low_memory_guard.h"
+#include "engine/song/song_header.h"
 #include "engine/song/song_prepare.h"
 
 namespace taktor::engine {
 namespace {
 
 enum class ReadResult { kComplete, kShort, kError };
+
+// ReadTrack's answer when an editor's trailer stands where a track would begin.
+constexpr int16_t kTrailerReached = -1;
 
 ReadResult ReadBytes(std::FILE* file, uint8_t* into, size_t n) {
   size_t got = std::fread(into, 1, n, file);
@@ -30,6 +38,7 @@ void FreeTrackSlot(TrackSlot& slot) {
   slot.pointer = nullptr;
   delete[] slot.memory;
   slot.memory = nullptr;
+  slot.size = 0;
 }
 
 // Clean-up of a failed read: no track block and no SongBlock remain.
@@ -43,20 +52,104 @@ void DiscardSong() {
   g_engine.songBlock = nullptr;
 }
 
+// Stored forms of songs, told apart by their signatures.
+constexpr size_t kSignatureSize = 32;
+
+// Reads the rest of an RCP3.0 header after the first kHeaderSize bytes.
+int16_t ReadRcp3Header(std::FILE* file, uint8_t* header) {
+  ReadResult result = ReadBytes(file, header + kHeaderSize, kRcp3HeaderSize - kHeaderSize);
+  if (result == ReadResult::kError) {
+    return ERR_FILE_READ;
+  }
+  return result == ReadResult::kShort ? ERR_NOT_RCP : 0;
+}
+
+// The song's form and track count from its header; false when it is no song the engine plays.
+bool TakeSongForm(SongBlock& song, SongFormat format) {
+  uint8_t count = kTrackCount;
+  if (format == SONG_FORMAT_RCP3) {
+    const uint16_t stored = ReadU16(song.header + 520);
+    if (stored != 18 && stored != 36) {
+      return false;
+    }
+    count = static_cast<uint8_t>(stored);
+  } else if (song.header[kTrackCountOffset] == kMaxTrackCount) {
+    count = kMaxTrackCount;  // 0 in the oldest files, else 18 or 36
+  }
+  song.format = format;
+  song.trackCount = count;
+  g_engine.songFormat = format;
+  g_engine.eventSize = format == SONG_FORMAT_RCP3 ? 6 : 4;
+  g_engine.trackCount = count;
+  return true;
+}
+
+// An empty track (only its end, on no channel) for the slots after a trailer.
+int16_t MakeEmptyTrack(TrackSlot& slot) {
+  const bool wide = g_engine.songFormat == SONG_FORMAT_RCP3;
+  const uint32_t size = wide ? kRcp3MinTrackSize : kMinTrackSize;
+  const size_t header = wide ? kRcp3TrackHeaderSize : kTrackHeaderSize;
+  FreeTrackSlot(slot);
+  slot.memory = new (std::nothrow) uint8_t[size]();
+  if (slot.memory == nullptr) {
+    return ERR_NO_MEMORY;
+  }
+  slot.size = size;
+  slot.memory[0] = static_cast<uint8_t>(size);  // the size field's other bytes are 0
+  slot.memory[header - 40] = 0xFF;              // channel: off
+  std::memset(slot.memory + header - 36, ' ', 36);
+  static const uint8_t kEnd[] = {0xFE, 0xFE, 0xFE, 0xFE};            // RCP
+  static const uint8_t kWideEnd[] = {0xFE, 0xFE, 0xFE, 0, 0xFE, 0};  // RCP3.0
+  std::memcpy(slot.memory + header, wide ? kWideEnd : kEnd, size - header);
+  return 0;
+}
+
 int16_t ReadTracks(std::FILE* file) {
-  uint8_t* header = g_engine.songBlock->header;
+  SongBlock& song = *g_engine.songBlock;
+  uint8_t* header = song.header;
   ReadResult result = ReadBytes(file, header, kHeaderSize);
   if (result == ReadResult::kError) {
     return ERR_FILE_READ;
   }
-  if (result == ReadResult::kShort || !IsRcpSignature(header)) {
+  if (result == ReadResult::kShort) {
     return ERR_NOT_RCP;
   }
-  for (TrackSlot& slot : g_engine.songBlock->trackSlots) {
-    int16_t code = ReadTrack(file, slot);
+  SongFormat format = SONG_FORMAT_RCP;
+  if (!IsRcpSignature(header)) {
+    if (!IsRcp3Signature(header)) {
+      return ERR_NOT_RCP;
+    }
+    const int16_t code = ReadRcp3Header(file, header);
     if (code != 0) {
       return code;
     }
+    format = SONG_FORMAT_RCP3;
+  }
+  if (!TakeSongForm(song, format)) {
+    return ERR_NOT_RCP;
+  }
+  // The classic 18-track RCP file is read as it always was; the larger forms may end their
+  // track list early with an editor's trailer, after which the tracks are empty.
+  const bool trailerAllowed = format == SONG_FORMAT_RCP3 || song.trackCount == kMaxTrackCount;
+  int t = 0;
+  for (; t < song.trackCount; ++t) {
+    int16_t code = ReadTrack(file, song.trackSlots[t]);
+    if (code == kTrailerReached && trailerAllowed) {
+      break;
+    }
+    if (code != 0) {
+      return code == kTrailerReached ? ERR_BAD_TRACK : code;
+    }
+  }
+  for (; t < song.trackCount; ++t) {
+    int16_t code = MakeEmptyTrack(song.trackSlots[t]);
+    if (code != 0) {
+      return code;
+    }
+  }
+  // Slots a previous song with more tracks used are freed.
+  for (int rest = song.trackCount; rest < kMaxTrackCount; ++rest) {
+    FreeTrackSlot(song.trackSlots[rest]);
   }
   return 0;
 }
@@ -64,16 +157,22 @@ int16_t ReadTracks(std::FILE* file) {
 }  // namespace
 
 int16_t LoadSong(const char* path) {
-  // A failed load leaves no song, also when the file cannot even be opened.
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) {
+  // A failed load leaves no song, also when the file cannot even be opened. Only a regular
+  // file is a song: a FIFO, a device or a directory is refused before anything is read, and
+  // the open itself never waits (a FIFO without a writer would block it).
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    if (fd >= 0) {
+      ::close(fd);
+    }
     ReleaseSong();
     return ERR_FILE_OPEN;
   }
-  // A directory opens here but is no file to read.
-  struct stat info {};
-  if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-    std::fclose(file);
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (file == nullptr) {
+    ::close(fd);
     ReleaseSong();
     return ERR_FILE_OPEN;
   }
@@ -106,7 +205,7 @@ int16_t ReadSongFile(std::FILE* file) {
     EndLowMemoryGuard();
     return code;
   }
-  uint16_t tempo = g_engine.songBlock->header[kTempoOffset];
+  uint16_t tempo = HeaderTempo(*g_engine.songBlock);
   g_engine.songTempo = tempo;
   g_engine.loadedTempo = tempo;
   EndLowMemoryGuard();
@@ -114,12 +213,26 @@ int16_t ReadSongFile(std::FILE* file) {
 }
 
 int16_t ReadTrack(std::FILE* file, TrackSlot& slot) {
-  uint8_t sizeWord[2];
-  if (ReadBytes(file, sizeWord, 2) != ReadResult::kComplete) {
+  const bool wide = g_engine.songFormat == SONG_FORMAT_RCP3;
+  const size_t fieldSize = wide ? 4 : 2;
+  const size_t eventSize = g_engine.eventSize;
+  const size_t headerSize = wide ? kRcp3TrackHeaderSize : kTrackHeaderSize;
+  uint8_t sizeField[4];
+  if (ReadBytes(file, sizeField, fieldSize) != ReadResult::kComplete) {
     return ERR_FILE_READ;
   }
-  uint16_t size = ReadU16(sizeWord);
-  if (size < kMinTrackSize || size > kMaxTrackSize || size % 4 != 0) {
+  const uint32_t size = wide ? ReadU32(sizeField) : ReadU16(sizeField);
+  const uint32_t minSize = wide ? kRcp3MinTrackSize : kMinTrackSize;
+  const uint32_t maxSize = wide ? kRcp3MaxTrackSize : kMaxTrackSize;
+  if (size < minSize || size > maxSize || (size - headerSize) % eventSize != 0) {
+    // An editor's trailer where the next track would begin.
+    uint8_t rest[2] = {};
+    if (std::memcmp(sizeField, "RC", 2) == 0 &&
+        (wide ? std::memcmp(sizeField + 2, "FW", 2) == 0
+              : ReadBytes(file, rest, 2) == ReadResult::kComplete &&
+                    std::memcmp(rest, "FW", 2) == 0)) {
+      return kTrailerReached;
+    }
     return ERR_BAD_TRACK;
   }
   // The previous song's block goes just before the new track takes its place.
@@ -129,12 +242,13 @@ int16_t ReadTrack(std::FILE* file, TrackSlot& slot) {
     return ERR_NO_MEMORY;
   }
   slot.pointer = slot.memory;
+  slot.size = size;
 
-  WriteU16(slot.pointer, size);
-  if (ReadBytes(file, slot.pointer + 2, size - 2u) != ReadResult::kComplete) {
+  std::memcpy(slot.pointer, sizeField, fieldSize);
+  if (ReadBytes(file, slot.pointer + fieldSize, size - fieldSize) != ReadResult::kComplete) {
     return ERR_FILE_READ;
   }
-  uint8_t& lastCommand = slot.pointer[size - 4u];
+  uint8_t& lastCommand = slot.pointer[size - eventSize];
   if (lastCommand == 0xFF) {
     lastCommand = 0xFE;  // an end of track written as FF is taken as FE
   } else if (lastCommand != 0xFE) {

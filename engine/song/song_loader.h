@@ -12,7 +12,8 @@ namespace taktor::engine {
 int16_t LoadSong(const char* path);
 // Header and tracks into the SongBlock; on failure no song is left.
 int16_t ReadSongFile(std::FILE* file);
-// One track into one slot.
+// One track into one slot, in the loaded song's form (g_engine.songFormat). -1 when an editor's
+// trailer stands where the track would begin.
 int16_t ReadTrack(std::FILE* file, TrackSlot& slot);
 // Frees every track block and the SongBlock.
 void ReleaseSong();
@@ -20,5 +21,7 @@ void ReleaseSong();
 void LockTracks();
 // True when the first 32 bytes are the RCP signature.
 bool IsRcpSignature(const uint8_t* header);
+// True when the first 32 bytes are the RCP3.0 signature.
+bool IsRcp3Signature(const uint8_t* header);
 
 }  // namespace taktor::engine

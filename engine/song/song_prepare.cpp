@@ -1,9 +1,12 @@
-// Turning a loaded song into its ready-to-play state: clock, user exclusive lengths, the 18
-// track states and the masks, with the output side of both ports emptied.
+// Turning a loaded song into its ready-to-play state: clock, user exclusive lengths, the
+// song's track states and the masks, with the output side of both ports emptied.
 #include "engine/song/song_prepare.h"
 
 #include <algorithm>
 #include <cstring>
+
+#include "engine/song/song_header.h"
+#include "engine/song/track_events.h"
 
 namespace taktor::engine {
 namespace {
@@ -58,9 +61,9 @@ void ResetOutputSide() {
   g_engine.loopLimit.ResetPlay();
 }
 
-void PrepareClock(const uint8_t* header) {
-  uint16_t tempo = header[kTempoOffset];
-  uint16_t timebase = header[kTimebaseOffset];
+void PrepareClock(const SongBlock& song) {
+  const uint16_t tempo = HeaderTempo(song);
+  const uint16_t timebase = HeaderTimebase(song);
   g_engine.songTempo = tempo;
   g_engine.preparedTempo = tempo;
   g_engine.tempoRatio = 64;
@@ -72,14 +75,14 @@ void PrepareClock(const uint8_t* header) {
   g_engine.smpuClockCode = clock.code;
   g_engine.smpuTickShift = clock.shift;
   g_engine.smpuBaseValue = clock.base;
-  g_engine.usPerTick = 60000000u / (AtLeastOne(tempo) * AtLeastOne(timebase));
+  g_engine.usPerTick = InitialUsPerTick(tempo, timebase);
   g_engine.smpuTempoParam =
       static_cast<uint16_t>(kClockCodeFactor[clock.code] * clock.base / AtLeastOne(tempo));
 }
 
 void CountUserExclusiveLengths(SongBlock& song) {
   for (int n = 0; n < 8; ++n) {
-    const uint8_t* data = song.header + kUserExclusiveDataOffset + 48 * n;
+    const uint8_t* data = UserExclusiveData(song, n);
     uint16_t count = 0;
     for (int i = 0; i < 24 && data[i] != 0xF7; ++i) {
       if (data[i] != 0x83) {
@@ -90,7 +93,7 @@ void CountUserExclusiveLengths(SongBlock& song) {
   }
 }
 
-int16_t KeyShiftFor(uint8_t keyByte, uint8_t playBias) {
+int16_t KeyShiftFor(uint8_t keyByte, int playBias) {
   if (keyByte & 0x80) {
     return 0;  // rhythm tracks are never transposed, not even by the play bias
   }
@@ -98,25 +101,28 @@ int16_t KeyShiftFor(uint8_t keyByte, uint8_t playBias) {
   return static_cast<int16_t>(semitones + playBias);
 }
 
-void PrepareTrack(int t, uint8_t* data, uint8_t playBias) {
+void PrepareTrack(int t, const TrackSlot& slot, int playBias) {
   TrackState& track = g_engine.tracks[t];
-  uint8_t channelByte = data[4];
+  uint8_t* data = slot.pointer;
+  const TrackHeaderFields fields = ReadTrackHeader(data);
+  const uint8_t channelByte = fields.channel;
   track.trackData = data;
-  track.firstEvent = data + kTrackHeaderSize;
-  track.trackNumber = data[2];
-  track.trackBit = 1u << t;
-  track.rhythmMode = data[3];
+  track.firstEvent = data + TrackHeaderSize();
+  track.dataSize = slot.size;
+  track.trackNumber = fields.number;
+  track.trackBit = uint64_t{1} << t;
+  track.rhythmMode = fields.rhythmMode;
   track.channelByte = channelByte;
   // Wide enough for any spread of step shifts (-128..127 gives start delays up to 256).
-  track.startDelay = static_cast<uint16_t>(static_cast<int8_t>(data[6]) + g_engine.startOffset);
-  track.trackMode = data[7];
-  track.keyShift = KeyShiftFor(data[5], playBias);
+  track.startDelay = static_cast<uint16_t>(fields.stepShift + g_engine.startOffset);
+  track.trackMode = fields.mode;
+  track.keyShift = KeyShiftFor(fields.key, playBias);
   track.errorCode = 0;
   track.active = track.firstEvent[0] != 0xFE;
   track.currentEvent = track.firstEvent;
   track.port = (channelByte >> 4) & 1;
   track.channel = channelByte & 0x0F;
-  track.stepCountdown = static_cast<int16_t>(track.startDelay);
+  track.stepCountdown = track.startDelay;
   track.pendingNoteOffs = 0;
   std::memset(track.noteOffTable, 0, sizeof track.noteOffTable);
   track.loopDepth = 0;
@@ -136,8 +142,14 @@ void PrepareTrack(int t, uint8_t* data, uint8_t playBias) {
 
 }  // namespace
 
+uint32_t InitialUsPerTick(uint16_t tempo, uint16_t timebase) {
+  return 60000000u / (AtLeastOne(tempo) * AtLeastOne(timebase));
+}
+
 uint32_t UsPerTickForRatio(int ratio, uint16_t tempo, uint16_t timebase) {
-  uint32_t product = static_cast<uint16_t>(ratio * AtLeastOne(tempo));
+  // The product is kept whole: RCP tempos never take it past 16 bits, larger song tempos would
+  // wrap there.
+  const uint32_t product = static_cast<uint32_t>(ratio) * AtLeastOne(tempo);
   return 3840000000u / (std::max<uint32_t>(product, 512) * AtLeastOne(timebase));
 }
 
@@ -146,19 +158,25 @@ void PrepareSong() {
   if (song == nullptr) {
     return;
   }
+  g_engine.songFormat = song->format;
+  g_engine.eventSize = song->format == SONG_FORMAT_RCP3 ? 6 : 4;
+  g_engine.trackCount = song->trackCount;
   ResetOutputSide();
-  PrepareClock(song->header);
+  PrepareClock(*song);
   CountUserExclusiveLengths(*song);
 
   g_engine.playableTracks = 0;
   int minShift = 127;
-  for (const TrackSlot& slot : song->trackSlots) {
-    minShift = std::min<int>(minShift, static_cast<int8_t>(slot.pointer[6]));
+  for (int t = 0; t < song->trackCount; ++t) {
+    minShift = std::min<int>(minShift, ReadTrackHeader(song->trackSlots[t].pointer).stepShift);
   }
   g_engine.startOffset = static_cast<int16_t>(1 - minShift);
-  uint8_t playBias = song->header[kPlayBiasOffset];
-  for (int t = 0; t < kTrackCount; ++t) {
-    PrepareTrack(t, song->trackSlots[t].pointer, playBias);
+  const int playBias = HeaderPlayBias(*song);
+  for (int t = 0; t < song->trackCount; ++t) {
+    PrepareTrack(t, song->trackSlots[t], playBias);
+  }
+  for (int t = song->trackCount; t < kMaxTrackCount; ++t) {
+    g_engine.tracks[t] = TrackState{};  // no part of this song
   }
   g_engine.currentMeasure = 1;
 

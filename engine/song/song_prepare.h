@@ -7,8 +7,8 @@
 
 namespace taktor::engine {
 
-// Clock, user exclusive lengths, the 18 track states, the masks, and the output side of both
-// ports reset (empty rings, closed blocks, volumes unknown, pre-roll flag cleared).
+// Clock, user exclusive lengths, the song's track states (18 or 36), the masks, and the output side
+// of both ports reset (empty rings, closed blocks, volumes unknown, pre-roll flag cleared).
 void PrepareSong();
 // Walks every track as playback would: length in ticks, tempo map (in ring A's memory) and the
 // song length in microseconds (songLengthUs, songLengthNowUs).
@@ -19,12 +19,13 @@ void ResolveSameMeasureLinks(uint8_t* trackData, uint8_t* firstEvent);
 // Number of measure boundaries (measure ends and same-measure events) from `first` to the end
 // event: measures 0 to this number exist.
 uint16_t CountMeasures(const uint8_t* first);
-// True when a same-measure link field (bits 0-1 ignored) points at an event of the track.
-bool IsLinkInTrack(uint16_t link, const uint8_t* trackData);
 // Start of measure m (from 0) of the track beginning at `first`; `fallback` when the track ends
 // first (pass nullptr for "none").
 const uint8_t* FindMeasure(int m, const uint8_t* first, const uint8_t* fallback);
 
+// usPerTick of a song's start, before any tempo change: 60,000,000 / (tempo * timebase), zero
+// values taken as 1. Unlike every tempo change it takes a tempo below 8 as it is.
+uint32_t InitialUsPerTick(uint16_t tempo, uint16_t timebase);
 // usPerTick for a relative tempo `ratio` (64 = 100 %) at `tempo` and `timebase`, with the
 // product ratio * tempo (16 bits) taken no lower than 512 and zero values clamped to 1.
 uint32_t UsPerTickForRatio(int ratio, uint16_t tempo, uint16_t timebase);

@@ -4,6 +4,7 @@
 
 #include "engine/song/song_prepare.h"
 #include "engine/song/tempo_map.h"
+#include "engine/song/track_events.h"
 #include "engine/song/track_flow.h"
 
 namespace taktor::engine {
@@ -31,7 +32,7 @@ void ClearLiveBit(const TrackState& track) {
 // Loop end reached by the scan. While no tempo change has come from inside a loop, a loop's
 // passes all take as long as the first, so its length is multiplied instead of walked; after
 // one, the loop is walked pass by pass so that its tempo changes enter the map once per pass.
-void ScanLoopEnd(TrackState& track, uint8_t count, bool tempoOutsideLoops, uint32_t& tick) {
+void ScanLoopEnd(TrackState& track, uint16_t count, bool tempoOutsideLoops, uint32_t& tick) {
   if (count == 0) {
     // An endless loop: the track never reaches its end, so it stops counting towards the song
     // length here and the scan reads on after the loop end. This holds also when the loop holds
@@ -48,7 +49,9 @@ void ScanLoopEnd(TrackState& track, uint8_t count, bool tempoOutsideLoops, uint3
   }
   if (track.loopDepth > 0) {
     const LoopFrame& frame = track.loopStack[track.loopDepth - 1];
-    tick += (count - 1u) * (tick - frame.startTick);
+    // Ticks stop at the largest count rather than wrap round to a short song.
+    const uint64_t longer = uint64_t{tick} + uint64_t{count - 1u} * (tick - frame.startTick);
+    tick = static_cast<uint32_t>(std::min<uint64_t>(longer, UINT32_MAX));
     --track.loopDepth;
   }
 }
@@ -69,27 +72,29 @@ uint32_t ScanTrack(TrackState& track, TempoMap& map) {
       break;
     }
     const uint8_t* event = track.currentEvent;
-    const uint8_t command = event[0];
-    if (command == 0xFE) {
+    const TrackEvent e = ReadEvent(event);
+    if (e.command == 0xFE) {
       ClearLiveBit(track);
       track.active = 0;
       break;
     }
-    track.currentEvent = event + 4;
-    const uint8_t step = event[1];
-    switch (command) {
+    track.currentEvent = NextEvent(event);
+    const uint16_t step = e.step;
+    switch (e.command) {
       case 0xE6:
-        if (live && (event[2] == 0 || event[2] > 32)) {
+        if (live && (e.p1 == 0 || e.p1 > 32)) {
           track.channel = 0xFF;
           ClearLiveBit(track);
         }
         tick += step;
         break;
-      case 0xE7:
+      case 0xE7: {
         tempoOutsideLoops = track.loopDepth <= 0;
-        map.Enter(event, tick, &hint);
+        const uint8_t tempo[4] = {0xE7, 0, TempoRatioOf(e), e.p2};
+        map.Enter(tempo, tick, &hint);
         tick += step;
         break;
+      }
       case 0xF5:
       case 0xF6:
       case 0xF7:
@@ -146,20 +151,29 @@ void StepTempoRatio() {
   g_engine.tempoTarget = static_cast<int16_t>(target);
 }
 
-// Sums the microseconds of every tick from 0 to the map's end entry.
-uint32_t IntegrateTempoMap(const TempoMap& map) {
+// Sums the microseconds of every tick from 0 to the map's end entry, in 64 bits: a song may
+// last longer than 2^32 microseconds (71:35).
+uint64_t IntegrateTempoMap(const TempoMap& map) {
   const uint16_t tempo = g_engine.songTempo;
   const uint16_t timebase = g_engine.timebase;
   // Tempo 0 and timebase 0 are taken as 1 (see UsPerTickForRatio).
-  uint32_t usPerTick = 60000000u / (std::max<uint32_t>(timebase, 1) * std::max<uint32_t>(tempo, 1));
-  uint32_t sum = 0;
+  // The song starts at the clock of its preparation, as playback does: entry 0 (tick 0, no
+  // track reaches it) stands for that start and changes nothing, so that a tempo below 8
+  // counts as it plays until the first tempo change.
+  uint32_t usPerTick = InitialUsPerTick(tempo, timebase);
+  uint64_t sum = 0;
   uint32_t prev = 0;
   for (int i = 0; i <= map.Count(); ++i) {
     const TempoMapEntry entry = map.At(i);
     const uint8_t ratio = entry.event[2];
     const uint8_t perTick = entry.event[3];
-    sum += usPerTick * (entry.tick - prev);
+    sum += uint64_t{usPerTick} * (entry.tick - prev);
     prev = entry.tick;
+    if (i == 0 && entry.tick == 0) {
+      g_engine.tempoRatio = 64;
+      g_engine.tempoTarget = 0;
+      continue;
+    }
     if (perTick == 0) {
       usPerTick = UsPerTickForRatio(ratio, tempo, timebase);
       g_engine.tempoRatio = ratio;
@@ -188,12 +202,12 @@ void ScanSong() {
   }
   TempoMap map(TempoMapMemory());
   uint32_t songTicks = 0;
-  for (TrackState& track : g_engine.tracks) {
+  for (TrackState& track : SongTracks()) {
     track.lengthTicks = ScanTrack(track, map);
     songTicks = std::max(songTicks, track.lengthTicks);
   }
   map.AppendEnd(songTicks);
-  const uint32_t lengthUs = IntegrateTempoMap(map);
+  const uint64_t lengthUs = IntegrateTempoMap(map);
   g_engine.songLengthUs = lengthUs;
   g_engine.songLengthNowUs = lengthUs;
 }

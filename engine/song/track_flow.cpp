@@ -3,10 +3,11 @@
 #include "engine/song/track_flow.h"
 
 #include "engine/song/song_prepare.h"
+#include "engine/song/track_events.h"
 
 namespace taktor::engine {
 
-const uint8_t kEndOfTrackEvent[4] = {0xFE, 0x00, 0x00, 0x00};
+const uint8_t kEndOfTrackEvent[6] = {0xFE, 0x00, 0x00, 0x00, 0x00, 0x00};
 
 namespace {
 
@@ -17,11 +18,10 @@ constexpr uint8_t kSameMeasure = 0xFC;
 // Preparation counted the track's measures, so a reference beyond the last one is known to
 // lead nowhere without reading the track again.
 const uint8_t* SameMeasureTarget(const uint8_t* event, const TrackState& track) {
-  const uint16_t link = ReadU16(event + 2);
-  if (IsLinkInTrack(link, track.trackData)) {
-    return track.trackData + (link & 0xFFFC);
+  if (const uint8_t* linked = SameMeasureLinkTarget(event, track.trackData, track.dataSize)) {
+    return linked;
   }
-  const int measure = ReadU16(event + 1) & 0x3FF;
+  const int measure = SameMeasureNumber(event);
   if (measure > track.measureCount) {
     return nullptr;
   }
@@ -72,7 +72,7 @@ bool StartLoop(TrackState& track, uint32_t tick) {
   return true;
 }
 
-const uint8_t* EndLoop(TrackState& track, const uint8_t* after, uint8_t count) {
+const uint8_t* EndLoop(TrackState& track, const uint8_t* after, uint16_t count) {
   if (track.loopDepth <= 0) {
     return after;  // a loop end without a loop start is skipped
   }

@@ -174,6 +174,30 @@ TEST_F(PropertiesTest, TempoAcceptsThreeEighthsToFiveQuartersOfTheLoadedTempo) {
   }
 }
 
+// Lengths are kept in 64 bits; the millisecond property keeps its 32 and reads its largest
+// value for a song longer than that.
+TEST_F(PropertiesTest, SongLengthInMillisecondsSaturates) {
+  Open();
+  LoadSong();
+  const struct {
+    uint64_t us;
+    uint32_t ms;
+  } cases[] = {
+      {5099960066u, 5099960u},  // beyond 2^32 us (71:35)
+      {uint64_t{UINT32_MAX} * 1000, UINT32_MAX},
+      {uint64_t{1} << 60, UINT32_MAX},
+  };
+  for (const auto& c : cases) {
+    g_engine.songLengthUs = c.us;
+    g_engine.songLengthNowUs = c.us;
+    EXPECT_EQ(Long(0x4012), c.ms) << c.us;
+  }
+  // A slower tempo makes a long song longer still, without wrapping.
+  g_engine.songLengthUs = g_engine.songLengthNowUs = 5099960066u;
+  ASSERT_EQ(TaktorSetWord(kClient, 0x2002, 100), 0);
+  EXPECT_EQ(g_engine.songLengthNowUs.load(), uint64_t{5099960066u} * 120 / 100);
+}
+
 TEST_F(PropertiesTest, TempoChangeRescalesTheSongLength) {
   Open();
   LoadSong();

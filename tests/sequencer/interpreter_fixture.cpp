@@ -19,7 +19,10 @@ void InterpreterTest::TearDown() {
 }
 
 void InterpreterTest::Load(const SongBuilder& song, const std::string& name) {
-  const std::string path = song.WriteTemp(name);
+  LoadFile(song.WriteTemp(name));
+}
+
+void InterpreterTest::LoadFile(const std::string& path) {
   engine::ReleaseSong();  // a test may load a second song
   ASSERT_EQ(engine::LoadSong(path.c_str()), 0) << path;
   // Play start prepares the song afresh after the scan.

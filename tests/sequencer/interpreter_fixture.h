@@ -34,6 +34,8 @@ class InterpreterTest : public testing::Test {
 
   // Loads and prepares the song; fails the test when it does not load.
   void Load(const SongBuilder& song, const std::string& name = "song");
+  // The same for a song file written already (in any stored form).
+  void LoadFile(const std::string& path);
   // Calls FillStep until the song is written out or `maxCalls` calls were made, draining both
   // rings as the schedule says (and always once more at the end).
   RunResult Run(int maxCalls = 100000, DrainSchedule schedule = {});

@@ -222,24 +222,98 @@ std::vector<SongCase> Cases() {
 class SongOutputTest : public InterpreterTest, public testing::WithParamInterface<SongCase> {};
 
 TEST_P(SongOutputTest, FlattenedOutputMatches) {
-  SongBuilder song;
-  GetParam().build(song);
-  ASSERT_NO_FATAL_FAILURE(Load(song, GetParam().name));
-  g_engine.noteOffStatus = GetParam().noteOffStatus;
-  RunResult result = Run(10000);
-  EXPECT_TRUE(result.finished);
   std::vector<OutputEntry> expected = GetParam().expected;
   std::stable_sort(expected.begin(), expected.end(),
                    [](const OutputEntry& a, const OutputEntry& b) {
                      return a.tick != b.tick ? a.tick < b.tick : a.port < b.port;
                    });
-  EXPECT_EQ(result.entries, expected);
+  // The same song stored as RCP and as RCP3.0 plays the same.
+  for (bool rcp3 : {false, true}) {
+    SCOPED_TRACE(rcp3 ? "RCP3.0" : "RCP");
+    SongBuilder song;
+    GetParam().build(song);
+    if (rcp3) {
+      ASSERT_NO_FATAL_FAILURE(LoadFile(song.WriteTempRcp3(GetParam().name)));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(Load(song, GetParam().name));
+    }
+    g_engine.noteOffStatus = GetParam().noteOffStatus;
+    RunResult result = Run(10000);
+    EXPECT_TRUE(result.finished);
+    EXPECT_EQ(result.entries, expected);
+    drain_ = RingDrain();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Features, SongOutputTest, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<SongCase>& param) {
                            return param.param.name;
                          });
+
+}  // namespace
+}  // namespace taktor::test
+
+namespace taktor::test {
+namespace {
+
+class SongFormsOutputTest : public InterpreterTest {};
+
+// RCP3.0 steps and gates are 16 bits wide: a note may last longer than 255 steps and be
+// followed after more than 255, up to 65535 of each.
+TEST_F(SongFormsOutputTest, SixteenBitStepsAndGates) {
+  SongBuilder song;
+  song.Track(0).WideEvents(
+      {WideNote(60, 1000, 700, 100), WideNote(62, 300, 65535, 90), WideNote(64, 65535, 2, 80)});
+  ASSERT_NO_FATAL_FAILURE(LoadFile(song.WriteTempRcp3("wide")));
+  RunResult result = Run(10000);
+  EXPECT_TRUE(result.finished);
+  const std::vector<OutputEntry> expected = {
+      Midi(1, 0, {0x90, 60, 100}),   Midi(701, 0, {0x90, 60, 0}),
+      Midi(1001, 0, {0x90, 62, 90}), Midi(1301, 0, {0x90, 64, 80}),
+      Midi(1303, 0, {0x90, 64, 0}),  Midi(1001 + 65535, 0, {0x90, 62, 0})};
+  EXPECT_EQ(result.entries, expected);
+  EXPECT_THROW(song.Build(), std::logic_error) << "RCP events hold 8-bit steps";
+}
+
+// Every track of a 36-track song plays, in either form: track t strikes key 40 + t on channel
+// t mod 16, port A for tracks 0-17 and port B for the rest.
+TEST_F(SongFormsOutputTest, ThirtySixTracksAllPlay) {
+  SongBuilder song;
+  song.TrackCount(36);
+  std::vector<OutputEntry> expected;
+  for (int t = 0; t < 36; ++t) {
+    const auto channel = static_cast<uint8_t>(t % 16);
+    const int port = t < 18 ? 0 : 1;
+    song.Track(t)
+        .Channel(static_cast<uint8_t>(port << 4 | channel))
+        .Events({Note(static_cast<uint8_t>(40 + t), static_cast<uint8_t>(10 + t), 5, 100)});
+    expected.push_back(
+        Midi(1, port, {static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(40 + t), 100}));
+    expected.push_back(
+        Midi(6, port, {static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(40 + t), 0}));
+  }
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const OutputEntry& a, const OutputEntry& b) {
+                     return a.tick != b.tick ? a.tick < b.tick : a.port < b.port;
+                   });
+  for (bool rcp3 : {false, true}) {
+    SCOPED_TRACE(rcp3 ? "RCP3.0" : "RCP");
+    drain_ = RingDrain();
+    ASSERT_NO_FATAL_FAILURE(
+        LoadFile(rcp3 ? song.WriteTempRcp3("tracks36") : song.WriteTemp("tracks36")));
+    RunResult result = Run(10000);
+    EXPECT_TRUE(result.finished);
+    // One block per port and instant: the messages of an instant arrive in track order.
+    std::vector<OutputEntry> flat;
+    for (const OutputEntry& entry : result.entries) {
+      for (size_t i = 0; i < entry.bytes.size(); i += 3) {
+        flat.push_back(
+            Midi(entry.tick, entry.port, {entry.bytes.begin() + i, entry.bytes.begin() + i + 3}));
+      }
+    }
+    EXPECT_EQ(flat, expected);
+  }
+}
 
 }  // namespace
 }  // namespace taktor::test

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "engine/engine_state.h"
@@ -40,6 +41,11 @@ class SongTest : public ::testing::Test {
   }
 
   static engine::TrackState& Track(int t) { return engine::g_engine.tracks[t]; }
+  // The slots of the loaded song's tracks.
+  static std::span<engine::TrackSlot> SongSlots() {
+    engine::SongBlock* song = engine::g_engine.songBlock;
+    return {song->trackSlots, song->trackCount};
+  }
 };
 
 }  // namespace taktor::test

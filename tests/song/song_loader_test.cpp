@@ -2,8 +2,14 @@
 // what a successful load keeps.
 #include "engine/song/song_loader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <vector>
 
 #include "tests/song/song_fixture.h"
@@ -135,6 +141,33 @@ TEST_F(SongTest, MissingFileAndDirectoryCannotBeOpenedAndLeaveNoSong) {
   }
 }
 
+// Only a regular file is a song. A FIFO without a writer would block a plain open for good, so
+// the loader refuses it (and devices) before it reads anything, without waiting.
+TEST_F(SongTest, FifoAndDeviceAreRefusedWithoutWaiting) {
+  SongBuilder song;
+  std::filesystem::path dir = std::filesystem::path(song.WriteTemp(FixtureName())).parent_path();
+  const std::filesystem::path fifo = dir / (FixtureName() + ".fifo.rcp");
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::filesystem::path& path : {fifo, std::filesystem::path("/dev/null")}) {
+    ASSERT_EQ(Load(song), 0);
+    auto load = std::async(std::launch::async, [&] { return engine::LoadSong(path.c_str()); });
+    if (load.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      // Set the waiting open free (a writer that comes and goes), then report the hang.
+      const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) {
+        ::close(writer);
+      }
+      load.wait();
+      ADD_FAILURE() << path << ": the load waited for a writer";
+      continue;
+    }
+    EXPECT_EQ(load.get(), ERR_FILE_OPEN) << path;
+    EXPECT_EQ(g_engine.songBlock, nullptr) << path;
+  }
+  std::filesystem::remove(fifo);
+}
+
 TEST_F(SongTest, PathKeepsItsCase) {
   SongBuilder song;
   std::string path = WriteTempFile(FixtureName() + "-MixedCase.RCP", song.Build());
@@ -172,7 +205,7 @@ TEST_F(SongTest, EndWrittenAsFFIsReadAsFE) {
 TEST_F(SongTest, TrackOfExactly48BytesHoldsOnlyItsEnd) {
   SongBuilder song;  // every unused track is a 48-byte block with one end event
   ASSERT_EQ(Load(song), 0);
-  for (const engine::TrackSlot& slot : g_engine.songBlock->trackSlots) {
+  for (const engine::TrackSlot& slot : SongSlots()) {
     EXPECT_EQ(engine::ReadU16(slot.pointer), 48);
   }
   EXPECT_EQ(g_engine.playableTracks, 0u);
@@ -218,11 +251,11 @@ TEST_F(SongTest, SecondLoadReusesTheSongBlockAndReplacesTheTracks) {
 TEST_F(SongTest, LockTracksRestoresEveryPointer) {
   SongBuilder song;
   ASSERT_EQ(Load(song), 0);
-  for (engine::TrackSlot& slot : g_engine.songBlock->trackSlots) {
+  for (engine::TrackSlot& slot : SongSlots()) {
     slot.pointer = nullptr;
   }
   engine::LockTracks();
-  for (const engine::TrackSlot& slot : g_engine.songBlock->trackSlots) {
+  for (const engine::TrackSlot& slot : SongSlots()) {
     EXPECT_EQ(slot.pointer, slot.memory);
     EXPECT_NE(slot.pointer, nullptr);
   }

@@ -1,5 +1,6 @@
 // The song scan: song length in ticks and microseconds, with tempo changes, loops,
 // same-measure references and track errors.
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -36,7 +37,7 @@ class ScanTest : public SongTest {
     song.Track(0).Events(events);
     ASSERT_EQ(Load(song), 0);
   }
-  static uint32_t LengthUs() { return g_engine.songLengthUs; }
+  static uint64_t LengthUs() { return g_engine.songLengthUs; }
 };
 
 TEST_F(ScanTest, EightQuarterNotes) {
@@ -245,14 +246,16 @@ TEST_F(ScanTest, SongLengthIsTheLongestTrack) {
   EXPECT_EQ(LengthUs(), 167 * kFull);
 }
 
+// Until its first tempo change a song runs at the clock of its preparation, which takes the
+// value 0 as 1 (and a tempo below 8 as it is).
 TEST_F(ScanTest, TempoOrTimebaseZeroLoadsWithTheValueTakenAsOne) {
   const struct {
     uint8_t tempo, timebase;
-    uint32_t usPerTick;
+    uint64_t usPerTick;
   } cases[] = {
-      {0, 48, 3840000000u / (512 * 48)},   // ratio x tempo below 512
-      {120, 0, 3840000000u / (64 * 120)},  // timebase 1
-      {0, 0, 3840000000u / 512},
+      {0, 48, 60000000u / 48},
+      {120, 0, 60000000u / 120},  // timebase 1
+      {0, 0, 60000000u},
   };
   for (const auto& c : cases) {
     SongBuilder song;
@@ -264,6 +267,34 @@ TEST_F(ScanTest, TempoOrTimebaseZeroLoadsWithTheValueTakenAsOne) {
     EXPECT_EQ(g_engine.timebase, c.timebase);
     engine::ReleaseSong();
   }
+}
+
+// Playback runs a song at 60,000,000 / (tempo x timebase) us a tick from its start, and takes
+// tempo x ratio no lower than 512 only from its first tempo change on. The length follows the
+// same rule, so that a header tempo below 8 gives the length that playback takes.
+TEST_F(ScanTest, HeaderTempoBelowEightCountsAsPlaybackRunsIt) {
+  for (uint8_t tempo : {1, 5, 7, 8, 9}) {
+    SongBuilder song;
+    song.Tempo(tempo).Timebase(48);
+    song.Track(0).Events(Concat({Quarters(2), {Tempo(64)}, Quarters(2)}));
+    ASSERT_EQ(Load(song), 0);
+    const uint64_t start = 60000000u / (tempo * 48u);
+    const uint64_t afterChange = 3840000000u / (std::max(64u * tempo, 512u) * 48u);
+    EXPECT_EQ(LengthUs(), 97 * start + 96 * afterChange) << int(tempo);
+    engine::ReleaseSong();
+  }
+}
+
+// Microseconds are summed in 64 bits: a song of 85 minutes keeps its length.
+TEST_F(ScanTest, LengthBeyondSeventyOneMinutesDoesNotWrap) {
+  SongBuilder song;
+  song.Tempo(30).Timebase(48);
+  song.Track(0).Events(
+      {LoopStart(), LoopStart(), Note(60, 240, 10, 100), LoopEnd(255), LoopEnd(2)});
+  ASSERT_EQ(Load(song), 0);
+  EXPECT_EQ(Track(0).lengthTicks, 1u + 2 * 255 * 240);
+  EXPECT_EQ(LengthUs(), uint64_t{1 + 2 * 255 * 240} * (60000000u / (30 * 48)));
+  EXPECT_GT(LengthUs(), uint64_t{UINT32_MAX});
 }
 
 // The map holds 2047 entries, the initial 100 % one included; later changes are not entered

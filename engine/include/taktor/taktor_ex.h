@@ -93,6 +93,25 @@ extern "C" {
 /* get/set: seconds of fade-out, 0 = none. */
 #define PROP_LOOP_FADE_SECONDS 0x2041
 
+/* The loaded song's form and header values (get only; 30030 without a song):
+ * 0x2050 the song form, TAKTOR_SONG_RCP or TAKTOR_SONG_RCP3; 0x2051 its tracks, 18 or 36;
+ * 0x2052 ticks per quarter note (16 bits); 0x2053 the time signature, high byte the beats, low
+ * byte the beat unit (4/4 when the file's is unusable: no beats, or a unit that is not a power
+ * of two); 0x2054 the key byte (bits 0-2 accidentals, bit 3 flats, bit 4 minor); 0x2055 the
+ * bytes of the title behind 0x4100 (64, or 128 in RCP3.0 files); 0x2056 the bytes of each of
+ * the 12 memo lines behind 0x4201 (28, or 30 in RCP3.0 files). */
+#define PROP_SONG_FORMAT 0x2050
+#define PROP_TRACK_COUNT 0x2051
+#define PROP_TIMEBASE 0x2052
+#define PROP_TIME_SIGNATURE 0x2053
+#define PROP_KEY 0x2054
+#define PROP_TITLE_SIZE 0x2055
+#define PROP_MEMO_LINE_SIZE 0x2056
+
+/* Song forms (property 0x2050). */
+#define TAKTOR_SONG_RCP 0  /* RCP, 18 or 36 tracks */
+#define TAKTOR_SONG_RCP3 1 /* RCP3.0 (G36, G18) */
+
 /* Long properties (TaktorGetLong / TaktorSetLong). */
 
 /* set: RESET_* bits of the reset messages a play start and a stop send to port A. */
@@ -103,7 +122,8 @@ extern "C" {
 #define PROP_ELAPSED_MS 0x4010
 /* get: beats played since the song's first beat; 0 while stopped. No song: 0. */
 #define PROP_ELAPSED_BEATS 0x4011
-/* get: the song's length in milliseconds at the tempo now. No song: 0. */
+/* get: the song's length in milliseconds at the tempo now (0xFFFFFFFF for a longer song). No
+ * song: 0. */
 #define PROP_SONG_LENGTH_MS 0x4012
 /* get/set: OPT_* bits; taken at the next play from the beginning (not on resume). */
 #define PROP_OPTION_MASK 0x4020
@@ -111,11 +131,12 @@ extern "C" {
 #define PROP_MME_PERIOD_RANGE 0x4030
 /* get: the same for PROP_SMPU_PARSE_TIME_PERIOD. */
 #define PROP_SMPU_PERIOD_RANGE 0x4031
-/* get: a `const char*` to the song's title bytes (64, Shift-JIS, not NUL-terminated when they
- * fill the field), valid until the next TaktorLoad or TaktorClose. No song: an empty string. */
+/* get: a `const char*` to the song's title bytes (PROP_TITLE_SIZE of them: 64, or 128 in RCP3.0
+ * files; Shift-JIS, not NUL-terminated when they fill the field), valid until the next
+ * TaktorLoad or TaktorClose. No song: an empty string. */
 #define PROP_TITLE 0x4100
-/* get: a `const char*` to the memo bytes (336: 12 lines of 28, Shift-JIS), valid as the title's.
- * No song: an empty string. */
+/* get: a `const char*` to the memo bytes (12 lines of PROP_MEMO_LINE_SIZE: 28, or 30 in RCP3.0
+ * files; Shift-JIS), valid as the title's. No song: an empty string. */
 #define PROP_MEMO 0x4201
 
 /* Option bits of PROP_OPTION_MASK. */
