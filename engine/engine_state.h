@@ -279,6 +279,7 @@ struct EngineState {
   // Play control and the timer service.
   std::atomic<uint16_t> timerId{0};
   uint32_t lastTime = 0;
+  uint64_t lastTimeUs = 0;  // the same reading in the clock's microseconds (NowUs)
   uint32_t usRemainder = 0;
   uint32_t usPerMsFactor = 1000;
   int32_t portCountdown[2] = {};

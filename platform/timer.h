@@ -22,6 +22,13 @@ class TimerService {
   // Stops the event. From another thread it returns once no callback of that event runs any
   // more; from inside the callback it only marks the event stopped.
   virtual void KillEvent(uint16_t timerId) = 0;
+  // From inside the event's callback: the next call is wanted at `dueUs` (the clock's NowUs),
+  // when that comes before the event's next periodic call; the period stays the longest wait.
+  // Neither allocates nor locks. A service that keeps to its period alone may ignore it.
+  virtual void WakeAt(uint16_t timerId, uint64_t dueUs) {
+    (void)timerId;
+    (void)dueUs;
+  }
 };
 
 TimerService& CurrentTimer();

@@ -4,6 +4,7 @@
 #include "engine/sequencer/timer_service.h"
 
 #include <atomic>
+#include <climits>
 
 #include "engine/engine_state.h"
 #include "engine/sequencer/block_tracking.h"
@@ -59,11 +60,60 @@ class BusyFlag {
   bool held_;
 };
 
-// The clock's reading for this call. lastTime 0 means "no time taken yet", so the one
-// millisecond in 2^32 at which the wrapping clock reads 0 is taken as 1.
-uint32_t ReadClock() {
-  const uint32_t now = platform::CurrentClock().NowMs();
-  return now != 0 ? now : 1;
+// The clock's reading for this call: its microseconds, and the wrapping milliseconds they make
+// (NowMs). lastTime 0 means "no time taken yet", so the one millisecond in 2^32 at which the
+// wrapping clock reads 0 is taken as 1.
+struct ClockReading {
+  uint32_t ms;
+  uint64_t us;
+};
+ClockReading ReadClock() {
+  const uint64_t us = platform::CurrentClock().NowUs();
+  const auto ms = static_cast<uint32_t>(us / 1000);
+  return {ms != 0 ? ms : 1, us};
+}
+
+void SetLastTime(const ClockReading& now) {
+  g_engine.lastTime = now.ms;
+  g_engine.lastTimeUs = now.us;
+}
+
+// Microseconds from the last reading to `now`: whole milliseconds by the wrapping clock (so the
+// wrap at 2^32 ms costs nothing), and the part of a millisecond a finer clock gives.
+uint32_t MicrosecondsSinceLast(const ClockReading& now) {
+  const uint32_t ms = now.ms - g_engine.lastTime;
+  const auto subNow = static_cast<int64_t>(now.us % 1000);
+  const auto subLast = static_cast<int64_t>(g_engine.lastTimeUs % 1000);
+  return static_cast<uint32_t>(int64_t{ms} * g_engine.usPerMsFactor + subNow - subLast);
+}
+
+// Asks the timer for the next call when the next record is due, instead of at the end of the
+// period: the ticks until the nearest port's countdown runs out (one tick while a gradual
+// tempo change moves), counted from the last reading and its remainder. The period stays the
+// longest wait; a port that is waiting for the refill asks for nothing.
+void AskForTheNextCall() {
+  int32_t wait = INT32_MAX;
+  for (int port = 0; port < 2; ++port) {
+    const int32_t countdown = g_engine.portCountdown[port];
+    if (countdown > 0 && countdown < wait) wait = countdown;
+  }
+  if (g_engine.tempoTarget.load() != 0) wait = 1;
+  if (wait == INT32_MAX) return;
+  const uint64_t dueUs =
+      g_engine.lastTimeUs + uint64_t(wait) * g_engine.usPerTick.load() - g_engine.usRemainder;
+  platform::CurrentTimer().WakeAt(g_engine.timerId.load(), dueUs);
+}
+
+// The same in the pre-roll, whose pauses count whole milliseconds of the clock.
+void AskForTheNextPreRollCall(const ClockReading& now) {
+  int32_t wait = INT32_MAX;
+  for (int port = 0; port < 2; ++port) {
+    const int32_t countdown = g_engine.portCountdown[port];
+    if (countdown > 0 && countdown < wait) wait = countdown;
+  }
+  if (g_engine.preRollDone != 0 || wait == INT32_MAX) return;
+  platform::CurrentTimer().WakeAt(g_engine.timerId.load(),
+                                  now.us - now.us % 1000 + uint64_t(wait) * 1000);
 }
 
 // Instants the refill writes at most in one call: the rings fill up long before in an ordinary
@@ -244,9 +294,10 @@ void Refill(BusyFlag& service) {
 }  // namespace
 
 void TimerService() {
-  const uint32_t now = ReadClock();
+  const ClockReading reading = ReadClock();
+  const uint32_t now = reading.ms;
   if (g_engine.playState.load() != PLAY_RUNNING) {
-    g_engine.lastTime = now;
+    SetLastTime(reading);
     return;
   }
   if (g_engine.lastTime == 0) {
@@ -254,7 +305,7 @@ void TimerService() {
     g_engine.elapsedMs.store(0);
     g_engine.playedTicks.store(0);
     g_engine.ringUnderruns.store(0);
-    g_engine.lastTime = now;
+    SetLastTime(reading);
     g_engine.usRemainder = 0;
     g_engine.preRollDone = 0;
     g_engine.tempoInUse = g_engine.preparedTempo;  // what preparation computed usPerTick from
@@ -271,23 +322,25 @@ void TimerService() {
   }
   if (g_engine.preRollDone == 0) {
     PreRollPass(now);
-    g_engine.lastTime = now;
+    SetLastTime(reading);
+    AskForTheNextPreRollCall(reading);
     return;
   }
 
   // The clock wraps at 2^32 ms; the unsigned difference is the time between the two readings,
   // across the wrap as well.
   const uint32_t elapsed = now - g_engine.lastTime;
-  const uint32_t totalUs = elapsed * g_engine.usPerMsFactor + g_engine.usRemainder;
+  const uint32_t totalUs = MicrosecondsSinceLast(reading) + g_engine.usRemainder;
   const uint32_t oldUsPerTick = g_engine.usPerTick.load();
   const auto ticks = static_cast<uint16_t>(oldUsPerTick != 0 ? totalUs / oldUsPerTick : 0);
   if (ticks == 0) {
     // lastTime stays, so the time keeps adding up until it makes a tick.
+    AskForTheNextCall();
     return;
   }
   g_engine.elapsedMs.fetch_add(elapsed);
   g_engine.playedTicks.fetch_add(ticks);
-  g_engine.lastTime = now;
+  SetLastTime(reading);
   g_engine.usRemainder = totalUs % oldUsPerTick;
 
   GradualTempo(ticks);
@@ -310,6 +363,7 @@ void TimerService() {
   g_engine.outputRing[0]->read.store(read[0], std::memory_order_release);
   g_engine.outputRing[1]->read.store(read[1], std::memory_order_release);
   EndCheck(songEnded);
+  AskForTheNextCall();
   Refill(service);
 }
 

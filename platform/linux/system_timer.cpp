@@ -76,6 +76,7 @@ struct EventSlot {
   TimerCallback callback = nullptr;
   void* user = nullptr;
   int64_t startNs = 0;
+  int64_t wakeAtNs = 0;  // an early call the callback asked for (WakeAt); the event's thread only
   bool killing = false;  // a KillEvent is joining the thread (under the mutex)
   std::thread thread;
 
@@ -126,6 +127,7 @@ class ThreadTimer final : public TimerService {
     slot->user = user;
     // The first call comes one interval after this, or less than a millisecond later.
     slot->startNs = AlignedStartNs(NowNs());
+    slot->wakeAtNs = 0;
     slot->killing = false;
     slot->stop.store(0, std::memory_order_relaxed);
     slot->id.store(id, std::memory_order_release);
@@ -137,6 +139,13 @@ class ThreadTimer final : public TimerService {
       return 0;
     }
     return id;
+  }
+
+  // On the event's own thread (inside its callback) only: anything else is ignored.
+  void WakeAt(uint16_t timerId, uint64_t dueUs) override {
+    EventSlot* own = t_currentEvent;
+    if (own == nullptr || own->id.load(std::memory_order_relaxed) != timerId) return;
+    own->wakeAtNs = static_cast<int64_t>(dueUs) * 1000;
   }
 
   void KillEvent(uint16_t timerId) override {
@@ -173,15 +182,21 @@ class ThreadTimer final : public TimerService {
     const int64_t interval = static_cast<int64_t>(slot->intervalMs) * kNsPerMs;
     const uint16_t id = slot->id.load(std::memory_order_acquire);
     int64_t k = 1;
+    int64_t wake = slot->startNs + interval;
     while (!slot->Stopped()) {
-      const int64_t deadline = slot->startNs + k * interval;
-      if (NowNs() < deadline) {
-        WaitUntilNs(&slot->stop, deadline);
+      if (NowNs() < wake) {
+        WaitUntilNs(&slot->stop, wake);
         // Woken early by a kill, or by a signal: the loop looks again.
-        if (slot->Stopped() || NowNs() < deadline) continue;
+        if (slot->Stopped() || NowNs() < wake) continue;
       }
+      slot->wakeAtNs = 0;
       slot->callback(id, slot->user);
-      k = NextDeadlineIndex(slot->startNs, interval, k, NowNs());
+      const int64_t now = NowNs();
+      // A call the callback asked for early leaves the periodic deadline where it was.
+      if (slot->startNs + k * interval <= now) {
+        k = NextDeadlineIndex(slot->startNs, interval, k, now);
+      }
+      wake = NextWakeNs(slot->startNs + k * interval, slot->wakeAtNs, now);
     }
     t_currentEvent = nullptr;
   }

@@ -28,4 +28,16 @@ constexpr int64_t NextDeadlineIndex(int64_t startNs, int64_t intervalNs, int64_t
   return (nowNs - startNs) / intervalNs + 1;
 }
 
+// The shortest wait between the end of a call and an early call a callback asked for: a time
+// that has passed already, or lies just ahead, does not make the thread spin.
+constexpr int64_t kMinEarlyWaitNs = 100000;
+
+// When to wake next: the periodic deadline, or the time `requestedNs` a callback asked for (0:
+// none) when that comes first, but no sooner than kMinEarlyWaitNs after `nowNs`.
+constexpr int64_t NextWakeNs(int64_t deadlineNs, int64_t requestedNs, int64_t nowNs) {
+  if (requestedNs <= 0 || requestedNs >= deadlineNs) return deadlineNs;
+  const int64_t soonest = nowNs + kMinEarlyWaitNs;
+  return requestedNs > soonest ? requestedNs : (soonest < deadlineNs ? soonest : deadlineNs);
+}
+
 }  // namespace taktor::platform

@@ -47,6 +47,12 @@ class ManualTime : public Clock, public TimerService {
   // Periods currently begun and not ended (one entry per BeginPeriod).
   const std::vector<uint16_t>& ActivePeriods() const { return periods_; }
   uint16_t LastInterval() const { return lastInterval_; }
+  // The events fire at their periods only; the early calls asked for are kept for the tests.
+  void WakeAt(uint16_t timerId, uint64_t dueUs) override {
+    (void)timerId;
+    lastWakeAtUs_ = dueUs;
+  }
+  uint64_t LastWakeAtUs() const { return lastWakeAtUs_; }
 
  private:
   struct Event {
@@ -62,6 +68,7 @@ class ManualTime : public Clock, public TimerService {
   uint16_t minPeriod_;
   uint16_t nextId_ = 1;
   uint16_t lastInterval_ = 0;
+  uint64_t lastWakeAtUs_ = 0;
   bool failSetEvent_ = false;
   bool installed_ = false;
   std::vector<Event> events_;

@@ -101,8 +101,14 @@ class JackFrameInput {
   }
   // How far the server's clock ran ahead of the system's at most, in µs.
   int64_t MaxLeadUs() const { return maxLeadUs_.load(); }
-  // The times of the note-ons received, by their key.
-  std::vector<std::pair<uint8_t, uint64_t>> NoteOns() const {
+  // A note-on received: its key, the time of its frame and the length of its cycle, both by
+  // the cycle's own mapping to JACK's clock.
+  struct Received {
+    uint8_t key;
+    uint64_t timeUs;
+    uint64_t cycleUs;
+  };
+  std::vector<Received> NoteOns() const {
     const size_t n = std::min<size_t>(count_.load(std::memory_order_acquire), kMax);
     return {notes_, notes_ + n};
   }
@@ -131,14 +137,15 @@ class JackFrameInput {
       if ((e.buffer[0] & 0xF0) != 0x90 || e.buffer[2] == 0) continue;
       const size_t at = in->count_.load(std::memory_order_relaxed);
       if (at >= kMax) continue;
-      in->notes_[at] = {e.buffer[1], startUs + (nextUs - startUs) * e.time / frames};
+      in->notes_[at] = {e.buffer[1], startUs + (nextUs - startUs) * e.time / frames,
+                        nextUs - startUs};
       in->count_.store(at + 1, std::memory_order_release);
     }
     return 0;
   }
   jack_client_t* client_ = nullptr;
   jack_port_t* port_ = nullptr;
-  std::pair<uint8_t, uint64_t> notes_[kMax];
+  Received notes_[kMax];
   std::atomic<int64_t> maxLeadUs_{INT64_MIN};
   std::atomic<size_t> count_{0};
 };
@@ -420,9 +427,8 @@ TEST_F(JackPlayback, UnpluggedPortEndsQuietlyAndTheNextPlayFailsToOpen) {
 }
 
 // Each note reaches the JACK port at the frame of the time the engine handed it over, one period
-// later: the distance from the hand-over to the frame's time is the same for the notes to 0.1 ms
-// (for 99 in 100 of them), times taken from frames as JACK maps them in each cycle
-// (jack_get_cycle_times). No note is moved to a period's boundary.
+// later, to 0.1 ms (for 99 in 100 of them), times taken from frames as JACK maps them in each
+// cycle (jack_get_cycle_times). No note is moved to a period's boundary.
 TEST_F(JackPlayback, FrameTimesFollowTheHandOverTimes) {
   JackFrameInput input;
   ASSERT_TRUE(input.Ready());
@@ -446,32 +452,27 @@ TEST_F(JackPlayback, FrameTimesFollowTheHandOverTimes) {
   }
   ASSERT_EQ(handed.size(), static_cast<size_t>(kUnevenNotes));
   ASSERT_EQ(received.size(), handed.size());
-  std::vector<int64_t> distance;
+  // Written one period after its hand-over by the writing cycle's mapping, read by the same
+  // cycle's mapping: a note's frame time lies one cycle length after its hand-over time.
+  std::vector<int64_t> off;
   std::vector<uint32_t> phase;  // where in its period each note landed
   for (size_t i = 0; i < received.size(); ++i) {
-    ASSERT_EQ(received[i].first, handed[i].first) << "note " << i;
-    distance.push_back(static_cast<int64_t>(received[i].second) -
-                       static_cast<int64_t>(handed[i].second));
-    phase.push_back(static_cast<uint32_t>(received[i].second % input.PeriodUs()));
+    ASSERT_EQ(received[i].key, handed[i].first) << "note " << i;
+    const int64_t distance =
+        static_cast<int64_t>(received[i].timeUs) - static_cast<int64_t>(handed[i].second);
+    off.push_back(std::abs(distance - static_cast<int64_t>(received[i].cycleUs)));
+    phase.push_back(static_cast<uint32_t>(received[i].timeUs % input.PeriodUs()));
   }
-  std::vector<int64_t> sorted = distance;
-  std::sort(sorted.begin(), sorted.end());
-  const int64_t latency = sorted[sorted.size() / 2];
-  std::vector<int64_t> off;
-  for (int64_t d : distance) off.push_back(std::abs(d - latency));
   std::sort(off.begin(), off.end());
   const int64_t atPercentile = off[off.size() * 99 / 100 - 1];
-  // The server places frames by its own clock; one that ran ahead of the system's clock by more
-  // than the tolerance has moved the frames of any message near a cycle's start.
-  const int64_t latencyOff = std::abs(latency - int64_t{input.PeriodUs()});
-  if ((atPercentile > 100 || latencyOff > input.PeriodUs() / 20) && input.MaxLeadUs() > 100) {
+  // A cycle that claims to start after its callback began (the server's clock ran ahead of the
+  // system's) takes a message handed over just before as late.
+  if (atPercentile > 100 && input.MaxLeadUs() > 100) {
     GTEST_SKIP() << "the JACK server's clock ran " << input.MaxLeadUs()
                  << " µs ahead of the system's while the song played; notes were " << atPercentile
                  << " µs off at the 99th percentile";
   }
-  EXPECT_LE(atPercentile, 100) << "µs off at the 99th percentile";
-  // One period, as the server's clock measures its periods (within a few per cent of nominal).
-  EXPECT_LE(latencyOff, input.PeriodUs() / 20) << "the latency is " << latency << " µs";
+  EXPECT_LE(atPercentile, 100) << "µs off one period's latency at the 99th percentile";
   std::sort(phase.begin(), phase.end());
   EXPECT_GT(phase.back() - phase.front(), input.PeriodUs() / 2)
       << "the notes sit at one place in the period";

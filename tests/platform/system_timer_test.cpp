@@ -233,6 +233,28 @@ TEST(TimerScheduleTest, AnOverrunSkipsTheMissedDeadlines) {
   }
 }
 
+TEST(TimerScheduleTest, AnEarlyCallAskedForComesFirstButNeverAtOnce) {
+  constexpr int64_t kDeadline = 50 * kNsPerMs;
+  constexpr int64_t kNow = 48 * kNsPerMs;
+  struct Case {
+    const char* what;
+    int64_t requested;
+    int64_t wake;
+  };
+  const Case cases[] = {
+      {"nothing asked", 0, kDeadline},
+      {"before the deadline", kNow + 700000, kNow + 700000},
+      {"after the deadline: the period is the longest wait", kDeadline + 1, kDeadline},
+      {"already past", kNow - 5000, kNow + kMinEarlyWaitNs},
+      {"just ahead", kNow + 10, kNow + kMinEarlyWaitNs},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NextWakeNs(kDeadline, c.requested, kNow), c.wake) << c.what;
+  }
+  EXPECT_EQ(NextWakeNs(kNow + 50000, kNow + 10, kNow), kNow + 50000)
+      << "the deadline itself is never put off";
+}
+
 uint64_t MonotonicMs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);

@@ -70,6 +70,28 @@ TEST_F(TimerServiceTest, ConvertsOnlyWholeTicksAndKeepsTheRemainder) {
   EXPECT_EQ(g_engine.lastTime, preRollEnd + 12);
 }
 
+// Between records the timer is asked for its next call when the next one is due, not at the
+// end of its period: the first note's release, due 12 ticks after it (12 x 10,416 us), goes
+// out at the call made then, and not a millisecond before.
+TEST_F(TimerServiceTest, AsksForTheNextCallWhenTheNextRecordIsDue) {
+  LoadSong(Notes(3, 24));
+  ASSERT_EQ(Play({0}), 0);
+  ASSERT_TRUE(AdvancePastPreRoll());
+  ASSERT_TRUE(AdvanceUntil([&] { return NoteOnTimes().size() == 1; }, 1000));
+  const uint64_t firstUs = uint64_t{NoteOnTimes()[0]} * 1000;
+  const size_t sent = NoteEvents(MessagesFor(0)).size();
+  const uint64_t asked = time_.LastWakeAtUs();
+  ASSERT_GT(asked, firstUs);
+  EXPECT_NEAR(static_cast<double>(asked - firstUs), 12 * 10416.0, 2000.0);
+  // The manual timer keeps to its period; the calls it would get early are made by hand.
+  time_.SetNow(static_cast<uint32_t>(asked / 1000) - 1);
+  TAKTORTIMERSERV(g_engine.timerId.load(), nullptr);
+  EXPECT_EQ(NoteEvents(MessagesFor(0)).size(), sent) << "a millisecond before it is due";
+  time_.SetNow(static_cast<uint32_t>((asked + 999) / 1000));
+  TAKTORTIMERSERV(g_engine.timerId.load(), nullptr);
+  EXPECT_EQ(NoteEvents(MessagesFor(0)).size(), sent + 1) << "at the time asked for";
+}
+
 TEST_F(TimerServiceTest, ElapsedTimeAndTicksStayExactOverLongPlay) {
   LoadSong(Notes(8, 96));
   ASSERT_EQ(Play({0}), 0);
