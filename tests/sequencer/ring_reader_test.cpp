@@ -73,9 +73,17 @@ class Script final : public RingRecordActions {
 };
 
 const char* EndName(RingReadEnd end) {
-  return end == RingReadEnd::kWaiting      ? "waiting"
-         : end == RingReadEnd::kPreRollEnd ? "pre-roll end"
-                                           : "stream end";
+  switch (end) {
+    case RingReadEnd::kWaiting:
+      return "waiting";
+    case RingReadEnd::kPreRollEnd:
+      return "pre-roll end";
+    case RingReadEnd::kDry:
+      return "dry";
+    case RingReadEnd::kStreamEnd:
+      return "stream end";
+  }
+  return "?";
 }
 
 TEST(RingReaderTest, SongRecordsAreReadWhileDueAcrossTheWrap) {
@@ -90,8 +98,8 @@ TEST(RingReaderTest, SongRecordsAreReadWhileDueAcrossTheWrap) {
   EXPECT_EQ(countdown, 3) << "the step delay is added";
   countdown -= 3;
   s.said_.clear();
-  EXPECT_STREQ(EndName(ReadSongRecords(0, w.Ring(), read, countdown, s)), "stream end");
-  EXPECT_EQ(s.said_, "block3:128 dry ") << "a dry ring ends the stream unless refilled";
+  EXPECT_STREQ(EndName(ReadSongRecords(0, w.Ring(), read, countdown, s)), "dry");
+  EXPECT_EQ(s.said_, "block3:128 dry ") << "a dry ring stops the reading unless refilled";
   EXPECT_EQ(read, w.Ring().write.load());
 }
 
@@ -157,7 +165,7 @@ TEST(RingReaderTest, ADryRingThatIsRefilledReadsOn) {
   };
   uint16_t read = 0;
   int32_t countdown = 0;
-  EXPECT_STREQ(EndName(ReadSongRecords(0, w.Ring(), read, countdown, s)), "stream end");
+  EXPECT_STREQ(EndName(ReadSongRecords(0, w.Ring(), read, countdown, s)), "dry");
   EXPECT_EQ(s.said_, "dry block3:144 dry ");
 }
 
