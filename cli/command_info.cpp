@@ -73,6 +73,7 @@ void PrintSong(const std::string& path, const render::SongView& song) {
   uint32_t lengthMs = 0;
   TaktorGetLong(EngineSession::kClient, PROP_SONG_LENGTH_MS, &lengthMs);
   std::printf("%s\n", path.c_str());
+  std::printf("  format:    %s, %d tracks\n", song.rcp3 ? "RCP3.0" : "RCP", song.trackCount);
   std::printf("  title:     %s\n", Decoded(song.title).c_str());
   for (const std::string& line : song.memoLines) {
     std::printf("  memo:      %s\n", Decoded(line).c_str());

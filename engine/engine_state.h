@@ -120,7 +120,9 @@ struct LoopFrame {
   const uint8_t* savedReturn;  // parked sameMeasureReturn
   uint32_t startTick;          // the song scan's tick, the interpreter's step of the pass start
   uint16_t remaining;
-  uint16_t passes;  // passes of an endless loop played (under the loop limit)
+  uint16_t passes;            // passes of an endless loop played (under the loop limit)
+  uint32_t passStartTick;     // the song scan: tick at the start of the pass being read
+  uint32_t passTempoChanges;  // the song scan: tempo events read before that pass
 };
 
 // The endless-loop limit (off by default): after `passes` passes of an endless loop its track

@@ -17,10 +17,10 @@ std::string TrimField(const char* field, size_t size) {
   return std::string(field, n);
 }
 
-std::vector<std::string> MemoLines(const char* memo) {
+std::vector<std::string> MemoLines(const char* memo, size_t lineSize) {
   std::vector<std::string> lines;
   for (size_t i = 0; i < kMemoLineCount; ++i) {
-    lines.push_back(TrimField(memo + i * kMemoLineSize, kMemoLineSize));
+    lines.push_back(TrimField(memo + i * lineSize, lineSize));
   }
   while (!lines.empty() && lines.back().empty()) {
     lines.pop_back();

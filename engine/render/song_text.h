@@ -10,7 +10,8 @@ namespace taktor::render {
 
 // The field up to its first NUL, without trailing blanks.
 std::string TrimField(const char* field, size_t size);
-// The 12 memo lines of 28 bytes, each trimmed; trailing empty lines are left out.
-std::vector<std::string> MemoLines(const char* memo);
+// The 12 memo lines of `lineSize` bytes (28 in RCP files, 30 in RCP3.0 files), each trimmed;
+// trailing empty lines are left out.
+std::vector<std::string> MemoLines(const char* memo, size_t lineSize = 28);
 
 }  // namespace taktor::render

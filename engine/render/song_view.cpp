@@ -2,51 +2,48 @@
 
 #include "engine/engine_state.h"
 #include "engine/render/song_text.h"
+#include "engine/song/song_header.h"
+#include "engine/song/track_events.h"
 
 namespace taktor::render {
 namespace {
 
 using engine::g_engine;
 
-constexpr size_t kCommentOffset = 8;
-constexpr size_t kCommentSize = 36;
-constexpr size_t kBeatNumeratorOffset = 450;
-constexpr size_t kBeatDenominatorOffset = 451;
-constexpr size_t kKeyOffset = 452;
-
-int EventCount(const uint8_t* track) {
-  const uint16_t size = engine::ReadU16(track);
-  return size >= engine::kMinTrackSize ? static_cast<int>((size - engine::kTrackHeaderSize) / 4) - 1
-                                       : 0;
+int EventCount(const engine::TrackSlot& slot) {
+  const size_t header = engine::TrackHeaderSize();
+  return slot.size > header ? static_cast<int>((slot.size - header) / g_engine.eventSize) - 1 : 0;
 }
 
 // True when the track holds a loop end of count 0 after a loop start.
-bool LoopsForEver(const uint8_t* track) {
-  const int events = EventCount(track);
-  const uint8_t* event = track + engine::kTrackHeaderSize;
+bool LoopsForEver(const engine::TrackSlot& slot) {
+  const int events = EventCount(slot);
+  const uint8_t* event = slot.pointer + engine::TrackHeaderSize();
   bool open = false;
-  for (int i = 0; i < events; ++i, event += 4) {
-    if (event[0] == 0xF9) {
+  for (int i = 0; i < events; ++i, event = engine::NextEvent(event)) {
+    const engine::TrackEvent e = engine::ReadEvent(event);
+    if (e.command == 0xF9) {
       open = true;
-    } else if (event[0] == 0xF8 && event[1] == 0 && open) {
+    } else if (e.command == 0xF8 && e.step == 0 && open) {
       return true;
     }
   }
   return false;
 }
 
-TrackView ViewTrack(const uint8_t* track) {
+TrackView ViewTrack(const engine::TrackSlot& slot) {
   TrackView view;
-  if (track == nullptr) {
+  if (slot.pointer == nullptr) {
     return view;
   }
+  const engine::TrackHeaderFields fields = engine::ReadTrackHeader(slot.pointer);
   view.present = true;
-  view.channelByte = track[4];
-  view.keyByte = track[5];
-  view.stepShift = static_cast<int8_t>(track[6]);
-  view.muted = (track[7] & 1) != 0;
-  view.comment = TrimField(reinterpret_cast<const char*>(track) + kCommentOffset, kCommentSize);
-  view.eventCount = EventCount(track);
+  view.channelByte = fields.channel;
+  view.keyByte = fields.key;
+  view.stepShift = fields.stepShift;
+  view.muted = (fields.mode & 1) != 0;
+  view.comment = TrimField(reinterpret_cast<const char*>(fields.name), engine::kTrackNameSize);
+  view.eventCount = EventCount(slot);
   return view;
 }
 
@@ -56,21 +53,23 @@ std::optional<SongView> LoadedSong() {
   if (g_engine.songBlock == nullptr) {
     return std::nullopt;
   }
-  const uint8_t* header = g_engine.songBlock->header;
-  const char* text = reinterpret_cast<const char*>(header);
+  const engine::SongBlock& block = *g_engine.songBlock;
+  const engine::HeaderText text = engine::SongHeaderText(block);
   SongView song;
-  song.title = TrimField(text + engine::kTitleOffset, engine::kTitleSize);
-  song.memoLines = MemoLines(text + engine::kMemoOffset);
+  song.rcp3 = block.format == engine::SONG_FORMAT_RCP3;
+  song.trackCount = block.trackCount;
+  song.title = TrimField(reinterpret_cast<const char*>(text.title), text.titleSize);
+  song.memoLines = MemoLines(reinterpret_cast<const char*>(text.memo), text.memoLineSize);
   song.timebase = g_engine.timebase;
-  song.tempo = header[engine::kTempoOffset];
-  song.playBias = header[engine::kPlayBiasOffset];
-  song.beatNumerator = header[kBeatNumeratorOffset];
-  song.beatDenominator = header[kBeatDenominatorOffset];
-  song.key = header[kKeyOffset];
-  for (int t = 0; t < engine::kTrackCount; ++t) {
-    const uint8_t* track = g_engine.songBlock->trackSlots[t].pointer;
-    song.tracks.push_back(ViewTrack(track));
-    song.endlessLoop = song.endlessLoop || (track != nullptr && LoopsForEver(track));
+  song.tempo = engine::HeaderTempo(block);
+  song.playBias = static_cast<uint8_t>(engine::HeaderPlayBias(block));
+  song.beatNumerator = engine::HeaderBeats(block);
+  song.beatDenominator = engine::HeaderBeatUnit(block);
+  song.key = engine::HeaderKey(block);
+  for (int t = 0; t < block.trackCount; ++t) {
+    const engine::TrackSlot& slot = block.trackSlots[t];
+    song.tracks.push_back(ViewTrack(slot));
+    song.endlessLoop = song.endlessLoop || (slot.pointer != nullptr && LoopsForEver(slot));
   }
   return song;
 }

@@ -21,14 +21,16 @@ struct TrackView {
 };
 
 struct SongView {
+  bool rcp3 = false;                   // stored as RCP3.0 (else RCP)
+  int trackCount = 18;                 // 18 or 36
   std::string title;                   // without its padding
   std::vector<std::string> memoLines;  // the memo's lines; trailing empty lines left out
   uint16_t timebase = 0;               // as stored (the clock takes 0 as 1)
-  uint8_t tempo = 0;                   // the header's tempo byte
+  uint16_t tempo = 0;                  // the header's tempo
   uint8_t playBias = 0;
-  uint8_t beatNumerator = 4;      // header byte 450
-  uint8_t beatDenominator = 4;    // header byte 451, a power of two
-  uint8_t key = 0;                // header byte 452: 0-7 sharps, 8-15 (n - 8) flats; bit 4 minor
+  uint8_t beatNumerator = 4;      // the header's time signature (RCP byte 450)
+  uint8_t beatDenominator = 4;    // (RCP byte 451), a power of two
+  uint8_t key = 0;                // (RCP byte 452): 0-7 sharps, 8-15 (n - 8) flats; bit 4 minor
   bool endlessLoop = false;       // a track repeats a loop for ever (a loop end of count 0)
   std::vector<TrackView> tracks;  // every track slot, in order
 };

@@ -25,6 +25,12 @@ uint8_t* TempoMapMemory() {
 // finishes promptly.
 constexpr uint32_t kScanEventBudget = 1u << 24;
 
+// What the walk of one track has done so far that decides whether a loop must be walked on.
+struct ScanProgress {
+  uint32_t tempoChanges = 0;  // tempo events read
+  bool mapFull = false;
+};
+
 void ClearLiveBit(const TrackState& track) {
   g_engine.liveTrackMask.fetch_and(~track.trackBit);
 }
@@ -32,7 +38,12 @@ void ClearLiveBit(const TrackState& track) {
 // Loop end reached by the scan. While no tempo change has come from inside a loop, a loop's
 // passes all take as long as the first, so its length is multiplied instead of walked; after
 // one, the loop is walked pass by pass so that its tempo changes enter the map once per pass.
-void ScanLoopEnd(TrackState& track, uint16_t count, bool tempoOutsideLoops, uint32_t& tick) {
+// Walking stops as soon as the passes left cannot change the map: from the second pass on
+// every pass reads the same events from the same state, so when a pass entered no tempo change,
+// took no time, or found the map full, the passes left only add the same ticks again, and the
+// loop ends at once with those ticks counted.
+void ScanLoopEnd(TrackState& track, uint16_t count, bool tempoOutsideLoops, uint32_t& tick,
+                 const ScanProgress& progress) {
   if (count == 0) {
     // An endless loop: the track never reaches its end, so it stops counting towards the song
     // length here and the scan reads on after the loop end. This holds also when the loop holds
@@ -44,7 +55,29 @@ void ScanLoopEnd(TrackState& track, uint16_t count, bool tempoOutsideLoops, uint
     return;
   }
   if (!tempoOutsideLoops) {
+    if (track.loopDepth > 0) {
+      LoopFrame& frame = track.loopStack[track.loopDepth - 1];
+      const bool repeated = frame.loopEnd != nullptr;  // this pass is the second or later
+      const uint32_t passTicks = tick - frame.passStartTick;
+      const bool passChangesNothing =
+          passTicks == 0 || progress.tempoChanges == frame.passTempoChanges || progress.mapFull;
+      if (repeated && frame.remaining > 1 && passChangesNothing) {
+        const uint64_t longer = uint64_t{tick} + uint64_t{frame.remaining - 1u} * passTicks;
+        tick = static_cast<uint32_t>(std::min<uint64_t>(longer, UINT32_MAX));
+        --track.loopDepth;
+        if (frame.savedReturn != nullptr) {
+          track.sameMeasureReturn = frame.savedReturn;
+        }
+        return;  // reading goes on after the loop end
+      }
+    }
+    const int depth = track.loopDepth;
     track.currentEvent = EndLoop(track, track.currentEvent, count);
+    if (track.loopDepth == depth && depth > 0) {
+      LoopFrame& frame = track.loopStack[depth - 1];  // back at the loop's start
+      frame.passStartTick = tick;
+      frame.passTempoChanges = progress.tempoChanges;
+    }
     return;
   }
   if (track.loopDepth > 0) {
@@ -66,6 +99,7 @@ uint32_t ScanTrack(TrackState& track, TempoMap& map) {
   bool tempoOutsideLoops = true;
   int hint = 0;
   uint32_t eventsRead = 0;
+  ScanProgress progress;
   while (g_engine.liveTrackMask != 0 && track.active) {
     if (++eventsRead > kScanEventBudget) {
       ClearLiveBit(track);
@@ -92,6 +126,8 @@ uint32_t ScanTrack(TrackState& track, TempoMap& map) {
         tempoOutsideLoops = track.loopDepth <= 0;
         const uint8_t tempo[4] = {0xE7, 0, TempoRatioOf(e), e.p2};
         map.Enter(tempo, tick, &hint);
+        ++progress.tempoChanges;
+        progress.mapFull = map.Count() >= kTempoMapCapacity;
         tick += step;
         break;
       }
@@ -100,10 +136,14 @@ uint32_t ScanTrack(TrackState& track, TempoMap& map) {
       case 0xF7:
         break;
       case 0xF8:
-        ScanLoopEnd(track, step, tempoOutsideLoops, tick);
+        ScanLoopEnd(track, step, tempoOutsideLoops, tick, progress);
         break;
       case 0xF9:
-        StartLoop(track, tick);
+        if (StartLoop(track, tick)) {
+          LoopFrame& frame = track.loopStack[track.loopDepth - 1];
+          frame.passStartTick = tick;
+          frame.passTempoChanges = progress.tempoChanges;
+        }
         break;
       case 0xFC:
         if (track.sameMeasureReturn == nullptr) {

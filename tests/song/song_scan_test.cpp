@@ -145,9 +145,10 @@ TEST_F(ScanTest, EndlessLoopWithATempoChangeInsideEndsLikeAnyEndlessLoop) {
   EXPECT_EQ(LengthUs(), 1 * kFull + 96 * kHalf);
 }
 
-TEST_F(ScanTest, LoopsThatWouldPlayForDaysEndTheScanOfTheirTrack) {
+TEST_F(ScanTest, LoopsThatWouldPlayForDaysAreCountedWithoutWalkingThem) {
   // Four nested loops of 255 passes around a tempo change: walked pass by pass this would be
-  // billions of passes. The track stops counting; the other track is scanned as usual.
+  // billions of passes. Once a pass can change the tempo map no more, the rest are counted;
+  // the other track is scanned as usual.
   SongBuilder song;
   song.Track(0).Events({LoopStart(), LoopStart(), LoopStart(), LoopStart(), Tempo(64),
                         Note(60, 1, 1, 100), LoopEnd(255), LoopEnd(255), LoopEnd(255), LoopEnd(255),
@@ -155,7 +156,7 @@ TEST_F(ScanTest, LoopsThatWouldPlayForDaysEndTheScanOfTheirTrack) {
   song.Track(1).Events(Quarters(2));
   ASSERT_EQ(Load(song), 0);
   EXPECT_EQ(Track(0).errorCode, 0);
-  EXPECT_LT(Track(0).lengthTicks, 255u * 255 * 255 * 255);
+  EXPECT_EQ(Track(0).lengthTicks, 1u + 255u * 255 * 255 * 255 + 48);
   EXPECT_EQ(Track(1).lengthTicks, 1u + 96);
 }
 
@@ -295,6 +296,18 @@ TEST_F(ScanTest, LengthBeyondSeventyOneMinutesDoesNotWrap) {
   EXPECT_EQ(Track(0).lengthTicks, 1u + 2 * 255 * 240);
   EXPECT_EQ(LengthUs(), uint64_t{1 + 2 * 255 * 240} * (60000000u / (30 * 48)));
   EXPECT_GT(LengthUs(), uint64_t{UINT32_MAX});
+}
+
+// Loops whose passes hold tempo changes are read pass by pass only as long as a pass can change
+// the tempo map; the rest are counted. Three nested loops of 255 passes with a tempo change in
+// the innermost hold 16.6 million passes, yet the length is the whole of them.
+TEST_F(ScanTest, NestedLoopsWithTempoChangesCountEveryPass) {
+  LoadTrack0({LoopStart(), LoopStart(), LoopStart(), Tempo(64), Note(60, 1, 1, 100), LoopEnd(255),
+              LoopEnd(255), LoopEnd(255), Note(62, 48, 40, 100)});
+  const uint64_t ticks = 1 + 255ull * 255 * 255 + 48;
+  EXPECT_EQ(Track(0).lengthTicks, ticks);
+  EXPECT_EQ(LengthUs(), ticks * kFull);
+  EXPECT_EQ(g_engine.liveTrackMask.load(), 0u) << "the track ended as any track does";
 }
 
 // The map holds 2047 entries, the initial 100 % one included; later changes are not entered
