@@ -48,9 +48,18 @@ constexpr auto kStatusEvery = std::chrono::milliseconds(100);
 // Short enough for a terminal of 60 columns.
 constexpr char kKeyHint[] = "Keys: space pause, s stop, n next, p prev, +/- tempo, q quit";
 
+// The tempo the user asked for: beats per minute, or a percentage of each song's own tempo.
+struct TempoRequest {
+  uint16_t value = 0;
+  bool percent = false;
+};
+
+constexpr int kMinTempoPercent = 38;   // 3/8 of a song's tempo, the engine's lowest
+constexpr int kMaxTempoPercent = 125;  // 5/4, its highest
+
 struct PlayArgs {
   PortRequest ports;
-  std::optional<uint16_t> tempo;
+  std::optional<TempoRequest> tempo;
   bool memo = false;
   bool repeat = false;
   uint16_t loops = 2;
@@ -76,11 +85,20 @@ bool Parse(const Args& args, PlayArgs& p) {
       {"--port-b", nullptr, true, port(1)},
       {"--tempo", nullptr, true,
        [&p](const std::string& v) {
+         if (!v.empty() && v.back() == '%') {
+           auto percent = ParseWholeInt(v.substr(0, v.size() - 1));
+           if (!percent || *percent < kMinTempoPercent || *percent > kMaxTempoPercent) {
+             return "--tempo wants " + std::to_string(kMinTempoPercent) + "% to " +
+                    std::to_string(kMaxTempoPercent) + "% of the song's tempo, not '" + v + "'";
+           }
+           p.tempo = TempoRequest{static_cast<uint16_t>(*percent), true};
+           return std::string();
+         }
          auto bpm = ParseWholeInt(v);
          if (!bpm || *bpm < 1 || *bpm > 0xFFFF) {
-           return "--tempo wants beats per minute, not '" + v + "'";
+           return "--tempo wants beats per minute or a percentage, not '" + v + "'";
          }
-         p.tempo = static_cast<uint16_t>(*bpm);
+         p.tempo = TempoRequest{static_cast<uint16_t>(*bpm), false};
          return std::string();
        }},
       {"--memo", nullptr, false, flag(p.memo)},
@@ -150,6 +168,53 @@ std::vector<std::string> ExpandFiles(const std::vector<std::string>& files, bool
     }
   }
   return songs;
+}
+
+// The tempo range the engine accepts for a song of tempo `t`: 3/8 to 5/4 of it.
+struct TempoLimits {
+  uint16_t low = 0;
+  uint16_t high = 0;
+};
+
+TempoLimits TempoRange(uint16_t t) {
+  return {static_cast<uint16_t>((t - t / 4 + 1) / 2), static_cast<uint16_t>(t + t / 4)};
+}
+
+// The tempo to set for a song of tempo `songTempo`: a percentage of it, kept within its range.
+uint16_t WantedTempo(const TempoRequest& request, uint16_t songTempo) {
+  if (!request.percent) {
+    return request.value;
+  }
+  const TempoLimits limits = TempoRange(songTempo);
+  const uint32_t bpm = (uint32_t{songTempo} * request.value + 50) / 100;
+  return static_cast<uint16_t>(std::clamp<uint32_t>(bpm, limits.low, limits.high));
+}
+
+void ReportTempoOutOfRange(uint16_t bpm, const std::string& path, uint16_t songTempo) {
+  const TempoLimits limits = TempoRange(songTempo);
+  std::fprintf(stderr,
+               "taktor-cli play: --tempo %u is out of range for %s: its tempo %u accepts %u to "
+               "%u\n",
+               bpm, DisplayPath(path).c_str(), songTempo, limits.low, limits.high);
+}
+
+// An absolute tempo must suit every song of the queue: each song that loads is checked before
+// anything plays. False (and said why) when one does not take it. Songs that do not load are
+// reported when their turn comes.
+bool TempoSuitsEverySong(const std::vector<std::string>& songs, uint16_t bpm) {
+  for (const std::string& path : songs) {
+    if (TaktorLoad(kClient, path.c_str()) != 0) {
+      continue;
+    }
+    uint16_t songTempo = 0;
+    TaktorGetWord(kClient, PROP_SONG_TEMPO, &songTempo);
+    const TempoLimits limits = TempoRange(songTempo);
+    if (bpm < limits.low || bpm > limits.high) {
+      ReportTempoOutOfRange(bpm, path, songTempo);
+      return false;
+    }
+  }
+  return true;
 }
 
 enum class SongOutcome { kEnded, kNext, kPrevious, kQuit, kSignal };
@@ -222,6 +287,7 @@ class PlaySession {
   // was refused or could not start.
   std::optional<SongOutcome> PlaySong(const std::string& path, bool play) {
     path_ = path;
+    position_ = queue_.nextIndex;  // the entry just taken, counted from 1
     int16_t r = TaktorLoad(kClient, path.c_str());
     if (r != 0) {
       std::fprintf(stderr, "%s: refused: %s\n", DisplayPath(path).c_str(),
@@ -232,7 +298,7 @@ class PlaySession {
     const std::optional<render::SongView> view = render::LoadedSong();
     loops_ = view && view->endlessLoop;
     TaktorGetWord(kClient, PROP_SONG_TEMPO, &songTempo_);
-    if (args_.tempo && !SetTempo(*args_.tempo, true)) {
+    if (args_.tempo && !SetTempo(WantedTempo(*args_.tempo, songTempo_), true)) {
       tempoRefused_ = true;
       return SongOutcome::kQuit;
     }
@@ -259,26 +325,13 @@ class PlaySession {
     std::fflush(stdout);
   }
 
-  // The tempo range the engine accepts for the loaded song: 3/8 to 5/4 of its own tempo.
-  void TempoRange(uint16_t* low, uint16_t* high) const {
-    uint16_t t = songTempo_;
-    *high = static_cast<uint16_t>(t + t / 4);
-    *low = static_cast<uint16_t>((t - t / 4 + 1) / 2);
-  }
-
   bool SetTempo(uint16_t bpm, bool report) {
     int16_t r = TaktorSetWord(kClient, PROP_SONG_TEMPO, bpm);
     if (r == 0) {
       return true;
     }
     if (report) {
-      uint16_t low = 0;
-      uint16_t high = 0;
-      TempoRange(&low, &high);
-      std::fprintf(stderr,
-                   "taktor-cli play: --tempo %u is out of range for %s: its tempo %u accepts %u "
-                   "to %u\n",
-                   bpm, DisplayPath(path_).c_str(), songTempo_, low, high);
+      ReportTempoOutOfRange(bpm, path_, songTempo_);
     }
     return false;
   }
@@ -408,6 +461,14 @@ class PlaySession {
     s.paused = paused_;
     s.stopped = !playing_;
     s.loops = loops_;
+    s.position = position_;
+    s.count = queue_.entryCount;
+    if (s.stopped) {
+      // Stopped, the song waits at its start (the engine's time reads 0 by now): the bar says
+      // so too instead of the one the stop came in.
+      s.elapsedMs = 0;
+      s.measure = 1;
+    }
     return s;
   }
 
@@ -430,6 +491,7 @@ class PlaySession {
   std::string path_;
   std::string title_;
   uint16_t songTempo_ = 0;
+  uint16_t position_ = 0;
   bool playing_ = false;
   bool paused_ = false;
   bool loops_ = false;  // the song loops for ever: its length is one pass
@@ -467,6 +529,10 @@ int RunPlay(const Args& args) {
   TaktorSetLong(kClient, PROP_RESET_MASK_A, ports.resetMask[0]);
   TaktorSetLong(kClient, PROP_RESET_MASK_B, ports.resetMask[1]);
   ApplyLoopLimit(p.loops, p.fade);
+  if (p.tempo && !p.tempo->percent && !TempoSuitsEverySong(songs, p.tempo->value)) {
+    engine.Close();
+    return kExitUsage;
+  }
   PlaySession session(engine, p, ports);
   int status = session.Run(songs);
   if (session.TempoRefused()) {

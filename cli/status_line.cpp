@@ -47,8 +47,11 @@ int TerminalWidth() {
 std::string FormatStatus(const PlayStatus& s, int width) {
   // The last column stays free: a line that fills it wraps on some terminals.
   const int room = std::max(width - 1, 0);
-  const std::string times =
+  std::string times =
       kGap + Clock(s.elapsedMs) + " / " + Clock(s.totalMs) + (s.loops ? " loops" : "");
+  if (s.count > 1) {
+    times += kGap + std::to_string(s.position) + "/" + std::to_string(s.count);
+  }
   const std::string mark = s.stopped ? "  stopped" : s.paused ? "  paused" : "";
   // The optional parts, the one given up first last.
   const std::string optional[] = {

@@ -14,12 +14,14 @@ struct PlayStatus {
   uint16_t currentTempo = 0;  // with the song's own tempo changes
   uint16_t setTempo = 0;      // the song tempo, as set with + and -
   bool paused = false;
-  bool stopped = false;  // by 's'; space plays the song again from its start
-  bool loops = false;    // the song loops: totalMs is one pass
+  bool stopped = false;   // by 's'; space plays the song again from its start
+  bool loops = false;     // the song loops: totalMs is one pass
+  uint16_t position = 0;  // the song's place in the queue, from 1; shown when count > 1
+  uint16_t count = 0;     // songs in the queue
 };
 
-// "title  m:ss / m:ss[ loops]  bar 12  tempo 118/120  [#####.....]  paused", at most `width` - 1
-// columns wide, so that it never wraps. Where the room is short, the progress bar goes first,
+// "title  m:ss / m:ss[ loops][  2/3]  bar 12  tempo 118/120  [#####.....]  paused", at most `width`
+// - 1 columns wide, so that it never wraps. Where the room is short, the progress bar goes first,
 // then the tempo, then the bar number, before the title is cut below a few characters; the
 // times and the paused or stopped mark stay as long as they fit at all.
 std::string FormatStatus(const PlayStatus& status, int width);

@@ -163,12 +163,16 @@ class TerminalChild {
 };
 
 // A song of long notes on one channel, long enough to be interrupted anywhere.
-std::string LongSong(const std::string& title, uint8_t channel, const std::string& memo) {
+std::string LongSong(const std::string& title, uint8_t channel, const std::string& memo,
+                     uint16_t tempo = 60, bool barPerNote = false) {
   SongBuilder song;
-  song.Title(title).Timebase(48).Tempo(60).MemoLine(0, memo);
+  song.Title(title).Timebase(48).Tempo(tempo).MemoLine(0, memo);
   std::vector<Event> events;
   for (int i = 0; i < 12; ++i) {
     events.push_back(Note(static_cast<uint8_t>(60 + i), 48, 240, 100));  // 1 s apart, 5 s long
+    if (barPerNote) {
+      events.push_back(MeasureEnd());
+    }
   }
   song.Track(0).Channel(channel).Events(events);
   return song.WriteTemp(title);
@@ -342,6 +346,37 @@ TEST(CliTerminal, StopMarkCtrlZPausesAndAClosedTerminalStopsCleanly) {
   const Notes notes = RecordedNotes(session.recording);
   EXPECT_GE(notes.started[0], 2) << "the song played before and after the stop";
   EXPECT_EQ(notes.sounding, "") << "notes left sounding";
+}
+
+TEST(CliTerminal, TempoPercentFollowsEachSongAndTheLineShowsTheQueueAndTheStop) {
+  const std::string first = LongSong("First", 0, "first memo", 60, true);
+  const std::string second = LongSong("Second", 1, "second memo", 100, true);
+  const Session session = MakeSession("terminal-percent");
+  std::vector<std::string> args = {"play", "--tempo", "90%"};
+  args.insert(args.end(), kToRecorder.begin(), kToRecorder.end());
+  args.insert(args.end(), {first, second});
+  TerminalChild child(args, session.env);
+  ASSERT_TRUE(child.Started());
+
+  // 90% of 60 is 54: a bar of one beat lasts 1.11 s.
+  const size_t secondBar = child.WaitFor("  1/2  bar 3  tempo 54/54  [");
+  ASSERT_NE(secondBar, std::string::npos) << child.Output();
+  child.Type('s');
+  const size_t stopped = child.WaitFor("  stopped\x1b[K", secondBar);
+  ASSERT_NE(stopped, std::string::npos) << child.Output().substr(secondBar);
+  const size_t lineStart = child.Output().rfind('\r', stopped);
+  const std::string stopLine = child.Output().substr(lineStart, stopped - lineStart);
+  EXPECT_EQ(stopLine.rfind("\rFirst  0:00 / ", 0), 0u) << stopLine;
+  EXPECT_NE(stopLine.find("  1/2  bar 1  tempo "), std::string::npos) << stopLine;
+
+  child.Type('n');
+  const size_t next = child.WaitFor("\rSecond  0:00 / ", stopped);
+  ASSERT_NE(next, std::string::npos) << child.Output().substr(stopped);
+  // 90% of the second song's own 100.
+  ASSERT_NE(child.WaitFor("  2/2  bar 1  tempo 90/90  [", next), std::string::npos)
+      << child.Output().substr(next);
+  child.Type('q');
+  EXPECT_EQ(child.Wait(), 0) << child.Output();
 }
 
 // Columns a UTF-8 text takes: one per ASCII character, two per character of three bytes or

@@ -86,7 +86,11 @@ TEST(CliUsage, UsageErrorsSayWhatIsWrongAndPointToTheHelp) {
           {{"play", "--tempo", "fast", path},
            2,
            Stream::kErr,
-           {"--tempo wants beats per minute, not 'fast'"}},
+           {"--tempo wants beats per minute or a percentage, not 'fast'"}},
+          {{"play", "--tempo", "130%", path},
+           2,
+           Stream::kErr,
+           {"--tempo wants 38% to 125% of the song's tempo, not '130%'"}},
           // The engine takes 3/8 to 5/4 of the song's tempo 120.
           {{"play", "--port-a", "MIDI Recorder", "--tempo", "151", path},
            2,
@@ -123,6 +127,31 @@ TEST(CliUsage, UsageErrorsSayWhatIsWrongAndPointToTheHelp) {
            {"--fade wants a number of seconds from 0 to 600, not '601'"}},
       },
       env);
+}
+
+// An absolute tempo is checked against every song of the queue before the first one plays.
+TEST(CliUsage, ATempoOutsideAnySongsRangeIsRefusedBeforeAnythingPlays) {
+  SongBuilder fast;
+  fast.Title("Fast").Timebase(48).Tempo(200);
+  fast.Track(0).Events({Note(60, 48, 40, 100)});
+  SongBuilder slow;
+  slow.Title("Slow").Timebase(48).Tempo(120);
+  slow.Track(0).Events({Note(62, 48, 40, 100)});
+  const std::string first = fast.WriteTemp("tempo-fast");
+  const std::string second = slow.WriteTemp("tempo-slow");
+  const std::string folder = FreshFolder("usage-tempo-queue");
+  const std::string recording = folder + "/recording.mid";
+  const EnvList env = {{"TAKTOR_CONFIG_DIR", folder}, {"TAKTOR_RECORD_OUT", recording}};
+  // 160 suits the first song (75 to 250) but not the second (45 to 150).
+  const CliRun run =
+      RunCli({"play", "--port-a", "MIDI Recorder", "--tempo", "160", first, second}, env);
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_NE(run.err.find("--tempo 160 is out of range for " + second +
+                         ": its tempo 120 accepts 45 to 150"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out.find("Playing"), std::string::npos) << "nothing played: " << run.out;
+  EXPECT_FALSE(std::ifstream(recording).good()) << "nothing was sent to the device";
 }
 
 // Paths read from a queue file reach the terminal as the song texts do: without escape
