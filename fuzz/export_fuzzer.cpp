@@ -56,7 +56,7 @@ void CheckExport(const render::MidExportResult& result, const render::OfflineOpt
   SmfSummary smf;
   std::string error;
   FUZZ_CHECK(CheckSmf(ReadFile(out), &smf, &error), "the file written: " + error);
-  FUZZ_CHECK(smf.division == std::max<uint16_t>(result.render.timebase, 1),
+  FUZZ_CHECK(smf.division == std::clamp<uint16_t>(result.render.timebase, 1, 0x7FFF),
              "the division is the song's timebase");
   // A conductor track, then one per port used (merged), or per port and song track used.
   const size_t most = mid.mergePorts ? 3 : 3 + engine::kTrackCount;

@@ -37,9 +37,11 @@ void PutText(platform::SmfWriter& smf, int track, uint8_t type, const std::strin
 // in playback. When the tick length is what a whole number of beats a minute rounds to, the
 // quarter of that tempo is written instead (120 beats a minute as 500000, not 499968), as
 // tools show it. A tempo event holds 24 bits; slower quarters are written as the slowest.
-// A song of timebase 0 plays with ticks of timebase 1, and a file's division cannot be 0.
+// The file's ticks a quarter: the song's timebase, within what a division can hold (1 to 32767;
+// a song of timebase 0 plays with ticks of timebase 1). The tempo events use the same number,
+// so every tick lasts as long as in playback whatever the division.
 uint16_t FileDivision() {
-  return std::max<uint16_t>(g_engine.timebase, 1);
+  return std::clamp<uint16_t>(g_engine.timebase, 1, 0x7FFF);
 }
 
 uint32_t QuarterOf(uint32_t usPerTick, uint16_t timebase) {

@@ -52,9 +52,6 @@ void DiscardSong() {
   g_engine.songBlock = nullptr;
 }
 
-// Stored forms of songs, told apart by their signatures.
-constexpr size_t kSignatureSize = 32;
-
 // Reads the rest of an RCP3.0 header after the first kHeaderSize bytes.
 int16_t ReadRcp3Header(std::FILE* file, uint8_t* header) {
   ReadResult result = ReadBytes(file, header + kHeaderSize, kRcp3HeaderSize - kHeaderSize);
