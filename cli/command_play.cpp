@@ -217,6 +217,13 @@ bool TempoSuitsEverySong(const std::vector<std::string>& songs, uint16_t bpm) {
   return true;
 }
 
+// A track that plays (present, with events, on a channel) sends on port B.
+bool UsesPortB(const render::SongView& song) {
+  return std::any_of(song.tracks.begin(), song.tracks.end(), [](const render::TrackView& t) {
+    return t.present && t.eventCount > 0 && t.channelByte != 0xFF && (t.channelByte & 0x10) != 0;
+  });
+}
+
 enum class SongOutcome { kEnded, kNext, kPrevious, kQuit, kSignal };
 
 class PlaySession {
@@ -294,9 +301,13 @@ class PlaySession {
                    LoadRefusalText(path, r).c_str());
       return std::nullopt;
     }
-    ShowSongHeader(path);
     const std::optional<render::SongView> view = render::LoadedSong();
     loops_ = view && view->endlessLoop;
+    // A port B left to the settings is opened only for a song that sends on it; otherwise it
+    // shares port A's device, which then is all the song opens.
+    usesPortB_ = !view || UsesPortB(*view);
+    onePort_ = !usesPortB_ && args_.ports.device[1].empty();
+    ShowSongHeader(path);
     TaktorGetWord(kClient, PROP_SONG_TEMPO, &songTempo_);
     if (args_.tempo && !SetTempo(WantedTempo(*args_.tempo, songTempo_), true)) {
       tempoRefused_ = true;
@@ -315,7 +326,11 @@ class PlaySession {
     // Without a status line, or with the memo, a line names the song first: the memo lines
     // below it are then clearly its own.
     if (!status_.Active() || args_.memo) {
-      std::printf("Playing %s\n", title_.c_str());
+      std::string devices = "port A: " + TerminalSafe(ports_.name[0]);
+      if (usesPortB_) {
+        devices += ", port B: " + TerminalSafe(ports_.name[1]);
+      }
+      std::printf("Playing %s (%s)\n", title_.c_str(), devices.c_str());
     }
     if (args_.memo && memo) {
       for (const std::string& line : MemoLines(memo)) {
@@ -338,7 +353,8 @@ class PlaySession {
 
   int16_t Start() {
     engine_.SongEnded().store(false);
-    int16_t r = TaktorPlay(kClient, ports_.id, 2);
+    TaktorSetLong(kClient, PROP_RESET_MASK_B, onePort_ ? 0 : ports_.resetMask[1]);
+    int16_t r = TaktorPlay(kClient, ports_.id, onePort_ ? 1 : 2);
     playing_ = r == 0;
     paused_ = false;
     return r;
@@ -407,7 +423,7 @@ class PlaySession {
           TaktorPause(kClient);
           paused_ = true;
         } else if (paused_) {
-          TaktorPlay(kClient, ports_.id, 2);  // resumes where the pause left off
+          TaktorPlay(kClient, ports_.id, onePort_ ? 1 : 2);  // resumes where the pause left off
           paused_ = false;
         } else {
           Start();  // after 's': from the beginning
@@ -492,6 +508,8 @@ class PlaySession {
   std::string title_;
   uint16_t songTempo_ = 0;
   uint16_t position_ = 0;
+  bool usesPortB_ = true;  // a track of the song plays on port B
+  bool onePort_ = false;   // port B shares port A's device
   bool playing_ = false;
   bool paused_ = false;
   bool loops_ = false;  // the song loops for ever: its length is one pass

@@ -147,6 +147,37 @@ TEST(CliPlay, SigtermReleasesEverySoundingNote) {
 // A device that fails says why on stderr: here the built-in synth, whose only audio driver (JACK,
 // with no server of that name) does not open, so the sound goes to a WAV file. --verbose adds
 // the driver's own line.
+// Port B left to the settings opens its device only for a song that sends on port B, and the
+// line that names the song says where each port it uses plays.
+TEST(CliPlay, PortBFromTheSettingsOpensOnlyForASongThatUsesIt) {
+  struct Case {
+    const char* title;
+    uint8_t channelByte;  // bit 4: port B
+    std::string line;
+    bool synthOpened;
+  };
+  const Case cases[] = {
+      {"OnA", 0x00, "Playing OnA (port A: MIDI Recorder)\n", false},
+      {"OnB", 0x10, "Playing OnB (port A: MIDI Recorder, port B: Built-in Synth)\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    SongBuilder song;
+    song.Title(c.title).Timebase(48).Tempo(240);
+    song.Track(0).Channel(c.channelByte).Events({Note(60, 12, 6, 100)});
+    const std::string path = song.WriteTemp(std::string("port-b-") + c.title);
+    PlayFolder f = MakeFolder(std::string("play-port-b-") + c.title);
+    std::ofstream(f.dir + "/Taktor.ini") << "[OutPort]\nPort B=Built-in Synth\n";
+    const std::string wav = f.dir + "/synth.wav";
+    f.env.push_back({"TAKTOR_WAV_OUT", wav});
+    f.env.push_back({"TAKTOR_AUDIO_DRIVER", "wav"});
+    const CliRun run = RunCli({"play", "--port-a", "MIDI Recorder", path}, f.env);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(c.line), std::string::npos) << run.out;
+    EXPECT_EQ(std::ifstream(wav).good(), c.synthOpened) << run.err;
+  }
+}
+
 TEST(CliPlay, ASynthWithoutAudioOutputSaysWhyOnStderr) {
   SongBuilder song;
   song.Timebase(48).Tempo(240);
