@@ -262,7 +262,7 @@ void ReleaseSong() {
   }
   // The SongBlock is addressable for as long as it exists, so its track blocks are always
   // reachable here.
-  for (int t = kTrackCount - 1; t >= 0; --t) {
+  for (int t = kMaxTrackCount - 1; t >= 0; --t) {
     FreeTrackSlot(song->trackSlots[t]);
   }
   g_engine.songAddressable = false;
