@@ -307,6 +307,13 @@ class PlaySession {
     // shares port A's device, which then is all the song opens.
     usesPortB_ = !view || UsesPortB(*view);
     onePort_ = !usesPortB_ && args_.ports.device[1].empty();
+    for (int p = 0; p < 2; ++p) {
+      // Said once, when a song first plays on the port.
+      if ((p == 0 || usesPortB_) && !ports_.missing[p].empty() && !toldMissing_[p]) {
+        std::fprintf(stderr, "taktor-cli: warning: %s\n", TerminalSafe(ports_.missing[p]).c_str());
+        toldMissing_[p] = true;
+      }
+    }
     ShowSongHeader(path);
     TaktorGetWord(kClient, PROP_SONG_TEMPO, &songTempo_);
     if (args_.tempo && !SetTempo(WantedTempo(*args_.tempo, songTempo_), true)) {
@@ -510,6 +517,7 @@ class PlaySession {
   uint16_t position_ = 0;
   bool usesPortB_ = true;  // a track of the song plays on port B
   bool onePort_ = false;   // port B shares port A's device
+  bool toldMissing_[2] = {};
   bool playing_ = false;
   bool paused_ = false;
   bool loops_ = false;  // the song loops for ever: its length is one pass

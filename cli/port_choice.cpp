@@ -119,6 +119,12 @@ bool ChoosePorts(const PortRequest& request, const std::vector<TaktorDeviceRecor
     if (wanted.empty()) {
       choice->id[p] = ResolveSettingsPort(devices, settings.portName[p]);
       deviceResets = settings.portResetFlags[p];
+      if (choice->id[p] == DEVICE_ID_MAPPER && settings.portName[p][0] != '\0' &&
+          std::string(settings.portName[p]) != "MIDI Mapper") {
+        choice->missing[p] = std::string("port ") + (p == 0 ? "A" : "B") + ": device '" +
+                             settings.portName[p] +
+                             "' of [OutPort] in Taktor.ini is not there; using the MIDI Mapper";
+      }
     } else {
       long id = 0;
       const bool isId = ParseDeviceId(wanted, &id);

@@ -21,6 +21,9 @@ struct PortChoice {
   int16_t id[2] = {DEVICE_ID_MAPPER, DEVICE_ID_MAPPER};
   std::string name[2];
   uint32_t resetMask[2] = {};
+  // Per port: the device the settings name that is not there, and what plays instead; "" when
+  // none.
+  std::string missing[2];
 };
 
 // The engine's device list (empty when it cannot be read).

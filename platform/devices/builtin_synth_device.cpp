@@ -91,8 +91,13 @@ class SynthDevice : public OutputDevice {
  private:
   uint16_t StartOutput() {
     if (!renderer_.IsOpen()) {
-      const std::string soundfont =
-          FindSoundFont(DeviceSetting(kSection, "SoundFont", "TAKTOR_SOUNDFONT", ""));
+      const std::string wanted = DeviceSetting(kSection, "SoundFont", "TAKTOR_SOUNDFONT", "");
+      const std::string soundfont = FindSoundFont(wanted);
+      if (!wanted.empty() && soundfont != wanted) {
+        TellOnce("SoundFont " + wanted + " does not exist; using " +
+                     (soundfont.empty() ? std::string("none") : soundfont),
+                 &toldSoundFont_);
+      }
       if (soundfont.empty() || !renderer_.Open(soundfont, kSampleRate)) {
         TellOnce(soundfont.empty() ? "no SoundFont found" : renderer_.Error(), &toldError_);
         return MMSYSERR_NODRIVER;
@@ -192,6 +197,7 @@ class SynthDevice : public OutputDevice {
   std::string toldWav_;        // the last "no audio output" said
   std::string probeFailures_;  // why each audio driver tried at the last start did not open
   std::string toldError_;      // the last failure to set the synth up that was said
+  std::string toldSoundFont_;  // the last SoundFont asked for that was not there
   std::thread renderThread_;
   std::mutex renderMutex_;
   std::condition_variable wake_;

@@ -178,6 +178,59 @@ TEST(CliPlay, PortBFromTheSettingsOpensOnlyForASongThatUsesIt) {
   }
 }
 
+// A device or a SoundFont the settings ask for that is not there: one warning line names what
+// was asked for and what plays instead.
+TEST(CliPlay, WhatTheSettingsAskForAndIsNotThereIsNamedWithWhatIsUsed) {
+  SongBuilder song;
+  song.Title("Warned").Timebase(48).Tempo(240);
+  song.Track(0).Events({Note(60, 12, 6, 100)});
+  const std::string path = song.WriteTemp("settings-warnings");
+  struct Case {
+    const char* name;
+    std::vector<std::string> ports;
+    std::string ini;  // Taktor.ini
+    bool missingSoundFont;
+    std::string warning;
+  };
+  const Case cases[] = {
+      {"port",
+       {},
+       "[OutPort]\nPort A=Gone Module\n",
+       false,
+       "taktor-cli: warning: port A: device 'Gone Module' of [OutPort] in Taktor.ini is not "
+       "there; using the MIDI Mapper\n"},
+      {"soundfont",
+       {"--port-a", "Built-in Synth"},
+       "",
+       true,
+       "taktor-cli: warning: Built-in Synth: SoundFont "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayFolder f = MakeFolder(std::string("play-warning-") + c.name);
+    std::ofstream(f.dir + "/Taktor.ini") << c.ini;
+    const std::string missing = f.dir + "/missing.sf2";
+    f.env.push_back({"TAKTOR_MIDI_DEVICE", "MIDI Recorder"});
+    f.env.push_back({"TAKTOR_AUDIO_DRIVER", "wav"});
+    f.env.push_back({"TAKTOR_WAV_OUT", f.dir + "/synth.wav"});
+    if (c.missingSoundFont) {
+      f.env.push_back({"TAKTOR_SOUNDFONT", missing});
+    }
+    std::vector<std::string> args = {"play"};
+    args.insert(args.end(), c.ports.begin(), c.ports.end());
+    args.push_back(path);
+    const CliRun run = RunCli(args, f.env);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const size_t at = run.err.find(c.warning);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(c.warning, at + 1), std::string::npos) << "said once: " << run.err;
+    if (c.missingSoundFont) {
+      EXPECT_NE(run.err.find(missing + " does not exist; using /"), std::string::npos)
+          << run.err;
+    }
+  }
+}
+
 TEST(CliPlay, ASynthWithoutAudioOutputSaysWhyOnStderr) {
   SongBuilder song;
   song.Timebase(48).Tempo(240);
