@@ -225,8 +225,7 @@ TEST(CliPlay, WhatTheSettingsAskForAndIsNotThereIsNamedWithWhatIsUsed) {
     ASSERT_NE(at, std::string::npos) << run.err;
     EXPECT_EQ(run.err.find(c.warning, at + 1), std::string::npos) << "said once: " << run.err;
     if (c.missingSoundFont) {
-      EXPECT_NE(run.err.find(missing + " does not exist; using /"), std::string::npos)
-          << run.err;
+      EXPECT_NE(run.err.find(missing + " does not exist; using /"), std::string::npos) << run.err;
     }
   }
 }
