@@ -1,4 +1,6 @@
 // `taktor-cli devices`: the engine's output device list and where the MIDI Mapper forwards.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -7,10 +9,33 @@
 #include "cli/engine_session.h"
 #include "cli/result_text.h"
 #include "cli/usage.h"
+#include "platform/devices/audio_presence.h"
 #include "platform/devices/midi_mapper.h"
 #include "taktor/taktor_ex.h"
 
 namespace taktor::cli {
+namespace {
+
+constexpr char kAlsaSequencer[] = "/dev/snd/seq";
+
+// One line on stderr for each MIDI system that is not there, so that a short list explains
+// itself.
+void SayWhatIsMissing() {
+  struct stat st;
+  if (stat(kAlsaSequencer, &st) != 0) {
+    std::fprintf(stderr,
+                 "taktor-cli devices: no ALSA sequencer (%s is not there): no ALSA MIDI "
+                 "ports are listed\n",
+                 kAlsaSequencer);
+  }
+  if (!platform::JackServerRuns()) {
+    std::fprintf(stderr,
+                 "taktor-cli devices: no JACK server is running: no JACK MIDI ports are "
+                 "listed\n");
+  }
+}
+
+}  // namespace
 
 int RunDevices(const Args& args) {
   if (WantsHelp(args)) {
@@ -46,6 +71,7 @@ int RunDevices(const Args& args) {
     std::fprintf(stderr, "taktor-cli: the device list failed: %s\n", ResultText(result).c_str());
     return 1;
   }
+  SayWhatIsMissing();
   for (const TaktorDeviceRecord& r : records) {
     std::printf("%d\t%s\n", r.id, r.name);
   }

@@ -59,7 +59,9 @@ constexpr char kPlay[] =
 constexpr char kDevices[] =
     "usage: taktor-cli devices\n"
     "Lists the MIDI output devices, one a line: the id, a tab, the name; then the device the\n"
-    "MIDI Mapper (id -1) forwards to. Ids and names are what --port-a and --port-b take.\n";
+    "MIDI Mapper (id -1) forwards to. Ids and names are what --port-a and --port-b take.\n"
+    "A line on standard error says when ALSA's sequencer (/dev/snd/seq) or a JACK server\n"
+    "is not there, and so none of its ports are listed.\n";
 
 constexpr char kInfo[] =
     "usage: taktor-cli info FILE...\n"

@@ -1,6 +1,7 @@
 // What taktor-cli tells the user: help for the program and each command, usage errors that point
 // to the help, and one clear line for each file or value it cannot use.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -234,9 +235,28 @@ TEST(CliUsage, FilesThatCannotBeUsedGetOneLineEach) {
            1,
            Stream::kErr,
            {folder + ": refused: cannot open the file: Is a directory"}},
-          {{"devices"}, 0, Stream::kOut, {"-1\tMIDI Mapper\n", "MIDI Mapper forwards to"}},
       },
       env);
+}
+
+// A list without ALSA's or JACK's ports says which of them is not there.
+TEST(CliUsage, DevicesSayWhichMidiSystemIsNotThere) {
+  const std::string folder = FreshFolder("devices-missing");
+  const CliRun run =
+      RunCli({"devices"}, {{"TAKTOR_CONFIG_DIR", folder},
+                           {"JACK_DEFAULT_SERVER", "taktor-none-" + std::to_string(getpid())}});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("-1\tMIDI Mapper\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("MIDI Mapper forwards to"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("taktor-cli devices: no JACK server is running: no JACK MIDI ports are "
+                         "listed\n"),
+            std::string::npos)
+      << run.err;
+  const bool sequencer = std::filesystem::exists("/dev/snd/seq");
+  EXPECT_EQ(run.err.find("taktor-cli devices: no ALSA sequencer (/dev/snd/seq is not there)") !=
+                std::string::npos,
+            !sequencer)
+      << run.err;
 }
 
 }  // namespace
