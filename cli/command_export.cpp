@@ -34,6 +34,7 @@ struct ExportArgs {
   uint16_t loops = 2;
   std::optional<uint16_t> fade;
   render::MidOptions mid;
+  std::string format;  // ".mid" or ".wav": from --format, else from the extension of `out`
 };
 
 // "2G", "500M", "64K" or bytes; nothing outside 1 KiB to 4 GiB.
@@ -122,6 +123,14 @@ bool Parse(const Args& args, ExportArgs& e) {
          e.mid.maxBytes = e.wav.maxBytes = *bytes;
          return taken();
        }},
+      {"--format", nullptr, true,
+       [&](const std::string& v) {
+         if (v != "mid" && v != "wav") {
+           return "--format wants mid or wav, not '" + v + "'";
+         }
+         e.format = "." + v;
+         return taken();
+       }},
       {"--soundfont", nullptr, true,
        [&](const std::string& v) {
          e.wav.soundfont = v;
@@ -145,10 +154,17 @@ bool Parse(const Args& args, ExportArgs& e) {
   if (e.song.empty() || e.out.empty()) {
     return Usage("a song and -o OUT.mid|OUT.wav are needed");
   }
-  const std::string ext = LowerExtension(e.out);
-  if (ext != ".mid" && ext != ".midi" && ext != ".wav") {
-    return Usage("the output must end in .mid or .wav: " + e.out);
+  std::string ext = LowerExtension(e.out);
+  ext = ext == ".midi" ? ".mid" : ext;
+  const bool named = ext == ".mid" || ext == ".wav";
+  if (!e.format.empty() && named && ext != e.format) {
+    return Usage("--format " + e.format.substr(1) + " does not match " + e.out);
   }
+  if (e.format.empty() && !named) {
+    return Usage("the output must end in .mid or .wav, or --format mid|wav must say which: " +
+                 e.out);
+  }
+  ext = e.format = e.format.empty() ? ext : e.format;
   if (ext != ".wav" && !wavOnly.empty()) {
     return Usage(wavOnly + " applies to a WAV export only, not to " + e.out);
   }
@@ -172,7 +188,7 @@ int RunExport(const Args& args) {
   if (!Parse(args, e)) {
     return kExitUsage;
   }
-  const std::string ext = LowerExtension(e.out);
+  const std::string& ext = e.format;
   EngineSession session;
   if (!session.IsOpen()) {
     Fail("the engine did not open: " + ResultText(session.OpenResult()));

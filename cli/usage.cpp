@@ -78,6 +78,8 @@ constexpr char kExport[] =
     "file from the built-in synth.\n"
     "\n"
     "  -o, --output FILE    the file to write; its extension (.mid or .wav) chooses the kind\n"
+    "                       (a device or FIFO such as /dev/stdout is written straight into)\n"
+    "  --format mid|wav     the kind, for a FILE without such an extension\n"
     "  --resets             begin with the reset messages of a play start, with their pauses\n"
     "  --gs, --gm, --all-controllers\n"
     "                       add a GS reset, a GM reset, Reset All Controllers to them\n"

@@ -2,6 +2,7 @@
 // a refusal, a bad option or Ctrl-C, and written straight into a pipe given as /dev/stdout.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -118,6 +119,47 @@ TEST(CliExportFiles, DevStdoutGetsTheFileThroughThePipe) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out.substr(0, c.start.size()), c.start);
     EXPECT_TRUE(fs::is_symlink(link));
+  }
+}
+
+// /dev/stdout by its own name, or a FIFO: --format says the kind the name does not.
+TEST(CliExportFiles, ADeviceOrFifoTakesTheKindFromFormat) {
+  const std::string good = ShortSong();
+  const std::string folder = FreshFolder("files-format");
+  const EnvList env = {{"TAKTOR_CONFIG_DIR", folder}};
+  struct Case {
+    std::string format;
+    std::string start;
+  };
+  for (const Case& c : {Case{"mid", "MThd"}, Case{"wav", "RIFF\xFF\xFF\xFF\xFFWAVE"}}) {
+    SCOPED_TRACE(c.format);
+    const CliRun run = RunCli({"export", good, "-o", "/dev/stdout", "--format", c.format}, env);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, c.start.size()), c.start);
+  }
+  // A FIFO read by the test while the export writes into it.
+  const std::string fifo = folder + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  CliChild child({"export", good, "-o", fifo, "--format=mid"}, env);
+  EXPECT_EQ(Read(fifo).substr(0, 4), "MThd");
+  EXPECT_EQ(child.Wait().exitCode, 0);
+
+  struct Refused {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Refused refused[] = {
+      {{"-o", "/dev/stdout"}, "--format mid|wav must say which: /dev/stdout"},
+      {{"-o", folder + "/a.mid", "--format", "wav"}, "--format wav does not match"},
+      {{"-o", "/dev/stdout", "--format", "mp3"}, "--format wants mid or wav, not 'mp3'"},
+  };
+  for (const Refused& r : refused) {
+    std::vector<std::string> args = {"export", good};
+    args.insert(args.end(), r.args.begin(), r.args.end());
+    const CliRun run = RunCli(args, env);
+    EXPECT_EQ(run.exitCode, 2) << r.error;
+    EXPECT_NE(run.err.find(r.error), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
   }
 }
 
