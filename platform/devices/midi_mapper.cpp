@@ -3,8 +3,11 @@
 #include <strings.h>
 
 #include <cstdlib>
+#include <mutex>
+#include <set>
 
 #include "platform/devices/device_settings.h"
+#include "platform/log.h"
 
 namespace taktor::platform {
 namespace {
@@ -21,15 +24,7 @@ int FindNamed(const std::vector<MapperCandidate>& devices, const std::string& wa
   return -1;
 }
 
-}  // namespace
-
-int ResolveMapperTarget(const std::vector<MapperCandidate>& devices) {
-  if (const char* env = std::getenv("TAKTOR_MIDI_DEVICE")) {
-    if (int i = FindNamed(devices, env); i >= 0) return i;
-  }
-  if (int i = FindNamed(devices, DeviceSetting("MIDI Mapper", "Device", nullptr, "")); i >= 0) {
-    return i;
-  }
+int FirstOfTheRest(const std::vector<MapperCandidate>& devices) {
   for (size_t i = 0; i < devices.size(); ++i) {
     if (devices[i].kind == DeviceKind::kPort) return static_cast<int>(i);
   }
@@ -37,6 +32,39 @@ int ResolveMapperTarget(const std::vector<MapperCandidate>& devices) {
     if (devices[i].kind == DeviceKind::kSynth) return static_cast<int>(i);
   }
   return -1;
+}
+
+// A device asked for by `where` that is not there: one warning per process for each request and
+// what is used instead (the target is resolved at every open).
+void WarnMissing(const char* where, const std::string& wanted,
+                 const std::vector<MapperCandidate>& devices, int used) {
+  const std::string instead = used >= 0 ? devices[used].name : std::string("no device");
+  const std::string text = std::string(where) + " '" + wanted + "' is not there; using " + instead;
+  static std::mutex mutex;
+  static std::set<std::string> told;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!told.insert(text).second) return;
+  }
+  Log(LogLevel::kWarning, "MIDI Mapper: %s", text.c_str());
+}
+
+}  // namespace
+
+int ResolveMapperTarget(const std::vector<MapperCandidate>& devices) {
+  const char* env = std::getenv("TAKTOR_MIDI_DEVICE");
+  const std::string fromEnv = env ? env : "";
+  if (int i = FindNamed(devices, fromEnv); i >= 0) return i;
+  const std::string fromSettings = DeviceSetting("MIDI Mapper", "Device", nullptr, "");
+  const int named = FindNamed(devices, fromSettings);
+  const int used = named >= 0 ? named : FirstOfTheRest(devices);
+  if (!fromEnv.empty()) {
+    WarnMissing("TAKTOR_MIDI_DEVICE", fromEnv, devices, used);
+  }
+  if (!fromSettings.empty() && named < 0) {
+    WarnMissing("[MIDI Mapper] Device=", fromSettings, devices, used);
+  }
+  return used;
 }
 
 }  // namespace taktor::platform

@@ -191,6 +191,7 @@ TEST(CliPlay, WhatTheSettingsAskForAndIsNotThereIsNamedWithWhatIsUsed) {
     std::string ini;  // Taktor.ini
     bool missingSoundFont;
     std::string warning;
+    EnvList env = {{"TAKTOR_MIDI_DEVICE", "MIDI Recorder"}};
   };
   const Case cases[] = {
       {"port",
@@ -204,13 +205,20 @@ TEST(CliPlay, WhatTheSettingsAskForAndIsNotThereIsNamedWithWhatIsUsed) {
        "",
        true,
        "taktor-cli: warning: Built-in Synth: SoundFont "},
+      {"mapper",
+       {},
+       "",
+       false,
+       "taktor-cli: warning: MIDI Mapper: TAKTOR_MIDI_DEVICE 'No Such Module' is not there; "
+       "using ",
+       {{"TAKTOR_MIDI_DEVICE", "No Such Module"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PlayFolder f = MakeFolder(std::string("play-warning-") + c.name);
     std::ofstream(f.dir + "/Taktor.ini") << c.ini;
     const std::string missing = f.dir + "/missing.sf2";
-    f.env.push_back({"TAKTOR_MIDI_DEVICE", "MIDI Recorder"});
+    f.env.insert(f.env.end(), c.env.begin(), c.env.end());
     f.env.push_back({"TAKTOR_AUDIO_DRIVER", "wav"});
     f.env.push_back({"TAKTOR_WAV_OUT", f.dir + "/synth.wav"});
     if (c.missingSoundFont) {
