@@ -15,24 +15,7 @@ namespace taktor::engine {
 namespace {
 
 using interpreter_detail::Instant;
-
-// Steps until the next track event is due, or kNoMoreEvents when no track takes part any more.
-int32_t NextEventDistance() {
-  if (g_engine.liveTrackMask.load(std::memory_order_relaxed) == 0) {
-    return kNoMoreEvents;
-  }
-  int32_t smallest = -1;
-  for (const TrackState& track : SongTracks()) {
-    if (track.active && (smallest < 0 || track.stepCountdown < smallest)) {
-      smallest = track.stepCountdown;
-    }
-  }
-  if (smallest < 0) {
-    g_engine.liveTrackMask.store(0, std::memory_order_relaxed);
-    return kNoMoreEvents;
-  }
-  return smallest;
-}
+using interpreter_detail::NextEventDistance;
 
 void CountDownTracks(int32_t steps) {
   g_engine.loopLimit.step += static_cast<uint32_t>(steps);
@@ -54,6 +37,23 @@ void OpenClosedBlocks() {
 }
 
 }  // namespace
+
+int32_t interpreter_detail::NextEventDistance() {
+  if (g_engine.liveTrackMask.load(std::memory_order_relaxed) == 0) {
+    return kNoMoreEvents;
+  }
+  int32_t smallest = -1;
+  for (const TrackState& track : SongTracks()) {
+    if (track.active && (smallest < 0 || track.stepCountdown < smallest)) {
+      smallest = track.stepCountdown;
+    }
+  }
+  if (smallest < 0) {
+    g_engine.liveTrackMask.store(0, std::memory_order_relaxed);
+    return kNoMoreEvents;
+  }
+  return smallest;
+}
 
 int16_t FillStep() {
   if (g_engine.workTrackMask.load(std::memory_order_relaxed) == 0) {

@@ -9,6 +9,29 @@
 
 namespace taktor::engine::interpreter_detail {
 
+constexpr uint8_t kEndOfTrack = 0xFE;
+constexpr uint8_t kChannelOff = 0xFF;
+
+// A track that reads this many events without any time passing can only be spinning in a
+// loop whose body takes no time (a zero-step loop repeated endlessly). Such a track is stopped
+// as a loop error, like a track nesting too many loops, so that its turn always ends. The count
+// runs on over turns that stopped for room, since a body that writes bytes keeps filling the
+// ring and would otherwise start afresh on every call.
+constexpr uint32_t kMaxEventsWithoutTime = 1u << 18;
+
+// True while the track is still heard (its bit is in the live mask).
+inline bool Sounds(const TrackState& track) {
+  return (g_engine.liveTrackMask.load(std::memory_order_relaxed) & track.trackBit) != 0;
+}
+// Takes the track out of the live mask: it reads on but is no longer heard.
+inline void Silence(TrackState& track) {
+  g_engine.liveTrackMask.fetch_and(~track.trackBit, std::memory_order_relaxed);
+}
+
+// Steps until the next track event is due, or kNoMoreEvents when no track takes part any more
+// (the live mask is then cleared). Both play paths use it.
+int32_t NextEventDistance();
+
 // What the turns of one instant hand back to FillStep.
 struct Instant {
   uint16_t maxMeasure = 0;

@@ -10,24 +10,6 @@
 namespace taktor::engine::interpreter_detail {
 namespace {
 
-constexpr uint8_t kEndOfTrack = 0xFE;
-constexpr uint8_t kChannelOff = 0xFF;
-
-// A track that reads this many events without any time passing can only be spinning in a
-// loop whose body takes no time (a zero-step loop repeated endlessly). Such a track is stopped
-// as a loop error, like a track nesting too many loops, so that its turn always ends. The count
-// runs on over turns that stopped for room, since a body that writes bytes keeps filling the
-// ring and would otherwise start afresh on every call.
-constexpr uint32_t kMaxEventsWithoutTime = 1u << 18;
-
-bool Sounds(const TrackState& track) {
-  return (g_engine.liveTrackMask.load(std::memory_order_relaxed) & track.trackBit) != 0;
-}
-
-void Silence(TrackState& track) {
-  g_engine.liveTrackMask.fetch_and(~track.trackBit, std::memory_order_relaxed);
-}
-
 uint8_t Status(const TrackState& track, uint8_t kind) {
   return static_cast<uint8_t>(kind | (track.channel & 0x0F));
 }

@@ -4,14 +4,17 @@
 // without advancing time again.
 #include <algorithm>
 
+#include "engine/sequencer/interpreter.h"
+#include "engine/sequencer/interpreter_detail.h"
 #include "engine/smpu/smpu_path.h"
 #include "engine/smpu/smpu_track_turn.h"
 
 namespace taktor::engine {
 namespace {
 
-// Beyond any step and gate (16 bits in RCP3.0 files).
-constexpr int32_t kNoMoreEvents = 0x7FFFFFFE;
+using interpreter_detail::NextEventDistance;
+
+// Beyond any step and gate (16 bits in RCP3.0 files), as kNoMoreEvents.
 constexpr int32_t kNoNoteOff = 0x7FFFFFFF;
 // One advance covers at most this many steps, so that its words always fit an empty ring.
 constexpr int kMaxStepsPerAdvance = 1024;
@@ -29,23 +32,6 @@ uint32_t TempoNumerator() {
 
 uint16_t ClampTempoWord(uint32_t t) {
   return static_cast<uint16_t>(std::clamp<uint32_t>(t, 1, 0xFFFF));
-}
-
-int NextEventDistance() {
-  if (g_engine.liveTrackMask.load(std::memory_order_relaxed) == 0) {
-    return kNoMoreEvents;
-  }
-  int smallest = -1;
-  for (const TrackState& track : SongTracks()) {
-    if (track.active && (smallest < 0 || track.stepCountdown < smallest)) {
-      smallest = track.stepCountdown;
-    }
-  }
-  if (smallest < 0) {
-    g_engine.liveTrackMask.store(0, std::memory_order_relaxed);
-    return kNoMoreEvents;
-  }
-  return smallest;
 }
 
 void CountDownTracks(int steps) {

@@ -12,22 +12,15 @@
 namespace taktor::engine::smpu_detail {
 namespace {
 
-constexpr uint8_t kEndOfTrack = 0xFE;
-constexpr uint8_t kChannelOff = 0xFF;
+using interpreter_detail::kChannelOff;
+using interpreter_detail::kEndOfTrack;
+using interpreter_detail::kMaxEventsWithoutTime;
+using interpreter_detail::Silence;
+using interpreter_detail::Sounds;
+
 constexpr uint16_t kEventRoom = 4;
 constexpr uint16_t kBankProgramRoom = 6;
 constexpr uint16_t kRolandRoom = 8;
-// As on the MME path: a track reading this many events without time passing is spinning in a
-// loop whose body takes no time, and is stopped as a loop error.
-constexpr uint32_t kMaxEventsWithoutTime = 1u << 18;
-
-bool Sounds(const TrackState& track) {
-  return (g_engine.liveTrackMask.load(std::memory_order_relaxed) & track.trackBit) != 0;
-}
-
-void Silence(TrackState& track) {
-  g_engine.liveTrackMask.fetch_and(~track.trackBit, std::memory_order_relaxed);
-}
 
 uint16_t PortChannel(const TrackState& track) {
   return static_cast<uint16_t>(track.port << 4 | (track.channel & 0x0F));
