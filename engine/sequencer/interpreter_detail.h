@@ -32,6 +32,9 @@ inline void Silence(TrackState& track) {
 // (the live mask is then cleared). Both play paths use it.
 int32_t NextEventDistance();
 
+// The channel command: 1-16 port A, 17-32 port B, anything else switches the track off.
+void ChangeChannel(TrackState& track, uint8_t p1);
+
 // What the turns of one instant hand back to FillStep.
 struct Instant {
   uint16_t maxMeasure = 0;

@@ -37,20 +37,6 @@ void WaitForCallbacksToLeave() {
   }
 }
 
-void KillTimer() {
-  const uint16_t id = g_engine.timerId.exchange(0);
-  if (id != 0) {
-    platform::CurrentTimer().KillEvent(id);
-  }
-}
-
-void ReleaseTimerPeriod() {
-  if (g_engine.timerPeriodActive != 0) {
-    platform::CurrentTimer().EndPeriod(g_engine.timerPeriodActive);
-    g_engine.timerPeriodActive = 0;
-  }
-}
-
 void CloseDevices() {
   platform::MidiOutSystem& midi = platform::CurrentMidiOut();
   const uint16_t a = g_engine.midiOutHandle[0];
@@ -91,6 +77,20 @@ int16_t OpenDevices(int16_t count) {
 }
 
 }  // namespace
+
+void KillTimer() {
+  const uint16_t id = g_engine.timerId.exchange(0);
+  if (id != 0) {
+    platform::CurrentTimer().KillEvent(id);
+  }
+}
+
+void ReleaseTimerPeriod() {
+  if (g_engine.timerPeriodActive != 0) {
+    platform::CurrentTimer().EndPeriod(g_engine.timerPeriodActive);
+    g_engine.timerPeriodActive = 0;
+  }
+}
 
 void StopPlayback() {
   if (g_engine.smpuActive != 0) {

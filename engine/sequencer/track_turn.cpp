@@ -89,19 +89,6 @@ Outcome BankAndProgram(TrackState& track, uint8_t program, uint8_t bank) {
   return Outcome::kDone;
 }
 
-void ChangeChannel(TrackState& track, uint8_t p1) {
-  if (p1 >= 1 && p1 <= 16) {
-    track.port = 0;
-    track.channel = p1 - 1;
-  } else if (p1 >= 17 && p1 <= 32) {
-    track.port = 1;
-    track.channel = p1 - 17;
-  } else {
-    track.channel = kChannelOff;
-    Silence(track);
-  }
-}
-
 void EndMeasure(TrackState& track, Instant& instant) {
   if (track.sameMeasureReturn != nullptr) {
     track.currentEvent = track.sameMeasureReturn;
@@ -197,6 +184,19 @@ Outcome Execute(TrackState& track, const uint8_t* event, uint16_t& step, Instant
 }
 
 }  // namespace
+
+void ChangeChannel(TrackState& track, uint8_t p1) {
+  if (p1 >= 1 && p1 <= 16) {
+    track.port = 0;
+    track.channel = p1 - 1;
+  } else if (p1 >= 17 && p1 <= 32) {
+    track.port = 1;
+    track.channel = p1 - 17;
+  } else {
+    track.channel = kChannelOff;
+    Silence(track);
+  }
+}
 
 void RunTrackTurn(TrackState& track, Instant& instant) {
   g_engine.stagingBuffer[0]->runningStatus = -1;

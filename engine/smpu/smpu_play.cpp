@@ -32,18 +32,9 @@ bool OwnsSequencer(int16_t h) {
   return Smpu(SMPUChkActiveSeqPlay)(h) == 1;
 }
 
-void KillTimer() {
-  const uint16_t id = g_engine.timerId.exchange(0);
-  if (id != 0) {
-    platform::CurrentTimer().KillEvent(id);
-  }
-}
-
-void ReleaseTimerPeriod() {
-  if (g_engine.timerPeriodActive != 0) {
-    platform::CurrentTimer().EndPeriod(g_engine.timerPeriodActive);
-    g_engine.timerPeriodActive = 0;
-  }
+// The S-MPU path also ends its refill when the period goes.
+void ReleaseSmpuTimerPeriod() {
+  ReleaseTimerPeriod();
   g_smpu.refilling.store(false, std::memory_order_release);
 }
 
@@ -182,7 +173,7 @@ int16_t StartSmpuPlayback() {
   const uint16_t id = timer.SetEvent(e.smpuParseTimePeriod, &TAKTORSMPUTIMERSERV, nullptr);
   e.timerId.store(id);
   if (id == 0) {
-    ReleaseTimerPeriod();
+    ReleaseSmpuTimerPeriod();
   }
   e.playState.store(PLAY_RUNNING);
   Smpu(SMPUTCStart)(h);
@@ -210,7 +201,7 @@ void SmpuStop() {
     Smpu(SMPUSeqSuspend)(h);
   }
   KillTimer();
-  ReleaseTimerPeriod();
+  ReleaseSmpuTimerPeriod();
   SmpuClose();
 }
 

@@ -12,6 +12,7 @@
 namespace taktor::engine::smpu_detail {
 namespace {
 
+using interpreter_detail::ChangeChannel;
 using interpreter_detail::kChannelOff;
 using interpreter_detail::kEndOfTrack;
 using interpreter_detail::kMaxEventsWithoutTime;
@@ -126,19 +127,6 @@ bool BankAndProgram(TrackState& track, uint8_t program, uint8_t bank) {
   PutPair(0xB0, track, 0x20, 0x00);
   PutPair(0xC0, track, program, 0x00);
   return true;
-}
-
-void ChangeChannel(TrackState& track, uint8_t p1) {
-  if (p1 >= 1 && p1 <= 16) {
-    track.port = 0;
-    track.channel = p1 - 1;
-  } else if (p1 >= 17 && p1 <= 32) {
-    track.port = 1;
-    track.channel = p1 - 17;
-  } else {
-    track.channel = kChannelOff;
-    Silence(track);
-  }
 }
 
 // A tempo change: at once, or gliding one ratio step per song step inside the waits.
