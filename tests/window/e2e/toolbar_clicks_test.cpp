@@ -82,12 +82,6 @@ TEST(ToolbarClicks, PausePlayAndStopOnTheRealToolbarThenExit) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("TAKTOR_CONFIG_DIR"), QString::fromStdString(dir));
   env.insert(QStringLiteral("TAKTOR_RECORD_OUT"), QString::fromStdString(dir + "/recording.mid"));
-  // On a display without a session bus libdbus leaks the buffer of its failed connection at
-  // times, in a stack the leak checker cannot match to the library. The window's own code is
-  // leak-checked in process by the offscreen window tests; this run checks what it plays.
-  const QString sanitizer = env.value(QStringLiteral("ASAN_OPTIONS"));
-  env.insert(QStringLiteral("ASAN_OPTIONS"),
-             sanitizer + (sanitizer.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
   taktor.setProcessEnvironment(env);
   taktor.start(QString::fromLocal8Bit(qgetenv("TAKTOR_TEST_BIN_DIR")) + QStringLiteral("/taktor"),
                {QString::fromStdString(path)});
