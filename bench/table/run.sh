@@ -12,9 +12,9 @@
 set -uo pipefail
 build=${1:-build/default}
 play_seconds=${2:-30}
-bin=$build/bin
+bin=$build/bench/bin
 probe=$bin/bench_probe
-cli=$bin/taktor-cli
+cli=$build/bin/taktor-cli
 soundfont=/usr/share/sounds/sf2/default-GM.sf2
 [ -e "$soundfont" ] || soundfont=/usr/share/sounds/sf2/TimGM6mb.sf2
 for tool in "$probe" "$cli" "$bin/write_bench_songs"; do

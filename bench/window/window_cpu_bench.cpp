@@ -28,9 +28,11 @@ namespace {
 
 constexpr double kGoalPercent = 0.5;
 
-// The folder of this program, where taktor and taktor-cli are built too.
+// The programs' folder of the build (build/PRESET/bin), where taktor and taktor-cli are built;
+// this program lives in build/PRESET/bench/bin.
 std::string BinDir() {
-  return std::filesystem::canonical("/proc/self/exe").parent_path().string();
+  const auto self = std::filesystem::canonical("/proc/self/exe");
+  return (self.parent_path().parent_path().parent_path() / "bin").string();
 }
 
 // CPU seconds of a process so far: the time on a core of each of its threads, in nanoseconds
@@ -86,6 +88,12 @@ double Measure(const std::vector<std::string>& args, const std::vector<std::stri
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
   const std::string bin = BinDir();
+  for (const char* program : {"taktor", "taktor-cli"}) {
+    if (access((bin + "/" + program).c_str(), X_OK) != 0) {
+      std::fprintf(stderr, "window_cpu_bench: %s/%s is not built\n", bin.c_str(), program);
+      return 1;
+    }
+  }
   char pattern[] = "/tmp/taktor-window-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
   const std::string dir = pattern;
