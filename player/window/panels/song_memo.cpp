@@ -22,6 +22,13 @@ SongMemo::~SongMemo() {
   if (closed_) closed_();
 }
 
+// The client area holds the text area, its frame and margins; the window manager adds the
+// caption and border around it.
+void SongMemo::SetLineBytes(int bytes) {
+  lineBytes_ = bytes;
+  setFixedSize(lineBytes_ * g_panels.cellWidth + 16, kMemoLines * g_panels.cellHeight + 16);
+}
+
 QRect SongMemo::TextArea() const {
   return rect().adjusted(8, 8, -8, -8);
 }
@@ -46,7 +53,7 @@ void SongMemo::paintEvent(QPaintEvent* event) {
   painter.setClipRect(area);
   for (int line = 0; line < kMemoLines; ++line) {
     DrawCellText(painter, area.left(), area.top() + line * g_panels.cellHeight,
-                 memo + line * kMemoLineBytes, kMemoLineBytes, kWindowText);
+                 memo + line * lineBytes_, static_cast<size_t>(lineBytes_), kWindowText);
   }
 }
 
@@ -102,10 +109,7 @@ SongMemo* CreateSongMemo(QWidget* mainWindow, std::function<const char*()> memo,
   if (tmpl == nullptr) return nullptr;
   auto* window = new SongMemo(std::move(memo), std::move(closed));
   window->setWindowTitle(QString::fromLatin1(tmpl->caption));
-  // The client area holds the text area, its frame and margins; the window manager adds the
-  // caption and border around it.
-  window->setFixedSize(kMemoLineBytes * g_panels.cellWidth + 16,
-                       kMemoLines * g_panels.cellHeight + 16);
+  window->SetLineBytes(kMemoLineBytes);
   if (mainWindow != nullptr && !mainWindow->isVisible()) {
     new ShowWithMainWindow(window, mainWindow);
   } else {

@@ -1,14 +1,18 @@
 #include "player/window/panels/title_bar.h"
 
+#include <algorithm>
+
 #include "player/window/panels/panel_template.h"
 #include "player/window/panels/panels.h"
 #include "player/window/shell/command_codes.h"
 
 namespace taktor::window {
 
-QByteArray TitleLineText(const char* title) {
+QByteArray TitleLineText(const char* title, int size) {
   QByteArray text;
-  if (title != nullptr) text = QByteArray(title, static_cast<qsizetype>(qstrnlen(title, 64)));
+  if (title != nullptr && size > 0) {
+    text = QByteArray(title, static_cast<qsizetype>(qstrnlen(title, static_cast<size_t>(size))));
+  }
   while (!text.isEmpty() && (text.back() == ' ' || text.back() == '\t')) text.chop(1);
   return text;
 }
@@ -37,7 +41,7 @@ TitleBar::TitleBar(QWidget* client) : Panel(client) {
   setObjectName(QStringLiteral("TitleBar"));
   const PanelTemplate& tmpl = *LoadTemplate(kTitleTemplate);
   const int lineHeight = OneAndHalfCells();
-  const int lineWidth = 65 * g_panels.cellWidth;
+  const int lineWidth = lineCells_ * g_panels.cellWidth;
   const int stripHeight = lineHeight + 8;
   setGeometry(0, g_panels.panels[kToolbarPanel].visibleHeight, client->width(), stripHeight);
   if (const TemplateItem* item = FindItemByClass(tmpl, nullptr, kClassEdit)) {
@@ -47,7 +51,16 @@ TitleBar::TitleBar(QWidget* client) : Panel(client) {
 }
 
 int TitleBar::PanelWidth() const {
-  return 65 * g_panels.cellWidth + 16;
+  return lineCells_ * g_panels.cellWidth + 16;
+}
+
+// A character a cell (a full-width one takes two, as its two bytes), and one cell spare, as the
+// line has for 64 characters.
+void TitleBar::FitLineToText() {
+  const int cells = std::max(kTitleLineCells, static_cast<int>(line_->Text().size()) + 1);
+  if (cells == lineCells_) return;
+  lineCells_ = cells;
+  line_->resize(lineCells_ * g_panels.cellWidth, line_->height());
 }
 
 intptr_t TitleBar::HandleCommand(uint16_t code, intptr_t lParam) {
@@ -56,7 +69,10 @@ intptr_t TitleBar::HandleCommand(uint16_t code, intptr_t lParam) {
       setGeometry(0, g_panels.panels[kToolbarPanel].visibleHeight, HighWord(lParam), height());
       return 0;
     case CMD_SET_SONG_TEXT:
-      if (line_ != nullptr) line_->SetText(TitleLineText(reinterpret_cast<const char*>(lParam)));
+      if (line_ != nullptr) {
+        line_->SetText(TitleLineText(reinterpret_cast<const char*>(lParam), titleSize_));
+        FitLineToText();
+      }
       return 0;
     default:
       return 0;

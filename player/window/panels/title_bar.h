@@ -24,6 +24,9 @@ class TitleLine : public QWidget {
   QByteArray text_;
 };
 
+constexpr int kTitleBytes = 64;
+constexpr int kTitleLineCells = 65;
+
 class TitleBar : public Panel {
   Q_OBJECT
 
@@ -31,16 +34,23 @@ class TitleBar : public Panel {
   TitleBar(QWidget* client);
   int PanelWidth() const override;
   TitleLine* Line() const { return line_; }
+  // The bytes of the title behind the pointer CMD_SET_SONG_TEXT brings: 64, or 128 for a song
+  // stored as RCP3.0. The title line widens to hold a title longer than its 64 characters.
+  void SetTitleSize(int bytes) { titleSize_ = bytes; }
 
   // CMD_FIT_WIDTH and CMD_SET_SONG_TEXT (lParam: const char* title, NUL-terminated).
   intptr_t HandleCommand(uint16_t code, intptr_t lParam) override;
 
  private:
+  void FitLineToText();
+
   TitleLine* line_ = nullptr;
+  int titleSize_ = kTitleBytes;
+  int lineCells_ = kTitleLineCells;
 };
 
-// What the title line shows of a title: at most its first 64 bytes, trailing blanks and tabs
-// removed.
-QByteArray TitleLineText(const char* title);
+// What the title line shows of a title: at most its first `size` bytes (up to a NUL), trailing
+// blanks and tabs removed.
+QByteArray TitleLineText(const char* title, int size = kTitleBytes);
 
 }  // namespace taktor::window

@@ -9,14 +9,17 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QUrl>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "player/core/player_state.h"
 #include "player/core/player_strings.h"
+#include "player/core/preview/song_facts.h"
 #include "player/core/queue/play_queue.h"
 #include "player/core/queue/song_end_rule.h"
+#include "player/core/shell/cp932_to_utf8.h"
 #include "player/core/shell/engine_api.h"
 #include "player/window/controls/button_pictures.h"
 #include "player/window/controls/spin.h"
@@ -24,6 +27,7 @@
 #include "player/window/panels/panels.h"
 #include "player/window/panels/song_memo.h"
 #include "player/window/panels/status_bar.h"
+#include "player/window/panels/title_bar.h"
 #include "player/window/panels/toolbar.h"
 #include "player/window/shell/about_box.h"
 #include "player/window/shell/app_icon.h"
@@ -73,6 +77,36 @@ uint32_t GetLongValue(uint16_t id) {
   uint32_t value = 0;
   g_boundApi.TaktorGetLong(g_player.instance, id, &value);
   return value;
+}
+
+// The word property `id` when the engine has it and it is one of `a` and `b`, else `a` (an engine
+// that knows only 18-track RCP songs refuses the ids of the stored forms).
+uint16_t WordOneOf(uint16_t id, uint16_t a, uint16_t b) {
+  uint16_t value = 0;
+  if (g_boundApi.TaktorGetWord(g_player.instance, id, &value) != 0) return a;
+  return value == b ? b : a;
+}
+
+// The loaded song's whole title and what the status strip has no field for: its form, time
+// signature and key ("RCP3.0, 36 tracks, 3/4, Eb major").
+QString SongToolTip(const QByteArray& title) {
+  uint16_t format = TAKTOR_SONG_RCP, tracks = 0, signature = 0, key = 0;
+  const uint16_t client = g_player.instance;
+  std::string facts;
+  if (g_boundApi.TaktorGetWord(client, PROP_SONG_FORMAT, &format) == 0 &&
+      g_boundApi.TaktorGetWord(client, PROP_TRACK_COUNT, &tracks) == 0) {
+    facts = player::FormatText(format == TAKTOR_SONG_RCP3, tracks);
+  }
+  if (g_boundApi.TaktorGetWord(client, PROP_TIME_SIGNATURE, &signature) == 0 && signature != 0) {
+    facts += (facts.empty() ? "" : ", ") + player::TimeSignatureText(signature);
+  }
+  if (g_boundApi.TaktorGetWord(client, PROP_KEY, &key) == 0) {
+    facts += (facts.empty() ? "" : ", ") + player::KeyText(static_cast<uint8_t>(key));
+  }
+  QString tip = QString::fromStdString(
+      player::Cp932ToUtf8(title.constData(), static_cast<size_t>(title.size())));
+  if (!facts.empty()) tip += (tip.isEmpty() ? "" : "\n") + QString::fromStdString(facts);
+  return tip;
 }
 
 // For each port the id of the listed device with the port's name (the last match wins), else
@@ -165,6 +199,26 @@ void MainWindow::FitWidthLimits() {
     setMinimumWidth(widest / 2);
     setMaximumWidth(widest);
   }
+}
+
+// A title longer than the title line's 64 characters widens the line, and with it the widest the
+// window may be; a window that was as wide as it could be widens with it, as far as the screen
+// allows. The next song's shorter title narrows them again.
+void MainWindow::FitTitleStripWidth() {
+  TitleBar* strip = TitleStrip();
+  PanelSlot& slot = g_panels.panels[kTitlePanel];
+  if (strip == nullptr || strip->PanelWidth() == slot.width) return;
+  const bool atWidest = width() >= g_panels.panelsMaxWidth;
+  slot.width = static_cast<int16_t>(strip->PanelWidth());
+  LayoutPanels(this, kTitlePanel, PanelShown(kTitlePanel));
+  FitWidthLimits();
+  if (!atWidest) return;
+  int wanted = g_panels.panelsMaxWidth;
+  if (const QScreen* shown = screen()) {
+    const int frame = frameGeometry().width() - geometry().width();
+    wanted = std::min(wanted, shown->availableGeometry().width() - frame);
+  }
+  resize(std::max(wanted, minimumWidth()), height());
 }
 
 void MainWindow::CenterMainWindow() {
@@ -284,10 +338,15 @@ void MainWindow::LoadSong(const char* path) {
   }
   const int16_t rc =
       WaitCursorCall([client] { return g_boundApi.TaktorLoad(client, g_player.currentSongPath); });
+  if (auto* memo = qobject_cast<SongMemo*>(songMemo_.data()); memo != nullptr && rc == 0) {
+    memo->SetLineBytes(WordOneOf(PROP_MEMO_LINE_SIZE, kMemoLineBytes, kRcp3MemoLineBytes));
+  }
   if (songMemo_ != nullptr) SendCommand(songMemo_, CMD_SET_SONG_TEXT, rc == 0 ? 1 : 0);
   if (rc != 0) {
     static const char kEmpty[] = "";
     SendToPanel(kTitlePanel, CMD_SET_SONG_TEXT, reinterpret_cast<intptr_t>(kEmpty));
+    if (TitleBar* strip = TitleStrip()) strip->setToolTip(QString());
+    FitTitleStripWidth();
     g_player.SongLoaded = 0;
     setWindowTitle(QString::fromLatin1(player::kAppCaption));
     for (uint16_t button : {kButtonStop, kButtonPlay, kButtonPause}) {
@@ -301,7 +360,13 @@ void MainWindow::LoadSong(const char* path) {
   }
   const char* title = nullptr;
   g_boundApi.TaktorGetLong(client, PROP_TITLE, &title);
+  if (TitleBar* strip = TitleStrip()) {
+    const uint16_t size = WordOneOf(PROP_TITLE_SIZE, kTitleBytes, 128);
+    strip->SetTitleSize(size);
+    strip->setToolTip(SongToolTip(TitleLineText(title, size)));
+  }
   SendToPanel(kTitlePanel, CMD_SET_SONG_TEXT, reinterpret_cast<intptr_t>(title));
+  FitTitleStripWidth();
   g_player.SongLoaded = 1;
   SetCaption();
   if (PanelShown(kStatusPanel)) g_player.lastShownElapsedMs = 0xFFFFFFFF;

@@ -78,6 +78,7 @@ class MainWindow : public QMainWindow, public CommandTarget {
   void SendToTempoSpin(uint16_t code);
   void SetCaption();
   void FitWidthLimits();
+  void FitTitleStripWidth();
   void RecordWindowRect();
   void UpdateRefreshTimer();
 
