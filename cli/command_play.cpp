@@ -129,6 +129,7 @@ void ReportNestedQueueFiles(const std::string& list) {
     if (!line.empty() && line.back() == '\r') {
       line.pop_back();
     }
+    line = player::WithoutTrailingBlanks(line);
     if (!line.empty() && line[0] != '*' && player::HasExtension(line, player::kQueueExtension)) {
       std::fprintf(stderr, "%s: skipped %s: a queue file cannot list queue files\n",
                    DisplayPath(list).c_str(), DisplayPath(line).c_str());
@@ -143,7 +144,7 @@ std::vector<std::string> ExpandFiles(const std::vector<std::string>& files, bool
   for (const std::string& f : files) {
     if (player::HasExtension(f, player::kQueueExtension)) {
       const size_t before = songs.size();
-      if (player::ReadQueueFileSongs(f, &songs)) {
+      if (player::ReadQueueFileSongs(f, &songs, player::TrailingBlanks::kIgnore)) {
         ReportNestedQueueFiles(f);
         if (songs.size() == before) {
           std::fprintf(stderr, "%s: the queue file lists no songs\n", DisplayPath(f).c_str());

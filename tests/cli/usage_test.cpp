@@ -169,6 +169,25 @@ TEST(CliUsage, PathsFromAQueueFileArePrintedSafely) {
   EXPECT_NE(run.err.find("/no/such/曲.rcp: refused"), std::string::npos) << run.err;
 }
 
+// Blanks and tabs after a path in a queue file are not part of it: the song plays, and a nested
+// queue file so written is still reported.
+TEST(CliUsage, TrailingBlanksOnAQueueLineAreIgnored) {
+  const std::string folder = FreshFolder("usage-queue-blanks");
+  SongBuilder song;
+  song.Title("Blank").Track(0).Events({Note(60, 4, 2, 100)});
+  const std::string list = folder + "/list.rcq";
+  std::ofstream(list) << "*Taktor:x\r\n"
+                      << song.WriteTemp("usage-blanks") << " \t \r\nother.rcq\t\r\n";
+  const CliRun run =
+      RunCli({"play", "--port-a", "MIDI Recorder", list},
+             {{"TAKTOR_CONFIG_DIR", folder}, {"TAKTOR_RECORD_OUT", folder + "/recording.mid"}});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("Playing Blank"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find(list + ": skipped other.rcq: a queue file cannot list queue files"),
+            std::string::npos)
+      << run.err;
+}
+
 // Options take their value after '=' too; a nested queue file is reported, not dropped silently.
 TEST(CliUsage, OptionValuesAfterAnEqualsSignAndNestedQueueFiles) {
   const std::string folder = FreshFolder("usage-equals");

@@ -114,6 +114,19 @@ TEST_F(QueueFileTest, ATitleEndingInCrSurvivesRewrites) {
   }
 }
 
+// The player skips a line with blanks after its extension; a reader that asks for it takes the
+// path without them.
+TEST_F(QueueFileTest, TrailingBlanksSkipTheLineUnlessTheReaderIgnoresThem) {
+  const std::string path =
+      WriteText("blanks.rcq", "*Taktor:B\r\na.rcp \r\nb.rcp\t\r\nc.rcp\r\n \t\r\n*d.rcp \r\n");
+  Paths player;
+  ASSERT_TRUE(ReadQueueFileSongs(path, &player));
+  EXPECT_EQ(player, (Paths{"c.rcp"}));
+  Paths trimmed;
+  ASSERT_TRUE(ReadQueueFileSongs(path, &trimmed, TrailingBlanks::kIgnore));
+  EXPECT_EQ(trimmed, (Paths{"a.rcp", "b.rcp", "c.rcp"}));
+}
+
 TEST_F(QueueFileTest, ReadingFailsWithoutMarkerOrFile) {
   Paths read;
   EXPECT_FALSE(ReadQueueFileSongs(WriteText("plain.rcq", "a.rcp\nb.rcp\n"), &read));

@@ -71,13 +71,20 @@ std::string Format(const char* format, const std::string& path) {
 
 }  // namespace
 
-bool ReadQueueFileSongs(const std::string& path, std::vector<std::string>* songs) {
+std::string WithoutTrailingBlanks(const std::string& line) {
+  const size_t end = line.find_last_not_of(" \t");
+  return end == std::string::npos ? std::string() : line.substr(0, end + 1);
+}
+
+bool ReadQueueFileSongs(const std::string& path, std::vector<std::string>* songs,
+                        TrailingBlanks blanks) {
   std::vector<std::string> lines;
   if (!ReadLines(path, &lines) || lines.empty() || !IsMarkerLine(lines[0])) {
     return false;
   }
   for (size_t i = 1; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
+    const std::string line =
+        blanks == TrailingBlanks::kIgnore ? WithoutTrailingBlanks(lines[i]) : lines[i];
     if (!line.empty() && line[0] == '*') {
       continue;
     }

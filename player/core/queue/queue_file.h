@@ -11,10 +11,18 @@ namespace taktor::player {
 inline constexpr char kQueueFileMarker[] = "*Taktor:";
 constexpr size_t kQueueLineMax = 259;  // longer lines are read as several lines
 
+// What a line with blanks or tabs after its path means: the player's rule skips it (its extension
+// is not ".rcp"); a reader may take the path without them instead.
+enum class TrailingBlanks { kSkipLine, kIgnore };
+
 // Appends the songs a queue file lists to `songs`: lines after the marker line, without comment
 // lines ('*' first) and without lines whose extension is not ".rcp"; the paths are taken as
 // written. False, with nothing appended, when the file cannot be read or lacks the marker.
-bool ReadQueueFileSongs(const std::string& path, std::vector<std::string>* songs);
+bool ReadQueueFileSongs(const std::string& path, std::vector<std::string>* songs,
+                        TrailingBlanks blanks = TrailingBlanks::kSkipLine);
+
+// `line` without the blanks and tabs at its end.
+std::string WithoutTrailingBlanks(const std::string& line);
 
 // The title on the marker line; empty when the file cannot be read or has no marker.
 std::string QueueFileTitle(const std::string& path);
