@@ -7,6 +7,7 @@
 #include "cli/arg_parse.h"
 #include "cli/commands.h"
 #include "cli/engine_session.h"
+#include "cli/export_progress.h"
 #include "cli/option_table.h"
 #include "cli/result_text.h"
 #include "cli/usage.h"
@@ -178,6 +179,21 @@ bool Parse(const Args& args, ExportArgs& e) {
   return true;
 }
 
+// Takes nothing: a render only for its length.
+class NoSink : public render::OfflineSink {
+ public:
+  void Message(int, render::OfflinePosition, const uint8_t*, size_t, bool) override {}
+  void TickLength(render::OfflinePosition, uint32_t) override {}
+};
+
+// The length of the render, loop limit and cut included: the messages alone are rendered, which
+// takes a small part of the time the synth takes for the audio.
+int64_t RenderLength(const std::string& song, const OfflineOptions& options) {
+  NoSink sink;
+  const OfflineResult r = render::RenderOffline(song.c_str(), options, sink);
+  return r.cut ? options.maxUs : r.end.timeUs;
+}
+
 }  // namespace
 
 int RunExport(const Args& args) {
@@ -199,7 +215,15 @@ int RunExport(const Args& args) {
   bool written = false;
   std::string error;
   if (ext == ".wav") {
+    std::optional<ExportProgress> progress;
+    if (ExportProgress::Wanted()) {
+      progress.emplace(RenderLength(e.song, e.render));
+      e.render.progress = [&progress](int64_t doneUs) { progress->Report(doneUs); };
+    }
     WavExportResult r = ExportWav(e.song, e.out, e.render, e.wav);
+    if (progress) {
+      progress->Clear();
+    }
     render = r.render;
     written = r.written;
     error = r.error;

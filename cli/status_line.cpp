@@ -82,9 +82,7 @@ std::string FormatStatus(const PlayStatus& s, int width) {
 
 // A terminal that says it takes no escape sequences gets no status line (it moves the cursor
 // with them); the songs are then named line by line as without a terminal.
-StatusLine::StatusLine()
-    : active_(isatty(STDOUT_FILENO) != 0 &&
-              !(std::getenv("TERM") != nullptr && std::string(std::getenv("TERM")) == "dumb")) {}
+StatusLine::StatusLine() : active_(TakesEscapes(STDOUT_FILENO)) {}
 
 void StatusLine::Show(const PlayStatus& status) {
   // From the background the line would be drawn over the shell's own; it comes back with fg.

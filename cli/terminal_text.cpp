@@ -1,6 +1,10 @@
 #include "cli/terminal_text.h"
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "player/core/shell/cp932_to_utf8.h"
 
@@ -138,6 +142,11 @@ std::string CutToColumns(const std::string& utf8, int columns) {
     return true;
   });
   return utf8.substr(0, end);
+}
+
+bool TakesEscapes(int fd) {
+  const char* term = std::getenv("TERM");
+  return isatty(fd) != 0 && !(term != nullptr && std::strcmp(term, "dumb") == 0);
 }
 
 }  // namespace taktor::cli

@@ -5,6 +5,9 @@
 
 namespace taktor::cli {
 
+// Whether `fd` is a terminal that takes escape sequences (not TERM=dumb).
+bool TakesEscapes(int fd);
+
 // `utf8` without anything a terminal would act on: escape sequences (old songs colour their
 // titles with them) are dropped, every other control character becomes a blank.
 std::string TerminalSafe(const std::string& utf8);

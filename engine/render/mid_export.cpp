@@ -137,6 +137,8 @@ class MidSink : public OfflineSink {
     smf_.Tempo(0, at.tick, QuarterOf(usPerTick, FileDivision()));
   }
 
+  bool Stopped() const override { return smf_.LimitReached(); }
+
   // Leaves out the tracks that sent nothing of the song, and the pre-roll of a port the song
   // does not use (port A's track stays when nothing at all was sent).
   void Finish() {

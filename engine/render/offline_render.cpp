@@ -12,6 +12,7 @@
 #include "engine/sequencer/ring_reader.h"
 #include "engine/song/song_loader.h"
 #include "engine/song/song_prepare.h"
+#include "platform/clock.h"
 #include "platform/devices/midi_splitter.h"
 
 namespace taktor::render {
@@ -78,9 +79,11 @@ class Renderer final : public engine::RingRecordActions {
     // Tick T of the song starts where the timer starts counting; see the header.
     tickBase_ = options_.resets ? static_cast<int64_t>(preRollTicks_) : -1;
     timeUs_ = options_.resets ? preRollUs_ : -static_cast<int64_t>(usPerTick_);
+    progressFromUs_ = platform::CurrentClock().NowUs();
     RunSong();
     result.end = last_;
     result.cut = cut_;
+    result.stopped = stopped_;
     return result;
   }
 
@@ -209,6 +212,22 @@ class Renderer final : public engine::RingRecordActions {
                       });
   }
 
+  // The clock is read once per kProgressCheckUs of output at most, the report made once per
+  // interval of it.
+  void ReportProgress() {
+    constexpr int64_t kProgressCheckUs = 10000;
+    if (timeUs_ < nextProgressCheckUs_) {
+      return;
+    }
+    nextProgressCheckUs_ = timeUs_ + kProgressCheckUs;
+    const uint64_t now = platform::CurrentClock().NowUs();
+    if (now - progressFromUs_ < uint64_t{options_.progressIntervalMs} * 1000) {
+      return;
+    }
+    progressFromUs_ = now;
+    options_.progress(timeUs_);
+  }
+
   void RunSong() {
     // After the pre-roll both countdowns stand at 1: the song's first step delay follows on
     // the first tick.
@@ -240,6 +259,13 @@ class Renderer final : public engine::RingRecordActions {
         cut_ = true;
         break;
       }
+      if (sink_.Stopped()) {
+        stopped_ = true;
+        break;
+      }
+      if (options_.progress) {
+        ReportProgress();
+      }
       uint32_t before = usPerTick_;
       GradualStep();
       for (int p = 0; p < 2; ++p) {
@@ -253,6 +279,9 @@ class Renderer final : public engine::RingRecordActions {
       if (usPerTick_ != before) {
         sink_.TickLength(SongPosition(), usPerTick_);
       }
+    }
+    if (stopped_) {
+      return;  // nothing more is taken
     }
     ReleaseSounding();
     if (cut_) {
@@ -269,6 +298,9 @@ class Renderer final : public engine::RingRecordActions {
   bool inPreRoll_ = false;
   OfflinePosition last_{};
   bool cut_ = false;
+  bool stopped_ = false;
+  int64_t nextProgressCheckUs_ = 0;
+  uint64_t progressFromUs_ = 0;  // clock time of the last report, or of the start
 
   uint32_t usPerTick_ = 0;
   int ratio_ = 64;

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace taktor::render {
 
@@ -44,6 +45,9 @@ class OfflineSink {
     (void)port;
     (void)preRoll;
   }
+  // True once the sink can take nothing more (its file reached its size limit, a write failed):
+  // the render stops at once instead of running on to its end.
+  virtual bool Stopped() const { return false; }
 };
 
 // How a song is rendered. Add new choices here, each with a default that keeps today's output.
@@ -56,12 +60,18 @@ struct OfflineOptions {
   // short whatever the song holds (fuzzing, previews).
   uint32_t maxTicks = 0;
   uint64_t maxMessages = 0;
+  // Told the output time reached so far (µs), on the rendering thread, at most once per
+  // progressIntervalMs of the platform clock (CurrentClock), the first time after the first
+  // interval. Unset, it costs one test per tick.
+  std::function<void(int64_t timeUs)> progress;
+  uint32_t progressIntervalMs = 100;
 };
 
 struct OfflineResult {
   int16_t code = 0;       // 0, or the loader's result code
   OfflinePosition end{};  // position of the last message (or of the cut)
   bool cut = false;       // stopped at maxUs, maxTicks or maxMessages; every sounding note released
+  bool stopped = false;   // ended early because the sink took nothing more (OfflineSink::Stopped)
   uint32_t preRollTicks = 0;
   int64_t preRollUs = 0;
   uint16_t timebase = 0;

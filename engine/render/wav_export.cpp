@@ -65,6 +65,8 @@ class WavSink : public OfflineSink {
 
   void TickLength(OfflinePosition, uint32_t) override {}
 
+  bool Stopped() const override { return writeFailed_; }
+
   uint64_t Frames() const { return frame_; }
   int PeakVoices() const { return peakVoices_; }
 
@@ -88,7 +90,7 @@ class WavSink : public OfflineSink {
 
  private:
   void RenderTo(uint64_t target) {
-    while (frame_ < target) {
+    while (frame_ < target && !writeFailed_) {
       Render(static_cast<size_t>(std::min<uint64_t>(kBufferFrames, target - frame_)));
     }
   }
@@ -212,7 +214,7 @@ WavExportResult ExportWav(const std::string& songPath, const std::string& outPat
     file.Abandon();
     return result;
   }
-  bool complete = sink->Finish(result.render.cut);
+  bool complete = !result.render.stopped && sink->Finish(result.render.cut);
   result.frames = sink->Frames();
   result.peakVoices = sink->PeakVoices();
   if (!complete) {

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -120,17 +122,30 @@ void CliChild::Signal(int signal) {
   kill(pid_, signal);
 }
 
-CliRun CliChild::Wait() {
+CliRun CliChild::Wait(int giveUpMs) {
   CliRun run;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(giveUpMs);
   // Both pipes are drained together, so that a child filling one of them never blocks.
   std::string err;
   pollfd fds[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
   int open = 2;
   char buffer[4096];
   while (open > 0) {
-    if (poll(fds, 2, -1) < 0) {
+    int waitMs = -1;
+    if (giveUpMs >= 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          giveUp - std::chrono::steady_clock::now());
+      waitMs = static_cast<int>(std::max<int64_t>(left.count(), 0));
+    }
+    const int ready = poll(fds, 2, waitMs);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
+    }
+    if (ready == 0) {
+      kill(pid_, SIGKILL);  // the pipes close with it
+      giveUpMs = -1;
+      continue;
     }
     for (pollfd& fd : fds) {
       if (fd.fd < 0 || !(fd.revents & (POLLIN | POLLHUP | POLLERR))) continue;

@@ -36,8 +36,9 @@ class CliChild {
   // Reads standard output until a line containing `text` has arrived; false at end of output.
   bool WaitForLine(const std::string& text);
   void Signal(int signal);
-  // Waits for the end and returns what it printed (the output read so far included).
-  CliRun Wait();
+  // Waits for the end and returns what it printed (the output read so far included). A child
+  // still running after `giveUpMs` (when given) is killed: its exit code is then 128 + SIGKILL.
+  CliRun Wait(int giveUpMs = -1);
 
  private:
   pid_t pid_ = -1;

@@ -102,6 +102,30 @@ TEST(CliExportFiles, CtrlCDuringAWavExportLeavesTheTargetAsItWas) {
   EXPECT_EQ(Names(folder), std::set<std::string>{"keep.wav"});
 }
 
+// An export that reaches --max-size fails then, not once it has rendered the rest of the song: a
+// song that plays for ever, cut only after a day, fails within moments.
+TEST(CliExportFiles, AnExportThatReachesMaxSizeFailsAtOnce) {
+  SongBuilder song;
+  song.Track(0).Events({LoopStart(), Note(60, 12, 10, 100), Note(64, 12, 10, 100), LoopEnd(0)});
+  const std::string endless = song.WriteTemp("files-max-size");
+  for (const std::string target : {"keep.wav", "keep.mid"}) {
+    SCOPED_TRACE(target);
+    const std::string folder = FreshFolder("files-max-size");
+    const std::string path = folder + "/" + target;
+    Write(path, "precious");
+    CliChild child({"export", endless, "-o", path, "--loops", "0", "--max-minutes", "1440",
+                    "--max-size", "64K"},
+                   {{"TAKTOR_CONFIG_DIR", folder + "/config"}});
+    // Only a guard: the whole day would take many minutes to render.
+    const CliRun run = child.Wait(60000);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("65536"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(path), std::string::npos) << run.err;
+    EXPECT_EQ(Read(path), "precious");
+    EXPECT_EQ(Names(folder), std::set<std::string>{target}) << "a file was left behind";
+  }
+}
+
 TEST(CliExportFiles, DevStdoutGetsTheFileThroughThePipe) {
   const std::string good = ShortSong();
   const std::string folder = FreshFolder("files-stdout");

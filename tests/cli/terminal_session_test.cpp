@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -487,6 +488,68 @@ TEST(CliTerminal, ASongPlayedToItsEndLeavesAFullStatusLine) {
   const std::string last = out.substr(lineStart + 1, lineEnd - lineStart - 1);
   EXPECT_EQ(last.rfind("Short  0:01 / 0:01  bar 1  tempo 120/120  [####################]", 0), 0u)
       << last;
+}
+
+// A .wav export tells how far it has come on a terminal only: drawn over itself on standard
+// error at most ten times a second, and cleared at the end.
+TEST(CliTerminal, AWavExportShowsItsProgressOnATerminalOnly) {
+  SongBuilder song;
+  song.Timebase(48).Tempo(120);
+  // A minute and a half of chords: 180 passes of half a second.
+  for (int t = 0; t < 3; ++t) {
+    song.Track(t)
+        .Channel(static_cast<uint8_t>(t))
+        .Events({LoopStart(), Note(static_cast<uint8_t>(60 + 4 * t), 24, 20, 100), LoopEnd(180)});
+  }
+  const std::string path = song.WriteTemp("terminal-export");
+  const std::string dir = FreshFolder("terminal-export");
+  const std::vector<std::string> args = {
+      "export", path, "-o", dir + "/out.wav", "--soundfont", "/usr/share/sounds/sf2/TimGM6mb.sf2"};
+  const EnvList env = {{"TAKTOR_CONFIG_DIR", dir}};
+
+  const auto start = std::chrono::steady_clock::now();
+  TerminalChild child(args, env);
+  ASSERT_TRUE(child.Started());
+  ASSERT_EQ(child.Wait(), 0) << child.Output();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::string& out = child.Output();
+  const std::regex drawn(R"(\rexport: (\d+) %( at (\d+\.\d)x real time)?\x1b\[K)");
+  int draws = 0;
+  int withSpeed = 0;
+  int lastPercent = -1;
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), drawn); it != std::sregex_iterator();
+       ++it) {
+    ++draws;
+    const int percent = std::stoi((*it)[1]);
+    EXPECT_GE(percent, lastPercent);
+    EXPECT_LE(percent, 100);
+    lastPercent = percent;
+    if ((*it)[2].matched) {
+      ++withSpeed;
+      EXPECT_GT(std::stod((*it)[3]), 0.0);
+    }
+  }
+  EXPECT_GE(draws, 2) << out;
+  EXPECT_GE(withSpeed, 1) << out;
+  EXPECT_LE(draws, 10 * seconds + 1) << "more than ten a second";
+  // Nothing but the clearing after the last drawing.
+  const size_t last = out.rfind("\rexport: ");
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_EQ(out.substr(out.find("\x1b[K", last) + 3), "\r\x1b[K");
+
+  // TERM=dumb: no escape sequences, so no progress.
+  EnvList dumb = env;
+  dumb.push_back({"TERM", "dumb"});
+  TerminalChild plain(args, dumb);
+  ASSERT_TRUE(plain.Started());
+  ASSERT_EQ(plain.Wait(), 0) << plain.Output();
+  EXPECT_EQ(plain.Output(), "");
+
+  // Not a terminal: quiet.
+  const CliRun piped = RunCli(args, env);
+  ASSERT_EQ(piped.exitCode, 0) << piped.err;
+  EXPECT_EQ(piped.err, "");
 }
 
 }  // namespace

@@ -34,7 +34,9 @@ class Recorder : public render::OfflineSink {
     messages.push_back({port, at.tick, std::vector<uint8_t>(msg, msg + n), preRoll});
   }
   void TickLength(render::OfflinePosition, uint32_t) override {}
+  bool Stopped() const override { return messages.size() >= takesAtMost; }
   std::vector<Rendered> messages;
+  size_t takesAtMost = SIZE_MAX;
 };
 
 class OfflineBoundsTest : public ::testing::Test {
@@ -151,6 +153,63 @@ TEST_F(OfflineBoundsTest, ATickOrMessageBoundCutsTheWholeRenderShort) {
       }
     }
   }
+}
+
+TEST_F(OfflineBoundsTest, ASinkThatTakesNoMoreStopsTheRenderAtOnce) {
+  Recorder sink;
+  sink.takesAtMost = 100;
+  const render::OfflineResult r = Render({}, &sink);
+  ASSERT_EQ(r.code, 0);
+  EXPECT_TRUE(r.stopped);
+  EXPECT_FALSE(r.cut);
+  // The tick that filled it is finished (both ports' messages of one tick), nothing after it:
+  // no release either.
+  EXPECT_GE(sink.messages.size(), 100u);
+  EXPECT_LE(sink.messages.size(), 102u);
+}
+
+// The sink takes 1 ms of the clock for each message: 800 ms in all, told every 100 ms.
+class SlowRecorder : public Recorder {
+ public:
+  explicit SlowRecorder(platform::testing::ManualTime& time) : time_(time) {}
+  void Message(int port, render::OfflinePosition at, const uint8_t* msg, size_t n,
+               bool preRoll) override {
+    Recorder::Message(port, at, msg, n, preRoll);
+    time_.SetNow(time_.NowMs() + 1);
+  }
+
+ private:
+  platform::testing::ManualTime& time_;
+};
+
+TEST_F(OfflineBoundsTest, ProgressIsToldOncePerIntervalOfTheClock) {
+  struct Told {
+    uint32_t clockMs;
+    int64_t timeUs;
+  };
+  std::vector<Told> told;
+  render::OfflineOptions options;
+  options.progress = [&](int64_t timeUs) { told.push_back({time_.NowMs(), timeUs}); };
+  options.progressIntervalMs = 100;
+  const uint32_t startMs = time_.NowMs();
+  SlowRecorder sink(time_);
+  const render::OfflineResult r = Render(options, &sink);
+  ASSERT_EQ(r.code, 0);
+  ASSERT_EQ(sink.messages.size(), 800u);
+  ASSERT_GE(told.size(), 6u);
+  EXPECT_LE(told.size(), 8u);
+  uint32_t previousMs = startMs;
+  int64_t previousUs = 0;
+  for (const Told& t : told) {
+    EXPECT_GE(t.clockMs - previousMs, 100u);
+    // Within a few ticks of the output's time at that moment: 1 ms of the clock per message,
+    // 4 messages every 10 ticks of 10.4 ms.
+    EXPECT_GT(t.timeUs, previousUs);
+    EXPECT_NEAR(static_cast<double>(t.timeUs), (t.clockMs - startMs) / 4.0 * 10 * 10417, 60000);
+    previousMs = t.clockMs;
+    previousUs = t.timeUs;
+  }
+  EXPECT_LE(told.back().timeUs, r.end.timeUs + 60000);  // the ticks after the last message
 }
 
 }  // namespace
