@@ -10,6 +10,7 @@
 #include "cli/terminal_text.h"
 #include "cli/usage.h"
 #include "engine/render/song_view.h"
+#include "player/core/preview/song_facts.h"
 #include "player/core/shell/cp932_to_utf8.h"
 #include "taktor/taktor_ex.h"
 
@@ -81,6 +82,8 @@ void PrintSong(const std::string& path, const render::SongView& song) {
   std::printf("  timebase:  %u\n", song.timebase);
   std::printf("  tempo:     %u\n", song.tempo);
   std::printf("  play bias: %u\n", song.playBias);
+  std::printf("  time sig:  %u/%u\n", song.beatNumerator, song.beatDenominator);
+  std::printf("  key:       %s\n", player::KeyText(song.key).c_str());
   // A song that loops for ever is as long as one pass through its loops.
   std::printf("  length:    %u:%02u%s\n", lengthMs / 60000, (lengthMs / 1000) % 60,
               song.endlessLoop ? " (one pass; loops)" : "");

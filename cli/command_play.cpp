@@ -480,6 +480,7 @@ class PlaySession {
     TaktorGetLong(kClient, PROP_ELAPSED_MS, &s.elapsedMs);
     TaktorGetLong(kClient, PROP_SONG_LENGTH_MS, &s.totalMs);
     TaktorGetWord(kClient, PROP_CURRENT_MEASURE, &s.measure);
+    TaktorGetWord(kClient, PROP_TIME_SIGNATURE, &s.timeSignature);
     TaktorGetWord(kClient, PROP_CURRENT_TEMPO, &s.currentTempo);
     TaktorGetWord(kClient, PROP_SONG_TEMPO, &s.setTempo);
     s.paused = paused_;

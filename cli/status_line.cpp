@@ -10,6 +10,7 @@
 
 #include "cli/terminal_keys.h"
 #include "cli/terminal_text.h"
+#include "player/core/preview/song_facts.h"
 
 namespace taktor::cli {
 namespace {
@@ -55,7 +56,8 @@ std::string FormatStatus(const PlayStatus& s, int width) {
   const std::string mark = s.stopped ? "  stopped" : s.paused ? "  paused" : "";
   // The optional parts, the one given up first last.
   const std::string optional[] = {
-      kGap + std::string("bar ") + std::to_string(s.measure),
+      kGap + std::string("bar ") + std::to_string(s.measure) +
+          (s.timeSignature != 0 ? " " + player::TimeSignatureText(s.timeSignature) : ""),
       kGap + std::string("tempo ") + std::to_string(s.currentTempo) + "/" +
           std::to_string(s.setTempo),
       kGap + ProgressBar(s),

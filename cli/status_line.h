@@ -11,8 +11,9 @@ struct PlayStatus {
   uint32_t elapsedMs = 0;
   uint32_t totalMs = 0;
   uint16_t measure = 0;
-  uint16_t currentTempo = 0;  // with the song's own tempo changes
-  uint16_t setTempo = 0;      // the song tempo, as set with + and -
+  uint16_t timeSignature = 0;  // the song's: high byte the beats, low byte the unit; 0 unknown
+  uint16_t currentTempo = 0;   // with the song's own tempo changes
+  uint16_t setTempo = 0;       // the song tempo, as set with + and -
   bool paused = false;
   bool stopped = false;   // by 's'; space plays the song again from its start
   bool loops = false;     // the song loops: totalMs is one pass
@@ -20,10 +21,11 @@ struct PlayStatus {
   uint16_t count = 0;     // songs in the queue
 };
 
-// "title  m:ss / m:ss[ loops][  2/3]  bar 12  tempo 118/120  [#####.....]  paused", at most `width`
-// - 1 columns wide, so that it never wraps. Where the room is short, the progress bar goes first,
-// then the tempo, then the bar number, before the title is cut below a few characters; the
-// times and the paused or stopped mark stay as long as they fit at all.
+// "title  m:ss / m:ss[ loops][  2/3]  bar 12 3/4  tempo 118/120  [#####.....]  paused" (the bar
+// with the song's time signature), at most `width` - 1 columns wide, so that it never wraps.
+// Where the room is short, the progress bar goes first, then the tempo, then the bar number,
+// before the title is cut below a few characters; the times and the paused or stopped mark stay
+// as long as they fit at all.
 std::string FormatStatus(const PlayStatus& status, int width);
 
 class StatusLine {

@@ -71,16 +71,17 @@ TEST(CliStatusLine, ShowsTimesMeasureTemposProgressAndState) {
   struct Case {
     PlayStatus status;
     bool paused, stopped;
+    uint16_t signature;
     const char* expected;
   };
   const Case cases[] = {
-      {Status("Song", 0, 240000, 1, 120, 120), false, false,
-       "Song  0:00 / 4:00  bar 1  tempo 120/120  [....................]"},
-      {Status("Song", 61500, 240000, 17, 96, 100), true, false,
-       "Song  1:01 / 4:00  bar 17  tempo 96/100  [#####...............]  paused"},
-      {Status("Song", 0, 240000, 3, 120, 120), false, true,
-       "Song  0:00 / 4:00  bar 3  tempo 120/120  [....................]  stopped"},
-      {Status("Song", 300000, 240000, 99, 120, 120), false, false,
+      {Status("Song", 0, 240000, 1, 120, 120), false, false, 0x0404,
+       "Song  0:00 / 4:00  bar 1 4/4  tempo 120/120  [....................]"},
+      {Status("Song", 61500, 240000, 17, 96, 100), true, false, 0x0C08,
+       "Song  1:01 / 4:00  bar 17 12/8  tempo 96/100  [#####...............]  paused"},
+      {Status("Song", 0, 240000, 3, 120, 120), false, true, 0x0304,
+       "Song  0:00 / 4:00  bar 3 3/4  tempo 120/120  [....................]  stopped"},
+      {Status("Song", 300000, 240000, 99, 120, 120), false, false, 0,
        "Song  5:00 / 4:00  bar 99  tempo 120/120  [####################]"},
   };
   for (const Case& c : cases) {
@@ -88,6 +89,7 @@ TEST(CliStatusLine, ShowsTimesMeasureTemposProgressAndState) {
     PlayStatus status = c.status;
     status.paused = c.paused;
     status.stopped = c.stopped;
+    status.timeSignature = c.signature;
     EXPECT_EQ(FormatStatus(status, 120), c.expected);
   }
 }
@@ -106,13 +108,14 @@ TEST(CliStatusLine, FitsEveryWidthGivingUpPartsInOrder) {
     for (bool paused : {false, true}) {
       PlayStatus status = Status(title, 61500, 240000, 17, 96, 100);
       status.paused = paused;
+      status.timeSignature = 0x0608;
       const std::string times = "1:01 / 4:00";
       const std::string mark = paused ? "  paused" : "";
       for (int width = 0; width <= 130; ++width) {
         SCOPED_TRACE(std::string(title) + " at width " + std::to_string(width));
         const std::string line = FormatStatus(status, width);
         ASSERT_LE(DisplayColumns(line), std::max(width - 1, 0)) << line;
-        const bool hasBar = line.find("  bar 17") != std::string::npos;
+        const bool hasBar = line.find("  bar 17 6/8") != std::string::npos;
         const bool hasTempo = line.find("  tempo 96/100") != std::string::npos;
         const bool hasProgress = line.find("  [#####") != std::string::npos;
         EXPECT_TRUE(!hasProgress || hasTempo) << line;

@@ -419,5 +419,84 @@ TEST(CliExportMid, TracksHoldTheMessagesOfThePortsMerged) {
   }
 }
 
+// A song of `tracks` tracks, each first sending its own key (30 + track) on a channel of its own
+// (from track 33 on they share the channels of tracks 1-4); track 1 adds a tempo change in a
+// loop and a same-measure reference, the last but one a long exclusive.
+SongBuilder ManyTracks(int tracks) {
+  SongBuilder song;
+  song.TrackCount(tracks).Title("Many tracks").Timebase(96).Tempo(110).TimeSignature(6, 8);
+  song.Key(0x13);
+  for (int t = 0; t < tracks; ++t) {
+    std::vector<Event> events = {Note(static_cast<uint8_t>(30 + t), 24, 20, 100), MeasureEnd()};
+    if (t == 0) {
+      events.insert(events.end(),
+                    {LoopStart(), Note(60, 12, 10, 90), Tempo(80, 12), LoopEnd(3), MeasureEnd(),
+                     Note(62, 24, 200, 100), MeasureEnd(), SameMeasure(1), MeasureEnd()});
+    }
+    if (t == tracks - 2) {
+      events.insert(events.end(),
+                    {Cmd(0x98, 6, 0x41, 0x10), Cmd(0xF7, 0, 0x42, 0x12), Cmd(0xF7, 0, 0x40, 0x00),
+                     Cmd(0xF7, 0, 0x7F, 0xF7), Note(50, 12, 12, 90), MeasureEnd()});
+    }
+    song.Track(t).Channel(static_cast<uint8_t>(t % 32)).Events(events);
+  }
+  return song;
+}
+
+// Every track of a 36-track song becomes a track of its own, in order, with its port, channel
+// and notes: none of the second half is lost.
+TEST(CliExportMid, ThirtySixTracksBecomeThirtySixTracks) {
+  const std::string path = ManyTracks(36).WriteTemp("mid-36");
+  Exported e = Export(path, "mid-36");
+  ASSERT_EQ(e.run.exitCode, 0) << e.run.err;
+  EXPECT_EQ(e.file.format, 1);
+  ASSERT_EQ(e.file.tracks.size(), 37u) << "the conductor and one track per sending track";
+  for (int t = 0; t < 36; ++t) {
+    SCOPED_TRACE("track " + std::to_string(t + 1));
+    std::vector<uint8_t> port, channel, keys;
+    for (const SmfEvent& ev : e.file.tracks[t + 1]) {
+      if (ev.meta && ev.metaType == 0x21) port = ev.metaData;
+      if (ev.meta && ev.metaType == 0x20) channel = ev.metaData;
+      if (!ev.meta && (ev.message[0] & 0xF0) == 0x90 && ev.message[2] != 0) {
+        keys.push_back(ev.message[1]);
+      }
+    }
+    EXPECT_EQ(port, std::vector<uint8_t>{static_cast<uint8_t>((t % 32) / 16)});
+    EXPECT_EQ(channel, std::vector<uint8_t>{static_cast<uint8_t>(t % 16)});
+    ASSERT_FALSE(keys.empty());
+    EXPECT_EQ(keys.front(), 30 + t);
+  }
+}
+
+// One song stored as RCP and as RCP3.0 exports the same file, message for message: the forms
+// differ in how they store events, never in what plays.
+TEST(CliExportMid, AnRcp3SongExportsAsItsRcpTwin) {
+  for (int tracks : {18, 36}) {
+    SCOPED_TRACE(std::to_string(tracks) + " tracks");
+    const SongBuilder song = ManyTracks(tracks);
+    const std::string name = "mid-twin-" + std::to_string(tracks);
+    Exported rcp = Export(song.WriteTemp(name), name + "-rcp");
+    Exported rcp3 = Export(song.WriteTempRcp3(name), name + "-rcp3");
+    ASSERT_EQ(rcp.run.exitCode, 0) << rcp.run.err;
+    ASSERT_EQ(rcp3.run.exitCode, 0) << rcp3.run.err;
+    EXPECT_EQ(rcp3.file.format, rcp.file.format);
+    EXPECT_EQ(rcp3.file.division, rcp.file.division);
+    ASSERT_EQ(rcp.file.tracks.size(), tracks + 1u) << "every track sends";
+    ASSERT_EQ(rcp3.file.tracks.size(), rcp.file.tracks.size());
+    for (size_t t = 0; t < rcp.file.tracks.size(); ++t) {
+      SCOPED_TRACE("track " + std::to_string(t));
+      const auto& a = rcp.file.tracks[t];
+      const auto& b = rcp3.file.tracks[t];
+      ASSERT_EQ(b.size(), a.size());
+      for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(b[i].tick, a[i].tick) << "event " << i;
+        EXPECT_EQ(b[i].message, a[i].message) << "event " << i;
+        EXPECT_EQ(b[i].metaType, a[i].metaType) << "event " << i;
+        EXPECT_EQ(b[i].metaData, a[i].metaData) << "event " << i;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace taktor::test

@@ -182,5 +182,34 @@ TEST(CliInfo, RefusedFilesGetOneLineEachAndTheOthersStillShow) {
   EXPECT_EQ(run.out.find("refused"), std::string::npos) << run.out;
 }
 
+// Both stored forms name themselves and their track count, and every track of a 36-track song
+// is described: the second half as much as the first.
+TEST(CliInfo, NamesTheFormAndDescribesAllThirtySixTracks) {
+  SongBuilder song;
+  song.TrackCount(36).Title("Wide").Timebase(480).TimeSignature(6, 8).Key(0x1B);
+  for (int t : {0, 18, 35}) {
+    song.Track(t).Channel(static_cast<uint8_t>(t % 32)).Events({Note(60, 10, 5, 90)});
+  }
+  song.Track(35).Comment("Last");
+  struct Case {
+    std::string path, format;
+  };
+  const Case cases[] = {{song.WriteTemp("info-36"), "format:    RCP, 36 tracks\n"},
+                        {song.WriteTempRcp3("info-36"), "format:    RCP3.0, 36 tracks\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    CliRun run = RunCli({"info", c.path}, Env("info-36"));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(c.format), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("timebase:  480\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("time sig:  6/8\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("key:       C minor\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  empty:     tracks 2-18, 20-35\n"), std::string::npos) << run.out;
+    EXPECT_NE(TrackLine(run.out, 19).find("channel B  3"), std::string::npos) << run.out;
+    EXPECT_NE(TrackLine(run.out, 36).find("channel A  4"), std::string::npos) << run.out;
+    EXPECT_NE(TrackLine(run.out, 36).find("Last"), std::string::npos) << run.out;
+  }
+}
+
 }  // namespace
 }  // namespace taktor::test

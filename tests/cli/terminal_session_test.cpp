@@ -168,6 +168,9 @@ std::string LongSong(const std::string& title, uint8_t channel, const std::strin
                      uint16_t tempo = 60, bool barPerNote = false) {
   SongBuilder song;
   song.Title(title).Timebase(48).Tempo(tempo).MemoLine(0, memo);
+  if (barPerNote) {
+    song.TimeSignature(1, 4);
+  }
   std::vector<Event> events;
   for (int i = 0; i < 12; ++i) {
     events.push_back(Note(static_cast<uint8_t>(60 + i), 48, 240, 100));  // 1 s apart, 5 s long
@@ -359,8 +362,8 @@ TEST(CliTerminal, TempoPercentFollowsEachSongAndTheLineShowsTheQueueAndTheStop) 
   TerminalChild child(args, session.env);
   ASSERT_TRUE(child.Started());
 
-  // 90% of 60 is 54: a bar of one beat lasts 1.11 s.
-  const size_t secondBar = child.WaitFor("  1/2  bar 3  tempo 54/54  [");
+  // 90% of 60 is 54: a bar of one beat lasts 1.11 s; the bar shows the song's 1/4.
+  const size_t secondBar = child.WaitFor("  1/2  bar 3 1/4  tempo 54/54  [");
   ASSERT_NE(secondBar, std::string::npos) << child.Output();
   child.Type('s');
   const size_t stopped = child.WaitFor("  stopped\x1b[K", secondBar);
@@ -368,13 +371,13 @@ TEST(CliTerminal, TempoPercentFollowsEachSongAndTheLineShowsTheQueueAndTheStop) 
   const size_t lineStart = child.Output().rfind('\r', stopped);
   const std::string stopLine = child.Output().substr(lineStart, stopped - lineStart);
   EXPECT_EQ(stopLine.rfind("\rFirst  0:00 / ", 0), 0u) << stopLine;
-  EXPECT_NE(stopLine.find("  1/2  bar 1  tempo "), std::string::npos) << stopLine;
+  EXPECT_NE(stopLine.find("  1/2  bar 1 1/4  tempo "), std::string::npos) << stopLine;
 
   child.Type('n');
   const size_t next = child.WaitFor("\rSecond  0:00 / ", stopped);
   ASSERT_NE(next, std::string::npos) << child.Output().substr(stopped);
   // 90% of the second song's own 100.
-  ASSERT_NE(child.WaitFor("  2/2  bar 1  tempo 90/90  [", next), std::string::npos)
+  ASSERT_NE(child.WaitFor("  2/2  bar 1 1/4  tempo 90/90  [", next), std::string::npos)
       << child.Output().substr(next);
   child.Type('q');
   EXPECT_EQ(child.Wait(), 0) << child.Output();
@@ -486,7 +489,9 @@ TEST(CliTerminal, ASongPlayedToItsEndLeavesAFullStatusLine) {
   const size_t lineStart = out.rfind('\r', lineEnd);
   ASSERT_NE(lineStart, std::string::npos) << out;
   const std::string last = out.substr(lineStart + 1, lineEnd - lineStart - 1);
-  EXPECT_EQ(last.rfind("Short  0:01 / 0:01  bar 1  tempo 120/120  [####################]", 0), 0u)
+  // No time signature stored: the bar is shown in 4/4.
+  EXPECT_EQ(last.rfind("Short  0:01 / 0:01  bar 1 4/4  tempo 120/120  [####################]", 0),
+            0u)
       << last;
 }
 
