@@ -29,6 +29,7 @@ void Write(const fs::path& path, const std::string& text) {
 struct Seed {
   const char* name;
   SongBuilder song;
+  const char* extension = ".rcp";  // ".g36" or ".g18": stored as RCP3.0
 };
 
 std::vector<Seed> Songs() {
@@ -73,6 +74,25 @@ std::vector<Seed> Songs() {
 
   SongBuilder empty;
   seeds.push_back({"empty", empty});
+
+  // The wider forms: 36 tracks (the second half in use), and RCP3.0 with its 16-bit steps and
+  // gates, five-byte continuation runs and event-numbered same-measure links.
+  SongBuilder wide;
+  wide.TrackCount(36).StoreTrackCount().Timebase(480).Tempo(100).TimeSignature(3, 4).Key(0x0B);
+  wide.Track(0).Channel(0).Events({Note(60, 120, 100, 100), MeasureEnd()});
+  wide.Track(35).Channel(0x1F).Events({Note(48, 240, 200, 90), MeasureEnd(), SameMeasure(0)});
+  seeds.push_back({"thirty-six", wide});
+  seeds.push_back({"thirty-six", wide, ".g36"});
+
+  SongBuilder rcp3;
+  rcp3.Timebase(960).Tempo(140).Title("RCP3.0");
+  rcp3.Track(0).Channel(2).WideEvents({WideNote(60, 1000, 900, 100), WideNote(64, 300, 1200, 90)});
+  rcp3.Track(2).Channel(4).Events(
+      {Note(64, 48, 40, 100), MeasureEnd(), SameMeasure(0), MeasureEnd(), SameMeasure(0)});
+  rcp3.Track(1).Channel(3).Events({LoopStart(), Note(62, 12, 10, 100), LoopEnd(2),
+                                   Cmd(0x98, 0, 0x41, 0x10), Cmd(0xF7, 0, 0x42, 0x12),
+                                   Cmd(0xF7, 0, 0x40, 0x00), Cmd(0xF7, 0, 0x7F, 0xF7)});
+  seeds.push_back({"rcp3", rcp3, ".g18"});
   return seeds;
 }
 
@@ -85,9 +105,11 @@ int main(int argc, char** argv) {
   }
   const fs::path out = argv[1];
   for (const Seed& seed : Songs()) {
-    const std::vector<uint8_t> bytes = seed.song.Build();
-    Write(out / "load_scan" / (std::string(seed.name) + ".rcp"), bytes);
-    Write(out / "export" / (std::string(seed.name) + ".rcp"), bytes);
+    const bool rcp3 = std::string(seed.extension) != ".rcp";
+    const std::vector<uint8_t> bytes = rcp3 ? seed.song.BuildRcp3() : seed.song.Build();
+    const std::string file = std::string(seed.name) + seed.extension;
+    Write(out / "load_scan" / file, bytes);
+    Write(out / "export" / file, bytes);
   }
 
   Write(out / "queue" / "two-songs.rcq",
