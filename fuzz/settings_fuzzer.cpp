@@ -2,15 +2,24 @@
 // changes the settings to values taken from the input, writes them and reads the file again:
 // what is read back must be what was written, and what was not written must read as before.
 //
+// A write adds no line of its own: the file holds the sections and keys it held before and the
+// keys written, and nothing else (a folder holding a line end must not plant settings).
+//
 // Input: the text of Taktor.ini, then a line "%%", then the bytes the new values are made of.
+// The file is kept in memory, so that a run costs no file system calls.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/profile.h"
 #include "platform/testing/manual_time.h"
+#include "platform/testing/memory_profiles.h"
 #include "platform/testing/recording_midi_out.h"
 #include "player/core/player_state.h"
 #include "player/core/shell/player_settings.h"
@@ -48,7 +57,8 @@ class ValueBytes {
   size_t at_ = 0;
 };
 
-// The values a user can give: flags 0 or 1, a mask index from 0, a folder path of one line.
+// The values a user can give: flags 0 or 1, a mask index from 0, a folder path (any bytes but
+// NUL: a folder name may hold a line end).
 void ChangeSettings(PlayerSettings& s, ValueBytes& in) {
   const uint8_t which = in.Byte();  // a bit per value: change it or keep what was read
   if ((which & 0x01) != 0) {
@@ -72,7 +82,7 @@ void ChangeSettings(PlayerSettings& s, ValueBytes& in) {
   if ((which & 0x40) != 0) {
     std::string folder;
     for (char c : in.Rest()) {
-      if (c != '\0' && c != '\r' && c != '\n' && folder.size() < player::kPathBufferSize - 1) {
+      if (c != '\0' && folder.size() < player::kPathBufferSize - 1) {
         folder.push_back(c);
       }
     }
@@ -80,8 +90,13 @@ void ChangeSettings(PlayerSettings& s, ValueBytes& in) {
   }
 }
 
-// What reading must give after the write, from the settings as they were written.
-PlayerSettings Expected(const PlayerSettings& before) {
+bool HoldsLineEnd(const char* text) {
+  return std::strpbrk(text, "\r\n") != nullptr;
+}
+
+// What reading must give after the write, from the settings as they were written and the folder
+// as it was read.
+PlayerSettings Expected(const PlayerSettings& before, const char* folderRead) {
   PlayerSettings e = before;
   if (!(before.windowRect == before.savedWindowRect)) {
     e.savedWindowRect = before.windowRect;
@@ -98,8 +113,73 @@ PlayerSettings Expected(const PlayerSettings& before) {
   if (before.openDirectory[0] == '\0') {
     const std::string home = player::DefaultOpenDirectory();
     std::snprintf(e.openDirectory, sizeof e.openDirectory, "%s", home.c_str());
+  } else if (HoldsLineEnd(before.openDirectory)) {
+    // Refused by the writer: the file keeps the folder it had.
+    std::snprintf(e.openDirectory, sizeof e.openDirectory, "%s", folderRead);
   }
   return e;
+}
+
+// Splits a NUL-separated list of names as the profile functions give one.
+std::vector<std::string> Names(const char* list) {
+  std::vector<std::string> names;
+  for (const char* p = list; *p != '\0'; p += std::strlen(p) + 1) names.emplace_back(p);
+  return names;
+}
+
+std::string Folded(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+  return text;
+}
+
+// Every "section\nkey" of the settings file, in folded case (names compare without case).
+std::set<std::string> SectionsAndKeys(const std::string& file) {
+  static std::vector<char> buffer(1 << 16);
+  const auto size = static_cast<uint32_t>(buffer.size());
+  std::set<std::string> entries;
+  taktor::platform::GetPrivateProfileString(nullptr, nullptr, "", buffer.data(), size,
+                                            file.c_str());
+  for (const std::string& section : Names(buffer.data())) {
+    entries.insert(Folded(section));
+    taktor::platform::GetPrivateProfileString(section.c_str(), nullptr, "", buffer.data(), size,
+                                              file.c_str());
+    for (const std::string& key : Names(buffer.data())) {
+      entries.insert(Folded(section) + "\n" + Folded(key));
+    }
+  }
+  return entries;
+}
+
+// The sections and keys the writer may add.
+std::set<std::string> WrittenKeys() {
+  const uint16_t keys[][2] = {
+      {player::STR_SECTION_DISPLAY, player::STR_KEY_MAIN_WIN_POS},
+      {player::STR_SECTION_DISPLAY, player::STR_KEY_SWITCHES},
+      {player::STR_SECTION_FILE, player::STR_KEY_EXCEPTION},
+      {player::STR_SECTION_FILE, player::STR_KEY_MASK},
+      {player::STR_SECTION_FILE, player::STR_KEY_DIRECTORY},
+      {player::STR_SECTION_PLAY_MODE, player::STR_KEY_AUTO_REPEAT},
+      {player::STR_SECTION_PLAY_MODE, player::STR_KEY_AUTO_PLAY},
+  };
+  std::set<std::string> entries;
+  for (const auto& key : keys) {
+    player::SettingName name;
+    if (player::NameSetting(key[0], key[1], &name)) {
+      entries.insert(Folded(name.section));
+      entries.insert(Folded(name.section) + "\n" + Folded(name.key));
+    }
+  }
+  return entries;
+}
+
+void CheckNothingPlanted(const std::set<std::string>& before, const std::set<std::string>& after) {
+  static const std::set<std::string> written = WrittenKeys();
+  for (const std::string& entry : after) {
+    FUZZ_CHECK(before.count(entry) != 0 || written.count(entry) != 0,
+               "the write added \"" + entry + "\"");
+  }
 }
 
 std::string Describe(const Rect& r) {
@@ -132,6 +212,11 @@ void CheckReadBack(const PlayerSettings& e, const PlayerSettings& got) {
              "engine defaults");
 }
 
+platform::testing::MemoryProfiles& Profiles() {
+  static platform::testing::MemoryProfiles profiles;
+  return profiles;
+}
+
 void InstallDoubles() {
   static bool installed = [] {
     ScratchFolder();
@@ -140,6 +225,7 @@ void InstallDoubles() {
     static platform::testing::RecordingMidiOut midi(time);
     midi.Install();
     midi.AddDevice("Fuzz Synth");
+    Profiles().Install();
     return true;
   }();
   (void)installed;
@@ -153,17 +239,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InstallDoubles();
   InputParts parts(data, size);
   const std::string_view ini = parts.Next("\n%%\n");
-  WriteScratchFile(taktor::player::SettingsFileName(), ini);
+  const std::string file = taktor::player::SettingsFileName();
+  Profiles().Put(file, std::string(ini));
+  const std::set<std::string> entriesBefore = SectionsAndKeys(file);
 
   PlayerSettings settings;
   taktor::player::ReadSettings(settings, kDesktop);
+  const std::string folderRead = settings.openDirectory;
   ValueBytes values(parts.Rest());
   ChangeSettings(settings, values);
-  const PlayerSettings expected = Expected(settings);
+  const PlayerSettings expected = Expected(settings, folderRead.c_str());
   taktor::player::WriteSettings(settings);
 
   PlayerSettings again;
   taktor::player::ReadSettings(again, kDesktop);
   CheckReadBack(expected, again);
+  CheckNothingPlanted(entriesBefore, SectionsAndKeys(file));
   return 0;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace taktor::platform {
@@ -17,9 +18,25 @@ uint32_t GetPrivateProfileString(const char* section, const char* key, const cha
 // The value parsed as a decimal integer (leading blanks, sign, digits), `def` when missing.
 int32_t GetPrivateProfileInt(const char* section, const char* key, int32_t def, const char* file);
 // Writes `value`; a null value deletes the key, a null key deletes the section. Creates the
-// file and the folder when needed. True on success.
+// file and the folder when needed. True on success. A section, key or value holding a line end
+// (CR or LF) is refused and the file left as it was: the line would become several, and a value
+// could plant keys of its own.
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* file);
+
+// Where the profile functions keep their files: in the file system (ProfilePath), unless a
+// test installed a store of its own. Calls come one at a time (the functions hold a mutex).
+class ProfileStore {
+ public:
+  virtual ~ProfileStore() = default;
+  // The text of the profile file `file` (a name as the functions take it); empty for a missing
+  // file, nothing when it cannot be read.
+  virtual std::optional<std::string> Read(const char* file) = 0;
+  // Replaces the file's text; true on success.
+  virtual bool Write(const char* file, const std::string& text) = 0;
+};
+// Installs `store` (null: the file system again).
+void SetProfileStore(ProfileStore* store);
 
 // The configuration folder (without a trailing '/').
 std::string ConfigDirectory();

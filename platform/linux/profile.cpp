@@ -1,6 +1,7 @@
 // The private profile functions on files in the configuration folder. Every call reads the file
 // afresh; a write edits the file's lines and replaces the file through a SafeFile, so that a
-// reader never sees half a file. One mutex keeps the calls of this process apart.
+// reader never sees half a file. One mutex keeps the calls of this process apart. A test may
+// put a store of its own in place of the files.
 #include "platform/profile.h"
 
 #include <dirent.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "platform/linux/profile_document.h"
+#include "platform/log.h"
 #include "platform/safe_file.h"
 
 namespace taktor::platform {
@@ -137,13 +140,54 @@ std::string WritePathFor(const std::string& path) {
   return error || target.empty() ? path : target.string();
 }
 
-std::optional<ProfileDocument> LoadDocument(const char* file) {
-  const auto text = ReadFile(ProfilePath(file));
-  if (!text) return std::nullopt;
-  return ProfileDocument(*text);
+class FileProfiles : public ProfileStore {
+ public:
+  std::optional<std::string> Read(const char* file) override {
+    const std::string target = ProfilePath(file);
+    if (target.empty()) return std::string();  // no configuration folder: nothing stored
+    return ReadFile(target);
+  }
+  bool Write(const char* file, const std::string& text) override {
+    const std::string target = ProfilePath(file);
+    if (target.empty()) return false;  // no configuration folder of the user's own
+    return ReplaceFile(WritePathFor(target), text);
+  }
+};
+
+FileProfiles g_files;
+std::atomic<ProfileStore*> g_store{nullptr};
+
+ProfileStore& Store() {
+  ProfileStore* store = g_store.load(std::memory_order_acquire);
+  return store != nullptr ? *store : g_files;
+}
+
+// The document last made from a text, with that text: the calls of a start-up read the same
+// unchanged file one after another, and splitting it anew would be most of their cost.
+// Under g_profileMutex.
+struct LastDocument {
+  std::optional<std::string> text;
+  ProfileDocument document;
+};
+LastDocument g_last;
+
+// The file's lines; nothing when it cannot be read.
+const ProfileDocument* LoadDocument(const char* file) {
+  auto text = Store().Read(file);
+  if (!text) return nullptr;
+  if (g_last.text != text) {
+    g_last.text.reset();  // no stale pairing if the split below runs out of memory
+    g_last.document = ProfileDocument(*text);
+    g_last.text = std::move(text);
+  }
+  return &g_last.document;
 }
 
 }  // namespace
+
+void SetProfileStore(ProfileStore* store) {
+  g_store.store(store, std::memory_order_release);
+}
 
 std::string ConfigDirectory() {
   if (const char* dir = std::getenv("TAKTOR_CONFIG_DIR"); dir != nullptr && dir[0] != '\0') {
@@ -218,20 +262,19 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   if (section == nullptr || file == nullptr || file[0] == '\0') return false;
   try {
     std::lock_guard<std::mutex> lock(g_profileMutex);
-    const std::string target = ProfilePath(file);
-    if (target.empty()) return false;  // no configuration folder of the user's own
-    const std::string path = WritePathFor(target);
-    const auto text = ReadFile(path);
-    if (!text) return false;
-    ProfileDocument document(*text);
+    const ProfileDocument* loaded = LoadDocument(file);
+    if (loaded == nullptr) return false;
+    ProfileDocument document = *loaded;
     if (key == nullptr) {
       if (!document.DeleteSection(section)) return true;
     } else if (value == nullptr) {
       if (!document.DeleteKey(section, key)) return true;
-    } else {
-      document.Set(section, key, value);
+    } else if (!document.Set(section, key, value)) {
+      Log(LogLevel::kWarning, "%s: a setting whose name or value holds a line end is not written",
+          file);
+      return false;
     }
-    return ReplaceFile(path, document.Text());
+    return Store().Write(file, document.Text());
   } catch (...) {
     return false;
   }

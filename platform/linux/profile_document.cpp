@@ -59,6 +59,10 @@ std::optional<Entry> ParseEntry(std::string_view line) {
   return entry;
 }
 
+bool HasLineEnd(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // A value as it is stored so that reading gives it back: one with blanks at an end, or in
@@ -160,25 +164,29 @@ std::vector<std::string> ProfileDocument::Sections() const {
   return names;
 }
 
-void ProfileDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
+bool ProfileDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
+  for (const std::string_view text : {section, key, value}) {
+    if (HasLineEnd(text)) return false;
+  }
   const std::string_view trimmedKey = Trim(key);
   const auto range = FindSection(section);
   if (!range) {
     if (!lines_.empty() && !Trim(lines_.back().text).empty()) Insert(lines_.size(), "");
     Insert(lines_.size(), "[" + std::string(Trim(section)) + "]");
     Insert(lines_.size(), std::string(trimmedKey) + "=" + StoredValue(value));
-    return;
+    return true;
   }
   if (const auto line = FindKey(*range, key)) {
     // Keep the key as the file spells it.
     const std::string_view existing = ParseEntry(lines_[*line].text)->key;
     lines_[*line].text = std::string(existing) + "=" + StoredValue(value);
-    return;
+    return true;
   }
   // After the section's last non-blank line, so that a blank line before the next section stays.
   size_t at = range->end;
   while (at > range->header + 1 && Trim(lines_[at - 1].text).empty()) --at;
   Insert(at, std::string(trimmedKey) + "=" + StoredValue(value));
+  return true;
 }
 
 bool ProfileDocument::DeleteKey(std::string_view section, std::string_view key) {

@@ -30,8 +30,10 @@ class ProfileDocument {
   std::vector<std::string> Sections() const;
 
   // Replaces the key's line (also one without '='), or adds the key at the end of its section, or
-  // adds the section with the key at the end of the file.
-  void Set(std::string_view section, std::string_view key, std::string_view value);
+  // adds the section with the key at the end of the file. Refuses (false, nothing changed) a
+  // section, key or value holding CR or LF, which no line can hold: escaping them instead would
+  // give a meaning to bytes that files written by other programs hold as they stand.
+  bool Set(std::string_view section, std::string_view key, std::string_view value);
   // Each returns false when there was nothing to delete.
   bool DeleteKey(std::string_view section, std::string_view key);
   bool DeleteSection(std::string_view section);

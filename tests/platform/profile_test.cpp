@@ -281,12 +281,13 @@ TEST_F(ProfileTest, WrittenValueReadsBack) {
   EXPECT_EQ(GetPrivateProfileInt("OutPort", "Port B", 0, "Taktor.ini"), 2);
 }
 
-// A value ending in CR reads back whole after any number of rewrites, in either kind of file.
+// A value ending in CR, as another program may have written it, reads back whole after any
+// number of rewrites of other keys, in either kind of file and as the last line.
 TEST_F(ProfileTest, AValueEndingInCrReadsBackAfterRewrites) {
-  for (const char* before : {"", "[A]\r\nKey=1\r\n", "[A]\nKey=1\n"}) {
-    SCOPED_TRACE(before);
+  for (const char* before :
+       {"[A]\nKey=1\nCr=v\r", "[A]\r\nKey=1\r\nCr=v\r\r\n", "[A]\nKey=1\nCr=v\r\r\n"}) {
+    SCOPED_TRACE(::testing::PrintToString(before));
     WriteText(PathOf("Cr.ini"), before);
-    ASSERT_TRUE(WritePrivateProfileString("A", "Cr", "v\r", "Cr.ini"));
     for (int rewrite = 0; rewrite < 3; ++rewrite) {
       ASSERT_TRUE(WritePrivateProfileString("A", "Key", std::to_string(rewrite).c_str(), "Cr.ini"));
       char buffer[16];
@@ -294,6 +295,36 @@ TEST_F(ProfileTest, AValueEndingInCrReadsBackAfterRewrites) {
       EXPECT_STREQ(buffer, "v\r") << "after rewrite " << rewrite;
     }
   }
+}
+
+// No line can hold a line end, so a section, key or value holding one is refused and the file
+// stays as it was; written as it stood, it would split into lines that read as other keys.
+TEST_F(ProfileTest, ANameOrValueHoldingALineEndIsRefused) {
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"A", "Key", "v\n[B]\nPlanted=1"},
+      {"A", "Key", "v\r"},
+      {"A", "Key", "\r\n"},
+      {"A", "Key", "v\rPlanted=1"},
+      {"A", "New\n", "v"},
+      {"A", "Ne\rw", "v"},
+      {"A\n[B]", "Key", "v"},
+      {"C\r", "Key", "v"},
+  };
+  const std::string before = "[A]\r\nKey=old\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.section) + "|" + c.key + "|" + c.value));
+    WriteText(PathOf("Taktor.ini"), before);
+    EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, "Taktor.ini"));
+    EXPECT_EQ(ReadText(PathOf("Taktor.ini")), before);
+  }
+  // Deleting needs no line of its own and goes on working.
+  EXPECT_TRUE(WritePrivateProfileString("A", "Key", nullptr, "Taktor.ini"));
+  EXPECT_EQ(ReadText(PathOf("Taktor.ini")), "[A]\r\n");
 }
 
 TEST_F(ProfileTest, LongLinesAreNeitherLimitedNorCut) {

@@ -269,6 +269,27 @@ TEST_F(PlayerSettingsTest, SavedDirectoryIsKeptWithItsCase) {
   EXPECT_EQ(Ini("File", "Directory"), "/music/songs") << "another spelling is another folder";
 }
 
+// A folder whose name holds a line end is not written: written as it stands it would become
+// lines of their own and plant settings ("x LF [OutPort] LF Port A=..."). The file keeps the
+// folder it had, and the other values are still written.
+TEST_F(PlayerSettingsTest, AFolderHoldingALineEndPlantsNoSettings) {
+  for (const char* end : {"\n", "\r", "\r\n"}) {
+    SCOPED_TRACE(::testing::PrintToString(end));
+    std::remove(PathOf("Taktor.ini").c_str());
+    SetIni("File", "Directory", "/songs");
+    PlayerSettings s = Read();
+    const std::string folder = std::string("/x") + end + "[OutPort]" + end + "Port A=Planted";
+    std::snprintf(s.openDirectory, sizeof s.openDirectory, "%s", folder.c_str());
+    s.autoRepeat = 1;
+    WriteSettings(s);
+    EXPECT_EQ(IniText().find("Planted"), std::string::npos) << IniText();
+    EXPECT_EQ(Ini("File", "Directory"), "/songs");
+    EXPECT_EQ(Ini("PlayMode", "AutoRepeat"), "1");
+    const PlayerSettings again = Read();
+    EXPECT_STRNE(again.portName[0], "Planted");
+  }
+}
+
 TEST_F(PlayerSettingsTest, AMissingSectionNameFallsBackToTaktorAndAMissingKeyNameSkips) {
   SetIni("Taktor", "AutoPlay", "0");
   SetIni("PlayMode", "AutoPlay", "1");
