@@ -59,6 +59,8 @@ struct PortSlot {
   std::unique_ptr<MessageRing> queue;
   std::unique_ptr<MidiSplitter> splitter;  // the process callback's
   std::string name;                        // the device's name, for the log; under the mutex
+  std::string target;                      // the port it is connected to; under the mutex
+  bool lostTold = false;                   // the target's loss was said; under the mutex
 };
 
 // Where the process callback writes the messages of one block.
@@ -90,13 +92,19 @@ struct CycleTimes {
 
 class Connection {
  public:
-  explicit Connection(jack_client_t* client) : client_(client) { sem_init(&goneSignal_, 0, 0); }
+  explicit Connection(jack_client_t* client) : client_(client) {
+    sem_init(&goneSignal_, 0, 0);
+    sem_init(&graphSignal_, 0, 0);
+  }
 
   bool Activate() {
     jack_set_process_callback(client_, &Connection::Process, this);
     jack_on_shutdown(client_, &Connection::Shutdown, this);
+    jack_set_port_registration_callback(client_, &Connection::PortRegistered, this);
+    jack_set_port_connect_callback(client_, &Connection::PortConnected, this);
     if (jack_activate(client_) != 0) return false;
     std::thread([this] { WatchForTheEnd(); }).detach();
+    std::thread([this] { WatchTargets(); }).detach();
     return true;
   }
   void CloseClient() {
@@ -146,6 +154,8 @@ class Connection {
     PortSlot& s = slots_[slot];
     if (jack_connect(client_, jack_port_name(s.port.load()), target.c_str()) != 0) return -1;
     s.name = name;
+    s.target = target;
+    s.lostTold = false;
     s.splitter->Reset();
     s.state.store(kActive, std::memory_order_release);
     // The new connection carries events from the server's next cycle on; what is sent before
@@ -199,8 +209,40 @@ class Connection {
     }
   }
 
+  // The ports' watcher: after every change of the server's ports or connections, a session whose
+  // target port has gone (or is no longer connected) is said once.
+  void WatchTargets() {
+    for (;;) {
+      while (sem_wait(&graphSignal_) != 0) {
+      }
+      if (Gone()) return;
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (PortSlot& s : slots_) {
+        if (s.state.load() != kActive || s.lostTold || Gone()) continue;
+        jack_port_t* own = s.port.load();
+        if (jack_port_by_name(client_, s.target.c_str()) != nullptr &&
+            jack_port_connected_to(own, s.target.c_str()) != 0) {
+          continue;
+        }
+        s.lostTold = true;
+        Log(LogLevel::kWarning, "%s: the JACK port %s has gone; it stays silent from now on",
+            s.name.c_str(), s.target.c_str());
+      }
+    }
+  }
+
+  // Told on JACK's notification thread: only wake the watcher.
+  static void PortRegistered(jack_port_id_t, int, void* self) {
+    sem_post(&static_cast<Connection*>(self)->graphSignal_);
+  }
+  static void PortConnected(jack_port_id_t, jack_port_id_t, int, void* self) {
+    sem_post(&static_cast<Connection*>(self)->graphSignal_);
+  }
+
   static void Shutdown(void* self) {
-    static_cast<Connection*>(self)->MarkGone("the JACK server stopped");
+    auto* c = static_cast<Connection*>(self);
+    c->MarkGone("the JACK server stopped");
+    sem_post(&c->graphSignal_);  // the ports' watcher ends
   }
 
   static int Process(jack_nframes_t frames, void* self) {
@@ -263,6 +305,7 @@ class Connection {
   std::atomic<bool> gone_{false};
   std::atomic<const char*> why_{""};
   sem_t goneSignal_;
+  sem_t graphSignal_;  // the server's ports or connections changed
   std::atomic<uint32_t> cycles_{0};
   std::mutex mutex_;
   PortSlot slots_[kMaxPorts];
@@ -390,6 +433,17 @@ std::shared_ptr<OutputDevice> MakeJackPortDevice(const std::string& portName,
   return std::make_shared<JackPortDevice>(portName, displayName);
 }
 
+std::vector<bool> JackPortsPhysical(const std::vector<std::string>& names) {
+  std::vector<bool> physical(names.size(), false);
+  std::shared_ptr<Connection> connection = JackMidiClient::Instance().Current();
+  if (!connection) return physical;
+  for (size_t i = 0; i < names.size(); ++i) {
+    jack_port_t* port = jack_port_by_name(connection->Client(), names[i].c_str());
+    physical[i] = port != nullptr && (jack_port_flags(port) & JackPortIsPhysical) != 0;
+  }
+  return physical;
+}
+
 #else
 
 std::vector<std::string> JackMidiPortNames() {
@@ -398,6 +452,10 @@ std::vector<std::string> JackMidiPortNames() {
 
 std::shared_ptr<OutputDevice> MakeJackPortDevice(const std::string&, const std::string&) {
   return nullptr;
+}
+
+std::vector<bool> JackPortsPhysical(const std::vector<std::string>& names) {
+  return std::vector<bool>(names.size(), false);
 }
 
 #endif

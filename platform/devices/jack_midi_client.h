@@ -10,6 +10,9 @@
 // more"), and nothing waits on the server again; the play goes on without the port. The next list
 // or open joins whatever server runs then.
 //
+// A port that goes away while the server stays (its client closed or unregistered it) gives one
+// warning for each session that was sending to it; the session stays open and silent.
+//
 // The client's name is [MIDI Ports] ClientName= (rtmidi_ports.h says why processes that use
 // servers of their own side by side need names of their own).
 #pragma once
@@ -29,6 +32,10 @@ constexpr uint32_t kJackSendDeadlineMs = 250;
 // The full names ("client:port") of the JACK MIDI input ports of other clients, in the server's
 // order; empty when no server runs (none is started).
 std::vector<std::string> JackMidiPortNames();
+
+// Whether each of `names` (full port names) is flagged physical: a device behind the server, or a
+// bridge to one. False for a port that is not there.
+std::vector<bool> JackPortsPhysical(const std::vector<std::string>& names);
 
 // A device that opens a session on JACK port `portName` (a full name), listed as `displayName`.
 std::shared_ptr<OutputDevice> MakeJackPortDevice(const std::string& portName,

@@ -25,6 +25,7 @@
 #include "platform/midi_out.h"
 #include "platform/testing/recording_midi_out.h"
 #include "taktor/taktor_ex.h"
+#include "tests/cli/cli_process.h"
 #include "tests/devices/device_test_env.h"
 #include "tests/devices/jack_server.h"
 #include "tests/support/song_builder.h"
@@ -205,13 +206,15 @@ class LogCapture {
  public:
   LogCapture() { SetLogSink(&LogCapture::Line, this); }
   ~LogCapture() { SetLogSink(nullptr, nullptr); }
-  bool Saw(const std::string& text) {
+  bool Saw(const std::string& text) { return Count(text) > 0; }
+  int Count(const std::string& text) {
     DrainRealtimeLog();
     std::lock_guard<std::mutex> lock(mutex_);
+    int n = 0;
     for (const std::string& line : lines_) {
-      if (line.find(text) != std::string::npos) return true;
+      if (line.find(text) != std::string::npos) ++n;
     }
-    return false;
+    return n;
   }
 
  private:
@@ -264,14 +267,15 @@ std::string ScaleSong() {
   return song.WriteTemp("jack-scale");
 }
 
-std::string LongSong() {
+// Half a second a note.
+std::string LongSong(int notes = 40) {
   test::SongBuilder song;
   song.Timebase(48).Tempo(120);
   std::vector<test::Event> events;
-  for (int i = 0; i < 40; ++i)
+  for (int i = 0; i < notes; ++i)
     events.push_back(test::Note(static_cast<uint8_t>(60 + i % 12), 24, 20, 100));
   song.Track(0).Channel(0).Events(events);
-  return song.WriteTemp("jack-long");
+  return song.WriteTemp("jack-long-" + std::to_string(notes));
 }
 
 constexpr int kUnevenNotes = 150;
@@ -396,20 +400,24 @@ TEST_F(JackPlayback, EveryMessageArrivesInOrder) {
       << " was sent, " << Hex(received, same) << " arrived";
 }
 
+// Some notes got through to `input`.
+bool NotesArrived(const JackInput& input) {
+  for (const Bytes& m : input.Received()) {
+    if ((m[0] & 0xF0) == 0x90 && m[2] != 0) return true;
+  }
+  return false;
+}
+
 TEST_F(JackPlayback, UnpluggedPortEndsQuietlyAndTheNextPlayFailsToOpen) {
+  LogCapture log;
   auto input = std::make_unique<JackInput>();
   int16_t ports[1] = {-2};
   ASSERT_NO_FATAL_FAILURE(PlayLongSongToTheInput(ports));
   // Some notes got through, then the port goes away while the song still plays.
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        for (const Bytes& m : input->Received()) {
-          if ((m[0] & 0xF0) == 0x90 && m[2] != 0) return true;
-        }
-        return false;
-      },
-      10000));
+  ASSERT_TRUE(WaitFor([&] { return NotesArrived(*input); }, 10000));
   input->Unplug();
+  const std::string gone = "the JACK port " + kInClient + ":midi_in has gone";
+  EXPECT_TRUE(WaitFor([&] { return log.Saw(gone); }, 5000)) << "the loss is not said";
   // The engine goes on sending into nothing for a while, and stopping still works.
   uint32_t unpluggedAt = 0;
   ASSERT_EQ(TaktorGetLong(kClient, kElapsedMs, &unpluggedAt), 0);
@@ -424,6 +432,24 @@ TEST_F(JackPlayback, UnpluggedPortEndsQuietlyAndTheNextPlayFailsToOpen) {
   EXPECT_EQ(TaktorStatus(kClient), PLAY_STOPPED);
   EXPECT_EQ(TaktorPlay(kClient, ports, 1), MMSYSERR_NODRIVER);
   EXPECT_EQ(TaktorStatus(kClient), PLAY_STOPPED);
+  EXPECT_EQ(log.Count(gone), 1) << "said once";
+}
+
+// taktor-cli playing to a JACK port that goes away: one warning line names the port, and the
+// play goes on to the song's end.
+TEST_F(JackPlayback, TaktorCliNamesAPortThatGoesDuringPlayOnce) {
+  auto input = std::make_unique<JackInput>();
+  const std::string port = kInClient + ":midi_in";
+  test::CliChild child({"play", "--port-a", port, LongSong(12)}, {});
+  ASSERT_TRUE(WaitFor([&] { return NotesArrived(*input); }, 10000));
+  input->Unplug();
+  const test::CliRun run = child.Wait(60000);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::string line = "taktor-cli: warning: " + port + ": the JACK port " + port +
+                           " has gone; it stays silent from now on\n";
+  const size_t at = run.err.find(line);
+  EXPECT_NE(at, std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("has gone", at + line.size()), std::string::npos) << run.err;
 }
 
 // Each note reaches the JACK port at the frame of the time the engine handed it over, one period
