@@ -393,10 +393,10 @@ class JackSession : public OutputSession {
 
 class JackPortDevice : public OutputDevice {
  public:
-  JackPortDevice(std::string portName, std::string displayName)
-      : portName_(std::move(portName)), name_(std::move(displayName)) {}
+  JackPortDevice(std::string portName, std::string displayName, DeviceKind kind)
+      : portName_(std::move(portName)), name_(std::move(displayName)), kind_(kind) {}
   const std::string& Name() const override { return name_; }
-  DeviceKind Kind() const override { return DeviceKind::kPort; }
+  DeviceKind Kind() const override { return kind_; }
 
   uint16_t Open(std::unique_ptr<OutputSession>* session) override {
     try {
@@ -418,6 +418,7 @@ class JackPortDevice : public OutputDevice {
  private:
   std::string portName_;
   std::string name_;
+  DeviceKind kind_;
 };
 
 }  // namespace
@@ -429,8 +430,8 @@ std::vector<std::string> JackMidiPortNames() {
 }
 
 std::shared_ptr<OutputDevice> MakeJackPortDevice(const std::string& portName,
-                                                 const std::string& displayName) {
-  return std::make_shared<JackPortDevice>(portName, displayName);
+                                                 const std::string& displayName, DeviceKind kind) {
+  return std::make_shared<JackPortDevice>(portName, displayName, kind);
 }
 
 std::vector<bool> JackPortsPhysical(const std::vector<std::string>& names) {
@@ -450,7 +451,8 @@ std::vector<std::string> JackMidiPortNames() {
   return {};
 }
 
-std::shared_ptr<OutputDevice> MakeJackPortDevice(const std::string&, const std::string&) {
+std::shared_ptr<OutputDevice> MakeJackPortDevice(const std::string&, const std::string&,
+                                                 DeviceKind) {
   return nullptr;
 }
 

@@ -39,6 +39,7 @@ std::vector<bool> JackPortsPhysical(const std::vector<std::string>& names);
 
 // A device that opens a session on JACK port `portName` (a full name), listed as `displayName`.
 std::shared_ptr<OutputDevice> MakeJackPortDevice(const std::string& portName,
-                                                 const std::string& displayName);
+                                                 const std::string& displayName,
+                                                 DeviceKind kind = DeviceKind::kPort);
 
 }  // namespace taktor::platform

@@ -15,21 +15,23 @@ namespace {
 int FindNamed(const std::vector<MapperCandidate>& devices, const std::string& wanted) {
   if (wanted.empty()) return -1;
   for (size_t i = 0; i < devices.size(); ++i) {
-    if (strcasecmp(devices[i].name.c_str(), wanted.c_str()) == 0) return static_cast<int>(i);
+    if (devices[i].present && strcasecmp(devices[i].name.c_str(), wanted.c_str()) == 0) {
+      return static_cast<int>(i);
+    }
   }
   if (wanted.find_first_not_of("0123456789") == std::string::npos && wanted.size() <= 5) {
     const int index = std::atoi(wanted.c_str());
-    if (index < static_cast<int>(devices.size())) return index;
+    if (index < static_cast<int>(devices.size()) && devices[index].present) return index;
   }
   return -1;
 }
 
 int FirstOfTheRest(const std::vector<MapperCandidate>& devices) {
-  for (size_t i = 0; i < devices.size(); ++i) {
-    if (devices[i].kind == DeviceKind::kPort) return static_cast<int>(i);
-  }
-  for (size_t i = 0; i < devices.size(); ++i) {
-    if (devices[i].kind == DeviceKind::kSynth) return static_cast<int>(i);
+  for (DeviceKind kind :
+       {DeviceKind::kHardwarePort, DeviceKind::kPhysicalPort, DeviceKind::kSynth}) {
+    for (size_t i = 0; i < devices.size(); ++i) {
+      if (devices[i].present && devices[i].kind == kind) return static_cast<int>(i);
+    }
   }
   return -1;
 }

@@ -2,9 +2,12 @@
 //   1. $TAKTOR_MIDI_DEVICE,
 //   2. [MIDI Mapper] Device= in platform.ini,
 // each a device name (compared without regard to case) or a device id (decimal); a value that
-// names no device in the list is passed over. Then
-//   3. the first port (ALSA's "Midi Through" ports do not count: nothing plays behind them),
-//   4. the built-in synth.
+// names no device there now is passed over. Then
+//   3. the first ALSA port of a hardware device,
+//   4. the first JACK port flagged physical,
+//   5. the built-in synth.
+// Other ports are never chosen by themselves: behind a program's port may be anything, a monitor
+// that only listens as well ("Midi Through" among them).
 #pragma once
 
 #include <string>
@@ -19,6 +22,7 @@ constexpr const char* kMidiMapperName = "MIDI Mapper";
 struct MapperCandidate {
   std::string name;
   DeviceKind kind;
+  bool present = true;  // false: listed earlier, gone now
 };
 
 // The index in `devices` the mapper forwards to, -1 when there is none.

@@ -11,11 +11,13 @@
 namespace taktor::platform {
 
 enum class DeviceKind {
-  kPort,         // an ALSA sequencer or JACK port
-  kThroughPort,  // ALSA's "Midi Through": a port, but no instrument behind it
-  kSynth,        // the built-in synth
-  kRecorder,     // the MIDI Recorder
-  kDriverPort,   // a port a loaded driver library adds (the S-MPU's outputs)
+  kPort,          // an ALSA sequencer or JACK port of a program (a synth, a monitor, a bridge)
+  kHardwarePort,  // an ALSA sequencer port of a hardware device (its port type says so)
+  kPhysicalPort,  // a JACK port flagged physical: a device behind the server
+  kThroughPort,   // ALSA's "Midi Through": a port, but no instrument behind it
+  kSynth,         // the built-in synth
+  kRecorder,      // the MIDI Recorder
+  kDriverPort,    // a port a loaded driver library adds (the S-MPU's outputs)
 };
 
 class OutputSession {

@@ -4,7 +4,10 @@
 // numbers shift as other ports come and go, and a port that has gone makes the open fail.
 #include "platform/devices/rtmidi_ports.h"
 
+#include <unistd.h>
+
 #include <exception>
+#include <map>
 #include <string>
 
 #include "platform/devices/device_names.h"
@@ -15,7 +18,9 @@
 
 #if defined(TAKTOR_HAVE_RTMIDI)
 #include <rtmidi/RtMidi.h>
-#include <unistd.h>
+#endif
+#if defined(TAKTOR_HAVE_ALSA)
+#include <alsa/asoundlib.h>
 #endif
 
 namespace taktor::platform {
@@ -181,27 +186,82 @@ std::vector<std::string> AlsaPortNames() {
 
 #endif
 
-std::vector<std::shared_ptr<OutputDevice>> ListMidiPorts() {
+namespace {
+
+constexpr unsigned kAlsaHardwarePort = 1u << 16;  // SND_SEQ_PORT_TYPE_HARDWARE
+#if defined(TAKTOR_HAVE_ALSA)
+static_assert(kAlsaHardwarePort == SND_SEQ_PORT_TYPE_HARDWARE);
+
+// The type bits of every ALSA sequencer port, by its "client:port" numbers.
+std::map<std::string, unsigned> AlsaPortTypes() {
+  std::map<std::string, unsigned> types;
+  if (access("/dev/snd/seq", R_OK | W_OK) != 0) return types;
+  snd_seq_t* seq = nullptr;
+  if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) return types;
+  snd_seq_client_info_t* client = nullptr;
+  snd_seq_port_info_t* port = nullptr;
+  snd_seq_client_info_alloca(&client);
+  snd_seq_port_info_alloca(&port);
+  snd_seq_client_info_set_client(client, -1);
+  while (snd_seq_query_next_client(seq, client) >= 0) {
+    const int c = snd_seq_client_info_get_client(client);
+    snd_seq_port_info_set_client(port, c);
+    snd_seq_port_info_set_port(port, -1);
+    while (snd_seq_query_next_port(seq, port) >= 0) {
+      types[std::to_string(c) + ":" + std::to_string(snd_seq_port_info_get_port(port))] =
+          snd_seq_port_info_get_type(port);
+    }
+  }
+  snd_seq_close(seq);
+  return types;
+}
+#else
+std::map<std::string, unsigned> AlsaPortTypes() {
+  return {};
+}
+#endif
+
+// The type bits of the port RtMidi names "client:port C:P"; 0 when it is not found.
+unsigned TypeOf(const std::map<std::string, unsigned>& types, const std::string& rtmidiName) {
+  const size_t space = rtmidiName.rfind(' ');
+  if (space == std::string::npos) return 0;
+  const auto it = types.find(rtmidiName.substr(space + 1));
+  return it == types.end() ? 0 : it->second;
+}
+
+}  // namespace
+
+DeviceKind AlsaPortKind(const std::string& name, unsigned portType) {
+  if (name.rfind("Midi Through", 0) == 0) return DeviceKind::kThroughPort;
+  return (portType & kAlsaHardwarePort) != 0 ? DeviceKind::kHardwarePort : DeviceKind::kPort;
+}
+
+std::vector<MidiPortListing> ListMidiPorts() {
+  std::vector<MidiPortListing> ports;
   const std::vector<std::string> alsa = AlsaPortNames();
-  const std::vector<std::string> jack = JackMidiPortNames();
-  std::vector<std::string> names;
-  for (const std::string& port : alsa) names.push_back(DisplayPortName(port, true));
-  for (const std::string& port : jack) names.push_back(DisplayPortName(port, false));
-  MakeNamesUnique(names);
-  std::vector<std::shared_ptr<OutputDevice>> devices;
-  for (size_t i = 0; i < alsa.size(); ++i) {
+  const std::map<std::string, unsigned> types =
+      alsa.empty() ? std::map<std::string, unsigned>{} : AlsaPortTypes();
+  for (const std::string& port : alsa) {
 #if defined(TAKTOR_HAVE_RTMIDI)
-    const bool through = alsa[i].rfind("Midi Through", 0) == 0;
-    devices.push_back(
-        std::make_shared<PortDevice>(RtMidi::LINUX_ALSA, alsa[i], names[i],
-                                     through ? DeviceKind::kThroughPort : DeviceKind::kPort));
+    const DeviceKind kind = AlsaPortKind(port, TypeOf(types, port));
+    ports.push_back({"alsa:" + port, DisplayPortName(port, true), kind,
+                     [port, kind](const std::string& displayName) -> std::shared_ptr<OutputDevice> {
+                       return std::make_shared<PortDevice>(RtMidi::LINUX_ALSA, port, displayName,
+                                                           kind);
+                     }});
 #endif
   }
+  const std::vector<std::string> jack = JackMidiPortNames();
+  const std::vector<bool> physical = JackPortsPhysical(jack);
   for (size_t i = 0; i < jack.size(); ++i) {
-    std::shared_ptr<OutputDevice> device = MakeJackPortDevice(jack[i], names[alsa.size() + i]);
-    if (device) devices.push_back(std::move(device));
+    const DeviceKind kind = physical[i] ? DeviceKind::kPhysicalPort : DeviceKind::kPort;
+    const std::string port = jack[i];
+    ports.push_back({"jack:" + port, DisplayPortName(port, false), kind,
+                     [port, kind](const std::string& displayName) {
+                       return MakeJackPortDevice(port, displayName, kind);
+                     }});
   }
-  return devices;
+  return ports;
 }
 
 }  // namespace taktor::platform

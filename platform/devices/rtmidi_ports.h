@@ -10,15 +10,30 @@
 //                that run side by side on servers of their own need names of their own.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/devices/output_device.h"
 
 namespace taktor::platform {
 
-// A fresh list of the ports, in the system's order, ALSA first. Names are display names
-// (device_names.h), unique across the whole list.
-std::vector<std::shared_ptr<OutputDevice>> ListMidiPorts();
+// One MIDI port as a listing finds it.
+struct MidiPortListing {
+  std::string key;   // its port system and full name: the same port in every listing
+  std::string name;  // its display name (device_names.h), not yet made unique in the list
+  DeviceKind kind;
+  // Makes the device, listed under `displayName`.
+  std::function<std::shared_ptr<OutputDevice>(const std::string& displayName)> make;
+};
+
+// A fresh listing of the ports, in the system's order, ALSA first.
+std::vector<MidiPortListing> ListMidiPorts();
+
+// The kind of an ALSA sequencer port, from its name ("client:port") and its port type bits
+// (snd_seq_port_info_get_type): "Midi Through" is a through port, a port whose type says
+// hardware is a hardware port, and every other (a program's synth, monitor or bridge) a port.
+DeviceKind AlsaPortKind(const std::string& name, unsigned portType);
 
 }  // namespace taktor::platform

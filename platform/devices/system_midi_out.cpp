@@ -1,5 +1,6 @@
 // The system's MIDI output list: the MIDI ports (ALSA, then JACK), "Built-in Synth" and
-// "MIDI Recorder", with the MIDI Mapper under id -1.
+// "MIDI Recorder", with the MIDI Mapper under id -1. Ids hold for the whole run
+// (stable_device_ids.h): ports that come later are listed after the others.
 //
 // Threads: the list is rebuilt by NumDevs and read by GetDevCaps and Open, all under one mutex,
 // on the application's side. LongMsg, which the engine's timer thread calls, touches only the
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,6 +26,7 @@
 #include "platform/devices/output_device.h"
 #include "platform/devices/queued_output.h"
 #include "platform/devices/rtmidi_ports.h"
+#include "platform/devices/stable_device_ids.h"
 #include "platform/log.h"
 #include "platform/midi_out.h"
 
@@ -174,22 +177,45 @@ class SystemDevices : public MidiOutSystem {
     return slots_[handle - 1].load(std::memory_order_acquire);
   }
 
-  // Both need listMutex_ held.
+  // All three need listMutex_ held.
   void Refresh() {
-    devices_ = ListMidiPorts();
+    std::vector<ListedDevice> fresh;
+    std::vector<std::function<std::shared_ptr<OutputDevice>(const std::string&)>> make;
+    for (MidiPortListing& port : ListMidiPorts()) {
+      fresh.push_back({port.key, port.name});
+      make.push_back(std::move(port.make));
+    }
+    auto fixed = [&](const std::string& key, std::shared_ptr<OutputDevice> device) {
+      fresh.push_back({key, device->Name()});
+      make.push_back([device](const std::string&) { return device; });
+    };
 #if defined(TAKTOR_HAVE_FLUIDSYNTH)
-    devices_.push_back(synth_);
+    fixed("synth", synth_);
 #endif
-    devices_.push_back(recorder_);
-    for (auto& port : DriverPorts()) devices_.push_back(std::move(port));
-    listed_ = true;
+    fixed("recorder", recorder_);
+    for (auto& port : DriverPorts()) {
+      const std::string key = "driver:" + port->Name();
+      fixed(key, std::move(port));
+    }
+    const std::vector<Placement> placed = MergeListing(listed_, fresh);
+    devices_.resize(listed_.size());
+    for (size_t i = 0; i < placed.size(); ++i) {
+      if (placed[i].made || !devices_[placed[i].index]) {
+        devices_[placed[i].index] = make[i](listed_[placed[i].index].name);
+      }
+    }
+    listed_once_ = true;
   }
   void EnsureListed() {
-    if (!listed_) Refresh();
+    if (!listed_once_) Refresh();
   }
   std::shared_ptr<OutputDevice> MapperTarget() const {
     std::vector<MapperCandidate> candidates;
-    for (const auto& d : devices_) candidates.push_back({d->Name(), d->Kind()});
+    for (size_t i = 0; i < devices_.size(); ++i) {
+      const bool there = listed_[i].present && devices_[i] != nullptr;
+      candidates.push_back(
+          {listed_[i].name, there ? devices_[i]->Kind() : DeviceKind::kPort, there});
+    }
     const int i = ResolveMapperTarget(candidates);
     return i < 0 ? nullptr : devices_[static_cast<size_t>(i)];
   }
@@ -197,8 +223,9 @@ class SystemDevices : public MidiOutSystem {
   std::shared_ptr<OutputDevice> synth_;
   std::shared_ptr<OutputDevice> recorder_;
   std::mutex listMutex_;
-  std::vector<std::shared_ptr<OutputDevice>> devices_;
-  bool listed_ = false;
+  std::vector<StableDevice> listed_;                    // by id
+  std::vector<std::shared_ptr<OutputDevice>> devices_;  // by id; the last one made for each
+  bool listed_once_ = false;
   std::mutex slotMutex_;
   std::array<std::atomic<HandleSlot*>, kMaxHandles> slots_{};
 };

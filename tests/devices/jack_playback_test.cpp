@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/devices/jack_midi_client.h"
 #include "platform/devices/midi_splitter.h"
 #include "platform/log.h"
 #include "platform/midi_out.h"
@@ -149,6 +150,44 @@ class JackFrameInput {
   Received notes_[kMax];
   std::atomic<int64_t> maxLeadUs_{INT64_MIN};
   std::atomic<size_t> count_{0};
+};
+
+// A JACK client of the test's own whose MIDI input ports come and go as the test says.
+class JackPorts {
+ public:
+  explicit JackPorts(const std::string& name) : name_(name) {
+    jack_status_t status;
+    client_ = jack_client_open(name.c_str(), JackNoStartServer, &status);
+    if (client_ != nullptr && jack_activate(client_) != 0) {
+      jack_client_close(client_);
+      client_ = nullptr;
+    }
+  }
+  ~JackPorts() {
+    if (client_ != nullptr) jack_client_close(client_);
+  }
+  bool Ready() const { return client_ != nullptr; }
+  // Adds an input port; `physical` flags it as a device's, as a bridge to hardware does.
+  std::string Add(const std::string& port, bool physical = false) {
+    const unsigned long flags = JackPortIsInput | (physical ? JackPortIsPhysical : 0);
+    jack_port_t* p = jack_port_register(client_, port.c_str(), JACK_DEFAULT_MIDI_TYPE, flags, 0);
+    if (p != nullptr) ports_.push_back(p);
+    return name_ + ":" + port;
+  }
+  void Remove(const std::string& fullName) {
+    for (auto it = ports_.begin(); it != ports_.end(); ++it) {
+      if (fullName == jack_port_name(*it)) {
+        jack_port_unregister(client_, *it);
+        ports_.erase(it);
+        return;
+      }
+    }
+  }
+
+ private:
+  std::string name_;
+  jack_client_t* client_ = nullptr;
+  std::vector<jack_port_t*> ports_;
 };
 
 // The system's MIDI outputs, installed in their place, keeping the time of each note-on handed
@@ -524,6 +563,50 @@ TEST_F(JackPlayback, ServerThatDiesLeavesThePlayGoingAndTheStopQuick) {
       << "the stop waits for the dead server";
   EXPECT_EQ(result.get(), 0);
   EXPECT_EQ(TaktorStatus(kClient), PLAY_STOPPED);
+}
+
+// Ports of other programs come and go while the engine runs: every device keeps the id it was
+// first listed under, a new port takes the next, and one that returns takes its old id back.
+TEST_F(JackPlayback, DeviceIdsHoldWhilePortsComeAndGo) {
+  JackPorts ports("taktor-ids-" + std::to_string(getpid()));
+  ASSERT_TRUE(ports.Ready());
+  const std::string first = ports.Add("first");
+  const std::string second = ports.Add("second");
+  const std::string third = ports.Add("third");
+  ASSERT_EQ(TaktorOpen(kClient, 0), 0);
+  const int16_t ids[] = {EngineDeviceId(first), EngineDeviceId(second), EngineDeviceId(third),
+                         EngineDeviceId("Built-in Synth"), EngineDeviceId("MIDI Recorder")};
+  for (int16_t id : ids) ASSERT_GE(id, 0);
+
+  ports.Remove(first);
+  ASSERT_TRUE(WaitFor([&] { return JackMidiPortNames().size() == 2; }, 5000));
+  EXPECT_EQ(EngineDeviceId(second), ids[1]);
+  EXPECT_EQ(EngineDeviceId(third), ids[2]);
+  EXPECT_EQ(EngineDeviceId("Built-in Synth"), ids[3]);
+  EXPECT_EQ(EngineDeviceId("MIDI Recorder"), ids[4]);
+
+  const std::string fourth = ports.Add("fourth");
+  ASSERT_TRUE(WaitFor([&] { return JackMidiPortNames().size() == 3; }, 5000));
+  const int16_t fourthId = EngineDeviceId(fourth);
+  EXPECT_GT(fourthId, *std::max_element(std::begin(ids), std::end(ids)));
+  ports.Add("first");
+  ASSERT_TRUE(WaitFor([&] { return JackMidiPortNames().size() == 4; }, 5000));
+  EXPECT_EQ(EngineDeviceId(first), ids[0]);
+  EXPECT_EQ(EngineDeviceId(fourth), fourthId);
+  EXPECT_EQ(EngineDeviceId(third), ids[2]);
+}
+
+// With no setting, taktor-cli's MIDI Mapper forwards to a JACK port flagged physical, never to a
+// program's input listed before it (a monitor that only listens).
+TEST_F(JackPlayback, TaktorCliMapperPrefersAPhysicalPortToAProgramsInput) {
+  JackPorts ports("taktor-map-" + std::to_string(getpid()));
+  ASSERT_TRUE(ports.Ready());
+  ports.Add("monitor");
+  const std::string physical = ports.Add("playback", true);
+  const test::CliRun run = test::RunCli({"devices"}, {});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("MIDI Mapper forwards to: " + physical + "\n"), std::string::npos)
+      << run.out;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "platform/devices/midi_mapper.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -19,10 +20,8 @@ using test_env::ScopedEnv;
 using test_env::TempConfig;
 
 const std::vector<MapperCandidate> kWithPorts = {
-    {"Midi Through Port-0", DeviceKind::kThroughPort},
-    {"UM-ONE MIDI 1", DeviceKind::kPort},
-    {"SC-8850:Part A", DeviceKind::kPort},
-    {kBuiltinSynthName, DeviceKind::kSynth},
+    {"Midi Through Port-0", DeviceKind::kThroughPort}, {"UM-ONE MIDI 1", DeviceKind::kHardwarePort},
+    {"SC-8850:Part A", DeviceKind::kHardwarePort},     {kBuiltinSynthName, DeviceKind::kSynth},
     {kMidiRecorderName, DeviceKind::kRecorder},
 };
 const std::vector<MapperCandidate> kThroughOnly = {
@@ -31,6 +30,33 @@ const std::vector<MapperCandidate> kThroughOnly = {
     {kMidiRecorderName, DeviceKind::kRecorder},
 };
 const std::vector<MapperCandidate> kRecorderOnly = {{kMidiRecorderName, DeviceKind::kRecorder}};
+// Programs' ports listed first (a monitor that only listens, a JACK client's input), then a
+// JACK physical port, then a hardware port.
+const std::vector<MapperCandidate> kEveryKind = {
+    {"aseqdump:aseqdump", DeviceKind::kPort},
+    {"Midi Through Port-0", DeviceKind::kThroughPort},
+    {"monitor:midi_in", DeviceKind::kPort},
+    {"system:midi_playback_1", DeviceKind::kPhysicalPort},
+    {"UM-ONE MIDI 1", DeviceKind::kHardwarePort},
+    {kBuiltinSynthName, DeviceKind::kSynth},
+    {kMidiRecorderName, DeviceKind::kRecorder},
+};
+const std::vector<MapperCandidate> kNoHardware = {
+    {"monitor:midi_in", DeviceKind::kPort},
+    {"system:midi_playback_1", DeviceKind::kPhysicalPort},
+    {kBuiltinSynthName, DeviceKind::kSynth},
+};
+const std::vector<MapperCandidate> kProgramsOnly = {
+    {"aseqdump:aseqdump", DeviceKind::kPort},
+    {"monitor:midi_in", DeviceKind::kPort},
+    {kBuiltinSynthName, DeviceKind::kSynth},
+};
+// Listed earlier and gone now: passed over, by name as well.
+const std::vector<MapperCandidate> kHardwareGone = {
+    {"UM-ONE MIDI 1", DeviceKind::kHardwarePort, false},
+    {"system:midi_playback_1", DeviceKind::kPhysicalPort},
+    {kBuiltinSynthName, DeviceKind::kSynth},
+};
 
 struct MapperCase {
   const char* name;
@@ -64,6 +90,12 @@ const MapperCase kCases[] = {
     {"NoHardwareGivesTheSynth", nullptr, nullptr, &kThroughOnly, 1},
     {"EmptySettingIsNoSetting", "", nullptr, &kThroughOnly, 1},
     {"NothingToForwardTo", nullptr, nullptr, &kRecorderOnly, -1},
+    {"HardwarePortFirst", nullptr, nullptr, &kEveryKind, 4},
+    {"ThenAJackPhysicalPort", nullptr, nullptr, &kNoHardware, 1},
+    {"NeverAProgramsPort", nullptr, nullptr, &kProgramsOnly, 2},
+    {"AProgramsPortWhenNamed", nullptr, "monitor:midi_in", &kProgramsOnly, 1},
+    {"AGonePortIsPassedOver", nullptr, nullptr, &kHardwareGone, 1},
+    {"AGonePortNamedIsPassedOver", "UM-ONE MIDI 1", nullptr, &kHardwareGone, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Steps, MapperOrder, ::testing::ValuesIn(kCases),
@@ -117,22 +149,26 @@ TEST(SystemMapper, ForwardsToTheDeviceItNames) {
   EXPECT_EQ(got, (std::vector<std::vector<uint8_t>>{{0x92, 0x45, 0x64}, {0x92, 0x47, 0x64}}));
 }
 
-TEST(SystemMapper, WithoutSettingsForwardsToAPortOrTheSynth) {
+TEST(SystemMapper, WithoutSettingsForwardsToHardwareOrTheSynth) {
   TempConfig config("mapper_default");
   ScopedEnv env("TAKTOR_MIDI_DEVICE", nullptr);
+  ScopedEnv server("JACK_DEFAULT_SERVER", "taktor-no-such-server");
   MidiOutSystem& system = SystemMidiOut();
   const uint16_t n = system.NumDevs();
   const std::string target = MapperTargetName();
-  // Ports come first in the list and the synth after them, so whatever the machine has, the
-  // mapper's choice is the first device that is neither "Midi Through" nor the recorder.
-  std::string expected;
-  for (uint16_t id = 0; id < n && expected.empty(); ++id) {
+  bool synthListed = false;
+  for (uint16_t id = 0; id < n; ++id) {
     MidiOutCaps caps;
     ASSERT_EQ(system.GetDevCaps(id, &caps), MIDI_OK);
-    const std::string name = caps.productName;
-    if (name.rfind("Midi Through", 0) != 0 && name != kMidiRecorderName) expected = name;
+    synthListed = synthListed || kBuiltinSynthName == std::string(caps.productName);
   }
-  EXPECT_EQ(target, expected);
+  if (access("/dev/snd/seq", F_OK) != 0) {
+    // No ALSA sequencer and no JACK server: nothing but the synth to forward to.
+    EXPECT_EQ(target, synthListed ? kBuiltinSynthName : "");
+  } else {
+    EXPECT_NE(target, kMidiRecorderName);
+    EXPECT_EQ(target.rfind("Midi Through", 0), std::string::npos) << target;
+  }
 }
 
 TEST(SystemDevices, BadIdsAndHandlesAreRefused) {
