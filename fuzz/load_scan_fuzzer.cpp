@@ -23,7 +23,7 @@ using engine::kMaxTrackCount;
 
 struct TrackSpan {
   size_t offset;
-  uint32_t size;  // 0: an empty track after an editor's trailer
+  uint32_t size;  // 0: an empty track after an editor's trailer or the end of the file
 };
 
 // Where a file's form keeps what the oracle needs.
@@ -59,13 +59,15 @@ int16_t ExpectedResult(const uint8_t* data, size_t size, Form& form,
   } else {
     return ERR_NOT_RCP;
   }
-  // The classic 18-track RCP file takes no trailer; the larger forms end their tracks there.
+  // The classic 18-track RCP file takes no trailer; the larger forms end their tracks there,
+  // and at the end of a file cut short after a whole track.
   const bool trailerAllowed = form.wide || form.tracks == 36;
   const size_t fieldSize = form.wide ? 4 : 2;
   size_t at = form.header;
   for (int t = 0; t < form.tracks; ++t) {
+    const int16_t cutShort = trailerAllowed && t > 0 ? 0 : ERR_FILE_READ;
     if (size - at < fieldSize) {
-      return ERR_FILE_READ;
+      return cutShort;
     }
     const uint32_t trackSize = form.wide ? engine::ReadU32(data + at) : engine::ReadU16(data + at);
     const uint32_t minSize = form.wide ? engine::kRcp3MinTrackSize : engine::kMinTrackSize;
@@ -78,7 +80,7 @@ int16_t ExpectedResult(const uint8_t* data, size_t size, Form& form,
       return ERR_BAD_TRACK;
     }
     if (size - at < trackSize) {
-      return ERR_FILE_READ;
+      return cutShort;
     }
     const uint8_t last = data[at + trackSize - form.eventSize];
     if (last != 0xFE && last != 0xFF) {

@@ -16,14 +16,17 @@
 #include "engine/low_memory_guard.h"
 #include "engine/song/song_header.h"
 #include "engine/song/song_prepare.h"
+#include "platform/log.h"
 
 namespace taktor::engine {
 namespace {
 
 enum class ReadResult { kComplete, kShort, kError };
 
-// ReadTrack's answer when an editor's trailer stands where a track would begin.
+// ReadTrack's answers when an editor's trailer stands where a track would begin, and when the
+// file ends before the track does (its size word, or fewer bytes than the word says).
 constexpr int16_t kTrailerReached = -1;
+constexpr int16_t kFileEnded = -2;
 
 ReadResult ReadBytes(std::FILE* file, uint8_t* into, size_t n) {
   size_t got = std::fread(into, 1, n, file);
@@ -126,16 +129,26 @@ int16_t ReadTracks(std::FILE* file) {
     return ERR_NOT_RCP;
   }
   // The classic 18-track RCP file is read as it always was; the larger forms may end their
-  // track list early with an editor's trailer, after which the tracks are empty.
-  const bool trailerAllowed = format == SONG_FORMAT_RCP3 || song.trackCount == kMaxTrackCount;
+  // track list early with an editor's trailer, or a file cut short may end it inside a track
+  // (the tracks read whole are kept, as other players keep them; a file without one whole track
+  // is refused). The tracks after are empty.
+  const bool listMayEndEarly = format == SONG_FORMAT_RCP3 || song.trackCount == kMaxTrackCount;
   int t = 0;
   for (; t < song.trackCount; ++t) {
     int16_t code = ReadTrack(file, song.trackSlots[t]);
-    if (code == kTrailerReached && trailerAllowed) {
+    if ((code == kTrailerReached || (code == kFileEnded && t > 0)) && listMayEndEarly) {
+      if (code == kFileEnded) {
+        platform::Log(platform::LogLevel::kWarning,
+                      "the song file ends inside track %d of %d: only the %d before it play", t + 1,
+                      song.trackCount, t);
+      }
       break;
     }
+    if (code == kTrailerReached) {
+      return ERR_BAD_TRACK;
+    }
     if (code != 0) {
-      return code == kTrailerReached ? ERR_BAD_TRACK : code;
+      return code == kFileEnded ? ERR_FILE_READ : code;
     }
   }
   for (; t < song.trackCount; ++t) {
@@ -215,8 +228,9 @@ int16_t ReadTrack(std::FILE* file, TrackSlot& slot) {
   const size_t eventSize = g_engine.eventSize;
   const size_t headerSize = wide ? kRcp3TrackHeaderSize : kTrackHeaderSize;
   uint8_t sizeField[4];
-  if (ReadBytes(file, sizeField, fieldSize) != ReadResult::kComplete) {
-    return ERR_FILE_READ;
+  const ReadResult sizeRead = ReadBytes(file, sizeField, fieldSize);
+  if (sizeRead != ReadResult::kComplete) {
+    return sizeRead == ReadResult::kShort ? kFileEnded : ERR_FILE_READ;
   }
   const uint32_t size = wide ? ReadU32(sizeField) : ReadU16(sizeField);
   const uint32_t minSize = wide ? kRcp3MinTrackSize : kMinTrackSize;
@@ -242,8 +256,9 @@ int16_t ReadTrack(std::FILE* file, TrackSlot& slot) {
   slot.size = size;
 
   std::memcpy(slot.pointer, sizeField, fieldSize);
-  if (ReadBytes(file, slot.pointer + fieldSize, size - fieldSize) != ReadResult::kComplete) {
-    return ERR_FILE_READ;
+  const ReadResult bodyRead = ReadBytes(file, slot.pointer + fieldSize, size - fieldSize);
+  if (bodyRead != ReadResult::kComplete) {
+    return bodyRead == ReadResult::kShort ? kFileEnded : ERR_FILE_READ;
   }
   uint8_t& lastCommand = slot.pointer[size - eventSize];
   if (lastCommand == 0xFF) {

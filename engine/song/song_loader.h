@@ -13,7 +13,7 @@ int16_t LoadSong(const char* path);
 // Header and tracks into the SongBlock; on failure no song is left.
 int16_t ReadSongFile(std::FILE* file);
 // One track into one slot, in the loaded song's form (g_engine.songFormat). -1 when an editor's
-// trailer stands where the track would begin.
+// trailer stands where the track would begin, -2 when the file ends before the track does.
 int16_t ReadTrack(std::FILE* file, TrackSlot& slot);
 // Frees every track block and the SongBlock.
 void ReleaseSong();

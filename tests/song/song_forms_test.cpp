@@ -8,6 +8,7 @@
 #include "engine/song/song_header.h"
 #include "engine/song/song_prepare.h"
 #include "tests/song/song_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace taktor::test {
 namespace {
@@ -134,6 +135,44 @@ TEST_F(SongTest, TrailerEndsTheTracksOfTheLargerForms) {
   EXPECT_EQ(Track(17).channelByte, 0xFF);
   EXPECT_EQ(LoadBytes(cutAfterTracks(FirstAndLast(18).Build(), 1414, 5, false), "-18"),
             ERR_BAD_TRACK);
+}
+
+// A 36-track or RCP3.0 file that ends inside a track keeps the tracks read whole, says so in the
+// log, and leaves the rest empty; one that ends inside its first track, and any 18-track RCP
+// file cut short, is refused.
+TEST_F(SongTest, AFileCutShortKeepsTheWholeTracksOfTheLargerForms) {
+  auto cutInside = [](std::vector<uint8_t> file, size_t headerSize, int track, bool wide) {
+    size_t at = headerSize;
+    for (int t = 0; t < track; ++t) {
+      at += wide ? engine::ReadU32(file.data() + at) : engine::ReadU16(file.data() + at);
+    }
+    file.resize(at + (track % 2 == 0 ? 1 : 47));  // in its size word, or in its events
+    return file;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    int16_t result;
+  };
+  const Case cases[] = {
+      {"-36-in-21", cutInside(FirstAndLast(36).Build(), 1414, 20, false), 0},
+      {"-36-in-2", cutInside(FirstAndLast(36).Build(), 1414, 1, false), 0},
+      {"-g36-in-36", cutInside(FirstAndLast(36).BuildRcp3(), 3224, 35, true), 0},
+      {"-g18-in-2", cutInside(FirstAndLast(18).BuildRcp3(), 3224, 1, true), 0},
+      {"-36-in-1", cutInside(FirstAndLast(36).Build(), 1414, 0, false), ERR_FILE_READ},
+      {"-g18-in-1", cutInside(FirstAndLast(18).BuildRcp3(), 3224, 0, true), ERR_FILE_READ},
+      {"-18-in-18", cutInside(FirstAndLast(18).Build(), 1414, 17, false), ERR_FILE_READ},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    ASSERT_EQ(LoadBytes(c.file, c.name), c.result);
+    if (c.result != 0) continue;
+    EXPECT_EQ(g_engine.playableTracks, 1u) << "the first track only: the last one was cut";
+    EXPECT_EQ(Track(g_engine.trackCount - 1).channelByte, 0xFF) << "an empty track is off";
+    EXPECT_NE(log.Text().find("warning: the song file ends inside track"), std::string::npos)
+        << log.Text();
+  }
 }
 
 // RCP3.0 tracks: the 4-byte size, a last event FF read as FE, and sizes that are no whole
