@@ -22,13 +22,17 @@ class TimerService {
   // Stops the event. From another thread it returns once no callback of that event runs any
   // more; from inside the callback it only marks the event stopped.
   virtual void KillEvent(uint16_t timerId) = 0;
-  // From inside the event's callback: the next call is wanted at `dueUs` (the clock's NowUs),
-  // when that comes before the event's next periodic call; the period stays the longest wait.
-  // Neither allocates nor locks. A service that keeps to its period alone may ignore it.
+  // From inside the event's callback: the next call is wanted at `dueUs` (the clock's NowUs)
+  // instead of after the period, sooner or later than that. A callback that asks for nothing is
+  // called again after the period. Neither allocates nor locks. A service that keeps to its
+  // period alone may ignore it.
   virtual void WakeAt(uint16_t timerId, uint64_t dueUs) {
     (void)timerId;
     (void)dueUs;
   }
+  // From any thread: the event's next call comes now, whenever it was due. Neither allocates nor
+  // locks. A service that keeps to its period alone may ignore it.
+  virtual void WakeNow(uint16_t timerId) { (void)timerId; }
 };
 
 TimerService& CurrentTimer();

@@ -6,6 +6,7 @@
 #include "engine/engine_state.h"
 #include "engine/smpu/smpu_path.h"
 #include "engine/song/song_header.h"
+#include "platform/timer.h"
 #include "taktor/taktor_ex.h"
 
 namespace taktor::engine {
@@ -22,9 +23,12 @@ int16_t SetSongTempo(uint16_t bpm) {
   e.songTempo.store(bpm, std::memory_order_release);
   StoreHeaderTempo(*e.songBlock, bpm);
   // On the MME path the timer service sees the new song tempo and recomputes the tick length
-  // from it at its next tick, as a tempo change completed at once; nothing is sent for it.
+  // from it at its next tick, as a tempo change completed at once; nothing is sent for it. It is
+  // woken to see it, as it may be asleep until the next record falls due.
   if (e.smpuActive != 0) {
     SmpuTempoChanged(bpm);
+  } else {
+    platform::CurrentTimer().WakeNow(e.timerId.load());
   }
   // 64 bits hold any length a tempo of at least 1 can give.
   const uint64_t rescaled = e.songLengthUs / bpm * loaded + e.songLengthUs % bpm * loaded / bpm;

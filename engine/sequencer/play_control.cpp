@@ -187,6 +187,9 @@ int16_t PlayControlPause() {
     SmpuPause();
     return 0;
   }
+  // The timer may be asleep until the next record falls due; woken, it takes the pause's start
+  // as its last reading at once, so that no part of a short pause counts as played.
+  platform::CurrentTimer().WakeNow(g_engine.timerId.load());
   WaitForCallbacksToLeave();
   ResetNow(RESET_CC_VOLUME | RESET_NOTE_OFFS, 0);
   return 0;

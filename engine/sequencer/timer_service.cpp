@@ -87,21 +87,31 @@ uint32_t MicrosecondsSinceLast(const ClockReading& now) {
   return static_cast<uint32_t>(int64_t{ms} * g_engine.usPerMsFactor + subNow - subLast);
 }
 
-// Asks the timer for the next call when the next record is due, instead of at the end of the
-// period: the ticks until the nearest port's countdown runs out (one tick while a gradual
-// tempo change moves), counted from the last reading and its remainder. The period stays the
-// longest wait; a port that is waiting for the refill asks for nothing.
-void AskForTheNextCall() {
+// The longest sleep while a record waits to fall due. Ticks are counted from the clock, so a
+// call in which no record falls due changes nothing but the elapsed time, ticks and measure the
+// player reads; this keeps those fresh (the window shows them every 50 ms). The stop, a pause
+// and a new song tempo wake the timer at once (WakeNow).
+constexpr uint64_t kLongestWaitUs = 40000;
+
+// Asks the timer for the next call when the next record is due, instead of after the period:
+// the ticks until the nearest port's countdown runs out (one tick while a gradual tempo change
+// moves or a new song tempo waits for its first tick), counted from the last reading and its
+// remainder, but no later than kLongestWaitUs from `now`. A port that is waiting for the refill
+// asks for nothing, so the period holds then.
+void AskForTheNextCall(const ClockReading& now) {
   int32_t wait = INT32_MAX;
   for (int port = 0; port < 2; ++port) {
     const int32_t countdown = g_engine.portCountdown[port];
     if (countdown > 0 && countdown < wait) wait = countdown;
   }
-  if (g_engine.tempoTarget.load() != 0) wait = 1;
+  if (g_engine.tempoTarget.load() != 0 || g_engine.songTempo.load() != g_engine.tempoInUse) {
+    wait = 1;
+  }
   if (wait == INT32_MAX) return;
   const uint64_t dueUs =
       g_engine.lastTimeUs + uint64_t(wait) * g_engine.usPerTick.load() - g_engine.usRemainder;
-  platform::CurrentTimer().WakeAt(g_engine.timerId.load(), dueUs);
+  const uint64_t latestUs = now.us + kLongestWaitUs;
+  platform::CurrentTimer().WakeAt(g_engine.timerId.load(), dueUs < latestUs ? dueUs : latestUs);
 }
 
 // The same in the pre-roll, whose pauses count whole milliseconds of the clock.
@@ -335,7 +345,7 @@ void TimerService() {
   const auto ticks = static_cast<uint16_t>(oldUsPerTick != 0 ? totalUs / oldUsPerTick : 0);
   if (ticks == 0) {
     // lastTime stays, so the time keeps adding up until it makes a tick.
-    AskForTheNextCall();
+    AskForTheNextCall(reading);
     return;
   }
   g_engine.elapsedMs.fetch_add(elapsed);
@@ -363,7 +373,7 @@ void TimerService() {
   g_engine.outputRing[0]->read.store(read[0], std::memory_order_release);
   g_engine.outputRing[1]->read.store(read[1], std::memory_order_release);
   EndCheck(songEnded);
-  AskForTheNextCall();
+  AskForTheNextCall(reading);
   Refill(service);
 }
 

@@ -3,13 +3,18 @@
 // overruns one or more deadlines is not called in a burst to catch up: the next call waits for
 // the next deadline still in the future.
 //
+// A callback may ask for its next call at a time of its own (WakeAt), sooner or later than the
+// period; another thread may ask for a call at once (WakeNow).
+//
 // The event thread's loop neither allocates nor locks: everything it reads is set up before the
-// thread starts. It sleeps in a futex wait on its stop word with the deadline as an absolute
-// timeout, so a kill wakes it at once, whatever the interval. Setting up and tearing down events
-// takes a mutex.
+// thread starts. It sleeps in a futex wait on its signal word with the deadline as an absolute
+// timeout, so a kill or a WakeNow wakes it at once, whatever the wait. Its timer slack is the
+// least the kernel takes, so a wake-up is not put off to be merged with others. Setting up and
+// tearing down events takes a mutex.
 #include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -41,16 +46,16 @@ int64_t NowNs() {
   return static_cast<int64_t>(now.tv_sec) * kNsPerSecond + now.tv_nsec;
 }
 
-// Sleeps until `deadline` (CLOCK_MONOTONIC) or until `word` no longer holds 0 and a wake-up
-// came. A futex wait with FUTEX_WAIT_BITSET takes an absolute CLOCK_MONOTONIC timeout.
-void WaitUntilNs(std::atomic<uint32_t>* word, int64_t deadline) {
+// Sleeps until `deadline` (CLOCK_MONOTONIC) or until `word` no longer holds `seen` and a
+// wake-up came. A futex wait with FUTEX_WAIT_BITSET takes an absolute CLOCK_MONOTONIC timeout.
+void WaitUntilNs(std::atomic<uint32_t>* word, uint32_t seen, int64_t deadline) {
   timespec when{};
   when.tv_sec = static_cast<time_t>(deadline / kNsPerSecond);
   when.tv_nsec = static_cast<long>(deadline % kNsPerSecond);
-  while (word->load(std::memory_order_acquire) == 0) {
-    const long rc =
-        syscall(SYS_futex, reinterpret_cast<uint32_t*>(word),
-                FUTEX_WAIT_BITSET | FUTEX_PRIVATE_FLAG, 0u, &when, nullptr, FUTEX_BITSET_MATCH_ANY);
+  while (word->load(std::memory_order_acquire) == seen) {
+    const long rc = syscall(SYS_futex, reinterpret_cast<uint32_t*>(word),
+                            FUTEX_WAIT_BITSET | FUTEX_PRIVATE_FLAG, seen, &when, nullptr,
+                            FUTEX_BITSET_MATCH_ANY);
     if (rc != 0 && errno == ETIMEDOUT) return;
     // 0 (woken), EAGAIN (the word changed), EINTR (a signal): look at the word again. A spurious
     // wake-up before the deadline simply waits again.
@@ -69,8 +74,9 @@ void WakeWaiter(std::atomic<uint32_t>* word) {
 }
 
 struct EventSlot {
-  std::atomic<uint16_t> id{0};    // 0: the slot is free
-  std::atomic<uint32_t> stop{0};  // 1: the thread ends; also the futex word it sleeps on
+  std::atomic<uint16_t> id{0};      // 0: the slot is free
+  std::atomic<uint32_t> stop{0};    // 1: the thread ends
+  std::atomic<uint32_t> signal{0};  // counts stops and WakeNow calls; the futex word it sleeps on
   // Written under the service's mutex before the thread starts, read-only while it runs.
   uint16_t intervalMs = 0;
   TimerCallback callback = nullptr;
@@ -83,7 +89,11 @@ struct EventSlot {
   bool Stopped() const { return stop.load(std::memory_order_acquire) != 0; }
   void Stop() {
     stop.store(1, std::memory_order_release);
-    WakeWaiter(&stop);
+    Signal();
+  }
+  void Signal() {
+    signal.fetch_add(1, std::memory_order_acq_rel);
+    WakeWaiter(&signal);
   }
 };
 
@@ -148,6 +158,17 @@ class ThreadTimer final : public TimerService {
     own->wakeAtNs = static_cast<int64_t>(dueUs) * 1000;
   }
 
+  // From any thread. A slot freed and taken again meanwhile gets one early call at most.
+  void WakeNow(uint16_t timerId) override {
+    if (timerId == 0) return;
+    for (EventSlot& slot : slots_) {
+      if (slot.id.load(std::memory_order_acquire) == timerId) {
+        slot.Signal();
+        return;
+      }
+    }
+  }
+
   void KillEvent(uint16_t timerId) override {
     if (timerId == 0) return;
     EventSlot* own = t_currentEvent;
@@ -179,20 +200,26 @@ class ThreadTimer final : public TimerService {
   static void Run(EventSlot* slot) {
     t_currentEvent = slot;
     TryRealtimePriority(kTimerPriorityLevel);
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);  // a SCHED_FIFO thread has none anyway
     const int64_t interval = static_cast<int64_t>(slot->intervalMs) * kNsPerMs;
     const uint16_t id = slot->id.load(std::memory_order_acquire);
     int64_t k = 1;
     int64_t wake = slot->startNs + interval;
+    // Taken before each call, so that a WakeNow during the call makes the next one at once.
+    uint32_t seen = slot->signal.load(std::memory_order_acquire);
     while (!slot->Stopped()) {
-      if (NowNs() < wake) {
-        WaitUntilNs(&slot->stop, wake);
-        // Woken early by a kill, or by a signal: the loop looks again.
-        if (slot->Stopped() || NowNs() < wake) continue;
+      if (NowNs() < wake && slot->signal.load(std::memory_order_acquire) == seen) {
+        WaitUntilNs(&slot->signal, seen, wake);
+        // Woken early by a kill, a WakeNow, or a spurious wake-up: only the last waits again.
+        if (slot->Stopped()) break;
+        if (slot->signal.load(std::memory_order_acquire) == seen && NowNs() < wake) continue;
       }
+      seen = slot->signal.load(std::memory_order_acquire);
       slot->wakeAtNs = 0;
       slot->callback(id, slot->user);
       const int64_t now = NowNs();
-      // A call the callback asked for early leaves the periodic deadline where it was.
+      // A call at a time the callback asked for leaves the periodic deadlines where they were;
+      // those that passed meanwhile are not made up.
       if (slot->startNs + k * interval <= now) {
         k = NextDeadlineIndex(slot->startNs, interval, k, now);
       }

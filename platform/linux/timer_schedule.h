@@ -28,16 +28,18 @@ constexpr int64_t NextDeadlineIndex(int64_t startNs, int64_t intervalNs, int64_t
   return (nowNs - startNs) / intervalNs + 1;
 }
 
-// The shortest wait between the end of a call and an early call a callback asked for: a time
-// that has passed already, or lies just ahead, does not make the thread spin.
+// The shortest wait between the end of a call and a call a callback asked for: a time that has
+// passed already, or lies just ahead, does not make the thread spin.
 constexpr int64_t kMinEarlyWaitNs = 100000;
 
 // When to wake next: the periodic deadline, or the time `requestedNs` a callback asked for (0:
-// none) when that comes first, but no sooner than kMinEarlyWaitNs after `nowNs`.
+// none) in its place, sooner or later, but no sooner than kMinEarlyWaitNs after `nowNs` unless
+// the periodic deadline comes first.
 constexpr int64_t NextWakeNs(int64_t deadlineNs, int64_t requestedNs, int64_t nowNs) {
-  if (requestedNs <= 0 || requestedNs >= deadlineNs) return deadlineNs;
+  if (requestedNs <= 0) return deadlineNs;
   const int64_t soonest = nowNs + kMinEarlyWaitNs;
-  return requestedNs > soonest ? requestedNs : (soonest < deadlineNs ? soonest : deadlineNs);
+  if (requestedNs >= soonest) return requestedNs;
+  return soonest < deadlineNs ? soonest : deadlineNs;
 }
 
 }  // namespace taktor::platform

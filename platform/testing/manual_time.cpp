@@ -45,8 +45,28 @@ void ManualTime::Advance(uint32_t ms) {
       const uint16_t id = e.id;
       const TimerCallback callback = e.callback;
       void* const user = e.user;
+      firingId_ = id;
+      requestedUs_ = 0;
+      ++calls_;
       callback(id, user);  // may add to events_: `e` is not used after this
+      firingId_ = 0;
+      if (follow_ && requestedUs_ != 0 && events_[i].alive) {
+        const auto due = static_cast<uint32_t>((requestedUs_ + 999) / 1000);
+        events_[i].nextDeadline = static_cast<int32_t>(due - now_) > 0 ? due : now_ + 1;
+      }
     }
+  }
+}
+
+void ManualTime::WakeAt(uint16_t timerId, uint64_t dueUs) {
+  lastWakeAtUs_ = dueUs;
+  if (timerId == firingId_) requestedUs_ = dueUs;
+}
+
+void ManualTime::WakeNow(uint16_t timerId) {
+  if (!follow_) return;
+  for (Event& e : events_) {
+    if (e.alive && e.id == timerId) e.nextDeadline = now_ + 1;
   }
 }
 

@@ -47,12 +47,16 @@ class ManualTime : public Clock, public TimerService {
   // Periods currently begun and not ended (one entry per BeginPeriod).
   const std::vector<uint16_t>& ActivePeriods() const { return periods_; }
   uint16_t LastInterval() const { return lastInterval_; }
-  // The events fire at their periods only; the early calls asked for are kept for the tests.
-  void WakeAt(uint16_t timerId, uint64_t dueUs) override {
-    (void)timerId;
-    lastWakeAtUs_ = dueUs;
-  }
+  // By default the events fire at their periods only; the calls asked for (WakeAt, WakeNow) are
+  // kept for the tests. After FollowWakeRequests() they are made as the system timer makes them:
+  // a call asked for from a callback comes at that time (the first millisecond at or after it)
+  // in place of the periodic one, and WakeNow makes the next call in the next millisecond.
+  void FollowWakeRequests() { follow_ = true; }
+  void WakeAt(uint16_t timerId, uint64_t dueUs) override;
+  void WakeNow(uint16_t timerId) override;
   uint64_t LastWakeAtUs() const { return lastWakeAtUs_; }
+  // Callbacks made so far, of all events.
+  uint64_t Calls() const { return calls_; }
 
  private:
   struct Event {
@@ -69,6 +73,10 @@ class ManualTime : public Clock, public TimerService {
   uint16_t nextId_ = 1;
   uint16_t lastInterval_ = 0;
   uint64_t lastWakeAtUs_ = 0;
+  uint64_t calls_ = 0;
+  uint16_t firingId_ = 0;     // the event whose callback runs, 0 = none
+  uint64_t requestedUs_ = 0;  // the call it asked for meanwhile, 0 = none
+  bool follow_ = false;
   bool failSetEvent_ = false;
   bool installed_ = false;
   std::vector<Event> events_;

@@ -28,6 +28,7 @@ struct Counter {
   int killAt = 0;  // the callback kills its own event at this call (0 = never)
   // Time spent inside each callback, so that a kill from outside is likely to meet a running one.
   std::chrono::milliseconds busy{0};
+  uint64_t asksLaterUs = 0;  // each call asks for the next this long after it (0 = never)
   std::atomic<int> calls{0};
   std::atomic<uint16_t> seenId{0};
   std::atomic<bool> inCallback{false};
@@ -43,6 +44,7 @@ struct Counter {
     self->seenId.store(id);
     const int n = self->calls.fetch_add(1) + 1;
     if (n == self->killAt) self->timer->KillEvent(id);
+    if (self->asksLaterUs != 0) self->timer->WakeAt(id, SystemClock().NowUs() + self->asksLaterUs);
     {
       std::lock_guard<std::mutex> lock(self->mutex);
       self->changed.notify_all();
@@ -95,6 +97,23 @@ TEST(SystemTimerTest, KillFromInsideItsOwnCallbackStopsIt) {
   // Killing it once more from here waits for nothing and does no harm.
   SystemTimer().KillEvent(id);
   EXPECT_EQ(counter.calls.load(), 3);
+}
+
+// A call asked for far beyond the period is the next call: the periods between make none. A
+// WakeNow from another thread makes one at once, and the request of that call holds again.
+TEST(SystemTimerTest, ACallAskedForLaterThanThePeriodHoldsUntilAWakeNow) {
+  Counter counter;
+  counter.asksLaterUs = 3600u * 1000000u;
+  const uint16_t id = SystemTimer().SetEvent(1, &Counter::Callback, &counter);
+  ASSERT_NE(id, 0);
+  ASSERT_TRUE(counter.WaitForCalls(1));
+  LetTimePass(30);
+  EXPECT_EQ(counter.calls.load(), 1);
+  SystemTimer().WakeNow(id);
+  EXPECT_TRUE(counter.WaitForCalls(2));
+  LetTimePass(30);
+  EXPECT_EQ(counter.calls.load(), 2);
+  SystemTimer().KillEvent(id);
 }
 
 TEST(SystemTimerTest, SeveralEventsRunSideBySide) {
@@ -233,7 +252,7 @@ TEST(TimerScheduleTest, AnOverrunSkipsTheMissedDeadlines) {
   }
 }
 
-TEST(TimerScheduleTest, AnEarlyCallAskedForComesFirstButNeverAtOnce) {
+TEST(TimerScheduleTest, ACallAskedForReplacesThePeriodicOneButNeverComesAtOnce) {
   constexpr int64_t kDeadline = 50 * kNsPerMs;
   constexpr int64_t kNow = 48 * kNsPerMs;
   struct Case {
@@ -244,7 +263,8 @@ TEST(TimerScheduleTest, AnEarlyCallAskedForComesFirstButNeverAtOnce) {
   const Case cases[] = {
       {"nothing asked", 0, kDeadline},
       {"before the deadline", kNow + 700000, kNow + 700000},
-      {"after the deadline: the period is the longest wait", kDeadline + 1, kDeadline},
+      {"after the deadline", kDeadline + 1, kDeadline + 1},
+      {"far after the deadline", kDeadline + 900 * kNsPerMs, kDeadline + 900 * kNsPerMs},
       {"already past", kNow - 5000, kNow + kMinEarlyWaitNs},
       {"just ahead", kNow + 10, kNow + kMinEarlyWaitNs},
   };

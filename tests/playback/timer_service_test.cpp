@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/midi_out.h"
@@ -71,10 +72,10 @@ TEST_F(TimerServiceTest, ConvertsOnlyWholeTicksAndKeepsTheRemainder) {
 }
 
 // Between records the timer is asked for its next call when the next one is due, not at the
-// end of its period: the first note's release, due 12 ticks after it (12 x 10,416 us), goes
-// out at the call made then, and not a millisecond before.
+// end of its period: the first note's release, due 3 ticks after it (3 x 10,416 us), goes out
+// at the call made then, and not a millisecond before.
 TEST_F(TimerServiceTest, AsksForTheNextCallWhenTheNextRecordIsDue) {
-  LoadSong(Notes(3, 24));
+  LoadSong(Notes(3, 6));
   ASSERT_EQ(Play({0}), 0);
   ASSERT_TRUE(AdvancePastPreRoll());
   ASSERT_TRUE(AdvanceUntil([&] { return NoteOnTimes().size() == 1; }, 1000));
@@ -82,7 +83,7 @@ TEST_F(TimerServiceTest, AsksForTheNextCallWhenTheNextRecordIsDue) {
   const size_t sent = NoteEvents(MessagesFor(0)).size();
   const uint64_t asked = time_.LastWakeAtUs();
   ASSERT_GT(asked, firstUs);
-  EXPECT_NEAR(static_cast<double>(asked - firstUs), 12 * 10416.0, 2000.0);
+  EXPECT_NEAR(static_cast<double>(asked - firstUs), 3 * 10416.0, 2000.0);
   // The manual timer keeps to its period; the calls it would get early are made by hand.
   time_.SetNow(static_cast<uint32_t>(asked / 1000) - 1);
   TAKTORTIMERSERV(g_engine.timerId.load(), nullptr);
@@ -373,6 +374,79 @@ TEST_F(TimerServiceTest, TheEndOfAnEmptySongKeepsAPauseMadeMeanwhile) {
   ASSERT_EQ(Play({0}), 0);
   EXPECT_EQ(midi_.OpenCount(0), 2);
 }
+
+// A timer that sleeps until the next record falls due (at most 40 ms), as the system timer does,
+// against one that wakes every period: the same notes go out at the same times, within the
+// period, through a gradual tempo change, a pause and a new song tempo in the middle of a rest;
+// and the sleeping one makes a fraction of the calls.
+class SleepingTimerTest : public TimerServiceTest,
+                          public ::testing::WithParamInterface<const char*> {
+ protected:
+  struct Run {
+    std::vector<NoteEvent> notes;  // timed from the end of the pre-roll
+    uint64_t calls = 0;
+  };
+
+  Run PlayThrough(const std::string& during) {
+    Run run;
+    const size_t first = midi_.Messages().size();
+    EXPECT_EQ(TaktorSetWord(kClient, kPropSongTempo, 120), 0);  // as the song has it
+    EXPECT_EQ(Play({0}), 0);
+    EXPECT_TRUE(AdvancePastPreRoll());
+    const uint32_t start = time_.NowMs();
+    const uint64_t calls = time_.Calls();
+    const auto noteOns = [&] {
+      size_t n = 0;
+      for (size_t i = first; i < midi_.Messages().size(); ++i) {
+        for (const NoteEvent& e : NoteEvents({midi_.Messages()[i]})) n += e.on ? 1 : 0;
+      }
+      return n;
+    };
+    EXPECT_TRUE(AdvanceUntil([&] { return noteOns() == 1; }, 1000));
+    // Both come in a rest, right after the call that sent the note, so that the time since the
+    // timer's last call (which a pause drops, and which the old tempo counts) is the same for
+    // both timers.
+    if (during == "pause") {
+      // Shorter than the longest sleep: none of it may count as played.
+      EXPECT_EQ(TaktorPause(kClient), 0);
+      time_.Advance(20);
+      EXPECT_EQ(Play({0}), 0);
+    } else if (during == "tempo") {
+      EXPECT_EQ(TaktorSetWord(kClient, kPropSongTempo, 150), 0);
+    }
+    EXPECT_TRUE(AdvanceUntil([] { return TaktorStatus(kClient) == PLAY_STOPPED; }, 20000));
+    run.calls = time_.Calls() - calls;
+    for (size_t i = first; i < midi_.Messages().size(); ++i) {
+      for (NoteEvent e : NoteEvents({midi_.Messages()[i]})) {
+        e.timeMs -= start;
+        run.notes.push_back(e);
+      }
+    }
+    EXPECT_EQ(TaktorStop(kClient, 1), 0);
+    return run;
+  }
+};
+
+TEST_P(SleepingTimerTest, SendsWhatAPeriodicTimerSendsWhenItSendsIt) {
+  LoadSong({Note(60, 192, 96, 100), Tempo(80, 0, 1), Note(62, 192, 96, 100), Note(64, 192, 96, 100),
+            Note(65, 192, 96, 100)});
+  const Run periodic = PlayThrough(GetParam());
+  time_.FollowWakeRequests();
+  const Run sleeping = PlayThrough(GetParam());
+  ASSERT_EQ(sleeping.notes.size(), periodic.notes.size());
+  ASSERT_GE(periodic.notes.size(), 8u);  // and the pause's releases
+  for (size_t i = 0; i < periodic.notes.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(sleeping.notes[i].key, periodic.notes[i].key);
+    EXPECT_EQ(sleeping.notes[i].on, periodic.notes[i].on);
+    EXPECT_NEAR(sleeping.notes[i].timeMs, periodic.notes[i].timeMs, Interval());
+  }
+  if (std::string(GetParam()) == "nothing") {
+    EXPECT_LT(sleeping.calls * 10, periodic.calls) << sleeping.calls << " calls";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(During, SleepingTimerTest, ::testing::Values("nothing", "pause", "tempo"));
 
 }  // namespace
 }  // namespace taktor::test
