@@ -91,12 +91,14 @@ constexpr char kExport[] =
     "                       a cut by --max-minutes\n"
     "  --max-minutes N      cut the song after N minutes, releasing every sounding note\n"
     "                       (0.05 to 1440; default 20)\n"
-    "  --max-size SIZE      fail rather than write more than SIZE (1K to 4G; default 2G)\n"
+    "  --max-size SIZE      fail as soon as the file would grow beyond SIZE (1K to 4G;\n"
+    "                       default 2G)\n"
     "  --merge-ports        MIDI only: one track per port, not one per song track\n"
     "  --soundfont PATH     WAV only: the SoundFont (default: the system's GM SoundFont)\n"
     "\n"
     "The file is written beside OUT and renamed into place when complete: a refused song, a\n"
-    "bad option or Ctrl-C leaves an existing OUT as it was.\n";
+    "bad option or Ctrl-C leaves an existing OUT as it was. On a terminal a WAV export shows\n"
+    "how far it has come and how fast on standard error.\n";
 
 }  // namespace
 

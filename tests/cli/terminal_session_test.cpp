@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -555,6 +556,38 @@ TEST(CliTerminal, AWavExportShowsItsProgressOnATerminalOnly) {
   const CliRun piped = RunCli(args, env);
   ASSERT_EQ(piped.exitCode, 0) << piped.err;
   EXPECT_EQ(piped.err, "");
+}
+
+// Ctrl-C while the progress is drawn: the line is cleared, the export's temporary file removed and
+// the target kept.
+TEST(CliTerminal, CtrlCDuringAWavExportClearsTheProgressLine) {
+  SongBuilder song;
+  song.Timebase(48).Tempo(120);
+  song.Track(0).Events({LoopStart(), Note(60, 24, 20, 100), LoopEnd(0)});
+  const std::string path = song.WriteTemp("terminal-export-interrupted");
+  const std::string dir = FreshFolder("terminal-export-interrupted");
+  const std::string target = dir + "/keep.wav";
+  std::ofstream(target) << "precious";
+  TerminalChild child({"export", path, "-o", target, "--loops", "0", "--max-minutes", "1440",
+                       "--soundfont", "/usr/share/sounds/sf2/TimGM6mb.sf2"},
+                      {{"TAKTOR_CONFIG_DIR", dir + "/config"}});
+  ASSERT_TRUE(child.Started());
+  ASSERT_NE(child.WaitFor("x real time"), std::string::npos) << child.Output();
+  child.Type('\x03');
+  EXPECT_EQ(child.Wait(), 128 + SIGINT) << child.Output();
+  const std::string& out = child.Output();
+  // The last drawing ends in "time\x1b[K"; the clearing follows it.
+  ASSERT_GE(out.size(), 4u);
+  EXPECT_EQ(out.substr(out.size() - 4), "\r\x1b[K") << out;
+  std::ifstream kept(target);
+  std::string text;
+  std::getline(kept, text);
+  EXPECT_EQ(text, "precious");
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    files += entry.path().filename() != "config" ? 1 : 0;
+  }
+  EXPECT_EQ(files, 1u) << "the temporary file is left";
 }
 
 }  // namespace
