@@ -6,6 +6,7 @@
 
 #include "cli/commands.h"
 #include "cli/engine_session.h"
+#include "cli/option_table.h"
 #include "cli/result_text.h"
 #include "cli/terminal_text.h"
 #include "cli/usage.h"
@@ -109,7 +110,15 @@ int RunInfo(const Args& args) {
   if (WantsHelp(args)) {
     return PrintHelp(Command::kInfo);
   }
-  if (args.empty()) {
+  // No options: an argument that looks like one is refused, not taken for a file.
+  std::vector<std::string> files;
+  if (!ParseOptions(Command::kInfo, args, {}, [&files](const std::string& file) {
+        files.push_back(file);
+        return std::string();
+      })) {
+    return kExitUsage;
+  }
+  if (files.empty()) {
     return UsageError(Command::kInfo, "no song given");
   }
   EngineSession session;
@@ -119,7 +128,7 @@ int RunInfo(const Args& args) {
     return 1;
   }
   int status = 0;
-  for (const std::string& path : args) {
+  for (const std::string& path : files) {
     int16_t result = TaktorLoad(EngineSession::kClient, path.c_str());
     const std::optional<render::SongView> song = result == 0 ? render::LoadedSong() : std::nullopt;
     if (!song) {

@@ -83,6 +83,7 @@ TEST(CliUsage, UsageErrorsSayWhatIsWrongAndPointToTheHelp) {
            Stream::kErr,
            {"taktor-cli play: no song given", "Try 'taktor-cli play --help'."}},
           {{"play", "--loud", path}, 2, Stream::kErr, {"taktor-cli play: unknown option --loud"}},
+          {{"info", path, "--loud"}, 2, Stream::kErr, {"taktor-cli info: unknown option --loud"}},
           {{"play", path, "--tempo"}, 2, Stream::kErr, {"--tempo needs a value"}},
           {{"play", "--tempo", "fast", path},
            2,
