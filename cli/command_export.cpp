@@ -132,6 +132,11 @@ bool Parse(const Args& args, ExportArgs& e) {
          e.format = "." + v;
          return taken();
        }},
+      {"--no-control-files", nullptr, false,
+       [&](const std::string&) {
+         e.render.controlFiles = false;
+         return taken();
+       }},
       {"--soundfont", nullptr, true,
        [&](const std::string& v) {
          e.wav.soundfont = v;

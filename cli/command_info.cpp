@@ -10,6 +10,7 @@
 #include "cli/result_text.h"
 #include "cli/terminal_text.h"
 #include "cli/usage.h"
+#include "engine/render/control_files_view.h"
 #include "engine/render/song_view.h"
 #include "player/core/preview/song_facts.h"
 #include "player/core/shell/cp932_to_utf8.h"
@@ -85,6 +86,10 @@ void PrintSong(const std::string& path, const render::SongView& song) {
   std::printf("  play bias: %u\n", song.playBias);
   std::printf("  time sig:  %u/%u\n", song.beatNumerator, song.beatDenominator);
   std::printf("  key:       %s\n", player::KeyText(song.key).c_str());
+  for (const render::ControlFileView& file : render::LoadedControlFiles()) {
+    std::printf("  control:   %s %s (port %c): %s\n", file.gsd ? "GSD" : "CM6",
+                Decoded(file.name).c_str(), file.port, file.found ? "found" : "not found");
+  }
   // A song that loops for ever is as long as one pass through its loops.
   std::printf("  length:    %u:%02u%s\n", lengthMs / 60000, (lengthMs / 1000) % 60,
               song.endlessLoop ? " (one pass; loops)" : "");

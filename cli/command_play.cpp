@@ -64,6 +64,7 @@ struct PlayArgs {
   bool repeat = false;
   uint16_t loops = 2;
   std::optional<uint16_t> fade;
+  bool controlFiles = true;
   std::vector<std::string> files;
 };
 
@@ -103,6 +104,11 @@ bool Parse(const Args& args, PlayArgs& p) {
        }},
       {"--memo", nullptr, false, flag(p.memo)},
       {"--repeat", nullptr, false, flag(p.repeat)},
+      {"--no-control-files", nullptr, false,
+       [&p](const std::string&) {
+         p.controlFiles = false;
+         return std::string();
+       }},
   };
   AddResetOptions(table, &p.ports.resetMask, [&p] { p.ports.resetMaskGiven = true; });
   AddLoopOptions(table, &p.loops, &p.fade);
@@ -557,6 +563,7 @@ int RunPlay(const Args& args) {
   TaktorSetLong(kClient, PROP_RESET_MASK_A, ports.resetMask[0]);
   TaktorSetLong(kClient, PROP_RESET_MASK_B, ports.resetMask[1]);
   ApplyLoopLimit(p.loops, p.fade);
+  TaktorSetWord(kClient, PROP_CONTROL_FILES, p.controlFiles ? 1 : 0);
   if (p.tempo && !p.tempo->percent && !TempoSuitsEverySong(songs, p.tempo->value)) {
     engine.Close();
     return kExitUsage;

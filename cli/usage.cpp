@@ -40,6 +40,8 @@ constexpr char kPlay[] =
     "                       0 = for ever; default 2)\n"
     "  --fade SECONDS       fade such a song out over the last SECONDS of its last pass\n"
     "                       (0 to 600; default 8)\n"
+    "  --no-control-files   do not send the control files a song names (its CM6/GSD\n"
+    "                       module set-up, found in the song's folder)\n"
     "  --memo               print each song's memo before it plays\n"
     "  --repeat             go on with the first song after the last\n"
     "\n"
@@ -65,9 +67,10 @@ constexpr char kDevices[] =
 
 constexpr char kInfo[] =
     "usage: taktor-cli info FILE...\n"
-    "Shows each song's title and memo, timebase, tempo, play bias and length, one line per\n"
-    "track that holds events (channel, key and step shift, mute, events, comment) and the\n"
-    "numbers of the empty ones. A file the engine refuses gets one line on standard error\n"
+    "Shows each song's title and memo, timebase, tempo, play bias, the control files it\n"
+    "names (and whether each is in its folder) and length, one line per track that holds\n"
+    "events (channel, key and step shift, mute, events, comment) and the numbers of the\n"
+    "empty ones. A file the engine refuses gets one line on standard error\n"
     "and makes the exit status 1; the other files are still shown.\n";
 
 constexpr char kExport[] =
@@ -89,6 +92,8 @@ constexpr char kExport[] =
     "  --fade SECONDS       fade such a song out over the last SECONDS of its last pass\n"
     "                       (0 to 600; default 8); in a WAV export also the SECONDS before\n"
     "                       a cut by --max-minutes\n"
+    "  --no-control-files   leave out the control files a song names (its CM6/GSD module\n"
+    "                       set-up, sent before the song)\n"
     "  --max-minutes N      cut the song after N minutes, releasing every sounding note\n"
     "                       (0.05 to 1440; default 20)\n"
     "  --max-size SIZE      fail as soon as the file would grow beyond SIZE (1K to 4G;\n"

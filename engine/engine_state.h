@@ -66,6 +66,9 @@ enum RecordType : uint8_t {
   REC_STEP_DELAY = 6,
   REC_MIDI_BLOCK = 7,
   REC_MEASURE = 8,
+  // Pre-roll only: one prepared control file message (u16 index; the bytes are kept apart, as a
+  // module set-up is larger than a ring).
+  REC_CONTROL_MESSAGE = 9,
 };
 
 // Staging block states.
@@ -240,6 +243,8 @@ struct EngineState {
   int16_t portIds[2] = {};
   uint16_t midiOutHandle[2] = {};
   uint32_t portResetMask[2] = {};
+  // Send the control files the song names at play start (PROP_CONTROL_FILES).
+  bool controlFiles = true;
   SongBlock* songBlock = nullptr;  // null = no song
   bool songAddressable = false;
   uint64_t songLengthUs = 0;

@@ -136,6 +136,9 @@ bool GetWordValue(uint16_t id, WordResult& r) {
     case kPropLoopFadeSeconds:
       r = {e.loopLimit.fadeSeconds, 0};
       return true;
+    case kPropControlFiles:
+      r = {static_cast<uint16_t>(e.controlFiles ? 1 : 0), 0};
+      return true;
     case PROP_SONG_FORMAT:
     case PROP_TRACK_COUNT:
     case PROP_TIMEBASE:
@@ -180,6 +183,12 @@ int16_t SetWordValue(uint16_t id, uint16_t value) {
         return ERR_OUT_OF_RANGE;
       }
       e.loopLimit.fadeSeconds = value;
+      return 0;
+    case kPropControlFiles:
+      if (value > 1) {
+        return ERR_OUT_OF_RANGE;
+      }
+      e.controlFiles = value != 0;
       return 0;
     default:
       return ERR_BAD_PROPERTY;

@@ -18,6 +18,7 @@ constexpr uint16_t kPropMmePlayTimePeriod = PROP_MME_PLAY_TIME_PERIOD;
 constexpr uint16_t kPropSmpuParseTimePeriod = PROP_SMPU_PARSE_TIME_PERIOD;
 constexpr uint16_t kPropLoopPasses = PROP_LOOP_PASSES;
 constexpr uint16_t kPropLoopFadeSeconds = PROP_LOOP_FADE_SECONDS;
+constexpr uint16_t kPropControlFiles = PROP_CONTROL_FILES;
 // Long properties.
 constexpr uint16_t kPropResetMaskA = PROP_RESET_MASK_A;
 constexpr uint16_t kPropResetMaskB = PROP_RESET_MASK_B;

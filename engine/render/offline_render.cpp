@@ -71,14 +71,14 @@ class Renderer final : public engine::RingRecordActions {
     result.timebase = g_engine.timebase;
     result.initialUsPerTick = usPerTick_;
     sink_.TickLength({0, 0}, usPerTick_);
-    if (options_.resets) {
+    if (preRoll_) {
       RunPreRoll();
     }
     result.preRollUs = preRollUs_;
     result.preRollTicks = preRollTicks_;
     // Tick T of the song starts where the timer starts counting; see the header.
-    tickBase_ = options_.resets ? static_cast<int64_t>(preRollTicks_) : -1;
-    timeUs_ = options_.resets ? preRollUs_ : -static_cast<int64_t>(usPerTick_);
+    tickBase_ = preRoll_ ? static_cast<int64_t>(preRollTicks_) : -1;
+    timeUs_ = preRoll_ ? preRollUs_ : -static_cast<int64_t>(usPerTick_);
     progressFromUs_ = platform::CurrentClock().NowUs();
     RunSong();
     result.end = last_;
@@ -97,8 +97,27 @@ class Renderer final : public engine::RingRecordActions {
   }
 
   void Block(int port, uint16_t, const uint8_t* bytes, uint16_t n) override {
+    Deliver(port, inPreRoll_ ? PreRollPosition(preRollMs_[port]) : SongPosition(), bytes, n);
+  }
+
+  // A control file message lands at the tick of its time, or later where rounding to ticks
+  // would bring it nearer to the port's last one than the pause between them: the file keeps
+  // the modules' pacing at any tempo.
+  void Control(int port, const uint8_t* bytes, uint16_t n) override {
+    const int64_t ms = preRollMs_[port];
+    OfflinePosition at = PreRollPosition(ms);
+    if (controlTick_[port] >= 0) {
+      at.tick = static_cast<uint32_t>(
+          std::max<int64_t>(at.tick, controlTick_[port] + TicksAtLeast(ms - controlMs_[port])));
+    }
+    controlTick_[port] = at.tick;
+    controlMs_[port] = ms;
+    Deliver(port, at, bytes, n);
+  }
+
+  void Deliver(int port, OfflinePosition at, const uint8_t* bytes, uint16_t n) {
     port_ = port;
-    at_ = inPreRoll_ ? PreRollPosition(preRollMs_[port]) : SongPosition();
+    at_ = at;
     splitter_.Reset();
     splitter_.Split(bytes, n, &Renderer::Emit, this);
     sink_.BlockEnd(port, inPreRoll_);
@@ -124,13 +143,14 @@ class Renderer final : public engine::RingRecordActions {
   void Start() {
     engine::PlayStart start;
     start.preRoll = options_.resets;
+    start.controlFiles = options_.controlFiles;
     start.ports.hasDevice[0] = start.ports.hasDevice[1] = true;
     const uint32_t saved[2] = {g_engine.portResetMask[0], g_engine.portResetMask[1]};
     if (options_.resets) {
       g_engine.portResetMask[0] = options_.resetMask[0];
       g_engine.portResetMask[1] = options_.resetMask[1];
     }
-    engine::StartPlay(start);
+    preRoll_ = engine::StartPlay(start);
     g_engine.portResetMask[0] = saved[0];
     g_engine.portResetMask[1] = saved[1];
   }
@@ -179,8 +199,18 @@ class Renderer final : public engine::RingRecordActions {
     }
     inPreRoll_ = false;
     preRollUs_ = std::max(preRollMs_[0], preRollMs_[1]) * 1000;
-    preRollTicks_ = static_cast<uint32_t>((preRollUs_ + usPerTick_ / 2) / usPerTick_);
+    int64_t ticks = (preRollUs_ + usPerTick_ / 2) / usPerTick_;
+    // The song keeps its distance from the last control file message, as the messages do.
+    for (int p = 0; p < 2; ++p) {
+      if (controlTick_[p] >= 0) {
+        ticks = std::max(ticks, controlTick_[p] + TicksAtLeast(preRollUs_ / 1000 - controlMs_[p]));
+      }
+    }
+    preRollTicks_ = static_cast<uint32_t>(ticks);
   }
+
+  // The fewest whole ticks that last `ms` milliseconds or more.
+  int64_t TicksAtLeast(int64_t ms) const { return (ms * 1000 + usPerTick_ - 1) / usPerTick_; }
 
   OfflinePosition PreRollPosition(int64_t ms) const {
     int64_t us = ms * 1000;
@@ -295,7 +325,10 @@ class Renderer final : public engine::RingRecordActions {
   NoteTracker notes_;
   int port_ = 0;
   OfflinePosition at_{};
+  bool preRoll_ = false;  // the rings begin with a pre-roll
   bool inPreRoll_ = false;
+  int64_t controlTick_[2] = {-1, -1};  // the last control file message of each port
+  int64_t controlMs_[2] = {0, 0};
   OfflinePosition last_{};
   bool cut_ = false;
   bool stopped_ = false;

@@ -9,9 +9,10 @@
 // there (TaktorOpen) that is not playing.
 //
 // Positions are given as an output tick and a time in microseconds:
-// - with the pre-roll, tick 0 is the first reset message; the pre-roll's milliseconds are
-//   converted to ticks at the song's initial tempo, and song tick T (counted from the end of
-//   the pre-roll, as the timer counts it) lands on preRollTicks + T;
+// - with the pre-roll (reset messages, control file messages or both), tick 0 is its first
+//   message; the pre-roll's milliseconds are converted to ticks at the song's initial tempo
+//   (control file messages keep their pauses in whole ticks), and song tick T (counted from the
+//   end of the pre-roll, as the timer counts it) lands on preRollTicks + T;
 // - without it, output tick s is the interpreter's step s (the earliest track starts at step 1,
 //   which playback reaches one tick after the pre-roll's end), so song tick T lands on T - 1.
 // The time of a song tick is the sum of the tick lengths (usPerTick) that playback uses for
@@ -65,6 +66,9 @@ struct OfflineOptions {
   // interval. Unset, it costs one test per tick.
   std::function<void(int64_t timeUs)> progress;
   uint32_t progressIntervalMs = 100;
+  // Put the messages of the control files the song names before the song (after the resets),
+  // paced as on real-time play. Songs that name none render as without it.
+  bool controlFiles = true;
 };
 
 struct OfflineResult {

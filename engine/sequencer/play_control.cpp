@@ -119,6 +119,7 @@ void WaitUntilStopped() {
 int16_t StartMmePlayback() {
   PlayStart start;
   start.ports = OpenResetPorts();
+  start.controlFiles = g_engine.controlFiles;
   StartPlay(start);
   for (int i = 0; i < kPreFillInstants && FillStep() != 0; ++i) {
   }

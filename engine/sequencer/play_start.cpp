@@ -1,6 +1,7 @@
 #include "engine/sequencer/play_start.h"
 
 #include "engine/engine_state.h"
+#include "engine/sequencer/control_to_ring.h"
 #include "engine/sequencer/output_ring.h"
 #include "engine/song/song_prepare.h"
 #include "taktor/taktor_ex.h"
@@ -16,15 +17,22 @@ void ApplyPlayOptions() {
   g_engine.noteOffVelocity = g_engine.useNoteOffMsg8nxx40 != 0 ? 0x40 : 0x00;
 }
 
-void StartPlay(const PlayStart& start) {
+bool StartPlay(const PlayStart& start) {
   ApplyPlayOptions();
   PrepareSong();
+  bool preRoll = start.preRoll;
   if (start.preRoll) {
     ResetToRing(RESET_START, 0, start.ports);
     ResetToRing(RESET_CC_VOLUME, 127, start.ports);
+  }
+  if (start.controlFiles) {
+    preRoll = ControlMessagesToRing(LoadedControlMessages(), start.ports) || preRoll;
+  }
+  if (preRoll) {
     RingPut1(0, REC_PREROLL_END);
     RingPut1(1, REC_PREROLL_END);
   }
+  return preRoll;
 }
 
 }  // namespace taktor::engine

@@ -7,8 +7,9 @@
 namespace taktor::engine {
 
 struct PlayStart {
-  bool preRoll = true;  // write the reset pre-roll (real-time playback always does)
-  ResetPorts ports;     // the ports the pre-roll's reset messages go to
+  bool preRoll = true;        // write the reset pre-roll (real-time playback always does)
+  bool controlFiles = false;  // then the messages of the control files the song names
+  ResetPorts ports;           // the ports the pre-roll's messages go to
 };
 
 // The play options (OPT_* bits of property PROP_OPTION_MASK) into the flags the interpreter
@@ -16,6 +17,7 @@ struct PlayStart {
 void ApplyPlayOptions();
 
 // Runs on the application's thread before anything reads the rings (the timer is not running).
-void StartPlay(const PlayStart& start);
+// True when the rings begin with a pre-roll (reset messages, control file messages or both).
+bool StartPlay(const PlayStart& start);
 
 }  // namespace taktor::engine

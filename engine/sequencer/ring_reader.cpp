@@ -1,5 +1,7 @@
 #include "engine/sequencer/ring_reader.h"
 
+#include "engine/song/control_file.h"
+
 namespace taktor::engine {
 namespace {
 
@@ -44,6 +46,16 @@ RingReadEnd ReadRecords(int port, const OutputRing& ring, uint16_t& read, int32_
         countdown += ReadU16(record + 1);
         read = Advance(read, 3);
         break;
+      case REC_CONTROL_MESSAGE: {
+        const uint8_t* bytes = nullptr;
+        uint16_t n = 0;
+        if (!kPreRoll || !ControlMessageBytes(ReadU16(record + 1), &bytes, &n)) {
+          return RingReadEnd::kStreamEnd;
+        }
+        actions.Control(port, bytes, n);
+        read = Advance(read, 3);
+        break;
+      }
       case REC_PREROLL_END:
         if (!kPreRoll) {
           return RingReadEnd::kStreamEnd;

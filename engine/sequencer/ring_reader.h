@@ -24,6 +24,9 @@ class RingRecordActions {
   virtual void Tempo(uint8_t ratio, uint8_t perTick) = 0;
   // A measure record.
   virtual void Measure(uint16_t measure) = 0;
+  // A prepared control file message of the pre-roll (its bytes kept outside the ring). Goes out
+  // as a block unless the caller times it apart.
+  virtual void Control(int port, const uint8_t* bytes, uint16_t n) { Block(port, 0, bytes, n); }
 
  protected:
   ~RingRecordActions() = default;
@@ -37,8 +40,8 @@ enum class RingReadEnd : uint8_t {
   kStreamEnd,   // the ring held a damaged record or one that does not belong here
 };
 
-// The reset pre-roll: pause records add their milliseconds to `countdown`, blocks go to the
-// actions, the end record stops the reading.
+// The reset pre-roll: pause records add their milliseconds to `countdown`, blocks and control
+// file messages go to the actions, the end record stops the reading.
 RingReadEnd ReadPreRollRecords(int port, const OutputRing& ring, uint16_t& read, int32_t& countdown,
                                RingRecordActions& actions);
 

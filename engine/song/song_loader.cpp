@@ -14,6 +14,7 @@
 #include <new>
 
 #include "engine/low_memory_guard.h"
+#include "engine/song/control_file.h"
 #include "engine/song/song_header.h"
 #include "engine/song/song_prepare.h"
 #include "platform/log.h"
@@ -167,6 +168,7 @@ int16_t ReadTracks(std::FILE* file) {
 }  // namespace
 
 int16_t LoadSong(const char* path) {
+  ForgetControlFiles(path);
   // A failed load leaves no song, also when the file cannot even be opened. Only a regular
   // file is a song: a FIFO, a device or a directory is refused before anything is read, and
   // the open itself never waits (a FIFO without a writer would block it).

@@ -373,14 +373,66 @@ std::string WriteTempFile(const std::string& name, const std::vector<uint8_t>& b
   std::filesystem::path dir = base ? base : std::filesystem::temp_directory_path();
   dir /= "taktor-tests-" + std::to_string(::getpid());
   std::filesystem::create_directories(dir);
-  std::filesystem::path path = dir / name;
+  return WriteFileAt((dir / name).string(), bytes);
+}
+
+std::string MakeTempFolder(const std::string& name) {
+  const char* base = std::getenv("TEST_TMPDIR");
+  std::filesystem::path dir = base ? base : std::filesystem::temp_directory_path();
+  dir /= "taktor-tests-" + std::to_string(::getpid());
+  dir /= name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir.string();
+}
+
+std::string WriteFileAt(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) throw std::runtime_error("cannot write " + path.string());
+  if (!f) throw std::runtime_error("cannot write " + path);
   if (!bytes.empty()) {
     std::fwrite(bytes.data(), 1, bytes.size(), f);
   }
   std::fclose(f);
-  return path.string();
+  return path;
+}
+
+size_t ControlFileBuilder::SizeOf(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::kCm6:
+      return 0x5849;
+    case ControlKind::kMt32:
+      return 0x4FE0;
+    case ControlKind::kGsd:
+      return 0xA71;
+  }
+  return 0;
+}
+
+ControlFileBuilder::ControlFileBuilder(ControlKind kind) : bytes_(SizeOf(kind)) {
+  for (size_t i = 0; i < bytes_.size(); ++i) bytes_[i] = PatternAt(i);
+  std::fill(bytes_.begin(), bytes_.begin() + 0x20, 0);
+  const std::string maker = "COME ON MUSIC";
+  std::copy(maker.begin(), maker.end(), bytes_.begin());
+  const std::string signature = kind == ControlKind::kCm6    ? "R CM-64"
+                                : kind == ControlKind::kMt32 ? "R MT-32"
+                                                             : "GS CONTROL 1.0";
+  std::copy(signature.begin(), signature.end(),
+            bytes_.begin() + (kind == ControlKind::kGsd ? 0x0E : 0x10));
+}
+
+ControlFileBuilder& ControlFileBuilder::Set(size_t offset, const std::vector<uint8_t>& bytes) {
+  if (offset + bytes.size() > bytes_.size()) bytes_.resize(offset + bytes.size());
+  std::copy(bytes.begin(), bytes.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(offset));
+  return *this;
+}
+
+ControlFileBuilder& ControlFileBuilder::Size(size_t bytes) {
+  bytes_.resize(bytes);
+  return *this;
+}
+
+std::string ControlFileBuilder::WriteIn(const std::string& folder, const std::string& name) const {
+  return WriteFileAt(folder + "/" + name, bytes_);
 }
 
 }  // namespace taktor::test

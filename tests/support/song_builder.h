@@ -12,6 +12,7 @@
 // 48).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -171,5 +172,31 @@ class SongBuilder {
 
 // Writes bytes to a fresh file in the temporary folder; returns the path.
 std::string WriteTempFile(const std::string& name, const std::vector<uint8_t>& bytes);
+// A fresh, empty folder in the temporary folder (for a song and the files beside it).
+std::string MakeTempFolder(const std::string& name);
+// Writes bytes to `path`; returns it.
+std::string WriteFileAt(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// A control file as the module set-up tools write it: "COME ON MUSIC", the signature of its
+// kind, then its memory images. Unless set, the byte at offset i is the 7-bit value
+// PatternAt(i), so that a test can tell which file byte a message carries.
+enum class ControlKind { kCm6, kMt32, kGsd };
+class ControlFileBuilder {
+ public:
+  explicit ControlFileBuilder(ControlKind kind);
+  ControlFileBuilder& Set(size_t offset, const std::vector<uint8_t>& bytes);
+  ControlFileBuilder& Size(size_t bytes);  // cut short or lengthened (malformed fixtures)
+  std::vector<uint8_t> Build() const { return bytes_; }
+  // Writes the file as `name` in `folder`; returns its path.
+  std::string WriteIn(const std::string& folder, const std::string& name) const;
+
+  static uint8_t PatternAt(size_t offset) {
+    return static_cast<uint8_t>((offset * 37 + 11) & 0x7F);
+  }
+  static size_t SizeOf(ControlKind kind);  // 0x5849, 0x4FE0, 0xA71
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
 
 }  // namespace taktor::test

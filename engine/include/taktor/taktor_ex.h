@@ -92,6 +92,10 @@ extern "C" {
 #define PROP_LOOP_PASSES 0x2040
 /* get/set: seconds of fade-out, 0 = none. */
 #define PROP_LOOP_FADE_SECONDS 0x2041
+/* get/set: 1 (the default) sends the control files a song names (CM6, GSD: the set-up of its
+ * modules, found in the song's folder) after the reset pre-roll of each play start; 0 leaves them
+ * out. Beyond the original interface; taken at the next play start. */
+#define PROP_CONTROL_FILES 0x2042
 
 /* The loaded song's form and header values (get only; 30030 without a song):
  * 0x2050 the song form, TAKTOR_SONG_RCP or TAKTOR_SONG_RCP3; 0x2051 its tracks, 18 or 36;
