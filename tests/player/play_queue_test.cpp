@@ -63,11 +63,15 @@ TEST_F(PlayQueueTest, CommandLineExpandsQueueFilesAndSkipsWhatIsNoSong) {
                                                   "trailing.rcp ",
                                                   "inner.rcq",
                                                   "sub/three.rcp",
+                                                  "wide.g36",
                                               });
-  const std::string commandLine =
-      "a.rcp\t " + list + "  notes.txt song.rcp2 dir.x\\song dir.x/song";
+  // Songs are also stored as ".r36" (36-track RCP), ".g36" and ".g18" (RCP3.0).
+  const std::string commandLine = "a.rcp\t " + list +
+                                  "  notes.txt song.rcp2 dir.x\\song dir.x/song b.R36 c.G18 d.g36 "
+                                  "e.g3 f.mid";
   ASSERT_EQ(QueueAddArguments(queue_, commandLine), QueueResult::kAdded);
-  EXPECT_EQ(QueueEntries(queue_), (Paths{"a.rcp", "one.rcp", "two.RCP", "sub/three.rcp"}));
+  EXPECT_EQ(QueueEntries(queue_), (Paths{"a.rcp", "one.rcp", "two.RCP", "sub/three.rcp", "wide.g36",
+                                         "b.R36", "c.G18", "d.g36"}));
   EXPECT_EQ(queue_.nextIndex, 0);
   ExpectConsistentLayout();
 }

@@ -14,6 +14,7 @@
 
 #include "platform/log.h"
 #include "platform/notify.h"
+#include "player/core/queue/song_extension.h"
 #include "player/core/shell/engine_api.h"
 #include "player/window/shell/about_box.h"
 #include "player/window/shell/command_codes.h"
@@ -160,8 +161,8 @@ TEST_F(ShellWidgetsTest, TheSongTypesMagicIsTheSongSignature) {
   QFile file(QStringLiteral(TAKTOR_SOURCE_DIR "/player/window/desktop/taktor-mime.xml"));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   QXmlStreamReader xml(&file);
-  std::map<std::string, std::string> magic;
-  std::map<std::string, std::string> glob;
+  std::map<std::string, std::vector<std::string>> magic;
+  std::map<std::string, std::vector<std::string>> glob;
   std::string type;
   while (!xml.atEnd()) {
     if (xml.readNext() != QXmlStreamReader::StartElement) continue;
@@ -169,20 +170,30 @@ TEST_F(ShellWidgetsTest, TheSongTypesMagicIsTheSongSignature) {
       return xml.attributes().value(QLatin1String(name)).toString().toStdString();
     };
     if (xml.name() == QLatin1String("mime-type")) type = attribute("type");
-    if (xml.name() == QLatin1String("match")) magic[type] = attribute("value");
-    if (xml.name() == QLatin1String("glob")) glob[type] = attribute("pattern");
+    if (xml.name() == QLatin1String("match")) magic[type].push_back(attribute("value"));
+    if (xml.name() == QLatin1String("glob")) glob[type].push_back(attribute("pattern"));
   }
   ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-  // The magic's escapes are C's.
-  std::string value = magic["audio/x-rcp"];
-  for (auto [escaped, byte] : {std::pair{"\\r", '\r'}, {"\\n", '\n'}}) {
-    for (size_t at; (at = value.find(escaped)) != std::string::npos;) value.replace(at, 2, 1, byte);
+  // The magic's escapes are C's. RCP and RCP3.0 files are both songs, under each extension the
+  // player queues.
+  std::vector<std::string> values = magic["audio/x-rcp"];
+  for (std::string& value : values) {
+    for (auto [escaped, byte] : {std::pair{"\\r", '\r'}, {"\\n", '\n'}}) {
+      for (size_t at; (at = value.find(escaped)) != std::string::npos;) {
+        value.replace(at, 2, 1, byte);
+      }
+    }
   }
-  const std::string signature(reinterpret_cast<const char*>(test::SongBuilder::kSignature), 30);
-  EXPECT_EQ(value, signature);
-  EXPECT_EQ(magic["audio/x-rcq"], "*Taktor:");
-  EXPECT_EQ(glob["audio/x-rcp"], "*.rcp");
-  EXPECT_EQ(glob["audio/x-rcq"], "*.rcq");
+  const auto* rcp = reinterpret_cast<const char*>(test::SongBuilder::kSignature);
+  const auto* rcp3 = reinterpret_cast<const char*>(test::SongBuilder::kRcp3Signature);
+  EXPECT_EQ(values, (std::vector<std::string>{std::string(rcp, 30), std::string(rcp3, 31)}));
+  EXPECT_EQ(magic["audio/x-rcq"], std::vector<std::string>{"*Taktor:"});
+  std::vector<std::string> songGlobs;
+  for (std::string_view extension : player::kSongExtensions) {
+    songGlobs.push_back("*" + std::string(extension));
+  }
+  EXPECT_EQ(glob["audio/x-rcp"], songGlobs);
+  EXPECT_EQ(glob["audio/x-rcq"], std::vector<std::string>{"*.rcq"});
 
   QFile desktop(QStringLiteral(TAKTOR_SOURCE_DIR "/player/window/desktop/taktor.desktop"));
   ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));

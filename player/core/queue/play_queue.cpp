@@ -28,7 +28,7 @@ void CollectSongs(const std::vector<std::string_view>& names, std::vector<std::s
     if (name.size() > kMaxPathLength) {
       continue;  // cannot name a file
     }
-    if (HasExtension(name, kSongExtension)) {
+    if (IsSongFileName(name)) {
       songs->emplace_back(name);
     } else if (HasExtension(name, kQueueExtension)) {
       ReadQueueFileSongs(std::string(name), songs);

@@ -89,7 +89,7 @@ bool ReadQueueFileSongs(const std::string& path, std::vector<std::string>* songs
       continue;
     }
     // A line holding a NUL byte names no file.
-    if (HasExtension(line, kSongExtension) && line.find('\0') == std::string::npos) {
+    if (IsSongFileName(line) && line.find('\0') == std::string::npos) {
       songs->push_back(line);
     }
   }

@@ -22,4 +22,13 @@ bool HasExtension(std::string_view path, std::string_view extension) {
          strncasecmp(ext.data(), extension.data(), ext.size()) == 0;
 }
 
+bool IsSongFileName(std::string_view path) {
+  for (std::string_view extension : kSongExtensions) {
+    if (HasExtension(path, extension)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace taktor::player

@@ -2,7 +2,7 @@
 // MIDI Recorder; xdotool clicks the toolbar's Pause, Play and Stop and then ends the program
 // from its File menu. The recording shows the song cut short with every note released, and the
 // program ends with 0 having written its settings. A screenshot of the playing window is saved
-// in the build folder.
+// in the build folder. A song stored as RCP3.0 shows its whole title and its memo lines of 30.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -55,42 +55,8 @@ std::map<uint16_t, QPoint> ButtonCentres() {
   return centres;
 }
 
-TEST(ToolbarClicks, PausePlayAndStopOnTheRealToolbarThenExit) {
-  ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "runs under xvfb-run";
-  const std::map<uint16_t, QPoint> buttons = ButtonCentres();
-
-  std::string pattern = std::filesystem::temp_directory_path() / "taktor-e2e-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const std::string dir = pattern;
-  std::ofstream(dir + "/Taktor.ini") << "[OutPort]\nPort A=MIDI Recorder\nPort B=MIDI Recorder\n"
-                                     << "[PlayMode]\nAutoPlay=0\n";
-  // Eight notes a second for a minute on one channel.
-  test::SongBuilder song;
-  song.Title("\x83\x5E\x83\x4E\x83\x67 End to end").Timebase(48).Tempo(120);
-  std::vector<test::Event> notes;
-  for (int i = 0; i < 480; ++i) notes.push_back(test::Note(60 + i % 12, 12, 10, 100));
-  song.Track(0).Events(notes);
-  const std::string path = dir + "/e2e.rcp";
-  {
-    const std::vector<uint8_t> bytes = song.Build();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-  }
-
-  QProcess taktor;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("TAKTOR_CONFIG_DIR"), QString::fromStdString(dir));
-  env.insert(QStringLiteral("TAKTOR_RECORD_OUT"), QString::fromStdString(dir + "/recording.mid"));
-  taktor.setProcessEnvironment(env);
-  taktor.start(QString::fromLocal8Bit(qgetenv("TAKTOR_TEST_BIN_DIR")) + QStringLiteral("/taktor"),
-               {QString::fromStdString(path)});
-  ASSERT_TRUE(taktor.waitForStarted());
-  const std::string id =
-      Xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-               QStringLiteral("--name"), QStringLiteral("^Taktor - ")});
-  ASSERT_FALSE(id.empty()) << "the window shows the song in its caption";
-  const QString window = QString::fromStdString(id.substr(0, id.find('\n')));
+// Geometry of an X window by its id, as xdotool reports it.
+std::map<std::string, int> WindowGeometry(const QString& window) {
   std::map<std::string, int> geometry;
   std::istringstream shell(
       Xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}));
@@ -98,6 +64,71 @@ TEST(ToolbarClicks, PausePlayAndStopOnTheRealToolbarThenExit) {
     const size_t eq = line.find('=');
     if (eq != std::string::npos) geometry[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
   }
+  return geometry;
+}
+
+// The first visible window whose name matches `pattern`, waiting for it to appear.
+QString FindWindow(const char* pattern) {
+  const std::string id =
+      Xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+               QStringLiteral("--name"), QString::fromLatin1(pattern)});
+  return QString::fromStdString(id.substr(0, id.find('\n')));
+}
+
+// A fresh folder holding Taktor.ini with `settings` after the ports on the MIDI Recorder.
+std::string FreshFolder(const std::string& settings) {
+  std::string pattern = std::filesystem::temp_directory_path() / "taktor-e2e-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  std::ofstream(pattern + "/Taktor.ini")
+      << "[OutPort]\nPort A=MIDI Recorder\nPort B=MIDI Recorder\n"
+      << settings;
+  return pattern;
+}
+
+void WriteSong(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+// Starts the built taktor on `song`, with its settings in `dir` and its MIDI recorded there.
+void StartTaktor(QProcess& taktor, const std::string& dir, const std::string& song) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("TAKTOR_CONFIG_DIR"), QString::fromStdString(dir));
+  env.insert(QStringLiteral("TAKTOR_RECORD_OUT"), QString::fromStdString(dir + "/recording.mid"));
+  taktor.setProcessEnvironment(env);
+  taktor.start(QString::fromLocal8Bit(qgetenv("TAKTOR_TEST_BIN_DIR")) + QStringLiteral("/taktor"),
+               {QString::fromStdString(song)});
+}
+
+// File, Exit from the keyboard.
+void ExitFromTheMenu(const QString& window) {
+  Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+  Xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+f"),
+           QStringLiteral("x")});
+}
+
+TEST(ToolbarClicks, PausePlayAndStopOnTheRealToolbarThenExit) {
+  ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "runs under xvfb-run";
+  const std::map<uint16_t, QPoint> buttons = ButtonCentres();
+
+  const std::string dir = FreshFolder("[PlayMode]\nAutoPlay=0\n");
+  ASSERT_FALSE(dir.empty());
+  // Eight notes a second for a minute on one channel.
+  test::SongBuilder song;
+  song.Title("\x83\x5E\x83\x4E\x83\x67 End to end").Timebase(48).Tempo(120);
+  std::vector<test::Event> notes;
+  for (int i = 0; i < 480; ++i) notes.push_back(test::Note(60 + i % 12, 12, 10, 100));
+  song.Track(0).Events(notes);
+  const std::string path = dir + "/e2e.rcp";
+  WriteSong(path, song.Build());
+
+  QProcess taktor;
+  StartTaktor(taktor, dir, path);
+  ASSERT_TRUE(taktor.waitForStarted());
+  const QString window = FindWindow("^Taktor - ");
+  ASSERT_FALSE(window.isEmpty()) << "the window shows the song in its caption";
+  std::map<std::string, int> geometry = WindowGeometry(window);
   const auto click = [&](uint16_t button) {
     const QPoint at = buttons.at(button) + QPoint(geometry["X"], geometry["Y"]);
     Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
@@ -115,9 +146,7 @@ TEST(ToolbarClicks, PausePlayAndStopOnTheRealToolbarThenExit) {
   click(ID_BUTTON_STOP);
   wait(500);
   EXPECT_EQ(taktor.state(), QProcess::Running) << "Stop keeps the program open";
-  Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-  Xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+f"),
-           QStringLiteral("x")});
+  ExitFromTheMenu(window);
   ASSERT_TRUE(taktor.waitForFinished(10000)) << "File, Exit ends the program";
   EXPECT_EQ(taktor.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(taktor.exitCode(), 0);
@@ -150,6 +179,59 @@ TEST(ToolbarClicks, PausePlayAndStopOnTheRealToolbarThenExit) {
   std::ifstream ini(dir + "/Taktor.ini");
   const std::string text((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("MainWinPos="), std::string::npos) << "settings written at the end";
+  std::filesystem::remove_all(dir);
+}
+
+// A song stored as RCP3.0 with a title of 90 bytes and memo lines of 30 characters: the real
+// window widens its title line to the whole title and the memo window to 30 characters. A
+// screenshot of both is saved in the build folder.
+TEST(StoredForms, Rcp3SongShowsItsWholeTitleAndMemoLines) {
+  ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "runs under xvfb-run";
+  LoadPanelFont(true);
+  const int cell = g_panels.cellWidth;
+  const int lineHeight = g_panels.cellHeight;
+  LoadPanelFont(false);
+
+  const std::string dir = FreshFolder("[PlayMode]\nAutoPlay=0\n[Display]\nSwitches=0xC007\n");
+  ASSERT_FALSE(dir.empty());
+  // 夜想曲 第二番 (Nocturne No. 2), then ASCII to 90 bytes.
+  std::string title = "\x96\xe9\x91\x7a\x8b\xc8 \x91\xe6\x93\xf1\x94\xd4 Nocturne No. 2 - ";
+  title += std::string(90 - title.size(), '=');
+  test::SongBuilder song;
+  song.TrackCount(36).Title(title).Timebase(480).Tempo(96).TimeSignature(3, 4).Key(0x0B);
+  song.MemoLine(0, "\x83\x81\x83\x82 memo line of thirty chars!");
+  for (int line = 1; line < 12; ++line) {
+    const std::string number = (line < 9 ? "0" : "") + std::to_string(line + 1);
+    song.MemoLine(line, "Line " + number + std::string(20, '.') + "|30");
+  }
+  // A minute long, so that it still plays while the test looks (long steps only RCP3.0 stores).
+  std::vector<test::WideEvent> notes(10, test::WideNote(60, 4800, 400, 100));
+  song.Track(35).Channel(0x1F).WideEvents(notes);
+  const std::string path = dir + "/nocturne.g36";
+  WriteSong(path, song.BuildRcp3());
+
+  QProcess taktor;
+  StartTaktor(taktor, dir, path);
+  ASSERT_TRUE(taktor.waitForStarted());
+  const QString window = FindWindow("^Taktor - /");
+  const QString memo = FindWindow("^Taktor - Memo$");
+  ASSERT_FALSE(window.isEmpty());
+  ASSERT_FALSE(memo.isEmpty());
+  // Without a window manager the memo, centred on the main window, hides it: moved below it
+  // for the picture.
+  const std::map<std::string, int> main = WindowGeometry(window);
+  Xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), memo,
+           QString::number(main.at("X")), QString::number(main.at("Y") + main.at("HEIGHT") + 8)});
+  QTest::qWait(1000);
+  Tool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                  QStringLiteral(TAKTOR_BUILD_DIR "/window-e2e-rcp3.png")});
+  // 90 characters and one spare cell, with the strip's margins (the screen is 1024 wide).
+  EXPECT_EQ(WindowGeometry(window)["WIDTH"], std::min(91 * cell + 16, 1024));
+  EXPECT_EQ(WindowGeometry(memo)["WIDTH"], 30 * cell + 16);
+  EXPECT_EQ(WindowGeometry(memo)["HEIGHT"], 12 * lineHeight + 16);
+  ExitFromTheMenu(window);
+  ASSERT_TRUE(taktor.waitForFinished(10000)) << "File, Exit ends the program";
+  EXPECT_EQ(taktor.exitCode(), 0);
   std::filesystem::remove_all(dir);
 }
 
