@@ -45,7 +45,8 @@ class WavExportTest : public ::testing::Test {
   }
 
   // Interleaved stereo samples of the song's export.
-  std::vector<int16_t> Export(const SongBuilder& song, const platform::SynthOptions& synth) {
+  std::vector<int16_t> Export(const SongBuilder& song, const platform::SynthOptions& synth,
+                              const render::OfflineOptions& options = {}) {
     std::string path = folder_ + "/song.rcp";
     std::vector<uint8_t> bytes = song.Build();
     std::ofstream(path, std::ios::binary)
@@ -55,7 +56,7 @@ class WavExportTest : public ::testing::Test {
     wav.soundfont = soundfont_;
     wav.synth = synth;
     std::string out = folder_ + "/song.wav";
-    render::WavExportResult r = render::ExportWav(path, out, render::OfflineOptions{}, wav);
+    render::WavExportResult r = render::ExportWav(path, out, options, wav);
     EXPECT_TRUE(r.written) << r.error;
     std::ifstream in(out, std::ios::binary);
     std::vector<char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -152,6 +153,31 @@ TEST_F(WavExportTest, RenderThreadsChangeNoSample) {
   std::vector<int16_t> single = Export(song, one);
   ASSERT_GT(Peak(single, 0, single.size() / 2), 1000);
   EXPECT_TRUE(single == Export(song, four));
+}
+
+TEST_F(WavExportTest, AControlFileGoesThroughTheSynthAndTheSongFollowsItsPacing) {
+  // A GSD file: a reset, 25 data sets 20 ms apart (50 ms after the reset) and 20 ms before the
+  // song: 550 ms. Its system block holds the modules' defaults: tune, full volume, no key
+  // shift, centre. Without a pre-roll the output starts one tick into the song (song tick T
+  // sounds T + 1 ticks in); after one, the song starts where the pre-roll ends.
+  ControlFileBuilder(ControlKind::kGsd)
+      .Set(0x20, {0x00, 0x04, 0x00, 0x00, 0x7F, 0x40, 0x40})
+      .WriteIn(folder_, "SETUP.GSD");
+  SongBuilder song;
+  song.Timebase(kTimebase).Tempo(kTempo);
+  song.Track(0).Channel(0x09).Events({Note(0, 57, 0, 0), Note(kClaves, 0, 4, 127)});
+  const std::vector<int16_t> plain = Export(song, render::OfflineSynthOptions());
+  song.GsdFile("setup.gsd");
+  const std::vector<int16_t> s = Export(song, render::OfflineSynthOptions());
+
+  constexpr int kLoud = 2000;
+  const size_t plainOnset = Onset(plain, 0, kLoud);
+  ASSERT_LT(plainOnset, plain.size() / 2) << "the click sounds at all";
+  const size_t frame = plainOnset + static_cast<size_t>((0.550 + kTickSeconds) * kRate + 0.5);
+  EXPECT_LT(Peak(s, 0, frame - 64), kLoud / 4) << "the data sets themselves make no sound";
+  const size_t onset = Onset(s, 0, kLoud);
+  EXPECT_GE(onset + 64, frame);  // within the synth's block
+  EXPECT_LE(onset, frame + 64) << "the click comes where the pacing puts it";
 }
 
 }  // namespace
