@@ -1,7 +1,8 @@
 // Load, preparation and scan of arbitrary song files (RCP of 18 or 36 tracks, RCP3.0) through
 // TaktorLoad. Beyond running clean
 // under the sanitizers, every run checks the loader against the file format: the result code a
-// file must get, and on success a song that holds the file's header and tracks byte for byte.
+// file must get, and on success a song that holds the file's header and tracks byte for byte,
+// and a scan that ends as one that reads every event.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,8 @@
 
 #include "engine/engine_state.h"
 #include "engine/song/song_loader.h"
+#include "engine/song/song_prepare.h"
+#include "engine/song/tempo_map.h"
 #include "fuzz/engine_host.h"
 #include "fuzz/fuzz_support.h"
 #include "taktor/taktor_ex.h"
@@ -141,6 +144,65 @@ void CheckLoadedSong(const uint8_t* data, const Form& form,
   FUZZ_CHECK(TaktorStatus(kClient) == PLAY_STOPPED, "a load leaves the song stopped");
 }
 
+// What the scan leaves that the song's length and playback start depend on: the length, the
+// closing tempo, the tempo map (in ring A) and every track's length and end state.
+std::vector<uint8_t> ScanOutcome() {
+  std::vector<uint8_t> out;
+  auto put = [&out](const void* p, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    out.insert(out.end(), b, b + n);
+  };
+  const uint64_t length = g_engine.songLengthUs;
+  const uint32_t usPerTick = g_engine.usPerTick.load();
+  const int16_t tempo[3] = {g_engine.tempoRatio.load(), g_engine.tempoTarget.load(),
+                            g_engine.tempoStep.load()};
+  const uint64_t live = g_engine.liveTrackMask.load();
+  put(&length, sizeof length);
+  put(&usPerTick, sizeof usPerTick);
+  put(tempo, sizeof tempo);
+  put(&live, sizeof live);
+  put(g_engine.outputRing[0]->data, (engine::kTempoMapCapacity + 1) * engine::kTempoMapEntrySize);
+  for (const engine::TrackState& t : engine::SongTracks()) {
+    put(&t.lengthTicks, sizeof t.lengthTicks);
+    put(&t.currentEvent, sizeof t.currentEvent);
+    put(&t.sameMeasureReturn, sizeof t.sameMeasureReturn);
+    put(&t.loopDepth, sizeof t.loopDepth);
+    put(&t.active, sizeof t.active);
+    put(&t.channel, sizeof t.channel);
+    put(&t.errorCode, sizeof t.errorCode);
+    for (int i = 0; i < t.loopDepth; ++i) {
+      const engine::LoopFrame& f = t.loopStack[i];
+      put(&f.loopStart, sizeof f.loopStart);
+      put(&f.loopEnd, sizeof f.loopEnd);
+      put(&f.savedReturn, sizeof f.savedReturn);
+      put(&f.startTick, sizeof f.startTick);
+      put(&f.remaining, sizeof f.remaining);
+      put(&f.passStartTick, sizeof f.passStartTick);
+      put(&f.passTempoChanges, sizeof f.passTempoChanges);
+    }
+  }
+  return out;
+}
+
+// A scan that counted repeats at once must end as one that reads every event. Both are run
+// again with a smaller event budget, so that reading every event stays quick.
+void CheckCountedScan() {
+  if (engine::ScanEventsCounted() == 0) {
+    return;
+  }
+  engine::SetScanEventBudget(200000);
+  engine::PrepareSong();
+  engine::ScanSong();
+  const std::vector<uint8_t> counted = ScanOutcome();
+  engine::SetScanCountsRepeats(false);
+  engine::PrepareSong();
+  engine::ScanSong();
+  const std::vector<uint8_t> read = ScanOutcome();
+  engine::SetScanCountsRepeats(true);
+  engine::SetScanEventBudget(0);
+  FUZZ_CHECK(counted == read, "a scan that counts repeats ends as one that reads every event");
+}
+
 }  // namespace
 }  // namespace taktor::fuzz
 
@@ -156,6 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                      std::to_string(expected));
   if (result == 0) {
     CheckLoadedSong(data, form, tracks);
+    CheckCountedScan();
   } else {
     FUZZ_CHECK(taktor::engine::g_engine.songBlock == nullptr, "a failed load leaves no song");
   }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/log.h"
 #include "platform/profile.h"
 #include "platform/testing/manual_time.h"
 #include "platform/testing/memory_profiles.h"
@@ -226,6 +227,8 @@ void InstallDoubles() {
     midi.Install();
     midi.AddDevice("Fuzz Synth");
     Profiles().Install();
+    // Refused values are warned of on every run; the check below is what counts here.
+    platform::SetLogLevel(platform::LogLevel::kError);
     return true;
   }();
   (void)installed;

@@ -1,5 +1,7 @@
 // Measure lookup inside one track and the resolution of same-measure references to the byte
 // offsets of their target measures.
+#include <vector>
+
 #include "engine/song/song_prepare.h"
 #include "engine/song/track_events.h"
 
@@ -50,7 +52,19 @@ uint16_t CountMeasures(const uint8_t* first) {
 
 void ResolveSameMeasureLinks(uint8_t* trackData, uint8_t* firstEvent) {
   const uint32_t size = TrackBlockSize(trackData);
+  // The measure boundaries in order, found once: looking each reference's measure up from the
+  // track's start would read the track once per reference.
+  std::vector<uint8_t*> boundaries;
+  bool unresolved = false;
   for (uint8_t* event = firstEvent; event[0] != kTrackEnd; event = NextEvent(event)) {
+    if (event[0] == kMeasureEnd || event[0] == kSameMeasure) boundaries.push_back(event);
+    unresolved = unresolved || (event[0] == kSameMeasure &&
+                                SameMeasureLinkTarget(event, trackData, size) == nullptr);
+  }
+  if (!unresolved) {
+    return;
+  }
+  for (uint8_t* event : boundaries) {
     if (event[0] != kSameMeasure) {
       continue;
     }
@@ -60,7 +74,15 @@ void ResolveSameMeasureLinks(uint8_t* trackData, uint8_t* firstEvent) {
     if (SameMeasureLinkTarget(event, trackData, size) != nullptr) {
       continue;
     }
-    const uint8_t* target = FindMeasure(SameMeasureNumber(event), firstEvent, nullptr);
+    // As FindMeasure finds it: after a measure end, or the same-measure event itself.
+    const int m = SameMeasureNumber(event);
+    const uint8_t* target = nullptr;
+    if (m <= 0) {
+      target = firstEvent;
+    } else if (static_cast<size_t>(m) <= boundaries.size()) {
+      const uint8_t* end = boundaries[static_cast<size_t>(m) - 1];
+      target = end[0] == kMeasureEnd ? NextEvent(end) : end;
+    }
     if (target != nullptr) {
       StoreSameMeasureLink(event, trackData, firstEvent, target);
     }

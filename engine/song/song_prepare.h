@@ -13,6 +13,13 @@ void PrepareSong();
 // Walks every track as playback would: length in ticks, tempo map (in ring A's memory) and the
 // song length in microseconds (songLengthUs, songLengthNowUs).
 void ScanSong();
+// For tests: whether ScanSong counts the repeats of a track's reading at once instead of
+// reading them (on unless turned off: off, every event is read, which gives the same results,
+// slowly), and the most events it reads of one track (0: the usual 2^24).
+void SetScanCountsRepeats(bool on);
+void SetScanEventBudget(uint32_t events);
+// Events the last ScanSong counted without reading them.
+uint64_t ScanEventsCounted();
 // Fills in the byte offsets of unresolved same-measure references of one track (and of
 // references whose offset lies outside the track).
 void ResolveSameMeasureLinks(uint8_t* trackData, uint8_t* firstEvent);

@@ -2,6 +2,7 @@
 // length in ticks, its tempo changes, and from both the length in microseconds.
 #include <algorithm>
 
+#include "engine/song/scan_repeats.h"
 #include "engine/song/song_prepare.h"
 #include "engine/song/tempo_map.h"
 #include "engine/song/track_events.h"
@@ -22,17 +23,35 @@ uint8_t* TempoMapMemory() {
 // Events the scan reads in one track at most. Loops walked pass by pass (see ScanLoopEnd) can
 // nest 16 deep with up to 255 passes each; a track that would take longer than this to read
 // would also play for days, so its scan stops there as at an endless loop and the load still
-// finishes promptly.
+// finishes promptly. Repeats of the walk are counted rather than read (scan_repeats.h), and
+// count towards the budget as if they had been read.
 constexpr uint32_t kScanEventBudget = 1u << 24;
 
-// What the walk of one track has done so far that decides whether a loop must be walked on.
-struct ScanProgress {
-  uint32_t tempoChanges = 0;  // tempo events read
-  bool mapFull = false;
-};
+// The walk's repeats; one track is scanned at a time.
+ScanRepeats g_repeats;
+bool g_countRepeats = true;
+uint32_t g_eventBudget = kScanEventBudget;
+uint64_t g_eventsCounted = 0;
 
 void ClearLiveBit(const TrackState& track) {
   g_engine.liveTrackMask.fetch_and(~track.trackBit);
+}
+
+void AddTicks(ScanWalk& walk, uint32_t ticks) {
+  const uint32_t before = walk.tick;
+  walk.tick += ticks;
+  if (walk.tick < before) {
+    ++walk.wrapped;
+  }
+}
+
+// Ticks stop at the largest count rather than wrap round to a short song.
+void MultiplyTicks(ScanWalk& walk, uint64_t ticks) {
+  ++walk.multiplied;
+  if (ticks > UINT32_MAX) {
+    ++walk.wrapped;
+  }
+  walk.tick = static_cast<uint32_t>(std::min<uint64_t>(ticks, UINT32_MAX));
 }
 
 // Loop end reached by the scan. While no tempo change has come from inside a loop, a loop's
@@ -42,8 +61,7 @@ void ClearLiveBit(const TrackState& track) {
 // every pass reads the same events from the same state, so when a pass entered no tempo change,
 // took no time, or found the map full, the passes left only add the same ticks again, and the
 // loop ends at once with those ticks counted.
-void ScanLoopEnd(TrackState& track, uint16_t count, bool tempoOutsideLoops, uint32_t& tick,
-                 const ScanProgress& progress) {
+void ScanLoopEnd(TrackState& track, uint16_t count, ScanWalk& walk) {
   if (count == 0) {
     // An endless loop: the track never reaches its end, so it stops counting towards the song
     // length here and the scan reads on after the loop end. This holds also when the loop holds
@@ -54,16 +72,15 @@ void ScanLoopEnd(TrackState& track, uint16_t count, bool tempoOutsideLoops, uint
     }
     return;
   }
-  if (!tempoOutsideLoops) {
+  if (!walk.tempoOutsideLoops) {
     if (track.loopDepth > 0) {
       LoopFrame& frame = track.loopStack[track.loopDepth - 1];
       const bool repeated = frame.loopEnd != nullptr;  // this pass is the second or later
-      const uint32_t passTicks = tick - frame.passStartTick;
+      const uint32_t passTicks = walk.tick - frame.passStartTick;
       const bool passChangesNothing =
-          passTicks == 0 || progress.tempoChanges == frame.passTempoChanges || progress.mapFull;
+          passTicks == 0 || walk.tempoChanges == frame.passTempoChanges || walk.mapFull;
       if (repeated && frame.remaining > 1 && passChangesNothing) {
-        const uint64_t longer = uint64_t{tick} + uint64_t{frame.remaining - 1u} * passTicks;
-        tick = static_cast<uint32_t>(std::min<uint64_t>(longer, UINT32_MAX));
+        MultiplyTicks(walk, uint64_t{walk.tick} + uint64_t{frame.remaining - 1u} * passTicks);
         --track.loopDepth;
         if (frame.savedReturn != nullptr) {
           track.sameMeasureReturn = frame.savedReturn;
@@ -75,18 +92,20 @@ void ScanLoopEnd(TrackState& track, uint16_t count, bool tempoOutsideLoops, uint
     track.currentEvent = EndLoop(track, track.currentEvent, count);
     if (track.loopDepth == depth && depth > 0) {
       LoopFrame& frame = track.loopStack[depth - 1];  // back at the loop's start
-      frame.passStartTick = tick;
-      frame.passTempoChanges = progress.tempoChanges;
+      frame.passStartTick = walk.tick;
+      frame.passTempoChanges = walk.tempoChanges;
     }
     return;
   }
   if (track.loopDepth > 0) {
     const LoopFrame& frame = track.loopStack[track.loopDepth - 1];
-    // Ticks stop at the largest count rather than wrap round to a short song.
-    const uint64_t longer = uint64_t{tick} + uint64_t{count - 1u} * (tick - frame.startTick);
-    tick = static_cast<uint32_t>(std::min<uint64_t>(longer, UINT32_MAX));
+    MultiplyTicks(walk, uint64_t{walk.tick} + uint64_t{count - 1u} * (walk.tick - frame.startTick));
     --track.loopDepth;
   }
+}
+
+bool IsJump(uint8_t command) {
+  return command == 0xF8 || command == 0xFC || command == 0xFD;
 }
 
 // Reads one track to its end (or until no track is live any more); returns its length in ticks.
@@ -94,14 +113,16 @@ uint32_t ScanTrack(TrackState& track, TempoMap& map) {
   if (g_engine.liveTrackMask == 0 || !track.active) {
     return 0;
   }
-  uint32_t tick = static_cast<uint16_t>(track.stepCountdown);
+  ScanWalk walk;
+  walk.tick = static_cast<uint16_t>(track.stepCountdown);
+  walk.lowestDepth = track.loopDepth;
   const bool live = (track.trackBit & g_engine.liveTrackMask) != 0;
-  bool tempoOutsideLoops = true;
-  int hint = 0;
-  uint32_t eventsRead = 0;
-  ScanProgress progress;
+  g_repeats.Reset();
   while (g_engine.liveTrackMask != 0 && track.active) {
-    if (++eventsRead > kScanEventBudget) {
+    if (g_countRepeats && IsJump(track.currentEvent[0])) {
+      g_eventsCounted += g_repeats.AtJump(track, walk, map, g_eventBudget);
+    }
+    if (++walk.eventsRead > g_eventBudget) {
       ClearLiveBit(track);
       break;
     }
@@ -120,15 +141,16 @@ uint32_t ScanTrack(TrackState& track, TempoMap& map) {
           track.channel = 0xFF;
           ClearLiveBit(track);
         }
-        tick += step;
+        AddTicks(walk, step);
         break;
       case 0xE7: {
-        tempoOutsideLoops = track.loopDepth <= 0;
+        walk.tempoOutsideLoops = track.loopDepth <= 0;
         const uint8_t tempo[4] = {0xE7, 0, TempoRatioOf(e), e.p2};
-        map.Enter(tempo, tick, &hint);
-        ++progress.tempoChanges;
-        progress.mapFull = map.Count() >= kTempoMapCapacity;
-        tick += step;
+        map.Enter(tempo, walk.tick, &walk.hint);
+        g_repeats.Entered(tempo, walk.tick);
+        ++walk.tempoChanges;
+        walk.mapFull = map.Full();
+        AddTicks(walk, step);
         break;
       }
       case 0xF5:
@@ -136,13 +158,14 @@ uint32_t ScanTrack(TrackState& track, TempoMap& map) {
       case 0xF7:
         break;
       case 0xF8:
-        ScanLoopEnd(track, step, tempoOutsideLoops, tick, progress);
+        ScanLoopEnd(track, step, walk);
+        walk.lowestDepth = std::min<int>(walk.lowestDepth, track.loopDepth);
         break;
       case 0xF9:
-        if (StartLoop(track, tick)) {
+        if (StartLoop(track, walk.tick)) {
           LoopFrame& frame = track.loopStack[track.loopDepth - 1];
-          frame.passStartTick = tick;
-          frame.passTempoChanges = progress.tempoChanges;
+          frame.passStartTick = walk.tick;
+          frame.passTempoChanges = walk.tempoChanges;
         }
         break;
       case 0xFC:
@@ -162,11 +185,11 @@ uint32_t ScanTrack(TrackState& track, TempoMap& map) {
         }
         break;
       default:
-        tick += step;
+        AddTicks(walk, step);
         break;
     }
   }
-  return tick;
+  return walk.tick;
 }
 
 // One step of a gradual tempo change towards tempoTarget.
@@ -236,7 +259,20 @@ uint64_t IntegrateTempoMap(const TempoMap& map) {
 
 }  // namespace
 
+void SetScanCountsRepeats(bool on) {
+  g_countRepeats = on;
+}
+
+void SetScanEventBudget(uint32_t events) {
+  g_eventBudget = events != 0 ? events : kScanEventBudget;
+}
+
+uint64_t ScanEventsCounted() {
+  return g_eventsCounted;
+}
+
 void ScanSong() {
+  g_eventsCounted = 0;
   if (g_engine.songBlock == nullptr) {
     return;
   }

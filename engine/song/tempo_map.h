@@ -23,7 +23,10 @@ class TempoMap {
   explicit TempoMap(uint8_t* memory);
 
   int Count() const { return count_; }
+  bool Full() const { return count_ >= kTempoMapCapacity; }
   TempoMapEntry At(int i) const;
+  // The entries as stored: Count() * kTempoMapEntrySize bytes.
+  const uint8_t* Entries() const { return memory_; }
   // Enters a tempo change at `tick`, searching from `*hint` (updated) for its place; a change
   // at a tick already in the map replaces that entry's event bytes. A full map takes nothing.
   void Enter(const uint8_t* event, uint32_t tick, int* hint);

@@ -2,6 +2,7 @@
 // same-measure references and track errors.
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/song/song_prepare.h"
@@ -360,6 +361,135 @@ TEST_F(ScanTest, EighteenTracksOfTheLargestSizeLoadAndScan) {
     EXPECT_EQ(Track(t).lengthTicks, 1u + kEvents) << "track " << t;
   }
   EXPECT_EQ(LengthUs(), (1u + kEvents) * kFull);
+}
+
+// What the scan leaves: the song's length and closing tempo, and every track's end state.
+struct ScanResult {
+  uint64_t lengthUs;
+  uint32_t usPerTick;
+  int16_t tempoRatio, tempoTarget, tempoStep;
+  uint64_t liveTrackMask;
+  struct TrackEnd {
+    uint32_t lengthTicks;
+    const uint8_t* currentEvent;
+    const uint8_t* sameMeasureReturn;
+    int loopDepth;
+    std::vector<engine::LoopFrame> frames;
+    int16_t active, channel;
+    int16_t errorCode;
+  };
+  std::vector<TrackEnd> tracks;
+};
+
+ScanResult Result() {
+  ScanResult r{g_engine.songLengthUs,
+               g_engine.usPerTick.load(),
+               g_engine.tempoRatio.load(),
+               g_engine.tempoTarget.load(),
+               g_engine.tempoStep.load(),
+               g_engine.liveTrackMask.load(),
+               {}};
+  for (const engine::TrackState& t : engine::SongTracks()) {
+    r.tracks.push_back({t.lengthTicks, t.currentEvent, t.sameMeasureReturn, t.loopDepth,
+                        std::vector<engine::LoopFrame>(t.loopStack, t.loopStack + t.loopDepth),
+                        t.active, t.channel, t.errorCode});
+  }
+  return r;
+}
+
+void ExpectSameScan(const ScanResult& counted, const ScanResult& read) {
+  EXPECT_EQ(counted.lengthUs, read.lengthUs);
+  EXPECT_EQ(counted.usPerTick, read.usPerTick);
+  EXPECT_EQ(counted.tempoRatio, read.tempoRatio);
+  EXPECT_EQ(counted.tempoTarget, read.tempoTarget);
+  EXPECT_EQ(counted.tempoStep, read.tempoStep);
+  EXPECT_EQ(counted.liveTrackMask, read.liveTrackMask);
+  ASSERT_EQ(counted.tracks.size(), read.tracks.size());
+  for (size_t t = 0; t < read.tracks.size(); ++t) {
+    SCOPED_TRACE("track " + std::to_string(t));
+    const auto& a = counted.tracks[t];
+    const auto& b = read.tracks[t];
+    EXPECT_EQ(a.lengthTicks, b.lengthTicks);
+    EXPECT_EQ(a.currentEvent, b.currentEvent);
+    EXPECT_EQ(a.sameMeasureReturn, b.sameMeasureReturn);
+    EXPECT_EQ(a.active, b.active);
+    EXPECT_EQ(a.channel, b.channel);
+    EXPECT_EQ(a.errorCode, b.errorCode);
+    ASSERT_EQ(a.loopDepth, b.loopDepth);
+    for (size_t i = 0; i < a.frames.size(); ++i) {
+      const engine::LoopFrame& x = a.frames[i];
+      const engine::LoopFrame& y = b.frames[i];
+      EXPECT_TRUE(x.loopStart == y.loopStart && x.loopEnd == y.loopEnd &&
+                  x.savedReturn == y.savedReturn && x.startTick == y.startTick &&
+                  x.remaining == y.remaining && x.passStartTick == y.passStartTick &&
+                  x.passTempoChanges == y.passTempoChanges)
+          << "loop " << i;
+    }
+  }
+}
+
+// A track that reads itself round for ever through its links: a measure borrowed from before
+// an endless loop's start closes that loop, and the loop end before it reopens one, so the walk
+// comes back to the song's start again and again, later each time, until its event budget runs
+// out. `inner` loops of 255 passes without a tempo change sit in every round.
+std::vector<Event> RoundAndRound(uint8_t step, int inner, bool twoTemposAtOneTick) {
+  std::vector<Event> events = {Tempo(123, step), LoopEnd(159), MeasureEnd(), Note(60, step, 1, 100),
+                               LoopEnd(0)};
+  if (twoTemposAtOneTick) events.push_back(Tempo(40));
+  events.push_back(Tempo(32, step));
+  events.push_back(LoopStart());
+  for (int i = 0; i < inner; ++i) events.push_back(LoopStart());
+  events.push_back(Note(62, static_cast<uint8_t>(step + 1), 1, 100));
+  for (int i = 0; i < inner; ++i) events.push_back(LoopEnd(255));
+  events.push_back(SameMeasure(1));
+  events.push_back(Note(64, step, 1, 100));
+  events.push_back(SameMeasure(0));
+  return events;
+}
+
+// Counting the repeats of a track's reading at once gives exactly what reading every event
+// gives, up to the event budget (here 300,000 events, so that reading them all stays quick):
+// the songs here would read millions of events.
+TEST_F(ScanTest, CountingRepeatsGivesWhatReadingEveryEventGives) {
+  engine::SetScanEventBudget(300000);
+  struct Case {
+    const char* name;
+    std::vector<Event> track0;
+    bool rcp3;
+  };
+  std::vector<Event> longPass = {LoopStart(), LoopStart(), Tempo(64, 1)};
+  longPass.insert(longPass.end(), 3000, Note(60, 0, 1, 100));
+  longPass.insert(longPass.end(), {LoopEnd(255), LoopEnd(255)});
+  std::vector<Event> twoTempos = {LoopStart(), LoopStart(), Tempo(64, 1), Tempo(32, 0)};
+  twoTempos.insert(twoTempos.end(), 500, Cmd(0xF6));
+  twoTempos.insert(twoTempos.end(), {Note(60, 2, 1, 100), LoopEnd(200), LoopEnd(255)});
+  const Case cases[] = {
+      {"TempoChangeInLongNestedLoops", longPass, false},
+      {"TempoChangeInLongNestedLoopsRcp3", longPass, true},
+      {"TwoTempoChangesAPassInNestedLoops", twoTempos, false},
+      {"RoundAndRound", RoundAndRound(5, 0, false), false},
+      {"RoundAndRoundInNoTime", RoundAndRound(0, 0, true), false},
+      {"RoundAndRoundThroughMultipliedLoops", RoundAndRound(5, 3, false), false},
+      {"RoundAndRoundPastTheLargestTick", RoundAndRound(200, 4, false), false},
+      {"RoundAndRoundRcp3", RoundAndRound(7, 1, false), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SongBuilder song;
+    song.Track(0).Events(c.track0);
+    song.Track(1).Events(Quarters(4));  // live beside it
+    const std::vector<uint8_t> bytes = c.rcp3 ? song.BuildRcp3() : song.Build();
+    ASSERT_EQ(LoadBytes(bytes, c.name), 0);
+    const ScanResult counted = Result();
+    EXPECT_GT(engine::ScanEventsCounted(), 0u) << "nothing was counted at once";
+    engine::SetScanCountsRepeats(false);
+    engine::PrepareSong();
+    engine::ScanSong();
+    engine::SetScanCountsRepeats(true);
+    ExpectSameScan(counted, Result());
+    engine::ReleaseSong();
+  }
+  engine::SetScanEventBudget(0);
 }
 
 TEST_F(ScanTest, ScanLeavesItsEndStateAndPreparationStartsAfresh) {
