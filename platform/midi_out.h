@@ -33,6 +33,9 @@ struct MidiHeader {
   const uint8_t* data = nullptr;
   uint32_t length = 0;
   uint32_t flags = 0;  // kHeaderPrepared while prepared
+  // The clock time (CurrentClock().NowUs()) the bytes were due at, when the caller knows it and
+  // it lies before the hand-over (a timer that woke late); 0: due when handed over.
+  uint64_t dueUs = 0;
   uint8_t reserved[16] = {};
 };
 constexpr uint32_t kHeaderPrepared = 0x2;

@@ -10,8 +10,11 @@
 //   bench_probe silence SECONDS SF2   the built-in synth as the .wav export sets it up, rendering
 //                                     SECONDS of silence; prints "wall cpu" in seconds
 //   bench_probe errors IDEAL OBSERVED two lists of times (µs): the observed ones against the
-//                                     ideal ones, after the median distance (a constant
-//                                     latency); prints "p50 p99 max" in µs
+//                                     ideal ones, after a constant latency and a constant
+//                                     difference in rate (the line that fits best); prints
+//                                     "p50 p99 max latency ppm raw-p99": µs off that line, the
+//                                     latency, the rate in parts per million, and the p99 after
+//                                     the median distance alone
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <signal.h>
@@ -211,11 +214,32 @@ int Errors(const char* idealPath, const char* observedPath) {
   std::vector<double> sorted = d;
   std::sort(sorted.begin(), sorted.end());
   const double median = sorted[n / 2];
+  const auto p99 = [n](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[std::min(n - 1, n * 99 / 100)];
+  };
+  std::vector<double> raw(n);
+  for (size_t i = 0; i < n; ++i) raw[i] = std::fabs(d[i] - median);
+  // A clock that runs at a rate of its own (the engine's whole-µs tick is 64 ppm short at 120
+  // beats and timebase 48; a dummy JACK driver's frames drift) moves the distance steadily:
+  // the line d = a + b * t that fits best takes out both the latency and the rate.
+  double meanT = 0, meanD = 0;
+  for (size_t i = 0; i < n; ++i) {
+    meanT += ideal[i] / static_cast<double>(n);
+    meanD += d[i] / static_cast<double>(n);
+  }
+  double sumTT = 0, sumTD = 0;
+  for (size_t i = 0; i < n; ++i) {
+    sumTT += (ideal[i] - meanT) * (ideal[i] - meanT);
+    sumTD += (ideal[i] - meanT) * (d[i] - meanD);
+  }
+  const double rate = sumTT > 0 ? sumTD / sumTT : 0;
+  const double latency = meanD - rate * meanT;
   std::vector<double> off(n);
-  for (size_t i = 0; i < n; ++i) off[i] = std::fabs(d[i] - median);
+  for (size_t i = 0; i < n; ++i) off[i] = std::fabs(d[i] - latency - rate * ideal[i]);
   std::sort(off.begin(), off.end());
-  std::printf("%.0f %.0f %.0f %.0f\n", off[n / 2], off[std::min(n - 1, n * 99 / 100)], off[n - 1],
-              median);
+  std::printf("%.0f %.0f %.0f %.0f %.1f %.0f\n", off[n / 2], off[std::min(n - 1, n * 99 / 100)],
+              off[n - 1], latency + rate * ideal[0], rate * 1e6, p99(raw));
   return 0;
 }
 

@@ -82,10 +82,11 @@ row "play to the MIDI Recorder: CPU of a core" "<= 0.5 %" "$share % (idle 1 ms t
   "$(verdict 0.5 "$share" le)"
 "$probe" notes "$work/ideal.mid" >"$work/ideal.txt"
 "$probe" notes "$work/recorded.mid" >"$work/recorded.txt"
-read -r p50 p99 max latency < <("$probe" errors "$work/ideal.txt" "$work/recorded.txt")
+read -r p50 p99 max latency ppm raw < <("$probe" errors "$work/ideal.txt" "$work/recorded.txt")
 p99ms=$(awk -v p="$p99" 'BEGIN { printf "%.3f", p / 1000 }')
 row "note-on error, MIDI Recorder (p99)" "<= 0.3 ms" "$p99ms ms (p50 $p50 us, max $max us)" \
   "$(verdict 0.3 "$p99ms" le)"
+row "  the same, rate not taken out" "(the engine's tick)" "$ppm ppm; p99 $raw us" ""
 
 # --- Playback to a JACK port (dummy driver, 64 frames): CPU above the server's, timing by frames.
 if command -v jackd >/dev/null && start_jack; then
@@ -103,11 +104,12 @@ if command -v jackd >/dev/null && start_jack; then
   row "play to a JACK port: CPU of a core" "<= server + 1 %" "$share % (server $server %)" \
     "$(verdict "$(awk -v s="$server" 'BEGIN { print s + 1 }')" "$share" le)"
   grep -v ready "$work/jack.txt" >"$work/jack-times.txt"
-  read -r p50 p99 max latency < <("$probe" errors "$work/ideal.txt" "$work/jack-times.txt")
+  read -r p50 p99 max latency ppm raw < <("$probe" errors "$work/ideal.txt" "$work/jack-times.txt")
   at_start=$(awk '$2 == 0 { n++ } END { printf "%.1f", n / NR * 100 }' "$work/jack-times.txt")
   p99ms=$(awk -v p="$p99" 'BEGIN { printf "%.3f", p / 1000 }')
   row "note-on error on JACK, by frames (p99)" "<= 0.1 ms, none snapped" \
     "$p99ms ms; $at_start % at a cycle's start" "$(verdict 0.1 "$p99ms" le)"
+  row "  the same, rate not taken out" "(tick and frame clock)" "$ppm ppm; p99 $raw us" ""
 else
   row "play to a JACK port" "<= server + 1 %" "no jackd: not measured" "-"
 fi

@@ -183,17 +183,34 @@ bool SongOver(int port, RingReadEnd end) {
   return false;
 }
 
+// When a record of the timed pass fell due: `tickUs` is the time of this call's last whole tick
+// (the reading less the remainder), counted in ticks of `usPerTick`, the length they were
+// counted with.
+struct DueTimes {
+  uint64_t tickUs = 0;
+  uint32_t usPerTick = 0;
+};
+
 // What the records do in real time: blocks go to the port's device straight from the ring,
 // without a copy, and are noted for the tracking pass; tempo and measure records change the
 // engine's state. A dry ring stops the reading: the refill runs after delivery.
 class RealTimeActions final : public RingRecordActions {
  public:
-  explicit RealTimeActions(DeliveredBlocks* delivered) : delivered_(delivered) {}
+  explicit RealTimeActions(DeliveredBlocks* delivered, DueTimes due = {})
+      : delivered_(delivered), due_(due) {}
 
   bool Dry(int, uint16_t) override { return false; }
   void Block(int port, uint16_t at, const uint8_t* bytes, uint16_t n) override {
     if (n > 0) {
-      SendLongMessage(g_engine.midiOutHandle[port], g_engine.midiHeaderBlock, bytes, n);
+      platform::MidiHeader* header = g_engine.midiHeaderBlock;
+      if (header != nullptr && due_.usPerTick != 0) {
+        // The port's countdown (0 or less) says how many ticks before the last one it fell due.
+        const int64_t due = static_cast<int64_t>(due_.tickUs) +
+                            int64_t{g_engine.portCountdown[port]} * due_.usPerTick;
+        header->dueUs = due > 0 ? static_cast<uint64_t>(due) : 0;
+      }
+      SendLongMessage(g_engine.midiOutHandle[port], header, bytes, n);
+      if (header != nullptr) header->dueUs = 0;
     }
     if (delivered_ != nullptr && delivered_->count[port] < kMaxBlocksPerCall) {
       delivered_->offset[port][delivered_->count[port]++] = at;
@@ -204,6 +221,7 @@ class RealTimeActions final : public RingRecordActions {
 
  private:
   DeliveredBlocks* delivered_;  // null in the pre-roll, whose blocks are not tracked
+  DueTimes due_;                // none in the pre-roll: its blocks are due when handed over
 };
 
 // The reset pre-roll, timed in milliseconds. Its blocks are not tracked.
@@ -248,8 +266,8 @@ void GradualTempo(uint16_t ticks) {
 
 // The song's records, timed in ticks. The read indices are published only after the tracking
 // pass has read the delivered blocks. True when the stream ended the song in this call.
-bool TimedPass(uint16_t ticks, DeliveredBlocks& delivered, uint16_t read[2]) {
-  RealTimeActions actions(&delivered);
+bool TimedPass(uint16_t ticks, const DueTimes& due, DeliveredBlocks& delivered, uint16_t read[2]) {
+  RealTimeActions actions(&delivered, due);
   bool ended = false;
   for (int port = 0; port < 2 && !ended; ++port) {
     int32_t& countdown = g_engine.portCountdown[port];
@@ -364,7 +382,8 @@ void TimerService() {
   delivered.count[0] = delivered.count[1] = 0;
   uint16_t read[2] = {g_engine.outputRing[0]->read.load(std::memory_order_relaxed),
                       g_engine.outputRing[1]->read.load(std::memory_order_relaxed)};
-  const bool songEnded = TimedPass(ticks, delivered, read);
+  const bool songEnded =
+      TimedPass(ticks, {reading.us - g_engine.usRemainder, oldUsPerTick}, delivered, read);
   const uint32_t usPerTick = g_engine.usPerTick.load();
   if (usPerTick != oldUsPerTick) {
     PostCommand(ENGINE_TEMPO_CHANGED, usPerTick);

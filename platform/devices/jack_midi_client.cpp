@@ -364,6 +364,7 @@ class JackSession : public OutputSession {
   }
 
   bool QueuesBlocks() const override { return true; }
+  bool Schedules() const override { return true; }
 
   uint16_t Queue(const uint8_t* bytes, uint32_t n, uint64_t stampUs) override {
     if (connection_->Gone()) return MIDI_OK;  // the port hears nothing more

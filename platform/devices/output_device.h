@@ -39,14 +39,18 @@ class OutputSession {
   // closes it by destroying it.
   virtual bool QueuesBlocks() const { return false; }
   // Called on the timer thread: must neither lock, allocate nor wait. Takes a block of MIDI bytes
-  // (running status allowed) handed over at `stampUs`; MIDI_OK, or MIDIERR_NOTREADY while it has
-  // no room.
+  // (running status allowed) handed over at `stampUs`, or due at `stampUs` when the session
+  // schedules (below); MIDI_OK, or MIDIERR_NOTREADY while it has no room.
   virtual uint16_t Queue(const uint8_t* bytes, uint32_t n, uint64_t stampUs) {
     (void)bytes;
     (void)n;
     (void)stampUs;
     return 0;
   }
+  // A session that writes each block a fixed latency after its stamp answers true: it is given
+  // the time the block was due at, where the engine knows it, so that a timer that wakes late
+  // costs nothing as long as the latency covers it.
+  virtual bool Schedules() const { return false; }
 };
 
 class OutputDevice {

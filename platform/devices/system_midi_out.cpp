@@ -42,8 +42,11 @@ struct HandleSlot {
   std::unique_ptr<QueuedOutput> output;
   std::unique_ptr<OutputSession> direct;
 
-  uint16_t Queue(const uint8_t* bytes, uint32_t n, uint64_t stampUs) {
-    return output ? output->Queue(bytes, n, stampUs) : direct->Queue(bytes, n, stampUs);
+  // Recording and delivering sessions take the hand-over time; a scheduling one the due time.
+  uint16_t Queue(const uint8_t* bytes, uint32_t n, uint64_t handedUs, uint64_t dueUs) {
+    if (output) return output->Queue(bytes, n, handedUs);
+    return direct->Queue(bytes, n,
+                         dueUs != 0 && dueUs < handedUs && direct->Schedules() ? dueUs : handedUs);
   }
   void Close() {
     if (output) output->Close();
@@ -153,7 +156,7 @@ class SystemDevices : public MidiOutSystem {
     if (!header) return MMSYSERR_ERROR;
     if (!(header->flags & kHeaderPrepared)) return MIDIERR_UNPREPARED;
     if (!header->data || header->length == 0) return MIDI_OK;
-    return slot->Queue(header->data, header->length, CurrentClock().NowUs());
+    return slot->Queue(header->data, header->length, CurrentClock().NowUs(), header->dueUs);
   }
 
   // LongMsg copied the bytes: never MIDIERR_STILLPLAYING.

@@ -167,7 +167,7 @@ uint16_t RecordingMidiOut::LongMsg(uint16_t handle, MidiHeader* header) {
     --notReady_;
     return MIDIERR_NOTREADY;
   }
-  RecordedMessage message{clock_.NowMs(), id, {}};
+  RecordedMessage message{clock_.NowMs(), id, {}, header->dueUs};
   message.bytes.assign(header->data, header->data + header->length);
   messages_.push_back(std::move(message));
   return MIDI_OK;

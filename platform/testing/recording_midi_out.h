@@ -16,6 +16,7 @@ struct RecordedMessage {
   uint32_t timeMs;   // the clock's time at the LongMsg
   int32_t deviceId;  // the id the device was opened with (-1 for the mapper)
   std::vector<uint8_t> bytes;
+  uint64_t dueUs = 0;  // the header's due time (0: none given)
 };
 
 class RecordingMidiOut : public MidiOutSystem {

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/devices/jack_midi_client.h"
 #include "platform/devices/midi_splitter.h"
 #include "platform/log.h"
@@ -190,9 +191,9 @@ class JackPorts {
   std::vector<jack_port_t*> ports_;
 };
 
-// The system's MIDI outputs, installed in their place, keeping the time of each note-on handed
-// over (on JACK's clock): the moment the device layer stamps it at (it reads its clock right
-// after).
+// The system's MIDI outputs, installed in their place, keeping the time each note-on was due at
+// (on JACK's clock): the due time the engine gives with the block, or else the moment it is
+// handed over (the device layer reads its clock right after).
 class StampingMidiOut : public MidiOutSystem {
  public:
   StampingMidiOut() { SetMidiOut(this); }
@@ -217,6 +218,10 @@ class StampingMidiOut : public MidiOutSystem {
   // On the timer thread: no allocation (the storage is made up front).
   uint16_t LongMsg(uint16_t handle, MidiHeader* header) override {
     stampUs_ = jack_get_time();  // the same moment on JACK's clock, which the frames follow
+    const uint64_t nowUs = CurrentClock().NowUs();
+    if (header != nullptr && header->dueUs != 0 && header->dueUs < nowUs) {
+      stampUs_ -= nowUs - header->dueUs;
+    }
     if (header != nullptr && header->data != nullptr) {
       splitter_->Split(header->data, header->length, &StampingMidiOut::Message, this);
     }
@@ -491,10 +496,10 @@ TEST_F(JackPlayback, TaktorCliNamesAPortThatGoesDuringPlayOnce) {
   EXPECT_EQ(run.err.find("has gone", at + line.size()), std::string::npos) << run.err;
 }
 
-// Each note reaches the JACK port at the frame of the time the engine handed it over, one period
-// later, to 0.1 ms (for 99 in 100 of them), times taken from frames as JACK maps them in each
-// cycle (jack_get_cycle_times). No note is moved to a period's boundary.
-TEST_F(JackPlayback, FrameTimesFollowTheHandOverTimes) {
+// Each note reaches the JACK port at the frame of the time it was due at, one period later, to
+// 0.1 ms (for 99 in 100 of them), times taken from frames as JACK maps them in each cycle
+// (jack_get_cycle_times). No note is moved to a period's boundary.
+TEST_F(JackPlayback, FrameTimesFollowTheDueTimes) {
   JackFrameInput input;
   ASSERT_TRUE(input.Ready());
   StampingMidiOut stamps;
@@ -517,8 +522,8 @@ TEST_F(JackPlayback, FrameTimesFollowTheHandOverTimes) {
   }
   ASSERT_EQ(handed.size(), static_cast<size_t>(kUnevenNotes));
   ASSERT_EQ(received.size(), handed.size());
-  // Written one period after its hand-over by the writing cycle's mapping, read by the same
-  // cycle's mapping: a note's frame time lies one cycle length after its hand-over time.
+  // Written one period after it was due by the writing cycle's mapping, read by the same
+  // cycle's mapping: a note's frame time lies one cycle length after its due time.
   std::vector<int64_t> off;
   std::vector<uint32_t> phase;  // where in its period each note landed
   for (size_t i = 0; i < received.size(); ++i) {
@@ -530,14 +535,17 @@ TEST_F(JackPlayback, FrameTimesFollowTheHandOverTimes) {
   }
   std::sort(off.begin(), off.end());
   const int64_t atPercentile = off[off.size() * 99 / 100 - 1];
-  // A cycle that claims to start after its callback began (the server's clock ran ahead of the
-  // system's) takes a message handed over just before as late.
-  if (atPercentile > 100 && input.MaxLeadUs() > 100) {
-    GTEST_SKIP() << "the JACK server's clock ran " << input.MaxLeadUs()
-                 << " µs ahead of the system's while the song played; notes were " << atPercentile
-                 << " µs off at the 99th percentile";
+  // A server that overran (a dummy driver's cycle late on a loaded machine) maps its cycles to
+  // times that run milliseconds off the clock, ahead or behind: no placement can follow them.
+  const int overruns = server_.Overruns() - overrunsBefore;
+  if (atPercentile > 100 && overruns > 0) {
+    GTEST_SKIP() << "the JACK server overran " << overruns << " times while the song played; notes "
+                 << "were " << atPercentile << " µs off at the 99th percentile, and a cycle began "
+                 << "up to " << input.MaxLeadUs() << " µs before the time JACK gave its start";
   }
-  EXPECT_LE(atPercentile, 100) << "µs off one period's latency at the 99th percentile";
+  EXPECT_LE(atPercentile, 100) << "µs off one period's latency at the 99th percentile; a cycle "
+                               << "began up to " << input.MaxLeadUs()
+                               << " µs before the time JACK gave its start";
   std::sort(phase.begin(), phase.end());
   EXPECT_GT(phase.back() - phase.front(), input.PeriodUs() / 2)
       << "the notes sit at one place in the period";

@@ -93,6 +93,33 @@ TEST_F(TimerServiceTest, AsksForTheNextCallWhenTheNextRecordIsDue) {
   EXPECT_EQ(NoteEvents(MessagesFor(0)).size(), sent + 1) << "at the time asked for";
 }
 
+// Each block carries the time it fell due at: the tick its record waited for, to the
+// microsecond, also when the call that delivers it comes long after (a timer that woke late).
+TEST_F(TimerServiceTest, BlocksCarryTheTimeTheyFellDue) {
+  LoadSong(Notes(3, 24));
+  ASSERT_EQ(Play({0}), 0);
+  ASSERT_TRUE(AdvancePastPreRoll());
+  const uint64_t startUs = g_engine.lastTimeUs;  // where the ticks are counted from
+  ASSERT_TRUE(AdvanceUntil([&] { return NoteOnTimes().size() == 2; }, 1000));
+  time_.SetNow(time_.NowMs() + 700);  // past the third note and the second's release
+  TAKTORTIMERSERV(g_engine.timerId.load(), nullptr);
+  std::vector<platform::testing::RecordedMessage> noteOns;
+  for (const auto& m : MessagesFor(0)) {
+    const std::vector<NoteEvent> notes = NoteEvents({m});
+    if (!notes.empty() && notes[0].on) noteOns.push_back(m);
+  }
+  ASSERT_EQ(noteOns.size(), 3u);
+  // The first note's tick, reached by a call of the period that came up to a period later.
+  const uint64_t firstUs = noteOns[0].dueUs;
+  EXPECT_EQ((firstUs - startUs) % 10416, 0u);
+  EXPECT_LE(firstUs, uint64_t{noteOns[0].timeMs} * 1000);
+  EXPECT_GT(firstUs + Interval() * 1000, uint64_t{noteOns[0].timeMs} * 1000);
+  for (size_t i = 1; i < noteOns.size(); ++i) {
+    EXPECT_EQ(noteOns[i].dueUs - firstUs, 24 * i * 10416) << "note " << i;
+  }
+  EXPECT_GT(uint64_t{noteOns[2].timeMs} * 1000, noteOns[2].dueUs + 400000) << "handed over late";
+}
+
 TEST_F(TimerServiceTest, ElapsedTimeAndTicksStayExactOverLongPlay) {
   LoadSong(Notes(8, 96));
   ASSERT_EQ(Play({0}), 0);
