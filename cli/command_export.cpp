@@ -160,6 +160,9 @@ bool Parse(const Args& args, ExportArgs& e) {
   if (e.song.empty() || e.out.empty()) {
     return Usage("a song and -o OUT.mid|OUT.wav are needed");
   }
+  if (e.out == "-") {
+    e.out = "/dev/stdout";  // as other tools take "-"
+  }
   std::string ext = LowerExtension(e.out);
   ext = ext == ".midi" ? ".mid" : ext;
   const bool named = ext == ".mid" || ext == ".wav";

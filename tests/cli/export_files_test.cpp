@@ -156,10 +156,13 @@ TEST(CliExportFiles, ADeviceOrFifoTakesTheKindFromFormat) {
     std::string start;
   };
   for (const Case& c : {Case{"mid", "MThd"}, Case{"wav", "RIFF\xFF\xFF\xFF\xFFWAVE"}}) {
-    SCOPED_TRACE(c.format);
-    const CliRun run = RunCli({"export", good, "-o", "/dev/stdout", "--format", c.format}, env);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out.substr(0, c.start.size()), c.start);
+    // "-" is standard output, as for other tools.
+    for (const char* out : {"/dev/stdout", "-"}) {
+      SCOPED_TRACE(c.format + " to " + out);
+      const CliRun run = RunCli({"export", good, "-o", out, "--format", c.format}, env);
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(run.out.substr(0, c.start.size()), c.start);
+    }
   }
   // A FIFO read by the test while the export writes into it.
   const std::string fifo = folder + "/pipe";
