@@ -61,6 +61,7 @@ struct PortSlot {
   std::string name;                        // the device's name, for the log; under the mutex
   std::string target;                      // the port it is connected to; under the mutex
   bool lostTold = false;                   // the target's loss was said; under the mutex
+  bool targetGone = false;                 // and the target port was not there; the same
 };
 
 // Where the process callback writes the messages of one block.
@@ -155,7 +156,7 @@ class Connection {
     if (jack_connect(client_, jack_port_name(s.port.load()), target.c_str()) != 0) return -1;
     s.name = name;
     s.target = target;
-    s.lostTold = false;
+    s.lostTold = s.targetGone = false;
     s.splitter->Reset();
     s.state.store(kActive, std::memory_order_release);
     // The new connection carries events from the server's next cycle on; what is sent before
@@ -218,15 +219,26 @@ class Connection {
       if (Gone()) return;
       std::lock_guard<std::mutex> lock(mutex_);
       for (PortSlot& s : slots_) {
-        if (s.state.load() != kActive || s.lostTold || Gone()) continue;
+        if (s.state.load() != kActive || Gone()) continue;
         jack_port_t* own = s.port.load();
-        if (jack_port_by_name(client_, s.target.c_str()) != nullptr &&
-            jack_port_connected_to(own, s.target.c_str()) != 0) {
+        const bool there = jack_port_by_name(client_, s.target.c_str()) != nullptr;
+        if (s.lostTold) {
+          // A port that had gone and is there again (its program started anew) is played to
+          // again; one that was only disconnected is left as whoever disconnected it wanted.
+          if (s.targetGone && there &&
+              jack_connect(client_, jack_port_name(own), s.target.c_str()) == 0) {
+            s.lostTold = s.targetGone = false;
+            Log(LogLevel::kWarning, "JACK port %s is back; playing to it again", s.target.c_str());
+          }
           continue;
         }
+        if (there && jack_port_connected_to(own, s.target.c_str()) != 0) continue;
         s.lostTold = true;
-        Log(LogLevel::kWarning, "%s: the JACK port %s has gone; it stays silent from now on",
-            s.name.c_str(), s.target.c_str());
+        s.targetGone = !there;
+        // The device's name as listed, when it is not the port's own.
+        const std::string listed = s.name == s.target ? "" : " (" + s.name + ")";
+        Log(LogLevel::kWarning, "JACK port %s%s has gone; it stays silent from now on",
+            s.target.c_str(), listed.c_str());
       }
     }
   }

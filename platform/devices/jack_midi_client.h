@@ -11,7 +11,8 @@
 // or open joins whatever server runs then.
 //
 // A port that goes away while the server stays (its client closed or unregistered it) gives one
-// warning for each session that was sending to it; the session stays open and silent.
+// warning for each session that was sending to it; the session stays open and silent, and when a
+// port of that name comes back it is connected again and played to (one more line says so).
 //
 // The client's name is [MIDI Ports] ClientName= (rtmidi_ports.h says why processes that use
 // servers of their own side by side need names of their own).

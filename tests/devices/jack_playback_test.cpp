@@ -460,7 +460,7 @@ TEST_F(JackPlayback, UnpluggedPortEndsQuietlyAndTheNextPlayFailsToOpen) {
   // Some notes got through, then the port goes away while the song still plays.
   ASSERT_TRUE(WaitFor([&] { return NotesArrived(*input); }, 10000));
   input->Unplug();
-  const std::string gone = "the JACK port " + kInClient + ":midi_in has gone";
+  const std::string gone = "JACK port " + kInClient + ":midi_in has gone";
   EXPECT_TRUE(WaitFor([&] { return log.Saw(gone); }, 5000)) << "the loss is not said";
   // The engine goes on sending into nothing for a while, and stopping still works.
   uint32_t unpluggedAt = 0;
@@ -479,6 +479,24 @@ TEST_F(JackPlayback, UnpluggedPortEndsQuietlyAndTheNextPlayFailsToOpen) {
   EXPECT_EQ(log.Count(gone), 1) << "said once";
 }
 
+// The port's program starts anew while the song plays: its port is connected again and hears the
+// rest of the song.
+TEST_F(JackPlayback, APortThatComesBackIsPlayedToAgain) {
+  LogCapture log;
+  auto input = std::make_unique<JackInput>();
+  int16_t ports[1] = {-2};
+  ASSERT_NO_FATAL_FAILURE(PlayLongSongToTheInput(ports));
+  ASSERT_TRUE(WaitFor([&] { return NotesArrived(*input); }, 10000));
+  input->Unplug();
+  const std::string port = kInClient + ":midi_in";
+  ASSERT_TRUE(WaitFor([&] { return log.Saw("JACK port " + port + " has gone"); }, 5000));
+  input = std::make_unique<JackInput>();
+  EXPECT_TRUE(WaitFor([&] { return log.Saw("JACK port " + port + " is back"); }, 5000));
+  EXPECT_TRUE(WaitFor([&] { return NotesArrived(*input); }, 10000)) << "nothing arrived again";
+  EXPECT_EQ(TaktorStop(kClient, 1), 0);
+  EXPECT_EQ(log.Count("has gone"), 1);
+}
+
 // taktor-cli playing to a JACK port that goes away: one warning line names the port, and the
 // play goes on to the song's end.
 TEST_F(JackPlayback, TaktorCliNamesAPortThatGoesDuringPlayOnce) {
@@ -489,8 +507,8 @@ TEST_F(JackPlayback, TaktorCliNamesAPortThatGoesDuringPlayOnce) {
   input->Unplug();
   const test::CliRun run = child.Wait(60000);
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  const std::string line = "taktor-cli: warning: " + port + ": the JACK port " + port +
-                           " has gone; it stays silent from now on\n";
+  const std::string line =
+      "taktor-cli: warning: JACK port " + port + " has gone; it stays silent from now on\n";
   const size_t at = run.err.find(line);
   EXPECT_NE(at, std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("has gone", at + line.size()), std::string::npos) << run.err;
