@@ -62,6 +62,7 @@ struct PortSlot {
   std::string target;                      // the port it is connected to; under the mutex
   bool lostTold = false;                   // the target's loss was said; under the mutex
   bool targetGone = false;                 // and the target port was not there; the same
+  uint32_t registrationsAtLoss = 0;        // Connection::registrations_ then; the same
 };
 
 // Where the process callback writes the messages of one block.
@@ -224,9 +225,14 @@ class Connection {
         const bool there = jack_port_by_name(client_, s.target.c_str()) != nullptr;
         if (s.lostTold) {
           // A port that had gone and is there again (its program started anew) is played to
-          // again; one that was only disconnected is left as whoever disconnected it wanted.
-          if (s.targetGone && there &&
-              jack_connect(client_, jack_port_name(own), s.target.c_str()) == 0) {
+          // again; one that was only disconnected is left as whoever disconnected it wanted. A
+          // port's connections are undone before the port goes, so it may be seen disconnected
+          // only, and then back at once: a port registered since the loss counts as its return.
+          if (!there) {
+            s.targetGone = true;
+          } else if ((s.targetGone || registrations_.load() != s.registrationsAtLoss) &&
+                     jack_port_connected_to(own, s.target.c_str()) == 0 &&
+                     jack_connect(client_, jack_port_name(own), s.target.c_str()) == 0) {
             s.lostTold = s.targetGone = false;
             Log(LogLevel::kWarning, "JACK port %s is back; playing to it again", s.target.c_str());
           }
@@ -235,6 +241,7 @@ class Connection {
         if (there && jack_port_connected_to(own, s.target.c_str()) != 0) continue;
         s.lostTold = true;
         s.targetGone = !there;
+        s.registrationsAtLoss = registrations_.load();
         // The device's name as listed, when it is not the port's own.
         const std::string listed = s.name == s.target ? "" : " (" + s.name + ")";
         Log(LogLevel::kWarning, "JACK port %s%s has gone; it stays silent from now on",
@@ -244,8 +251,10 @@ class Connection {
   }
 
   // Told on JACK's notification thread: only wake the watcher.
-  static void PortRegistered(jack_port_id_t, int, void* self) {
-    sem_post(&static_cast<Connection*>(self)->graphSignal_);
+  static void PortRegistered(jack_port_id_t, int registered, void* self) {
+    auto* c = static_cast<Connection*>(self);
+    if (registered != 0) c->registrations_.fetch_add(1);
+    sem_post(&c->graphSignal_);
   }
   static void PortConnected(jack_port_id_t, jack_port_id_t, int, void* self) {
     sem_post(&static_cast<Connection*>(self)->graphSignal_);
@@ -317,7 +326,8 @@ class Connection {
   std::atomic<bool> gone_{false};
   std::atomic<const char*> why_{""};
   sem_t goneSignal_;
-  sem_t graphSignal_;  // the server's ports or connections changed
+  sem_t graphSignal_;                       // the server's ports or connections changed
+  std::atomic<uint32_t> registrations_{0};  // ports registered on the server so far
   std::atomic<uint32_t> cycles_{0};
   std::mutex mutex_;
   PortSlot slots_[kMaxPorts];
