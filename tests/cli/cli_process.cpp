@@ -118,6 +118,27 @@ bool CliChild::WaitForLine(const std::string& text) {
   }
 }
 
+bool CliChild::WaitForError(const std::string& text, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  char buffer[1024];
+  while (err_.find(text) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd fd = {errFd_, POLLIN, 0};
+    const int ready = poll(&fd, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    const ssize_t n = read(errFd_, buffer, sizeof buffer);
+    if (n > 0) {
+      err_.append(buffer, static_cast<size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void CliChild::Signal(int signal) {
   kill(pid_, signal);
 }
@@ -126,7 +147,7 @@ CliRun CliChild::Wait(int giveUpMs) {
   CliRun run;
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(giveUpMs);
   // Both pipes are drained together, so that a child filling one of them never blocks.
-  std::string err;
+  std::string err = std::move(err_);
   pollfd fds[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
   int open = 2;
   char buffer[4096];

@@ -35,6 +35,8 @@ class CliChild {
   ~CliChild();
   // Reads standard output until a line containing `text` has arrived; false at end of output.
   bool WaitForLine(const std::string& text);
+  // Reads standard error until `text` has arrived; false at its end or after `timeoutMs`.
+  bool WaitForError(const std::string& text, int timeoutMs);
   void Signal(int signal);
   // Waits for the end and returns what it printed (the output read so far included). A child
   // still running after `giveUpMs` (when given) is killed: its exit code is then 128 + SIGKILL.
@@ -45,6 +47,7 @@ class CliChild {
   int outFd_ = -1;
   int errFd_ = -1;
   std::string out_;
+  std::string err_;  // read by WaitForError
   size_t scanned_ = 0;
 };
 
