@@ -128,14 +128,19 @@ std::vector<std::string> Names(const char* list) {
   return names;
 }
 
+// A name as a lookup compares it: blanks at its ends trimmed, case folded.
 std::string Folded(std::string text) {
+  const size_t first = text.find_first_not_of(" \t");
+  text = first == std::string::npos ? std::string() : text.substr(first);
+  text.erase(text.find_last_not_of(" \t") + 1);
   std::transform(text.begin(), text.end(), text.begin(), [](char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   });
   return text;
 }
 
-// Every "section\nkey" of the settings file, in folded case (names compare without case).
+// Every "section\nkey" of the settings file as lookups find them: a listed name is cut at a NUL
+// and then names whatever section a lookup by it finds.
 std::set<std::string> SectionsAndKeys(const std::string& file) {
   static std::vector<char> buffer(1 << 16);
   const auto size = static_cast<uint32_t>(buffer.size());
