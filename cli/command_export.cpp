@@ -12,6 +12,7 @@
 #include "cli/result_text.h"
 #include "cli/usage.h"
 #include "engine/render/mid_export.h"
+#include "engine/render/song_view.h"
 #include "engine/render/wav_export.h"
 #include "taktor/taktor_ex.h"
 
@@ -195,8 +196,15 @@ class NoSink : public render::OfflineSink {
 };
 
 // The length of the render, loop limit and cut included: the messages alone are rendered, which
-// takes a small part of the time the synth takes for the audio.
-int64_t RenderLength(const std::string& song, const OfflineOptions& options) {
+// takes a small part of the time the synth takes for the audio. A song that loops for ever with
+// no limit on its passes ends at the cut.
+int64_t RenderLength(const std::string& song, const OfflineOptions& options, uint16_t loops) {
+  if (loops == 0 && TaktorLoad(EngineSession::kClient, song.c_str()) == 0) {
+    const std::optional<render::SongView> view = render::LoadedSong();
+    if (view && view->endlessLoop) {
+      return options.maxUs;
+    }
+  }
   NoSink sink;
   const OfflineResult r = render::RenderOffline(song.c_str(), options, sink);
   return r.cut ? options.maxUs : r.end.timeUs;
@@ -225,7 +233,7 @@ int RunExport(const Args& args) {
   if (ext == ".wav") {
     std::optional<ExportProgress> progress;
     if (ExportProgress::Wanted()) {
-      progress.emplace(RenderLength(e.song, e.render));
+      progress.emplace(RenderLength(e.song, e.render, e.loops));
       e.render.progress = [&progress](int64_t doneUs) { progress->Report(doneUs); };
     }
     WavExportResult r = ExportWav(e.song, e.out, e.render, e.wav);
