@@ -36,7 +36,7 @@ void CheckEntries(const PlayQueue& queue, const std::vector<std::string>& expect
 void CheckReadSongs(const std::vector<std::string>& songs) {
   for (const std::string& song : songs) {
     FUZZ_CHECK(!song.empty() && song[0] != '*', "no comment line is a song: " + song);
-    FUZZ_CHECK(player::HasExtension(song, player::kSongExtension), "a song path: " + song);
+    FUZZ_CHECK(player::IsSongFileName(song), "a song path: " + song);
     FUZZ_CHECK(song.size() <= player::kQueueLineMax, "a song path fits a line");
     FUZZ_CHECK(song.find('\n') == std::string::npos, "a path is one line");
   }

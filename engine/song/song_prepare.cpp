@@ -142,15 +142,19 @@ void PrepareTrack(int t, const TrackSlot& slot, int playBias) {
 
 }  // namespace
 
+// Every clock is at least a microsecond a tick: RCP3.0 tempos and timebases (16 bits each) can
+// ask for more ticks a minute than there are microseconds in it, and the clock divides by it.
 uint32_t InitialUsPerTick(uint16_t tempo, uint16_t timebase) {
-  return 60000000u / (AtLeastOne(tempo) * AtLeastOne(timebase));
+  const uint64_t ticksPerMinute = uint64_t{AtLeastOne(tempo)} * AtLeastOne(timebase);
+  return static_cast<uint32_t>(std::max<uint64_t>(60000000u / ticksPerMinute, 1));
 }
 
 uint32_t UsPerTickForRatio(int ratio, uint16_t tempo, uint16_t timebase) {
   // The product is kept whole: RCP tempos never take it past 16 bits, larger song tempos would
-  // wrap there.
-  const uint32_t product = static_cast<uint32_t>(ratio) * AtLeastOne(tempo);
-  return 3840000000u / (std::max<uint32_t>(product, 512) * AtLeastOne(timebase));
+  // wrap there; in 64 bits it never wraps with the timebase either.
+  const uint64_t product = static_cast<uint64_t>(ratio) * AtLeastOne(tempo);
+  const uint64_t quarterTicks = std::max<uint64_t>(product, 512) * AtLeastOne(timebase);
+  return static_cast<uint32_t>(std::max<uint64_t>(3840000000u / quarterTicks, 1));
 }
 
 void PrepareSong() {

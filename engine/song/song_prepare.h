@@ -31,10 +31,11 @@ uint16_t CountMeasures(const uint8_t* first);
 const uint8_t* FindMeasure(int m, const uint8_t* first, const uint8_t* fallback);
 
 // usPerTick of a song's start, before any tempo change: 60,000,000 / (tempo * timebase), zero
-// values taken as 1. Unlike every tempo change it takes a tempo below 8 as it is.
+// values taken as 1, and never below 1. Unlike every tempo change it takes a tempo below 8 as it
+// is.
 uint32_t InitialUsPerTick(uint16_t tempo, uint16_t timebase);
 // usPerTick for a relative tempo `ratio` (64 = 100 %) at `tempo` and `timebase`, with the
-// product ratio * tempo (16 bits) taken no lower than 512 and zero values clamped to 1.
+// product ratio * tempo taken no lower than 512, zero values clamped to 1, and never below 1.
 uint32_t UsPerTickForRatio(int ratio, uint16_t tempo, uint16_t timebase);
 
 }  // namespace taktor::engine

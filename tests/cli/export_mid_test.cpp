@@ -498,5 +498,30 @@ TEST(CliExportMid, AnRcp3SongExportsAsItsRcpTwin) {
   }
 }
 
+// An RCP3.0 song whose tempo and timebase (16 bits each) ask for ticks shorter than a
+// microsecond exports at a microsecond a tick instead of dividing by a clock of zero.
+TEST(CliExportMid, Rcp3ClockFasterThanAMicrosecondATickExports) {
+  SongBuilder song;
+  song.Track(0).Channel(0).WideEvents({WideNote(60, 60000, 30000, 100)});
+  std::vector<uint8_t> bytes = song.BuildRcp3();
+  for (size_t at : {522, 524}) {  // timebase, tempo
+    bytes[at] = 0xFF;
+    bytes[at + 1] = 0xFF;
+  }
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, std::vector<std::string>{"--resets", "--gs"}}) {
+    Exported e = Export(WriteTempFile("mid-fast-clock.g18", bytes), "mid-fast-clock", options);
+    ASSERT_EQ(e.run.exitCode, 0) << e.run.err;
+    std::vector<uint32_t> ticks;
+    for (size_t t = 1; t < e.file.tracks.size(); ++t) {
+      for (const TimedMessage& m : Messages(e.file, static_cast<int>(t))) {
+        if ((m.bytes[0] & 0xF0) == 0x90 || (m.bytes[0] & 0xF0) == 0x80) ticks.push_back(m.tick);
+      }
+    }
+    ASSERT_EQ(ticks.size(), 2u);
+    EXPECT_EQ(ticks[1] - ticks[0], 30000u) << "the gate, in the song's ticks";
+  }
+}
+
 }  // namespace
 }  // namespace taktor::test

@@ -298,5 +298,25 @@ TEST(UsPerTickForRatioTest, RatioTempoProductIsTakenNoLowerThan512) {
   }
 }
 
+// RCP3.0 stores tempo and timebase in 16 bits each, which can ask for more ticks a minute than
+// a minute has microseconds (and in 32 bits the product would wrap): every clock still runs at
+// a microsecond a tick or slower, as the clock divides by it. RCP values keep their clocks.
+TEST(UsPerTickForRatioTest, ClocksNeverRunFasterThanAMicrosecondATick) {
+  const struct {
+    int ratio;  // 0: the song's start (InitialUsPerTick)
+    uint16_t tempo, timebase;
+    uint32_t usPerTick;
+  } cases[] = {
+      {0, 120, 48, 10416},   {0, 255, 65535, 3},   {0, 65535, 65535, 1},
+      {0, 4000, 15000, 1},   {64, 255, 65535, 3},  {255, 255, 65535, 1},
+      {64, 65535, 65535, 1}, {255, 65535, 960, 1}, {64, 65535, 1, 915},
+  };
+  for (const auto& c : cases) {
+    const uint32_t us = c.ratio == 0 ? engine::InitialUsPerTick(c.tempo, c.timebase)
+                                     : engine::UsPerTickForRatio(c.ratio, c.tempo, c.timebase);
+    EXPECT_EQ(us, c.usPerTick) << c.ratio << " " << c.tempo << " " << c.timebase;
+  }
+}
+
 }  // namespace
 }  // namespace taktor::test
