@@ -199,7 +199,7 @@ class Renderer final : public engine::RingRecordActions {
     }
     inPreRoll_ = false;
     preRollUs_ = std::max(preRollMs_[0], preRollMs_[1]) * 1000;
-    int64_t ticks = (preRollUs_ + usPerTick_ / 2) / usPerTick_;
+    int64_t ticks = (preRollUs_ + TickUs() / 2) / TickUs();
     // The song keeps its distance from the last control file message, as the messages do.
     for (int p = 0; p < 2; ++p) {
       if (controlTick_[p] >= 0) {
@@ -210,11 +210,15 @@ class Renderer final : public engine::RingRecordActions {
   }
 
   // The fewest whole ticks that last `ms` milliseconds or more.
-  int64_t TicksAtLeast(int64_t ms) const { return (ms * 1000 + usPerTick_ - 1) / usPerTick_; }
+  int64_t TicksAtLeast(int64_t ms) const { return (ms * 1000 + TickUs() - 1) / TickUs(); }
+
+  // The tick length as a divisor: a song whose tempo and timebase are both huge (RCP3.0 keeps
+  // 16 bits of each) has ticks shorter than a microsecond, taken as one.
+  int64_t TickUs() const { return std::max<int64_t>(usPerTick_, 1); }
 
   OfflinePosition PreRollPosition(int64_t ms) const {
     int64_t us = ms * 1000;
-    return {static_cast<uint32_t>((us + usPerTick_ / 2) / usPerTick_), us};
+    return {static_cast<uint32_t>((us + TickUs() / 2) / TickUs()), us};
   }
 
   OfflinePosition SongPosition() const {
