@@ -4,6 +4,9 @@
 //                                     it keeps each note-on's frame; then prints the note-ons'
 //                                     times in µs (the frames by each cycle's mapping to JACK's
 //                                     clock) and their place in their period ("TIME OFFSET")
+//   bench_probe time OUT CMD ARGS...  runs CMD (its output to OUT.out and OUT.err) and writes
+//                                     "wall user sys maxrss" to OUT (seconds to the µs, KiB);
+//                                     exits with CMD's status
 //   bench_probe idle SECONDS MS       a thread that wakes every MS ms at absolute deadlines and
 //                                     does nothing; prints the process's CPU share in per cent
 //   bench_probe wav FILE.wav          peak, samples at full scale and RMS level of a 16-bit WAV
@@ -15,10 +18,12 @@
 //                                     "p50 p99 max latency ppm raw-p99": µs off that line, the
 //                                     latency, the rate in parts per million, and the p99 after
 //                                     the median distance alone
+#include <fcntl.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -190,6 +195,39 @@ int Silence(double seconds, const char* soundfont) {
   return 0;
 }
 
+double Seconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+// A whole process timed to the microsecond (GNU time's wall clock counts hundredths).
+int Time(const char* out, char** command) {
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const std::string base = out;
+    const int o = open((base + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = open((base + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (o >= 0) dup2(o, 1);
+    if (e >= 0) dup2(e, 2);
+    execvp(command[0], command);
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return 127;
+  timespec end{};
+  clock_gettime(CLOCK_MONOTONIC, &end);
+  const double wall = static_cast<double>(end.tv_sec - start.tv_sec) +
+                      static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
+  FILE* f = std::fopen(out, "w");
+  if (f == nullptr) return 127;
+  std::fprintf(f, "%.6f %.6f %.6f %ld\n", wall, Seconds(usage.ru_utime), Seconds(usage.ru_stime),
+               usage.ru_maxrss);
+  std::fclose(f);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
 std::vector<double> ReadTimes(const char* path) {
   std::vector<double> times;
   std::ifstream in(path);
@@ -249,6 +287,7 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "notes" && argc == 3) return Notes(argv[2]);
   if (mode == "jack" && argc == 3) return Jack(argv[2]);
+  if (mode == "time" && argc >= 4) return Time(argv[2], argv + 3);
   if (mode == "idle" && argc == 4) return Idle(std::atof(argv[2]), std::atoi(argv[3]));
   if (mode == "wav" && argc == 3) return Wav(argv[2]);
   if (mode == "errors" && argc == 4) return Errors(argv[2], argv[3]);

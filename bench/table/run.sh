@@ -37,12 +37,14 @@ short=$work/short/arranged.rcp
 # "goal" "value" "smaller is better (le) or larger (ge)" -> PASS or MISS
 verdict() { awk -v v="$2" -v g="$1" -v op="$3" 'BEGIN { ok = (op == "le") ? v <= g : v >= g; print ok ? "PASS" : "MISS" }'; }
 row() { printf '%-44s %-26s %-34s %s\n' "$1" "$2" "$3" "$4"; }
-# Runs a command under GNU time; sets wall, cpu (user + system seconds) and rss (KiB).
+# Runs a command timed to the microsecond; sets wall, cpu (user + system seconds) and rss (KiB).
 timed() {
-  /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$@" >"$work/out" 2>"$work/err"
+  "$probe" time "$work/time" "$@"
   local status=$?
+  mv "$work/time.out" "$work/out"
+  mv "$work/time.err" "$work/err"
   read -r wall user sys rss < <(tail -n 1 "$work/time")
-  cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')
+  cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
   return $status
 }
 best_of() {  # best_of N command...: the fastest of N runs (wall, cpu, rss of that run)
@@ -116,16 +118,16 @@ fi
 
 # --- .mid export of the 4-minute song: whole process, with and without a JACK server.
 best_of 5 "$cli" export "$song" -o "$work/song.mid"
-mid_ms=$(awk -v w="$wall" 'BEGIN { printf "%.0f", w * 1000 }')
+mid_ms=$(awk -v w="$wall" 'BEGIN { printf "%.1f", w * 1000 }')
 mid_mib=$(awk -v r="$rss" 'BEGIN { printf "%.1f", r / 1024 }')
 best_of 5 cp "$work/song.mid" "$work/copy.mid"
-copy_ms=$(awk -v w="$wall" 'BEGIN { printf "%.0f", w * 1000 }')
+copy_ms=$(awk -v w="$wall" 'BEGIN { printf "%.1f", w * 1000 }')
 row ".mid export, 4 minutes: time" "<= 5 ms" "$mid_ms ms (cp $copy_ms ms)" "$(verdict 5 "$mid_ms" le)"
 row ".mid export, 4 minutes: memory" "<= 8 MiB" "$mid_mib MiB" "$(verdict 8 "$mid_mib" le)"
 if [ -n "$jack_pid" ]; then
   best_of 5 "$cli" export "$song" -o "$work/song.mid"
   row ".mid export while a JACK server runs" "<= 5 ms, <= 8 MiB" \
-    "$(awk -v w="$wall" 'BEGIN { printf "%.0f", w * 1000 }') ms, $(awk -v r="$rss" 'BEGIN { printf "%.1f", r / 1024 }') MiB" \
+    "$(awk -v w="$wall" 'BEGIN { printf "%.1f", w * 1000 }') ms, $(awk -v r="$rss" 'BEGIN { printf "%.1f", r / 1024 }') MiB" \
     "$(verdict 5 "$(awk -v w="$wall" 'BEGIN { print w * 1000 }')" le)"
 fi
 
@@ -141,7 +143,8 @@ if command -v timidity >/dev/null; then
     "$(verdict "$peer_cpu" "$wav_cpu" le)"
   speed=$(awk -v p="$peer_wall" -v w="$wav_wall" 'BEGIN { printf "%.2f", p / w }')
   row ".wav export: wall-clock speed" ">= 2.5 x peer (4 cores)" \
-    "$speed x ($wav_wall s against $peer_wall s)" "$(verdict 2.5 "$speed" ge)"
+    "$speed x ($(printf '%.2f' "$wav_wall") s against $(printf '%.2f' "$peer_wall") s)" \
+    "$(verdict 2.5 "$speed" ge)"
 else
   row ".wav export, 4 minutes: CPU seconds" "<= peer's" "$wav_cpu s; TiMidity++ not installed" "-"
 fi

@@ -37,6 +37,9 @@ Loaded Load() {
   }
   TAKTOR_FLUID_FUNCTIONS(TAKTOR_FLUID_BIND)
 #undef TAKTOR_FLUID_BIND
+  // Looked up among the library's own dependencies, where its OpenMP runtime is.
+  loaded.api.omp_set_num_threads =
+      reinterpret_cast<void (*)(int)>(dlsym(handle, "omp_set_num_threads"));
   loaded.ok = true;
   return loaded;
 }

@@ -41,6 +41,9 @@ struct FluidApi {
 #define TAKTOR_FLUID_POINTER(name) decltype(&::name) name = nullptr;
   TAKTOR_FLUID_FUNCTIONS(TAKTOR_FLUID_POINTER)
 #undef TAKTOR_FLUID_POINTER
+  // OpenMP's team size for the calling thread, where FluidSynth renders in parallel through
+  // OpenMP; null where it does not.
+  void (*omp_set_num_threads)(int) = nullptr;
 };
 
 // FluidSynth's functions, the library loaded at the first call (once per process); null when it

@@ -98,6 +98,9 @@ bool SynthRenderer::Open(const std::string& soundfont, double sampleRate,
     Close();
     return false;
   }
+  // FluidSynth renders its voices in parallel through OpenMP, whose team on this thread would
+  // take one thread per processor: all but cpu-cores of them would only wait and spin.
+  if (F().omp_set_num_threads != nullptr) F().omp_set_num_threads(options.cpuCores);
   synth_ = F().new_fluid_synth(settings_);
   if (!synth_) {
     error_ = "cannot create the synth";
