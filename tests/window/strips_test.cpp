@@ -223,6 +223,31 @@ TEST(SongMemoTest, OpensCentredOnTheMainWindowAndStaysOnTheScreen) {
   }
 }
 
+// Lines of 30 characters (songs stored as RCP3.0) widen the window by two cells; at the right
+// edge of the screen it moves left to stay on it, elsewhere it keeps its place.
+TEST(SongMemoTest, WiderLinesWidenTheWindowOnTheScreen) {
+  PanelFixture f;
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const QPoint at : {QPoint(300, 200), screen.bottomRight() - QPoint(40, 20)}) {
+    f.main.move(at);
+    SongMemo* window = CreateSongMemo(
+        &f.main, [] { return static_cast<const char*>(nullptr); }, nullptr);
+    ASSERT_NE(window, nullptr);
+    const QRect before = window->frameGeometry();
+    window->SetLineBytes(kRcp3MemoLineBytes);
+    EXPECT_EQ(window->size(), QSize(30 * g_panels.cellWidth + 16, 12 * g_panels.cellHeight + 16));
+    const QRect after = window->frameGeometry();
+    EXPECT_TRUE(screen.contains(after)) << after.x() << "," << after.y();
+    if (at == QPoint(300, 200)) {
+      EXPECT_EQ(after.topLeft(), before.topLeft());
+    } else {
+      EXPECT_EQ(after.right(), screen.right()) << "moved left just enough";
+    }
+    EXPECT_EQ(after.top(), before.top());
+    delete window;
+  }
+}
+
 TEST(SongMemoTest, MadeBeforeTheMainWindowIsShownItOpensWithIt) {
   ASSERT_TRUE(LoadPanelFont(true));
   RecordingMainWindow main;

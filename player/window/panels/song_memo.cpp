@@ -27,6 +27,12 @@ SongMemo::~SongMemo() {
 void SongMemo::SetLineBytes(int bytes) {
   lineBytes_ = bytes;
   setFixedSize(lineBytes_ * g_panels.cellWidth + 16, kMemoLines * g_panels.cellHeight + 16);
+  // Grown at the right edge of the desktop, it moves left to stay on it.
+  if (!isVisible() || screen() == nullptr) return;
+  const QRect desktop = screen()->availableGeometry();
+  const QRect frame = frameGeometry();
+  if (frame.right() > desktop.right())
+    move(pos().x() - (frame.right() - desktop.right()), pos().y());
 }
 
 QRect SongMemo::TextArea() const {

@@ -26,7 +26,7 @@ class SongMemo : public Panel {
   QRect TextArea() const;
   bool ShowsMemo() const { return showMemo_; }
   // The characters of each memo line: 28, or 30 for a song stored as RCP3.0. The window sizes
-  // its text area to them, its top-left corner kept.
+  // its text area to them, its top-left corner kept as long as it stays on the desktop.
   void SetLineBytes(int bytes);
   int LineBytes() const { return lineBytes_; }
 
