@@ -2,8 +2,8 @@
 // changes the settings to values taken from the input, writes them and reads the file again:
 // what is read back must be what was written, and what was not written must read as before.
 //
-// A write adds no line of its own: the file holds the sections and keys it held before and the
-// keys written, and nothing else (a folder holding a line end must not plant settings).
+// A write adds no line but those of the keys it writes and their sections (a folder holding a
+// line end must not plant settings).
 //
 // Input: the text of Taktor.ini, then a line "%%", then the bytes the new values are made of.
 // The file is kept in memory, so that a run costs no file system calls.
@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -121,45 +122,40 @@ PlayerSettings Expected(const PlayerSettings& before, const char* folderRead) {
   return e;
 }
 
-// Splits a NUL-separated list of names as the profile functions give one.
-std::vector<std::string> Names(const char* list) {
-  std::vector<std::string> names;
-  for (const char* p = list; *p != '\0'; p += std::strlen(p) + 1) names.emplace_back(p);
-  return names;
-}
-
 // A name as a lookup compares it: blanks at its ends trimmed, case folded.
-std::string Folded(std::string text) {
+std::string Folded(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t");
-  text = first == std::string::npos ? std::string() : text.substr(first);
-  text.erase(text.find_last_not_of(" \t") + 1);
-  std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+  text = first == std::string_view::npos ? std::string_view() : text.substr(first);
+  text = text.substr(0, text.find_last_not_of(" \t") + 1);
+  std::string folded(text);
+  std::transform(folded.begin(), folded.end(), folded.begin(), [](char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   });
-  return text;
+  return folded;
 }
 
-// Every "section\nkey" of the settings file as lookups find them: a listed name is cut at a NUL
-// and then names whatever section a lookup by it finds.
-std::set<std::string> SectionsAndKeys(const std::string& file) {
-  static std::vector<char> buffer(1 << 16);
-  const auto size = static_cast<uint32_t>(buffer.size());
-  std::set<std::string> entries;
-  taktor::platform::GetPrivateProfileString(nullptr, nullptr, "", buffer.data(), size,
-                                            file.c_str());
-  for (const std::string& section : Names(buffer.data())) {
-    entries.insert(Folded(section));
-    taktor::platform::GetPrivateProfileString(section.c_str(), nullptr, "", buffer.data(), size,
-                                              file.c_str());
-    for (const std::string& key : Names(buffer.data())) {
-      entries.insert(Folded(section) + "\n" + Folded(key));
-    }
+// The file's lines and how often each occurs, without the CRs that end them (a rewrite may
+// give a line another line end) and without a byte order mark.
+std::map<std::string, int> Lines(std::string_view text) {
+  std::map<std::string, int> lines;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // the file's, not a line's
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    ++lines[std::string(line)];
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
   }
-  return entries;
+  return lines;
 }
 
-// The sections and keys the writer may add.
-std::set<std::string> WrittenKeys() {
+// The sections and keys the writer may add, folded.
+struct Written {
+  std::set<std::string> sections;
+  std::set<std::string> keys;
+};
+
+Written WrittenNames() {
   const uint16_t keys[][2] = {
       {player::STR_SECTION_DISPLAY, player::STR_KEY_MAIN_WIN_POS},
       {player::STR_SECTION_DISPLAY, player::STR_KEY_SWITCHES},
@@ -169,22 +165,37 @@ std::set<std::string> WrittenKeys() {
       {player::STR_SECTION_PLAY_MODE, player::STR_KEY_AUTO_REPEAT},
       {player::STR_SECTION_PLAY_MODE, player::STR_KEY_AUTO_PLAY},
   };
-  std::set<std::string> entries;
+  Written written;
   for (const auto& key : keys) {
     player::SettingName name;
     if (player::NameSetting(key[0], key[1], &name)) {
-      entries.insert(Folded(name.section));
-      entries.insert(Folded(name.section) + "\n" + Folded(name.key));
+      written.sections.insert(Folded(name.section));
+      written.keys.insert(Folded(name.key));
     }
   }
-  return entries;
+  return written;
 }
 
-void CheckNothingPlanted(const std::set<std::string>& before, const std::set<std::string>& after) {
-  static const std::set<std::string> written = WrittenKeys();
-  for (const std::string& entry : after) {
-    FUZZ_CHECK(before.count(entry) != 0 || written.count(entry) != 0,
-               "the write added \"" + entry + "\"");
+// Every line the write added is a written key's, the header of a written key's section, or a
+// blank line before such a header.
+void CheckNothingPlanted(std::string_view before, std::string_view after) {
+  static const Written written = WrittenNames();
+  std::map<std::string, int> old = Lines(before);
+  for (const auto& [line, count] : Lines(after)) {
+    const int added = count - old[line];
+    if (added <= 0 || Folded(line).empty()) {
+      continue;
+    }
+    const std::string text = Folded(line);
+    bool allowed = false;
+    if (text.front() == '[') {
+      const size_t close = text.find(']');
+      allowed = close != std::string::npos &&
+                written.sections.count(Folded(std::string_view(text).substr(1, close - 1))) != 0;
+    } else if (const size_t equals = line.find('='); equals != std::string::npos) {
+      allowed = written.keys.count(Folded(std::string_view(line).substr(0, equals))) != 0;
+    }
+    FUZZ_CHECK(allowed, "the write added the line \"" + line + "\"");
   }
 }
 
@@ -249,7 +260,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view ini = parts.Next("\n%%\n");
   const std::string file = taktor::player::SettingsFileName();
   Profiles().Put(file, std::string(ini));
-  const std::set<std::string> entriesBefore = SectionsAndKeys(file);
 
   PlayerSettings settings;
   taktor::player::ReadSettings(settings, kDesktop);
@@ -262,6 +272,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PlayerSettings again;
   taktor::player::ReadSettings(again, kDesktop);
   CheckReadBack(expected, again);
-  CheckNothingPlanted(entriesBefore, SectionsAndKeys(file));
+  CheckNothingPlanted(ini, Profiles().Text(file).value_or(""));
   return 0;
 }
