@@ -72,6 +72,11 @@ void MessageRing::Pop() {
   tail_.store(tail + kRecordOverhead + n, std::memory_order_release);
 }
 
+size_t MessageRing::Used() const {
+  return static_cast<size_t>(head_.load(std::memory_order_acquire) -
+                             tail_.load(std::memory_order_acquire));
+}
+
 bool MessageRing::Empty() const {
   return head_.load(std::memory_order_acquire) == tail_.load(std::memory_order_acquire);
 }

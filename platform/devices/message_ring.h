@@ -41,6 +41,8 @@ class MessageRing {
 
   // Either side: whether the consumer has anything to take.
   bool Empty() const;
+  // Either side: the bytes the records waiting take, overhead included.
+  size_t Used() const;
 
  private:
   void CopyIn(uint64_t at, const uint8_t* bytes, size_t n);

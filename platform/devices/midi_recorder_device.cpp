@@ -27,6 +27,8 @@ class RecorderSession : public OutputSession {
   ~RecorderSession() override;
   void Send(const uint8_t* msg, size_t n) override;
   void SendAt(const uint8_t* msg, size_t n, uint64_t stampUs) override;
+  // Kept by their stamps: a tenth of a second late costs nothing.
+  uint32_t BatchMs() const override { return 100; }
 
  private:
   RecorderDevice* device_;

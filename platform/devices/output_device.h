@@ -38,6 +38,10 @@ class OutputSession {
   // true; the handle layer then calls Queue instead of running a delivery thread for it, and
   // closes it by destroying it.
   virtual bool QueuesBlocks() const { return false; }
+  // A session that only keeps messages by their stamps (the MIDI Recorder) takes them in
+  // batches: the handle layer's delivery thread then wakes every this many milliseconds, or
+  // when its queue is half full, rather than for every block. 0: at once.
+  virtual uint32_t BatchMs() const { return 0; }
   // Called on the timer thread: must neither lock, allocate nor wait. Takes a block of MIDI bytes
   // (running status allowed) handed over at `stampUs`, or due at `stampUs` when the session
   // schedules (below); MIDI_OK, or MIDIERR_NOTREADY while it has no room.

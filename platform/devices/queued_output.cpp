@@ -17,7 +17,10 @@ int64_t SteadyNowNs() {
 }  // namespace
 
 QueuedOutput::QueuedOutput(std::unique_ptr<OutputSession> session, size_t ringBytes)
-    : session_(std::move(session)), ring_(ringBytes), thread_([this] { Deliver(); }) {}
+    : session_(std::move(session)),
+      ring_(ringBytes),
+      batchMs_(session_->BatchMs()),
+      thread_([this] { Deliver(); }) {}
 
 QueuedOutput::~QueuedOutput() {
   Close();
@@ -26,7 +29,7 @@ QueuedOutput::~QueuedOutput() {
 uint16_t QueuedOutput::Queue(const uint8_t* bytes, uint32_t n, uint64_t stampUs) {
   if (n > ring_.MaxRecord()) return MMSYSERR_ERROR;
   if (!ring_.Push(bytes, n, stampUs)) return MIDIERR_NOTREADY;
-  signal_.Notify();
+  if (batchMs_ == 0 || ring_.Used() > ring_.Capacity() / 2) signal_.Notify();
   return MIDI_OK;
 }
 
@@ -76,7 +79,7 @@ void QueuedOutput::Deliver() {
       signal_.CancelWait();
       continue;
     }
-    signal_.Wait(key);
+    signal_.Wait(key, batchMs_);
   }
 }
 

@@ -53,6 +53,7 @@ class QueuedOutput {
   WakeSignal signal_;
   MidiSplitter splitter_;  // delivery thread only
   uint64_t stampUs_ = 0;   // stamp of the record being split; delivery thread only
+  uint32_t batchMs_;       // the session's BatchMs
   std::atomic<bool> stop_{false};
   std::atomic<int64_t> drainDeadlineNs_{0};  // steady clock; set before stop_
   std::thread thread_;

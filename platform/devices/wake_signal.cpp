@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <ctime>
 
 namespace taktor::platform {
 namespace {
@@ -30,10 +31,13 @@ void WakeSignal::CancelWait() {
   sleepers_.fetch_sub(1, std::memory_order_relaxed);
 }
 
-void WakeSignal::Wait(uint32_t key) {
+void WakeSignal::Wait(uint32_t key, uint32_t timeoutMs) {
   // Returns at once when the epoch is no longer `key`; spurious returns are harmless, the
   // consumer looks at its data again either way.
-  syscall(SYS_futex, Word(&epoch_), FUTEX_WAIT_PRIVATE, key, nullptr, nullptr, 0);
+  timespec timeout{static_cast<time_t>(timeoutMs / 1000),
+                   static_cast<long>(timeoutMs % 1000) * 1000000L};
+  syscall(SYS_futex, Word(&epoch_), FUTEX_WAIT_PRIVATE, key, timeoutMs != 0 ? &timeout : nullptr,
+          nullptr, 0);
   sleepers_.fetch_sub(1, std::memory_order_relaxed);
 }
 

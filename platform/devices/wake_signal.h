@@ -16,8 +16,9 @@ class WakeSignal {
   uint32_t PrepareWait();
   // Consumer: the condition was met after all; withdraws the announcement.
   void CancelWait();
-  // Consumer: sleeps until Notify is called after PrepareWait returned `key`.
-  void Wait(uint32_t key);
+  // Consumer: sleeps until Notify is called after PrepareWait returned `key`, or for at most
+  // `timeoutMs` when that is not 0.
+  void Wait(uint32_t key, uint32_t timeoutMs = 0);
   // Producer: wakes the consumer if it announced a sleep. Lock-free; a system call only then.
   void Notify();
 

@@ -44,6 +44,7 @@ struct SessionLog {
   std::vector<Entry> entries;
   size_t sendsBegun = 0;
   bool gateOpen = true;
+  uint32_t batchMs = 0;  // the session's BatchMs
 };
 
 class LoggingSession : public OutputSession {
@@ -54,6 +55,7 @@ class LoggingSession : public OutputSession {
     log_->entries.push_back({{}, 0, std::this_thread::get_id()});
   }
   void Send(const uint8_t* msg, size_t n) override { SendAt(msg, n, 0); }
+  uint32_t BatchMs() const override { return log_->batchMs; }
   void SendAt(const uint8_t* msg, size_t n, uint64_t stampUs) override {
     std::unique_lock<std::mutex> lock(log_->mutex);
     ++log_->sendsBegun;

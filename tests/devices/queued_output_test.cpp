@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,6 +133,37 @@ TEST(QueuedOutput, CloseDeliversWhatIsQueuedThenClosesTheSession) {
     ASSERT_LT(entries[i].stampUs, 5000 + blocks.size());
     EXPECT_NE(entries[i].thread, std::this_thread::get_id()) << "sent on the queuing thread";
   }
+}
+
+// A session that takes batches is not woken for every block: the delivery thread sleeps its
+// batch time (an hour here) unless the ring fills past half, and a close delivers the rest.
+TEST(QueuedOutput, ABatchingSessionWakesAtHalfARingAndAtClose) {
+  auto log = std::make_shared<SessionLog>();
+  log->batchMs = 3600 * 1000;
+  QueuedOutput output(std::make_unique<LoggingSession>(log), 256);
+  std::vector<Bytes> expected;
+  const std::vector<Bytes> blocks = Blocks(MakeStream(200, &expected));
+  size_t queued = 0;
+  size_t bytes = 0;
+  for (; queued < blocks.size() && bytes <= 128; ++queued) {
+    ASSERT_EQ(output.Queue(blocks[queued].data(), static_cast<uint32_t>(blocks[queued].size()), 1),
+              MIDI_OK);
+    bytes += blocks[queued].size() + MessageRing::kRecordOverhead;
+  }
+  {
+    std::unique_lock<std::mutex> lock(log->mutex);
+    EXPECT_TRUE(log->changed.wait_for(lock, std::chrono::seconds(20), [&] {
+      return log->sendsBegun > 0;
+    })) << "a ring past half full did not wake the delivery";
+  }
+  for (; queued < blocks.size(); ++queued) {
+    while (output.Queue(blocks[queued].data(), static_cast<uint32_t>(blocks[queued].size()), 1) ==
+           MIDIERR_NOTREADY) {
+      std::this_thread::yield();
+    }
+  }
+  output.Close();
+  EXPECT_EQ(Messages(log->Entries()), expected);
 }
 
 // Through the system's handles: one thread plays into the MIDI Recorder while another lists
