@@ -1,15 +1,23 @@
 #include "cli/log_sink.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/terminal_text.h"
 #include "platform/log.h"
 
 namespace taktor::cli {
 namespace {
 
+// On a terminal the line may hold the status line or an export's progress, drawn without a line
+// end: it is cleared first, so that the message stands on a line of its own (the status is drawn
+// again below it).
 void PrintLine(void*, platform::LogLevel level, const char* line) {
-  std::fprintf(stderr, "taktor-cli: %s: %s\n", platform::LogLevelName(level), line);
+  static const bool clearFirst = TakesEscapes(STDERR_FILENO);
+  std::fprintf(stderr, "%staktor-cli: %s: %s\n", clearFirst ? "\r\x1b[K" : "",
+               platform::LogLevelName(level), line);
 }
 
 }  // namespace

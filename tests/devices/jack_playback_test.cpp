@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
+#include <poll.h>
+#include <pty.h>
 #include <rtmidi/RtMidi.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +17,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -444,6 +449,39 @@ TEST_F(JackPlayback, EveryMessageArrivesInOrder) {
       << " was sent, " << Hex(received, same) << " arrived";
 }
 
+// Runs taktor-cli on a pseudo-terminal until it ends, calling `meanwhile` whenever it drew
+// something; what it drew goes to `drawn`. The exit status, or -1 after a minute.
+int RunOnTerminal(const std::vector<std::string>& args, std::string* drawn,
+                  const std::function<void()>& meanwhile) {
+  const std::string binary = test::CliBinary();
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  if (pid < 0) return -1;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  char buffer[4096];
+  for (;;) {
+    pollfd fd{master, POLLIN, 0};
+    if (std::chrono::steady_clock::now() > giveUp) kill(pid, SIGKILL);
+    if (poll(&fd, 1, 100) > 0) {
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;  // EIO once the program has ended
+      drawn->append(buffer, static_cast<size_t>(n));
+    }
+    meanwhile();
+  }
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // Some notes got through to `input`.
 bool NotesArrived(const JackInput& input) {
   for (const Bytes& m : input.Received()) {
@@ -512,6 +550,17 @@ TEST_F(JackPlayback, TaktorCliNamesAPortThatGoesDuringPlayOnce) {
   const size_t at = run.err.find(line);
   EXPECT_NE(at, std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("has gone", at + line.size()), std::string::npos) << run.err;
+
+  // On a terminal the warning clears the status line first, and stands on a line of its own.
+  input = std::make_unique<JackInput>();
+  std::string drawn;
+  const int status = RunOnTerminal({"play", "--port-a", port, LongSong(12)}, &drawn, [&] {
+    if (input && NotesArrived(*input)) input.reset();
+  });
+  EXPECT_EQ(status, 0) << drawn;
+  EXPECT_NE(drawn.find("bar "), std::string::npos) << "no status line: " << drawn;
+  EXPECT_NE(drawn.find("\r\x1b[K" + line.substr(0, line.size() - 1) + "\r\n"), std::string::npos)
+      << drawn;
 }
 
 // Each note reaches the JACK port at the frame of the time it was due at, one period later, to
