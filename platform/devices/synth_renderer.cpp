@@ -165,6 +165,14 @@ void SynthRenderer::Send(const uint8_t* msg, size_t n) {
       F().fluid_synth_key_pressure(synth_, channel, d1, d2);
       break;
     case 0xB0:
+      if (d1 >= 0x7C) {
+        // Omni off/on, mono and poly on: a module's parts keep receiving on their own channels,
+        // and each of these ends the channel's notes. FluidSynth instead regroups its channels
+        // around a "basic channel" and turns the rest deaf (the drum channel among them after a
+        // reset's Omni Off), so only the notes-off part is passed on.
+        F().fluid_synth_cc(synth_, channel, 0x7B, 0);
+        break;
+      }
       F().fluid_synth_cc(synth_, channel, d1, d2);
       break;
     case 0xC0:

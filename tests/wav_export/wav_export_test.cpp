@@ -15,6 +15,7 @@
 
 #include "cli/engine_session.h"
 #include "platform/devices/soundfont.h"
+#include "taktor/taktor_ex.h"
 #include "tests/support/song_builder.h"
 
 namespace taktor::test {
@@ -153,6 +154,31 @@ TEST_F(WavExportTest, RenderThreadsChangeNoSample) {
   std::vector<int16_t> single = Export(song, one);
   ASSERT_GT(Peak(single, 0, single.size() / 2), 1000);
   EXPECT_TRUE(single == Export(song, four));
+}
+
+TEST_F(WavExportTest, EveryChannelStillSoundsAfterTheResetMessages) {
+  // The play-start resets end with Omni Off and Poly On on every channel; a module's parts go on
+  // receiving on their own channels, the drum channel included.
+  SongBuilder song;
+  song.Timebase(kTimebase).Tempo(kTempo);
+  song.Track(0).Channel(0x09).Events({Note(0, 57, 0, 0), Note(kClaves, 0, 4, 127)});
+  song.Track(1).Channel(0x02).Events({Note(0, 57, 0, 0), Note(72, 0, 20, 127)});
+  const struct {
+    const char* name;
+    uint32_t mask;
+  } cases[] = {{"plain", 0}, {"GS", RESET_GS}, {"GM", RESET_GM}};
+  for (const auto& c : cases) {
+    render::OfflineOptions options;
+    options.resets = true;
+    options.resetMask[0] = options.resetMask[1] = c.mask;
+    for (int track = 0; track < 2; ++track) {
+      SongBuilder one = song;
+      one.Track(1 - track).Events({});
+      const std::vector<int16_t> s = Export(one, render::OfflineSynthOptions(), options);
+      EXPECT_GT(Peak(s, 0, s.size() / 2), 1000)
+          << c.name << " resets, channel " << (track == 0 ? 10 : 3);
+    }
+  }
 }
 
 TEST_F(WavExportTest, AControlFileGoesThroughTheSynthAndTheSongFollowsItsPacing) {
