@@ -84,7 +84,15 @@ void PrintSong(const std::string& path, const render::SongView& song) {
   std::printf("  timebase:  %u\n", song.timebase);
   std::printf("  tempo:     %u\n", song.tempo);
   std::printf("  play bias: %u\n", song.playBias);
-  std::printf("  time sig:  %u/%u\n", song.beatNumerator, song.beatDenominator);
+  // The signature the bar display and the .mid export use; a stored one they cannot use is
+  // shown beside it.
+  uint16_t signature = 0;
+  TaktorGetWord(EngineSession::kClient, PROP_TIME_SIGNATURE, &signature);
+  const std::string used = player::TimeSignatureText(signature);
+  const std::string stored =
+      std::to_string(song.beatNumerator) + "/" + std::to_string(song.beatDenominator);
+  std::printf("  time sig:  %s%s\n", used.c_str(),
+              stored == used ? "" : (" (stored: " + stored + ")").c_str());
   std::printf("  key:       %s\n", player::KeyText(song.key).c_str());
   for (const render::ControlFileView& file : render::LoadedControlFiles()) {
     std::printf("  control:   %s %s (port %c): %s\n", file.gsd ? "GSD" : "CM6",

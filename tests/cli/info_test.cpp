@@ -211,5 +211,23 @@ TEST(CliInfo, NamesTheFormAndDescribesAllThirtySixTracks) {
   }
 }
 
+// A stored time signature that cannot be meant is shown as the one the bar and the export use.
+TEST(CliInfo, ShowsTheTimeSignatureThatIsUsed) {
+  const struct {
+    uint8_t beats, unit;
+    const char* line;
+  } cases[] = {{3, 4, "time sig:  3/4\n"},
+               {0, 0, "time sig:  4/4 (stored: 0/0)\n"},
+               {5, 6, "time sig:  4/4 (stored: 5/6)\n"}};
+  for (const auto& c : cases) {
+    SongBuilder song;
+    song.TimeSignature(c.beats, c.unit);
+    song.Track(0).Events({Note(60, 10, 5, 90)});
+    CliRun run = RunCli({"info", song.WriteTemp("info-sig")}, Env("info-sig"));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(c.line), std::string::npos) << run.out;
+  }
+}
+
 }  // namespace
 }  // namespace taktor::test
