@@ -8,6 +8,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -143,6 +144,22 @@ void ReportNestedQueueFiles(const std::string& list) {
   }
 }
 
+// A relative path of a queue file names the song beside the queue file when one is there, so a
+// list plays from any folder; otherwise it is taken from the current folder, as the player
+// takes it.
+void ResolveBesideQueueFile(const std::string& list, std::vector<std::string>::iterator first,
+                            std::vector<std::string>::iterator last) {
+  const std::filesystem::path folder = std::filesystem::path(list).parent_path();
+  if (folder.empty()) return;  // the list is in the current folder: both readings agree
+  for (auto it = first; it != last; ++it) {
+    const std::filesystem::path song(*it);
+    std::error_code error;
+    if (song.is_relative() && std::filesystem::is_regular_file(folder / song, error)) {
+      *it = (folder / song).string();
+    }
+  }
+}
+
 // Songs as given and the songs of each queue file, in order. A queue file that cannot be read
 // and a path too long for the queue are reported and set `failed`.
 std::vector<std::string> ExpandFiles(const std::vector<std::string>& files, bool* failed) {
@@ -151,6 +168,7 @@ std::vector<std::string> ExpandFiles(const std::vector<std::string>& files, bool
     if (player::HasExtension(f, player::kQueueExtension)) {
       const size_t before = songs.size();
       if (player::ReadQueueFileSongs(f, &songs, player::TrailingBlanks::kIgnore)) {
+        ResolveBesideQueueFile(f, songs.begin() + static_cast<std::ptrdiff_t>(before), songs.end());
         ReportNestedQueueFiles(f);
         if (songs.size() == before) {
           std::fprintf(stderr, "%s: the queue file lists no songs\n", DisplayPath(f).c_str());

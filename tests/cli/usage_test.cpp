@@ -189,6 +189,30 @@ TEST(CliUsage, TrailingBlanksOnAQueueLineAreIgnored) {
       << run.err;
 }
 
+// A relative path in a queue file names the song beside the queue file, so a list plays from
+// any folder; a path found only from the current folder still plays, as the player takes it.
+TEST(CliUsage, RelativeQueuePathsAreFoundBesideTheQueueFile) {
+  const std::string folder = FreshFolder("usage-queue-relative");
+  std::filesystem::create_directory(folder + "/songs");
+  SongBuilder beside;
+  beside.Title("Beside").Track(0).Events({Note(60, 4, 2, 100)});
+  SongBuilder here;
+  here.Title("Here").Track(0).Events({Note(62, 4, 2, 100)});
+  WriteFileAt(folder + "/songs/beside.rcp", beside.Build());
+  const std::string cwdSong = "usage-queue-relative-here.rcp";  // in the test's own folder
+  WriteFileAt(cwdSong, here.Build());
+  ASSERT_NE(std::filesystem::current_path(), std::filesystem::path(folder));
+  const std::string list = folder + "/list.rcq";
+  std::ofstream(list) << "*Taktor:x\r\nsongs/beside.rcp\r\n" << cwdSong << "\r\n";
+  const CliRun run =
+      RunCli({"play", "--port-a", "MIDI Recorder", list},
+             {{"TAKTOR_CONFIG_DIR", folder}, {"TAKTOR_RECORD_OUT", folder + "/recording.mid"}});
+  std::filesystem::remove(cwdSong);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("Playing Beside"), std::string::npos) << run.out << run.err;
+  EXPECT_NE(run.out.find("Playing Here"), std::string::npos) << run.out << run.err;
+}
+
 // Options take their value after '=' too; a nested queue file is reported, not dropped silently.
 TEST(CliUsage, OptionValuesAfterAnEqualsSignAndNestedQueueFiles) {
   const std::string folder = FreshFolder("usage-equals");
