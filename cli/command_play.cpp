@@ -44,7 +44,9 @@ using render::TrimField;
 
 constexpr uint16_t kClient = EngineSession::kClient;
 constexpr uint32_t kRestartAfterMs = 2000;  // 'p' later than this restarts the song
-constexpr int kPollMs = 20;
+// A key ends the wait at once; the song's end, a stop signal and the status line are looked at
+// every 50 ms. Each look wakes the program: shorter costs processor time while a song plays.
+constexpr int kPollMs = 50;
 constexpr auto kStatusEvery = std::chrono::milliseconds(100);
 // Short enough for a terminal of 60 columns.
 constexpr char kKeyHint[] = "Keys: space pause, s stop, n next, p prev, +/- tempo, q quit";
