@@ -3,8 +3,10 @@
 // it at entry and works only while it reads "running". The busy flags are atomic exchanges.
 #include "engine/sequencer/timer_service.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdint>
 
 #include "engine/engine_state.h"
 #include "engine/sequencer/block_tracking.h"
@@ -360,7 +362,11 @@ void TimerService() {
   const uint32_t elapsed = now - g_engine.lastTime;
   const uint32_t totalUs = MicrosecondsSinceLast(reading) + g_engine.usRemainder;
   const uint32_t oldUsPerTick = g_engine.usPerTick.load();
-  const auto ticks = static_cast<uint16_t>(oldUsPerTick != 0 ? totalUs / oldUsPerTick : 0);
+  // One call takes at most 65,535 ticks (a late call of ticks of a few microseconds holds
+  // more); the rest stays in the remainder for the next call, which the records then due ask
+  // for at once.
+  const uint32_t dueTicks = oldUsPerTick != 0 ? totalUs / oldUsPerTick : 0;
+  const auto ticks = static_cast<uint16_t>(std::min<uint32_t>(dueTicks, UINT16_MAX));
   if (ticks == 0) {
     // lastTime stays, so the time keeps adding up until it makes a tick.
     AskForTheNextCall(reading);
@@ -369,7 +375,7 @@ void TimerService() {
   g_engine.elapsedMs.fetch_add(elapsed);
   g_engine.playedTicks.fetch_add(ticks);
   SetLastTime(reading);
-  g_engine.usRemainder = totalUs % oldUsPerTick;
+  g_engine.usRemainder = totalUs - uint32_t{ticks} * oldUsPerTick;
 
   GradualTempo(ticks);
   // A new song tempo from the client (property 0x2002) takes effect with this tick. Only this

@@ -134,6 +134,26 @@ TEST_F(TimerServiceTest, ElapsedTimeAndTicksStayExactOverLongPlay) {
   EXPECT_GT(preRollEnd + elapsed + 11, time_.NowMs());
 }
 
+// Ticks of about 50 us (timebase 4800 at tempo 240): a call late by more than 65,535 of them
+// still counts every tick, the ones beyond what one call takes at the next call.
+TEST_F(TimerServiceTest, ALateCallOfManyShortTicksLosesNone) {
+  SongBuilder song;
+  song.Timebase(4800).Tempo(240);
+  song.Track(0).Channel(0).Events(std::vector<Event>(400, Note(60, 255, 100, 100)));
+  ASSERT_EQ(Load(song), 0);
+  ASSERT_EQ(Play({0}), 0);
+  ASSERT_TRUE(AdvancePastPreRoll());
+  const uint32_t usPerTick = g_engine.usPerTick.load();
+  ASSERT_EQ(usPerTick, 52u);
+  time_.SetNow(time_.NowMs() + 4000);  // 76,923 ticks
+  TAKTORTIMERSERV(g_engine.timerId.load(), nullptr);
+  TAKTORTIMERSERV(g_engine.timerId.load(), nullptr);
+  const uint32_t elapsed = g_engine.elapsedMs.load();
+  EXPECT_GE(elapsed, 4000u);
+  EXPECT_EQ(g_engine.playedTicks.load(), elapsed * 1000u / usPerTick);
+  EXPECT_EQ(g_engine.usRemainder, elapsed * 1000u % usPerTick);
+}
+
 TEST_F(TimerServiceTest, TempoRecordWithoutStepsChangesAtOnce) {
   LoadSong({Tempo(128), Note(60, 48, 24, 100), Note(62, 48, 24, 100)});
   ASSERT_EQ(Play({0}), 0);
