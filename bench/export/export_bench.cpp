@@ -167,6 +167,36 @@ void QualityCheck(const std::string& song, const std::string& soundfont,
           ExportSamples(song, folder + "/single.wav", options, single));
 }
 
+// Loudness (RMS, dB of full scale) and samples at full scale.
+void Level(const char* what, const std::vector<int16_t>& samples) {
+  double sum = 0;
+  size_t full = 0;
+  for (int16_t s : samples) {
+    sum += static_cast<double>(s) * s;
+    if (s >= 32767 || s <= -32767) ++full;
+  }
+  const double rms = samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(samples.size()));
+  std::printf("  %-34s %7.2f dB RMS, %zu samples at full scale\n", what,
+              rms > 0 ? 20 * std::log10(rms / 32768) : -200.0, full);
+}
+
+// What the limiter does to a whole song: its loudness against a render without it, which clips
+// where the limiter turned the sound down.
+void LimiterCheck(const char* title, const std::string& song, double seconds,
+                  const std::string& soundfont, const std::string& folder) {
+  taktor::render::OfflineOptions options;
+  options.maxUs = static_cast<int64_t>((seconds + 60) * 1e6);
+  taktor::render::WavOptions wav = ExportOptions(soundfont);
+  std::printf("the limiter on the %s:\n", title);
+  const std::vector<int16_t> limited = ExportSamples(song, folder + "/limited.wav", options, wav);
+  taktor::render::WavOptions plain = wav;
+  plain.limit = false;
+  const std::vector<int16_t> clipped = ExportSamples(song, folder + "/plain.wav", options, plain);
+  Level("with the limiter", limited);
+  Level("without it", clipped);
+  Compare("the difference", clipped, limited);
+}
+
 void Report(const char* name, double perRun, double songSeconds) {
   std::printf("  %-22s %9.3f s %10.1f x real time\n", name, perRun, songSeconds / perRun);
 }
@@ -245,6 +275,8 @@ int main(int argc, char** argv) {
   std::printf(".wav export of the machine gun: %.1f x real time (%s the target)\n", extreme,
               extreme >= kTargetSpeed ? "meets" : "below");
   QualityCheck(arrangedPath, soundfont, folder);
+  LimiterCheck("arrangement", arrangedPath, arranged.seconds, soundfont, folder);
+  LimiterCheck("machine gun", machineGunPath, machineGun.seconds, soundfont, folder);
   std::filesystem::remove_all(folder);
   return 0;
 }

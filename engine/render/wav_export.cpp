@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -41,6 +42,7 @@ class WavSink : public OfflineSink {
     uint64_t fade = static_cast<uint64_t>(options.fadeSeconds * kSampleRate);
     fadeStart_ = fade < cutFrame_ ? cutFrame_ - fade : 0;
     fadeFrames_ = fade;
+    if (!options.limit) limiter_ = platform::PeakLimiter(kSampleRate, HUGE_VALF);
   }
 
   bool Open(std::string& error) {

@@ -24,6 +24,8 @@ struct WavOptions {
   double fadeSeconds = 0;                 // fade out before a cut at OfflineOptions::maxUs
   uint64_t maxBytes = uint64_t{2} << 30;  // the export fails rather than grow past this
   platform::SynthOptions synth = OfflineSynthOptions();
+  // Loud passages are turned down to stay below full scale; without, they clip (to compare).
+  bool limit = true;
 };
 
 struct WavExportResult {
