@@ -249,6 +249,23 @@ int Errors(const char* idealPath, const char* observedPath) {
   }
   std::vector<double> d(n);
   for (size_t i = 0; i < n; ++i) d[i] = observed[i] - ideal[i];
+  std::vector<double> matched = ideal;
+  if (ideal.size() != observed.size()) {
+    // Notes were lost (a JACK server that overran): each observed one is paired with the ideal
+    // one nearest to it after the latency of the first ten.
+    std::vector<double> first(d.begin(),
+                              d.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(n, 10)));
+    std::sort(first.begin(), first.end());
+    const double lead = first[first.size() / 2];
+    for (size_t i = 0; i < n; ++i) {
+      const double want = observed[i] - lead;
+      auto at = std::lower_bound(ideal.begin(), ideal.end(), want);
+      if (at == ideal.end() || (at != ideal.begin() && want - *(at - 1) < *at - want)) --at;
+      matched[i] = *at;
+      d[i] = observed[i] - *at;
+    }
+  }
+  const std::vector<double>& reference = matched;
   std::vector<double> sorted = d;
   std::sort(sorted.begin(), sorted.end());
   const double median = sorted[n / 2];
@@ -263,21 +280,21 @@ int Errors(const char* idealPath, const char* observedPath) {
   // the line d = a + b * t that fits best takes out both the latency and the rate.
   double meanT = 0, meanD = 0;
   for (size_t i = 0; i < n; ++i) {
-    meanT += ideal[i] / static_cast<double>(n);
+    meanT += reference[i] / static_cast<double>(n);
     meanD += d[i] / static_cast<double>(n);
   }
   double sumTT = 0, sumTD = 0;
   for (size_t i = 0; i < n; ++i) {
-    sumTT += (ideal[i] - meanT) * (ideal[i] - meanT);
-    sumTD += (ideal[i] - meanT) * (d[i] - meanD);
+    sumTT += (reference[i] - meanT) * (reference[i] - meanT);
+    sumTD += (reference[i] - meanT) * (d[i] - meanD);
   }
   const double rate = sumTT > 0 ? sumTD / sumTT : 0;
   const double latency = meanD - rate * meanT;
   std::vector<double> off(n);
-  for (size_t i = 0; i < n; ++i) off[i] = std::fabs(d[i] - latency - rate * ideal[i]);
+  for (size_t i = 0; i < n; ++i) off[i] = std::fabs(d[i] - latency - rate * reference[i]);
   std::sort(off.begin(), off.end());
   std::printf("%.0f %.0f %.0f %.0f %.1f %.0f\n", off[n / 2], off[std::min(n - 1, n * 99 / 100)],
-              off[n - 1], latency + rate * ideal[0], rate * 1e6, p99(raw));
+              off[n - 1], latency + rate * reference[0], rate * 1e6, p99(raw));
   return 0;
 }
 
