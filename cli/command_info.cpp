@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/engine_session.h"
 #include "cli/option_table.h"
+#include "cli/queue_files.h"
 #include "cli/result_text.h"
 #include "cli/terminal_text.h"
 #include "cli/usage.h"
@@ -75,7 +76,7 @@ std::string TrackNumbers(const std::vector<int>& tracks) {
 void PrintSong(const std::string& path, const render::SongView& song) {
   uint32_t lengthMs = 0;
   TaktorGetLong(EngineSession::kClient, PROP_SONG_LENGTH_MS, &lengthMs);
-  std::printf("%s\n", path.c_str());
+  std::printf("%s\n", DisplayPath(path).c_str());
   std::printf("  format:    %s, %d tracks\n", song.rcp3 ? "RCP3.0" : "RCP", song.trackCount);
   std::printf("  title:     %s\n", Decoded(song.title).c_str());
   for (const std::string& line : song.memoLines) {
@@ -140,12 +141,15 @@ int RunInfo(const Args& args) {
                  ResultText(session.OpenResult()).c_str());
     return 1;
   }
-  int status = 0;
-  for (const std::string& path : files) {
+  // Queue files stand for the songs they list, as they do for play.
+  bool failed = false;
+  const std::vector<std::string> songs = ExpandFiles(files, &failed);
+  int status = failed ? 1 : 0;
+  for (const std::string& path : songs) {
     int16_t result = TaktorLoad(EngineSession::kClient, path.c_str());
     const std::optional<render::SongView> song = result == 0 ? render::LoadedSong() : std::nullopt;
     if (!song) {
-      std::fprintf(stderr, "%s: refused: %s\n", path.c_str(),
+      std::fprintf(stderr, "%s: refused: %s\n", DisplayPath(path).c_str(),
                    LoadRefusalText(path, result).c_str());
       std::fflush(stdout);
       status = 1;

@@ -19,6 +19,7 @@
 #include "cli/engine_session.h"
 #include "cli/option_table.h"
 #include "cli/port_choice.h"
+#include "cli/queue_files.h"
 #include "cli/result_text.h"
 #include "cli/status_line.h"
 #include "cli/stop_signals.h"
@@ -127,74 +128,6 @@ bool Parse(const Args& args, PlayArgs& p) {
     return false;
   }
   return true;
-}
-
-// A queue file lists songs only: each queue file it names is skipped, and said so.
-void ReportNestedQueueFiles(const std::string& list) {
-  std::ifstream in(list, std::ios::binary);
-  std::string line;
-  std::getline(in, line);  // the marker line
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') {
-      line.pop_back();
-    }
-    line = player::WithoutTrailingBlanks(line);
-    if (!line.empty() && line[0] != '*' && player::HasExtension(line, player::kQueueExtension)) {
-      std::fprintf(stderr, "%s: skipped %s: a queue file cannot list queue files\n",
-                   DisplayPath(list).c_str(), DisplayPath(line).c_str());
-    }
-  }
-}
-
-// A relative path of a queue file names the song beside the queue file when one is there, so a
-// list plays from any folder; otherwise it is taken from the current folder, as the player
-// takes it.
-void ResolveBesideQueueFile(const std::string& list, std::vector<std::string>::iterator first,
-                            std::vector<std::string>::iterator last) {
-  const std::filesystem::path folder = std::filesystem::path(list).parent_path();
-  if (folder.empty()) return;  // the list is in the current folder: both readings agree
-  for (auto it = first; it != last; ++it) {
-    const std::filesystem::path song(*it);
-    std::error_code error;
-    if (song.is_relative() && std::filesystem::is_regular_file(folder / song, error)) {
-      *it = (folder / song).string();
-    }
-  }
-}
-
-// Songs as given and the songs of each queue file, in order. A queue file that cannot be read
-// and a path too long for the queue are reported and set `failed`.
-std::vector<std::string> ExpandFiles(const std::vector<std::string>& files, bool* failed) {
-  std::vector<std::string> songs;
-  for (const std::string& f : files) {
-    if (player::HasExtension(f, player::kQueueExtension)) {
-      const size_t before = songs.size();
-      if (player::ReadQueueFileSongs(f, &songs, player::TrailingBlanks::kIgnore)) {
-        ResolveBesideQueueFile(f, songs.begin() + static_cast<std::ptrdiff_t>(before), songs.end());
-        ReportNestedQueueFiles(f);
-        if (songs.size() == before) {
-          std::fprintf(stderr, "%s: the queue file lists no songs\n", DisplayPath(f).c_str());
-        }
-      } else {
-        // A file that does not open is reported as a song would be; one that opens lacks the
-        // marker line.
-        std::string reason = LoadRefusalText(f, ERR_FILE_OPEN);
-        if (reason == ResultText(ERR_FILE_OPEN)) {
-          reason = std::string("not a queue file: its first line does not begin with \"") +
-                   player::kQueueFileMarker + "\"";
-        }
-        std::fprintf(stderr, "%s: refused: %s\n", DisplayPath(f).c_str(), reason.c_str());
-        *failed = true;
-      }
-    } else if (f.size() >= player::kPathBufferSize) {
-      std::fprintf(stderr, "%s: refused: the path is longer than %zu bytes\n",
-                   DisplayPath(f).c_str(), player::kPathBufferSize - 1);
-      *failed = true;
-    } else {
-      songs.push_back(f);  // the loader tells what is not a song
-    }
-  }
-  return songs;
 }
 
 // The tempo range the engine accepts for a song of tempo `t`: 3/8 to 5/4 of it.

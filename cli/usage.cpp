@@ -70,8 +70,9 @@ constexpr char kInfo[] =
     "Shows each song's title and memo, timebase, tempo, play bias, the control files it\n"
     "names (and whether each is in its folder) and length, one line per track that holds\n"
     "events (channel, key and step shift, mute, events, comment) and the numbers of the\n"
-    "empty ones. A file the engine refuses gets one line on standard error\n"
-    "and makes the exit status 1; the other files are still shown.\n";
+    "empty ones. A queue file (.rcq) stands for the songs it lists. A file the engine\n"
+    "refuses gets one line on standard error and makes the exit status 1; the other files\n"
+    "are still shown.\n";
 
 constexpr char kExport[] =
     "usage: taktor-cli export SONG.rcp -o OUT.mid|OUT.wav [options]\n"

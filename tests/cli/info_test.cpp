@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,25 @@ TEST(CliInfo, ShowsTheTimeSignatureThatIsUsed) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find(c.line), std::string::npos) << run.out;
   }
+}
+
+// A queue file stands for its songs, found beside it, as it does for play.
+TEST(CliInfo, AQueueFileStandsForItsSongs) {
+  const std::string folder = FreshFolder("info-queue");
+  SongBuilder first;
+  first.Title("First").Track(0).Events({Note(60, 10, 5, 90)});
+  SongBuilder second;
+  second.Title("Second").Track(0).Events({Note(62, 10, 5, 90)});
+  WriteFileAt(folder + "/first.rcp", first.Build());
+  WriteFileAt(folder + "/second.rcp", second.Build());
+  std::ofstream(folder + "/list.rcq") << "*Taktor:Both\r\nfirst.rcp\r\nsecond.rcp\r\n";
+  CliRun run = RunCli({"info", folder + "/list.rcq"}, Env("info-queue-config"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const size_t a = run.out.find("title:     First\n");
+  const size_t b = run.out.find("title:     Second\n");
+  ASSERT_NE(a, std::string::npos) << run.out;
+  ASSERT_NE(b, std::string::npos) << run.out;
+  EXPECT_LT(a, b) << "in the queue's order";
 }
 
 }  // namespace
