@@ -64,7 +64,9 @@ uint16_t CurrentTempo() {
   if (usPerTick == 0) {
     return 0xFFFF;
   }
-  return static_cast<uint16_t>(60000000u / timebase / usPerTick);
+  // The tick is whole microseconds, so a tempo near the top of RCP3.0's 16 bits comes out a
+  // little above it: the word holds at most 0xFFFF.
+  return static_cast<uint16_t>(std::min<uint32_t>(60000000u / timebase / usPerTick, 0xFFFF));
 }
 
 // Beats played, counted from the song's start offset; 0 before it.

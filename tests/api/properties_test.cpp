@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine_test_env.h"
 #include "tests/support/song_builder.h"
@@ -264,6 +265,21 @@ TEST_F(PropertiesTest, CurrentTempoOfASongWithTimebaseZero) {
     ASSERT_EQ(TaktorLoad(kClient, song.WriteTemp("tempo-zero").c_str()), 0);
     EXPECT_EQ(Word(PROP_CURRENT_TEMPO), c.current);
   }
+}
+
+// RCP3.0 keeps the tempo in 16 bits: the tempo now of the fastest song is the most the word
+// holds, not what is left of it over 65,535.
+TEST_F(PropertiesTest, CurrentTempoOfTheFastestRcp3SongIsTheLargestWord) {
+  Open();
+  SongBuilder song;
+  song.Timebase(48);
+  song.Track(0).Channel(0).Events({Note(60, 48, 40, 100)});
+  std::vector<uint8_t> bytes = song.BuildRcp3();
+  bytes[0x20C] = 0xFF;  // tempo 65,535: 19 us per tick at timebase 48
+  bytes[0x20D] = 0xFF;
+  ASSERT_EQ(TaktorLoad(kClient, WriteTempFile("fastest.g36", bytes).c_str()), 0);
+  ASSERT_EQ(Word(PROP_SONG_TEMPO), 0xFFFF);
+  EXPECT_EQ(Word(PROP_CURRENT_TEMPO), 0xFFFF);
 }
 
 TEST_F(PropertiesTest, SongValuesWithALoadedSong) {
