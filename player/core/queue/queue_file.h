@@ -12,12 +12,13 @@ inline constexpr char kQueueFileMarker[] = "*Taktor:";
 constexpr size_t kQueueLineMax = 259;  // longer lines are read as several lines
 
 // What a line with blanks or tabs after its path means: the player's rule skips it (its extension
-// is not ".rcp"); a reader may take the path without them instead.
+// is not a song's); a reader may take the path without them instead.
 enum class TrailingBlanks { kSkipLine, kIgnore };
 
 // Appends the songs a queue file lists to `songs`: lines after the marker line, without comment
-// lines ('*' first) and without lines whose extension is not ".rcp"; the paths are taken as
-// written. False, with nothing appended, when the file cannot be read or lacks the marker.
+// lines ('*' first) and without lines whose extension is not a song's (IsSongFileName); the
+// paths are taken as written. False, with nothing appended, when the file cannot be read or
+// lacks the marker.
 bool ReadQueueFileSongs(const std::string& path, std::vector<std::string>* songs,
                         TrailingBlanks blanks = TrailingBlanks::kSkipLine);
 
