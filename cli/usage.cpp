@@ -20,9 +20,10 @@ constexpr char kOverview[] =
 
 constexpr char kPlay[] =
     "usage: taktor-cli play [options] FILE...\n"
-    "Plays songs (.rcp) and the songs listed in queue files (.rcq), one after another; a\n"
-    "song that does not load is reported and skipped. Relative paths in a queue file are\n"
-    "taken from the current folder, as the player takes them.\n"
+    "Plays songs (.rcp, .r36, .g36, .g18) and the songs listed in queue files (.rcq), one\n"
+    "after another; a song that does not load is reported and skipped. A relative path in a\n"
+    "queue file names the song beside the queue file when it is there, else it is taken\n"
+    "from the current folder, as the player takes it.\n"
     "\n"
     "  --port-a NAME|ID     output device of port A, by name or id ('taktor-cli devices');\n"
     "                       default: Port A of [OutPort] in Taktor.ini, else the MIDI Mapper\n"
