@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "engine/engine_state.h"
 #include "engine/song/control_file_layout.h"
+#include "platform/cp932_to_utf8.h"
 #include "platform/log.h"
 
 namespace taktor::engine {
@@ -153,7 +155,13 @@ ControlFileLookup FindControlFile(const std::string& folder, const std::string& 
   if (dir == nullptr) {
     return {"", "the song's folder cannot be read: " + std::string(std::strerror(errno))};
   }
+  // A name holding Shift-JIS characters may be stored as it is or, where the files were copied
+  // to a file system of today, under its UTF-8 form; the stored form wins.
+  const bool ascii =
+      std::all_of(name.begin(), name.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+  const std::string decoded = ascii ? name : platform::Cp932ToUtf8(name.data(), name.size());
   std::string found;
+  bool foundStored = false;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string candidate = entry->d_name;
     if (candidate == name) {
@@ -161,8 +169,13 @@ ControlFileLookup FindControlFile(const std::string& folder, const std::string& 
       break;
     }
     // Of several names that differ only in case, the same one every time.
-    if (SameNameIgnoringCase(candidate, name) && (found.empty() || candidate < found)) {
+    const bool stored = SameNameIgnoringCase(candidate, name);
+    if (!stored && (ascii || foundStored || !SameNameIgnoringCase(candidate, decoded))) {
+      continue;
+    }
+    if (found.empty() || (stored && !foundStored) || (stored == foundStored && candidate < found)) {
       found = candidate;
+      foundStored = stored;
     }
   }
   ::closedir(dir);

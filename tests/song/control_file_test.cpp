@@ -192,7 +192,9 @@ TEST(ControlFileNames, TheStoredFieldEndsAtItsPaddingAndABlankStartNamesNoFile) 
 TEST(ControlFileNames, AreFoundInTheSongsFolderWithoutRegardToCaseAndNeverOutsideIt) {
   const std::string folder = MakeTempFolder("control-file-names");
   const std::string outside = MakeTempFolder("control-file-names-outside");
-  for (const char* name : {"Setup.Gsd", "BOTH.CM6", "both.cm6", "\x83\x41.GSD"}) {
+  // "\x83\x41" is katakana A in Shift_JIS, "\xe3\x82\xa2" the same in UTF-8.
+  for (const char* name : {"Setup.Gsd", "BOTH.CM6", "both.cm6", "\x83\x41.GSD", "\xe3\x82\xa2.GSD",
+                           "\xe3\x82\xa2\xe3\x82\xa2.gsd"}) {
     WriteFileAt(folder + "/" + name, {1});
   }
   WriteFileAt(outside + "/OUT.GSD", {1});
@@ -202,9 +204,10 @@ TEST(ControlFileNames, AreFoundInTheSongsFolderWithoutRegardToCaseAndNeverOutsid
   } cases[] = {
       {"SETUP.GSD", "Setup.Gsd"},
       {"setup.gsd", "Setup.Gsd"},
-      {"both.cm6", "both.cm6"},  // the exact name first
-      {"Both.Cm6", "BOTH.CM6"},  // else the same one every time
-      {"\x83\x41.gsd", "\x83\x41.GSD"},
+      {"both.cm6", "both.cm6"},          // the exact name first
+      {"Both.Cm6", "BOTH.CM6"},          // else the same one every time
+      {"\x83\x41.gsd", "\x83\x41.GSD"},  // the name as stored before its UTF-8 form
+      {"\x83\x41\x83\x41.GSD", "\xe3\x82\xa2\xe3\x82\xa2.gsd"},  // copied under UTF-8 names
       {"\x83\x61.GSD", ""},  // a Shift_JIS character's second byte is not a letter
       {"NONE.GSD", ""},
       {"../control-file-names-outside/OUT.GSD", ""},

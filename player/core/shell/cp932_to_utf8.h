@@ -1,13 +1,10 @@
-// Song texts (titles, memos, comments) are Shift-JIS bytes; the terminal wants UTF-8.
+// The player decodes song texts with the platform's CP932 decoder.
 #pragma once
 
-#include <cstddef>
-#include <string>
+#include "platform/cp932_to_utf8.h"
 
 namespace taktor::player {
 
-// Decodes `n` bytes of CP932 text into UTF-8. A byte sequence that is not valid CP932 becomes
-// '?', and a double-byte character cut off at the end is dropped; decoding never fails.
-std::string Cp932ToUtf8(const char* bytes, size_t n);
+using platform::Cp932ToUtf8;
 
 }  // namespace taktor::player

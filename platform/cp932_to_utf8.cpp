@@ -1,11 +1,11 @@
-#include "player/core/shell/cp932_to_utf8.h"
+#include "platform/cp932_to_utf8.h"
 
 #include <errno.h>
 #include <iconv.h>
 
 #include <vector>
 
-namespace taktor::player {
+namespace taktor::platform {
 
 std::string Cp932ToUtf8(const char* bytes, size_t n) {
   std::string out;
@@ -42,4 +42,4 @@ std::string Cp932ToUtf8(const char* bytes, size_t n) {
   return out;
 }
 
-}  // namespace taktor::player
+}  // namespace taktor::platform
