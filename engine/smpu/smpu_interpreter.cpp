@@ -147,9 +147,14 @@ int16_t SmpuFillStep() {
   if (g_smpu.fillBusy.exchange(true, std::memory_order_acquire)) {
     return 0;
   }
-  const int16_t result = FillInstant();
+  // The control files' messages go before the song's first instant.
+  const int16_t result = SmpuControlPending() ? SmpuControlStep() : FillInstant();
   g_smpu.fillBusy.store(false, std::memory_order_release);
   return result;
+}
+
+bool SmpuHasWork() {
+  return g_engine.workTrackMask.load() != 0 || SmpuControlPending();
 }
 
 int32_t SmpuAdvanceTime(int32_t n) {

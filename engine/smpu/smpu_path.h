@@ -45,6 +45,22 @@ uint16_t SmpuFreeWords();
 uint16_t SmpuUsedWords();
 // Appends one word; the caller has made sure of the room.
 void SmpuPutWord(uint16_t word);
+// Appends an exclusive message of n bytes (F0 to F7) for port/channel pn: F0pn, then the bytes
+// after F0 two a word, with the continuation word where a word other than the last brings the
+// write index back to 0. SmpuExclusiveRoom is the room it needs.
+void SmpuPutExclusive(uint16_t pn, const uint8_t* message, uint16_t n);
+uint16_t SmpuExclusiveRoom(uint16_t n);
+
+// The song's control files, streamed by SmpuFillStep before the song's first instant.
+// SmpuBeginControlMessages (play start, before the pre-fill) takes the loaded song's prepared
+// messages when `send`; SmpuEndControlMessages drops what is left (stop).
+void SmpuBeginControlMessages(bool send);
+void SmpuEndControlMessages();
+bool SmpuControlPending();
+// Writes the next message and its wait: 1, or 0 when none is left or the ring lacks room.
+int16_t SmpuControlStep();
+// The path still has words to write: control messages or the song's tracks.
+bool SmpuHasWork();
 
 // The interpreter of this path. SmpuFillStep: 1 when one instant was written completely, 0
 // when the song is written out or the ring lacked room (or another thread is inside).

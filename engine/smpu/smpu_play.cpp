@@ -45,8 +45,7 @@ bool MarkEnd() {
     return false;
   }
   bool marked = false;
-  if (g_engine.workTrackMask.load() == 0 && g_engine.smpuEndFlag.load() == 0 &&
-      SmpuFreeWords() >= 3) {
+  if (!SmpuHasWork() && g_engine.smpuEndFlag.load() == 0 && SmpuFreeWords() >= 3) {
     SmpuPutWord(SMPU_WORD_END1);
     SmpuPutWord(SMPU_WORD_END2);
     g_engine.smpuEndFlag.store(1, std::memory_order_release);
@@ -151,12 +150,14 @@ int16_t StartSmpuPlayback() {
   SmpuPutWord(SMPU_WORD_RESET_END);
   SmpuPutWord(static_cast<uint16_t>(SMPU_WORD_TEMPO | (e.smpuBaseValue & 0xFF)));
   SmpuPutWord(e.smpuTempoParam);
+  SmpuBeginControlMessages(e.controlFiles);
   while (SmpuFillStep() != 0) {
   }
   if (!SmpuDriverLoaded() || !SmpuOpen(0)) {
     // Nothing may run: the interpreter is stopped and the path given up.
     e.liveTrackMask.store(0);
     e.workTrackMask.store(0);
+    SmpuEndControlMessages();
     e.smpuActive = 0;
     platform::Log(platform::LogLevel::kWarning, "S-MPU: the driver could not open its unit");
     return static_cast<int16_t>(platform::MMSYSERR_ALLOCATED);
@@ -194,6 +195,7 @@ void SmpuStop() {
   // Stopped first, so that the sequencer's halt is not taken for the song's end.
   e.liveTrackMask.store(0);
   e.workTrackMask.store(0);
+  SmpuEndControlMessages();
   e.playState.store(PLAY_STOPPED);
   const int16_t h = Handle();
   if (h >= 0 && OwnsSequencer(h)) {
@@ -244,10 +246,10 @@ extern "C" TAKTOR_API void TAKTORSMPUTIMERSERV(uint16_t /*timerId*/, void* /*use
   if (g_engine.serviceBusy.exchange(true)) {
     return;
   }
-  if (g_engine.workTrackMask.load() != 0) {
+  if (SmpuHasWork()) {
     Refill(kRefillTarget);
   }
-  if (g_engine.workTrackMask.load() == 0 && g_engine.smpuEndFlag.load() == 0 && MarkEnd()) {
+  if (!SmpuHasWork() && g_engine.smpuEndFlag.load() == 0 && MarkEnd()) {
     KillTimer();
   }
   g_engine.serviceBusy.store(false);
@@ -268,7 +270,7 @@ extern "C" TAKTOR_API int16_t RSSCALLBACKMAN(void) {
   const uint16_t contiguous = std::min<uint16_t>(avail, kSmpuRingWords - read);
   int16_t result = 0;
   if (contiguous == 0) {
-    if (g_engine.workTrackMask.load() != 0) {
+    if (SmpuHasWork()) {
       const uint32_t count = g_smpu.underruns.fetch_add(1) + 1;
       if (count == 1 || count % 100 == 0) {
         taktor::platform::LogFromRealtime(taktor::platform::LogLevel::kWarning,
@@ -296,10 +298,11 @@ extern "C" TAKTOR_API int16_t RSSCALLBACKMAN(void) {
   if (!g_smpu.refilling.load(std::memory_order_acquire)) {
     result = taken;
   } else {
-    if (g_engine.liveTrackMask.load() != 0 && avail < kSmpuRingWords / 2) {
+    if ((g_engine.liveTrackMask.load() != 0 || SmpuControlPending()) &&
+        avail < kSmpuRingWords / 2) {
       Refill(kRefillTarget);
     }
-    if (g_engine.workTrackMask.load() != 0) {
+    if (SmpuHasWork()) {
       result = 1;
     } else if (g_engine.smpuEndFlag.load() != 0) {
       result = 0;

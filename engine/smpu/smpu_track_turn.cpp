@@ -32,24 +32,12 @@ void PutPair(uint16_t kind, const TrackState& track, uint8_t d1, uint8_t d2) {
   SmpuPutWord(static_cast<uint16_t>(d1 << 8 | d2));
 }
 
-// F0pn, then the bytes after F0 two a word (the last padded with 00). A word other than the
-// last that brings the write index back to 0 is followed by the continuation word.
 void PutExclusive(const TrackState& track, const uint8_t* message, uint16_t n) {
-  const uint16_t pn = PortChannel(track);
-  SmpuPutWord(static_cast<uint16_t>(0xF000 | pn));
-  for (uint16_t i = 1; i < n; i += 2) {
-    const uint8_t low = i + 1 < n ? message[i + 1] : 0;
-    SmpuPutWord(static_cast<uint16_t>(message[i] << 8 | low));
-    const bool last = i + 2 >= n;
-    if (!last && g_engine.outputRing[0]->write.load(std::memory_order_relaxed) == 0) {
-      SmpuPutWord(static_cast<uint16_t>(SMPU_WORD_CONTINUE | pn));
-    }
-  }
+  SmpuPutExclusive(PortChannel(track), message, n);
 }
 
-// Words an exclusive message of n bytes (F0 to F7) needs, continuation included.
 uint16_t ExclusiveRoom(uint16_t n) {
-  return static_cast<uint16_t>((n + 1) / 2 + 2);
+  return SmpuExclusiveRoom(n);
 }
 
 bool PlayNote(TrackState& track, const TrackEvent& event) {

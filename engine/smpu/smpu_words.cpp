@@ -40,4 +40,20 @@ void SmpuPutWord(uint16_t word) {
   ring.write.store(static_cast<uint16_t>((write + 1) & kWordMask), std::memory_order_release);
 }
 
+void SmpuPutExclusive(uint16_t pn, const uint8_t* message, uint16_t n) {
+  SmpuPutWord(static_cast<uint16_t>(0xF000 | pn));
+  for (uint16_t i = 1; i < n; i += 2) {
+    const uint8_t low = i + 1 < n ? message[i + 1] : 0;
+    SmpuPutWord(static_cast<uint16_t>(message[i] << 8 | low));
+    const bool last = i + 2 >= n;
+    if (!last && WordRing().write.load(std::memory_order_relaxed) == 0) {
+      SmpuPutWord(static_cast<uint16_t>(SMPU_WORD_CONTINUE | pn));
+    }
+  }
+}
+
+uint16_t SmpuExclusiveRoom(uint16_t n) {
+  return static_cast<uint16_t>((n + 1) / 2 + 2);
+}
+
 }  // namespace taktor::engine

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "engine/smpu/smpu_path.h"
+#include "engine/song/control_file.h"
 #include "tests/smpu/smpu_fixture.h"
+#include "tests/support/data_set.h"
 
 namespace {
 
@@ -92,10 +94,14 @@ TEST_F(SmpuRealtimePathTest, TimerAndCallbackNeitherAllocateNorLock) {
   }
   song.Track(0).Events(events);
   song.Track(1).Channel(0x11).Events({Tempo(90, 10, 2), ControlChange(7, 100, 50)});
-  ASSERT_EQ(Load(song), 0);
+  // A CM6 set-up, larger than the word ring, streams out through the same calls first.
+  const std::string folder = MakeTempFolder(Name());
+  ControlFileBuilder(ControlKind::kCm6).WriteIn(folder, "LA.CM6");
+  song.Cm6File("LA.CM6");
+  ASSERT_EQ(TaktorLoad(kSmpuClient, WriteFileAt(folder + "/song.rcp", song.Build()).c_str()), 0);
   ASSERT_EQ(PlaySmpu(), 0);
   int calls = 0;
-  for (int round = 0; round < 400 && TaktorStatus(kSmpuClient) == PLAY_RUNNING; ++round) {
+  for (int round = 0; round < 1000 && TaktorStatus(kSmpuClient) == PLAY_RUNNING; ++round) {
     time_.Advance(7);  // the driver takes words (its own work is not counted)
     t_allocations = t_locks = 0;
     t_counting = true;
@@ -109,6 +115,10 @@ TEST_F(SmpuRealtimePathTest, TimerAndCallbackNeitherAllocateNorLock) {
   EXPECT_GT(calls, 300);
   // The ring was refilled by these calls: the song is written out by now.
   EXPECT_EQ(engine::g_engine.workTrackMask.load(), 0u);
+  size_t dataSets = 0;
+  for (const auto& m : midi_.Messages()) dataSets += IsDataSet(m.bytes) ? 1 : 0;
+  EXPECT_EQ(dataSets, engine::LoadedControlMessages().messages.size());
+  EXPECT_GT(dataSets, 0u);
 }
 
 }  // namespace
