@@ -2,6 +2,7 @@
 
 #include "engine/engine_state.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/log.h"
 #include "platform/testing/manual_time.h"
 #include "platform/testing/recording_midi_out.h"
 #include "taktor/taktor_ex.h"
@@ -17,6 +18,8 @@ void OpenEngineOnce() {
     midi.Install();
     midi.AddDevice("Fuzz A");
     midi.AddDevice("Fuzz B");
+    // Warnings about damaged songs come with most inputs; writing them would slow every run.
+    platform::SetLogLevel(platform::LogLevel::kError);
     return TaktorOpen(kClient, kWindow) == 0;
   }();
   FUZZ_CHECK(opened, "TaktorOpen on the test doubles");
