@@ -14,6 +14,7 @@
 #include "engine/song/control_file_layout.h"
 #include "platform/cp932_to_utf8.h"
 #include "platform/log.h"
+#include "platform/regular_file.h"
 
 namespace taktor::engine {
 namespace {
@@ -72,12 +73,14 @@ const char* KindName(ControlFileKind kind) {
 // Reads up to `most` bytes of a regular file; the open never waits (a FIFO without a writer),
 // anything but a regular file is refused before it is read.
 std::string ReadRegularFile(const std::string& path, size_t most, std::vector<uint8_t>& out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  bool notRegular = false;
+  const int fd = platform::OpenRegularFile(path.c_str(), &notRegular);
   if (fd < 0) {
-    return std::string("cannot be opened: ") + std::strerror(errno);
+    return notRegular ? std::string("is not a regular file")
+                      : std::string("cannot be opened: ") + std::strerror(errno);
   }
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (::fstat(fd, &info) != 0) {
     ::close(fd);
     return "is not a regular file";
   }

@@ -6,8 +6,6 @@
 // block's memory and unlocking is clearing it, and neither can fail.
 #include "engine/song/song_loader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -18,6 +16,7 @@
 #include "engine/song/song_header.h"
 #include "engine/song/song_prepare.h"
 #include "platform/log.h"
+#include "platform/regular_file.h"
 
 namespace taktor::engine {
 namespace {
@@ -172,13 +171,8 @@ int16_t LoadSong(const char* path) {
   // A failed load leaves no song, also when the file cannot even be opened. Only a regular
   // file is a song: a FIFO, a device or a directory is refused before anything is read, and
   // the open itself never waits (a FIFO without a writer would block it).
-  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  struct stat info {};
-  if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    if (fd >= 0) {
-      ::close(fd);
-    }
+  const int fd = platform::OpenRegularFile(path);
+  if (fd < 0) {
     ReleaseSong();
     return ERR_FILE_OPEN;
   }

@@ -1,13 +1,12 @@
 #include "player/core/preview/song_preview.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <vector>
 
+#include "platform/regular_file.h"
 #include "player/core/preview/song_signature.h"
 #include "player/core/queue/queue_file.h"
 #include "player/core/queue/song_extension.h"
@@ -55,11 +54,8 @@ void TakeTexts(const std::vector<uint8_t>& header, const HeaderLayout& layout,
 
 SongPreview PreviewFile(const std::string& path) {
   SongPreview preview;
-  // Without O_NONBLOCK opening a FIFO would wait for a writer; anything but a regular file is
-  // refused before a byte is read.
-  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  struct stat st {};
-  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return preview;
+  Fd fd(platform::OpenRegularFile(path.c_str()));
+  if (fd.get() < 0) return preview;
 
   if (HasExtension(path, kQueueExtension)) {
     preview.kind = PreviewKind::kQueue;
