@@ -602,10 +602,11 @@ TEST_F(JackPlayback, FrameTimesFollowTheDueTimes) {
   }
   std::sort(off.begin(), off.end());
   const int64_t atPercentile = off[off.size() * 99 / 100 - 1];
-  // A server that overran (a dummy driver's cycle late on a loaded machine) maps its cycles to
-  // times that run milliseconds off the clock, ahead or behind: no placement can follow them.
+  // A server that overran (a dummy driver's cycle late on a loaded machine), or whose cycles
+  // began more than the tolerance before the start it gave them, maps its cycles to times that
+  // run off the clock: no placement can follow them. Both are measured, not assumed.
   const int overruns = server_.Overruns() - overrunsBefore;
-  if (atPercentile > 100 && overruns > 0) {
+  if (atPercentile > 100 && (overruns > 0 || input.MaxLeadUs() > 100)) {
     GTEST_SKIP() << "the JACK server overran " << overruns << " times while the song played; notes "
                  << "were " << atPercentile << " µs off at the 99th percentile, and a cycle began "
                  << "up to " << input.MaxLeadUs() << " µs before the time JACK gave its start";
