@@ -236,7 +236,7 @@ MidExportResult ExportMid(const std::string& songPath, const std::string& outPat
   smf.SetSizeLimit(mid.maxBytes);
   smf.SetSpillFolder(SpillFolder(outPath));
   MidSink sink(smf, song, mid.mergePorts);
-  result.render = RenderOffline(songPath.c_str(), options, sink);
+  result.render = RenderLoadedSong(options, sink);
   if (result.render.code != 0) {
     return result;
   }

@@ -62,7 +62,7 @@ class Renderer final : public engine::RingRecordActions {
 
   OfflineResult Run(const char* path) {
     OfflineResult result;
-    result.code = engine::LoadSong(path);
+    result.code = path != nullptr ? engine::LoadSong(path) : 0;
     if (result.code != 0) {
       return result;
     }
@@ -358,7 +358,12 @@ class Renderer final : public engine::RingRecordActions {
 OfflineResult RenderOffline(const char* path, const OfflineOptions& options, OfflineSink& sink) {
   // The splitter's exclusive buffer makes the renderer large: keep it off the stack.
   auto renderer = std::make_unique<Renderer>(options, sink);
-  return renderer->Run(path);
+  return renderer->Run(path != nullptr ? path : "");
+}
+
+OfflineResult RenderLoadedSong(const OfflineOptions& options, OfflineSink& sink) {
+  auto renderer = std::make_unique<Renderer>(options, sink);
+  return renderer->Run(nullptr);
 }
 
 }  // namespace taktor::render

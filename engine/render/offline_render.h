@@ -85,5 +85,8 @@ struct OfflineResult {
 // Loads `path` into the open engine and renders it into `sink`. The engine must be open (its
 // rings are used) and not playing; the song stays loaded afterwards.
 OfflineResult RenderOffline(const char* path, const OfflineOptions& options, OfflineSink& sink);
+// Renders the song the engine has loaded (engine::LoadSong returned 0), as RenderOffline does
+// after its load: for a caller that looked at the song first, without reading it again.
+OfflineResult RenderLoadedSong(const OfflineOptions& options, OfflineSink& sink);
 
 }  // namespace taktor::render

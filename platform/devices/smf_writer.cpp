@@ -48,7 +48,7 @@ void AppendVarLen(std::vector<uint8_t>& out, uint32_t value) {
   out.push_back(groups[0]);
 }
 
-SmfWriter::SmfWriter(uint16_t division) : division_(division) {}
+SmfWriter::SmfWriter(uint16_t division) : division_(division), size_(kHeaderBytes) {}
 
 SmfWriter::~SmfWriter() {
   if (spillFd_ >= 0) close(spillFd_);
@@ -56,24 +56,21 @@ SmfWriter::~SmfWriter() {
 
 int SmfWriter::AddTrack() {
   tracks_.emplace_back();
+  size_ += kChunkHeaderBytes + sizeof kEndOfTrack;
   return static_cast<int>(tracks_.size()) - 1;
 }
 
 void SmfWriter::Omit(int track) {
-  if (track >= 0 && track < TrackCount()) tracks_[static_cast<size_t>(track)].omitted = true;
+  if (track < 0 || track >= TrackCount()) return;
+  Track& t = tracks_[static_cast<size_t>(track)];
+  if (t.omitted) return;
+  t.omitted = true;
+  size_ -= kChunkHeaderBytes + t.size + sizeof kEndOfTrack;
 }
 
 uint32_t SmfWriter::LastTick(int track) const {
   if (track < 0 || track >= TrackCount()) return 0;
   return tracks_[static_cast<size_t>(track)].lastTick;
-}
-
-uint64_t SmfWriter::Size() const {
-  uint64_t total = kHeaderBytes;
-  for (const Track& t : tracks_) {
-    if (!t.omitted) total += kChunkHeaderBytes + t.size + sizeof kEndOfTrack;
-  }
-  return total;
 }
 
 bool SmfWriter::Begin(Track& t, uint32_t tick, size_t bytes) {
@@ -93,7 +90,9 @@ bool SmfWriter::Begin(Track& t, uint32_t tick, size_t bytes) {
 }
 
 void SmfWriter::End(Track& t, size_t before) {
-  t.size += t.events.size() - before;
+  const size_t added = t.events.size() - before;
+  t.size += added;
+  if (!t.omitted) size_ += added;
   if (t.events.size() >= kSpillBytes) Spill(t);
 }
 
@@ -128,12 +127,16 @@ void SmfWriter::Message(int track, uint32_t tick, const uint8_t* msg, size_t n) 
   const size_t before = t.events.size();
   if (!Begin(t, tick, n + 6)) return;
   if (msg[0] < 0xF0) {
-    t.events.insert(t.events.end(), msg, msg + n);
+    const size_t skip = msg[0] == t.running && n > 1 ? 1 : 0;
+    t.running = msg[0];
+    t.events.insert(t.events.end(), msg + skip, msg + n);
   } else if (msg[0] == 0xF0) {
+    t.running = 0;
     t.events.push_back(0xF0);
     AppendVarLen(t.events, static_cast<uint32_t>(n - 1));
     t.events.insert(t.events.end(), msg + 1, msg + n);
   } else {
+    t.running = 0;
     t.events.push_back(0xF7);
     AppendVarLen(t.events, static_cast<uint32_t>(n));
     t.events.insert(t.events.end(), msg, msg + n);
@@ -146,6 +149,7 @@ void SmfWriter::Meta(int track, uint32_t tick, uint8_t type, const uint8_t* data
   Track& t = tracks_[static_cast<size_t>(track)];
   const size_t before = t.events.size();
   if (!Begin(t, tick, n + 7)) return;
+  t.running = 0;
   t.events.push_back(0xFF);
   t.events.push_back(type & 0x7F);
   AppendVarLen(t.events, static_cast<uint32_t>(n));

@@ -1,10 +1,11 @@
 // Builds a Standard MIDI File, format 1, and writes it out.
 //
 // Ticks are absolute and should not decrease within a track; an earlier tick than the last one
-// is taken as the last one. Messages are complete MIDI messages: channel messages are written as
-// they stand (no running status), F0 exclusives as F0 <length> <the bytes after F0, F7
-// included>, and every other system message (which a file cannot hold plainly) as an escape
-// F7 <length> <bytes>.
+// is taken as the last one. Messages are complete MIDI messages: channel messages are written
+// with running status within each track (a status byte equal to the last one is left out; a
+// meta event, an exclusive or an escape ends it, as readers expect), F0 exclusives as F0
+// <length> <the bytes after F0, F7 included>, and every other system message (which a file
+// cannot hold plainly) as an escape F7 <length> <bytes>.
 //
 // Memory stays small however long the file grows: each track keeps at most kSpillBytes of its
 // events in memory and moves older ones to an unnamed spill file (in the spill folder, by default
@@ -51,7 +52,7 @@ class SmfWriter {
   // writer with LimitReached().
   void SetSizeLimit(uint64_t bytes) { limit_ = bytes; }
   // The size of the file as it stands (header, chunk headers and ends of track included).
-  uint64_t Size() const;
+  uint64_t Size() const { return size_; }
   bool Failed() const { return !error_.empty(); }
   bool LimitReached() const { return limitReached_; }
   // Why the writer failed ("PATH: reason" for a file), or empty.
@@ -73,6 +74,7 @@ class SmfWriter {
     std::vector<Chunk> spilled;   // older events, in order
     uint64_t size = 0;            // spilled and held bytes
     uint32_t lastTick = 0;
+    uint8_t running = 0;  // the running status, 0 = none
     bool omitted = false;
   };
   // Starts an event: checks the limit for `bytes` more (a guess that covers the delta time),
@@ -88,6 +90,7 @@ class SmfWriter {
   std::string spillFolder_;
   int spillFd_ = -1;
   uint64_t spillSize_ = 0;
+  uint64_t size_;  // of the whole file, kept as events are added
   uint64_t limit_ = kNoLimit;
   bool limitReached_ = false;
   std::string error_;

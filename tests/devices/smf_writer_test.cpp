@@ -65,7 +65,7 @@ TEST(SmfWriter, MessagesOfEveryKindReadBackAtTheirTicks) {
   } sent[] = {
       {0, {0xC0, 0x05}},
       {0, {0x90, 0x3C, 0x40}},
-      {10, {0x90, 0x3E, 0x40}},  // same status again: written in full, read back in full
+      {10, {0x90, 0x3E, 0x40}},  // same status again: running status, read back in full
       {130, {0x80, 0x3C, 0x40}},
       {200, {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}},
       {200, {0xFF}},                // System Reset cannot stand plainly in a file: escaped
@@ -90,6 +90,84 @@ TEST(SmfWriter, MessagesOfEveryKindReadBackAtTheirTicks) {
     EXPECT_EQ(track.back().metaType, 0x2F);
   }
   EXPECT_EQ(file.tracks[1].back().tick, 20000u);
+}
+
+// The bytes of one track's events (after MTrk and its length, before the end of track).
+Bytes TrackBody(const SmfWriter& w, int track) {
+  const Bytes all = w.Bytes();
+  size_t pos = 14;
+  for (int t = 0;; ++t) {
+    const uint32_t length = static_cast<uint32_t>(all[pos + 4] << 24 | all[pos + 5] << 16 |
+                                                  all[pos + 6] << 8 | all[pos + 7]);
+    if (t == track) {
+      return Bytes(all.begin() + static_cast<long>(pos + 8),
+                   all.begin() + static_cast<long>(pos + 8 + length - 4));
+    }
+    pos += 8 + length;
+  }
+}
+
+// A channel message that repeats the track's last status leaves it out; a meta event, an
+// exclusive and an escape end running status, and each track keeps its own.
+TEST(SmfWriter, RunningStatusWithinEachTrack) {
+  SmfWriter w(96);
+  const int a = w.AddTrack();
+  const int b = w.AddTrack();
+  const Bytes on = {0x90, 0x3C, 0x40};
+  const Bytes off = {0x80, 0x3C, 0x00};
+  const Bytes program = {0xC0, 0x05};
+  const Bytes exclusive = {0xF0, 0x7E, 0xF7};
+  const Bytes tune = {0xF6};
+  const Bytes text = {'x'};
+  const auto send = [&w](int track, const Bytes& m) { w.Message(track, 0, m.data(), m.size()); };
+  send(a, on);
+  send(b, on);
+  send(a, on);
+  send(a, off);
+  send(a, off);
+  send(a, program);
+  send(a, program);
+  w.Meta(a, 0, 0x01, text.data(), text.size());
+  send(a, program);
+  send(a, exclusive);
+  send(a, program);
+  send(a, tune);
+  send(a, program);
+  send(b, on);
+  const Bytes wantA = {
+      0, 0x90, 0x3C, 0x40,                          // first: in full
+      0, 0x3C, 0x40,                                // repeated
+      0, 0x80, 0x3C, 0x00, 0,    0x3C, 0x00,        // a new status, then repeated
+      0, 0xC0, 0x05, 0,    0x05,                    // one data byte
+      0, 0xFF, 0x01, 1,    'x',  0,    0xC0, 0x05,  // after a meta event: in full
+      0, 0xF0, 2,    0x7E, 0xF7, 0,    0xC0, 0x05,  // after an exclusive
+      0, 0xF7, 1,    0xF6, 0,    0xC0, 0x05,        // after an escape
+  };
+  const Bytes wantB = {0, 0x90, 0x3C, 0x40, 0, 0x3C, 0x40};
+  EXPECT_EQ(TrackBody(w, a), wantA);
+  EXPECT_EQ(TrackBody(w, b), wantB);
+  EXPECT_EQ(w.Size(), w.Bytes().size());
+  const SmfFile file = ReadBack(w);
+  ASSERT_EQ(MessagesOf(file.tracks[0]).size(), 11u);
+  EXPECT_EQ(MessagesOf(file.tracks[0])[1].message, on);
+  EXPECT_EQ(MessagesOf(file.tracks[0])[3].message, off);
+}
+
+// The size kept as events come stays the file's size through added, omitted and empty tracks.
+TEST(SmfWriter, SizeFollowsAddedAndOmittedTracks) {
+  SmfWriter w(96);
+  EXPECT_EQ(w.Size(), w.Bytes().size());
+  const int a = w.AddTrack();
+  const int b = w.AddTrack();
+  const Bytes on = {0x91, 0x30, 0x50};
+  for (uint32_t i = 0; i < 100; ++i) w.Message(i % 2 ? a : b, i, on.data(), on.size());
+  EXPECT_EQ(w.Size(), w.Bytes().size());
+  w.Omit(b);
+  w.Omit(b);
+  EXPECT_EQ(w.Size(), w.Bytes().size());
+  w.Message(b, 200, on.data(), on.size());
+  w.Message(a, 200, on.data(), on.size());
+  EXPECT_EQ(w.Size(), w.Bytes().size());
 }
 
 TEST(SmfWriter, EarlierTickIsTakenAsTheLastOne) {
