@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Every test: formatting, the whole suite under the address and undefined behaviour sanitizers,
-# and the concurrency tests under the thread sanitizer.
+# and the concurrency tests under the thread sanitizer. JOBS (else CMAKE_BUILD_PARALLEL_LEVEL,
+# else one per processor) sets how many jobs build and test side by side.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}
 
 bash scripts/check-format.sh
 

@@ -1,4 +1,4 @@
-# Runs the installed programs of PREFIX (bin/, lib/taktor/, share/) from a folder of their
+# Runs the installed programs of PREFIX (bin/, lib/TRIPLET/taktor/, share/) from a folder of their
 # own and checks what they write. Sourced by the install and package tests.
 check_installed() {
   local prefix=$1 version=$2 work
@@ -16,9 +16,16 @@ check_installed() {
     grep -q 'title: *夜明けのテーマ' <<<"$info" || { echo "info said: $info"; exit 1; }
     "$prefix/bin/taktor-cli" export demo.rcp -o demo.mid
     [ "$(head -c 4 demo.mid)" = MThd ] || { echo "the export is no MIDI file"; exit 1; }
-    for file in lib/taktor/libTaktorEx.so lib/taktor/libTaktorPlatform.so lib/taktor/librdSMPU.so \
-                share/man/man1/taktor-cli.1 share/bash-completion/completions/taktor-cli \
-                share/doc/taktor/README.md share/applications/taktor.desktop \
+    libdir=
+    for candidate in "$prefix"/lib/*/taktor "$prefix"/lib/taktor; do
+      [ -d "$candidate" ] && libdir=${candidate#"$prefix"/}
+    done
+    [ -n "$libdir" ] || { echo "no lib/*/taktor in $prefix"; exit 1; }
+    for file in "$libdir"/libTaktorEx.so "$libdir"/libTaktorPlatform.so "$libdir"/librdSMPU.so \
+                share/man/man1/taktor-cli.1.gz share/man/man1/taktor.1.gz \
+                share/man/man1/make-demo-song.1.gz share/bash-completion/completions/taktor-cli \
+                share/doc/taktor/README.md share/doc/taktor/copyright share/doc/taktor/changelog.gz \
+                share/applications/taktor.desktop \
                 share/mime/packages/taktor.xml share/icons/hicolor/scalable/apps/taktor.svg \
                 share/icons/hicolor/32x32/apps/taktor.xpm; do
       [ -f "$prefix/$file" ] || { echo "missing: $file"; exit 1; }
@@ -27,11 +34,20 @@ check_installed() {
     [ "$(ls "$prefix/bin" | sort | tr '\n' ' ')" = "make-demo-song taktor taktor-cli " ] ||
       { echo "bin/ holds: $(ls "$prefix/bin")"; exit 1; }
     bash -n "$prefix/share/bash-completion/completions/taktor-cli"
-    # The man page is well-formed roff that names every command.
+    # The man pages are well-formed roff; taktor-cli's names every command.
     for command in play devices info export; do
-      grep -q "^\.B $command\$" "$prefix/share/man/man1/taktor-cli.1" ||
+      zcat "$prefix/share/man/man1/taktor-cli.1.gz" | grep -q "^\.B $command\$" ||
         { echo "the man page lacks $command"; exit 1; }
     done
+    for page in taktor-cli taktor make-demo-song; do
+      problems=$(zcat "$prefix/share/man/man1/$page.1.gz" | LC_ALL=C.UTF-8 MANWIDTH=80 \
+                 groff -man -Tutf8 -ww -z 2>&1)
+      [ -z "$problems" ] || { echo "$page.1: $problems"; exit 1; }
+    done
+    # The changelog's latest entry is this version.
+    head_line=$(zcat "$prefix/share/doc/taktor/changelog.gz" | head -n 1)
+    [ "$head_line" = "taktor ($version) unstable; urgency=medium" ] ||
+      { echo "changelog begins: $head_line"; exit 1; }
   )
   local status=$?
   rm -rf "$work"
