@@ -137,7 +137,8 @@ struct TempoLimits {
 };
 
 TempoLimits TempoRange(uint16_t t) {
-  return {static_cast<uint16_t>((t - t / 4 + 1) / 2), static_cast<uint16_t>(t + t / 4)};
+  return {static_cast<uint16_t>((t - t / 4 + 1) / 2),
+          static_cast<uint16_t>(std::min<int>(t + t / 4, 0xFFFF))};
 }
 
 // The tempo to set for a song of tempo `songTempo`: a percentage of it, kept within its range.
@@ -421,7 +422,7 @@ class PlaySession {
         TaktorGetWord(kClient, PROP_SONG_TEMPO, &now);
         uint16_t t = songTempo_;
         int wanted = now + (key == '+' ? 1 : -1);
-        if (wanted >= t - t / 4 && wanted <= t + t / 4) {
+        if (wanted >= t - t / 4 && wanted <= std::min<int>(t + t / 4, 0xFFFF)) {
           SetTempo(static_cast<uint16_t>(wanted), false);
         }
         return std::nullopt;

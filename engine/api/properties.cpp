@@ -75,9 +75,11 @@ uint32_t ElapsedBeats() {
   if (e.playState.load(std::memory_order_acquire) == PLAY_STOPPED || e.timebase == 0) {
     return 0;
   }
-  const uint32_t beats = e.playedTicks.load(std::memory_order_acquire) / e.timebase;
-  const uint32_t offset = static_cast<uint32_t>(static_cast<int32_t>(e.startOffset));
-  return beats <= offset ? 0 : beats - offset;
+  // The start offset is negative when every track starts late (step shifts of 2 and more):
+  // compared as a signed number, so that those songs count their beats too.
+  const int64_t beats = e.playedTicks.load(std::memory_order_acquire) / e.timebase;
+  const int64_t counted = beats - int64_t{e.startOffset};
+  return counted <= 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(counted, UINT32_MAX));
 }
 
 // The values of the song's form and header.

@@ -1,5 +1,6 @@
 // Changing the song tempo through property 0x2002. Runs on the client's thread while the timer
 // service may be running; the values it shares with the timer thread are atomics.
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/api/properties.h"
@@ -14,10 +15,11 @@ namespace taktor::engine {
 int16_t SetSongTempo(uint16_t bpm) {
   EngineState& e = g_engine;
   const uint16_t loaded = e.loadedTempo;
-  // 16-bit arithmetic: from about 3/8 to 5/4 of the loaded tempo. A tempo of 0 has no length.
-  const uint16_t upper = static_cast<uint16_t>(loaded + loaded / 4);
-  const uint16_t lower = static_cast<uint16_t>(loaded - loaded / 4);
-  if (bpm == 0 || bpm > upper || static_cast<uint16_t>(2 * bpm) < lower) {
+  // From about 3/8 to 5/4 of the loaded tempo; the top saturates at 0xFFFF, so that an RCP3.0
+  // tempo above 52,428 does not wrap to a tiny range. A tempo of 0 has no length.
+  const uint32_t upper = std::min<uint32_t>(uint32_t{loaded} + loaded / 4, 0xFFFF);
+  const uint32_t lower = uint32_t{loaded} - loaded / 4;
+  if (bpm == 0 || bpm > upper || 2 * uint32_t{bpm} < lower) {
     return ERR_OUT_OF_RANGE;
   }
   e.songTempo.store(bpm, std::memory_order_release);

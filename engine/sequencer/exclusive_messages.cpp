@@ -20,7 +20,6 @@ constexpr uint8_t kPlaceP2 = 0x81;
 constexpr uint8_t kPlaceChannel = 0x82;
 constexpr uint8_t kChecksumStart = 0x83;
 constexpr uint8_t kChecksum = 0x84;
-constexpr size_t kUserExclusiveDataSize = 24;
 
 // Replaces the placeholder bytes of exclusive data and keeps the running checksum: the sum of
 // the bytes sent since the message start or the last checksum start.
@@ -70,8 +69,9 @@ uint16_t BuildUserExclusive(const TrackState& track, const uint8_t* event, uint8
   const TrackEvent e = ReadEvent(event);
   const int entry = e.command & 7;
   const SongBlock& song = *g_engine.songBlock;
+  const size_t size = UserExclusiveDataSize(song);
   const uint16_t length =
-      std::min<uint16_t>(song.userExclusiveLength[entry], kUserExclusiveDataSize);
+      std::min<uint16_t>(song.userExclusiveLength[entry], static_cast<uint16_t>(size));
   if (length == 0) {
     return 0;
   }
@@ -79,7 +79,7 @@ uint16_t BuildUserExclusive(const TrackState& track, const uint8_t* event, uint8
   uint16_t n = 0;
   message[n++] = kExclusiveStart;
   PlaceholderTranslator translator(e.p1, e.p2, TrackChannel(track));
-  for (size_t i = 0; i < kUserExclusiveDataSize && n < length + 1; ++i) {
+  for (size_t i = 0; i < size && n < length + 1; ++i) {
     if (translator.Translate(source[i], message[n])) {
       ++n;
     }

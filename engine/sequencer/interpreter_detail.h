@@ -69,7 +69,7 @@ Outcome SendRolandParameter(TrackState& track, uint8_t p1, uint8_t p2);
 // nothing is to be sent. The user exclusive needs kUserExclusiveMessageSize bytes, the track
 // exclusive kBlockDataSize (`next` receives the position after the 0xF7 events it read), the
 // Roland message kRolandMessageSize.
-constexpr uint16_t kUserExclusiveMessageSize = 26;
+constexpr uint16_t kUserExclusiveMessageSize = 27;  // F0, at most 25 data bytes, F7
 constexpr uint16_t kRolandMessageSize = 11;
 uint16_t BuildUserExclusive(const TrackState& track, const uint8_t* event, uint8_t* message);
 uint16_t BuildTrackExclusive(const TrackState& track, const uint8_t* event, uint8_t* message,

@@ -68,7 +68,11 @@ uint8_t HeaderKey(const SongBlock& song) {
 
 const uint8_t* UserExclusiveData(const SongBlock& song, int n) {
   const size_t entries = IsRcp3(song) ? kRcp3UserExclusiveOffset : kUserExclusiveOffset;
-  return song.header + entries + 48 * n + 24;
+  return song.header + entries + 48 * n + (48 - UserExclusiveDataSize(song));
+}
+
+size_t UserExclusiveDataSize(const SongBlock& song) {
+  return IsRcp3(song) ? 25 : 24;
 }
 
 int HeaderControlFiles(const SongBlock& song, ControlFileName out[3]) {

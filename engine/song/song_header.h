@@ -53,8 +53,10 @@ struct TimeSignature {
 TimeSignature SongTimeSignature(const SongBlock& song);
 // Key: bits 0-2 accidentals, bit 3 flats, bit 4 minor.
 uint8_t HeaderKey(const SongBlock& song);
-// The 24 data bytes of user exclusive entry n (0..7).
+// The data bytes of user exclusive entry n (0..7): each entry holds a label and then its data,
+// 24 + 24 bytes in RCP files, 23 + 25 in RCP3.0 files.
 const uint8_t* UserExclusiveData(const SongBlock& song, int n);
+size_t UserExclusiveDataSize(const SongBlock& song);
 
 // Control files a song names, with the port whose modules they set up.
 enum ControlFileKind : uint8_t { CONTROL_CM6 = 0, CONTROL_GSD = 1 };

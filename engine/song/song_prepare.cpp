@@ -83,8 +83,9 @@ void PrepareClock(const SongBlock& song) {
 void CountUserExclusiveLengths(SongBlock& song) {
   for (int n = 0; n < 8; ++n) {
     const uint8_t* data = UserExclusiveData(song, n);
+    const size_t size = UserExclusiveDataSize(song);
     uint16_t count = 0;
-    for (int i = 0; i < 24 && data[i] != 0xF7; ++i) {
+    for (size_t i = 0; i < size && data[i] != 0xF7; ++i) {
       if (data[i] != 0x83) {
         ++count;
       }

@@ -282,6 +282,34 @@ TEST_F(PropertiesTest, CurrentTempoOfTheFastestRcp3SongIsTheLargestWord) {
   EXPECT_EQ(Word(PROP_CURRENT_TEMPO), 0xFFFF);
 }
 
+// The accepted range, 3/8 to 5/4 of the loaded tempo, saturates at the largest word: an RCP3.0
+// tempo above 52,428 keeps the range up to 65,535 instead of wrapping.
+TEST_F(PropertiesTest, SongTempoRangeSaturatesAtTheLargestWord) {
+  Open();
+  struct Case {
+    uint16_t loaded, value;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {120, 150, true},     {120, 151, false},    {120, 45, true},      {120, 44, false},
+      {60000, 65535, true}, {60000, 40000, true}, {60000, 22500, true}, {60000, 22499, false},
+      {52428, 65535, true}, {65535, 65535, true}, {65535, 24576, true}, {65535, 24575, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "loaded " << c.loaded << ", value " << c.value);
+    SongBuilder song;
+    song.Timebase(48);
+    song.Track(0).Channel(0).Events({Note(60, 48, 40, 100)});
+    std::vector<uint8_t> bytes = song.BuildRcp3();
+    bytes[0x20C] = static_cast<uint8_t>(c.loaded & 0xFF);
+    bytes[0x20D] = static_cast<uint8_t>(c.loaded >> 8);
+    ASSERT_EQ(TaktorLoad(kClient, WriteTempFile("range.g36", bytes).c_str()), 0);
+    ASSERT_EQ(Word(PROP_SONG_TEMPO), c.loaded);
+    EXPECT_EQ(TaktorSetWord(kClient, PROP_SONG_TEMPO, c.value), c.accepted ? 0 : ERR_OUT_OF_RANGE);
+    EXPECT_EQ(Word(PROP_SONG_TEMPO), c.accepted ? c.value : c.loaded);
+  }
+}
+
 TEST_F(PropertiesTest, SongValuesWithALoadedSong) {
   Open();
   LoadSong();
@@ -306,6 +334,10 @@ TEST_F(PropertiesTest, SongValuesWithALoadedSong) {
   EXPECT_EQ(Long(PROP_ELAPSED_BEATS), 4u);  // 7 beats, less the start offset
   g_engine.startOffset = 7;
   EXPECT_EQ(Long(PROP_ELAPSED_BEATS), 0u);
+  // Every track shifted late by 3 steps: the offset is -2, and the beats count from before the
+  // first tick played.
+  g_engine.startOffset = -2;
+  EXPECT_EQ(Long(PROP_ELAPSED_BEATS), 9u);
   g_engine.playState = PLAY_STOPPED;
   EXPECT_EQ(Long(PROP_ELAPSED_MS), 0u);
 }

@@ -275,6 +275,29 @@ TEST_F(SongFormsOutputTest, SixteenBitStepsAndGates) {
   EXPECT_THROW(song.Build(), std::logic_error) << "RCP events hold 8-bit steps";
 }
 
+// A user exclusive entry holds a label and its data: 24 + 24 bytes in RCP files, 23 + 25 in
+// RCP3.0 files. Data that fills the field is sent whole, and no label byte goes with it.
+TEST_F(SongFormsOutputTest, UserExclusiveDataFillsItsField) {
+  std::vector<uint8_t> data;
+  for (uint8_t i = 0; i < 25; ++i) data.push_back(static_cast<uint8_t>(0x10 + i));
+  for (bool rcp3 : {false, true}) {
+    SCOPED_TRACE(rcp3 ? "RCP3.0" : "RCP");
+    SongBuilder song;
+    song.UserExclusiveLabel(3, std::string(24, 'L'));
+    song.UserExclusive(3, data);
+    song.Track(0).Events({Cmd(0x93, 4)});
+    ASSERT_NO_FATAL_FAILURE(rcp3 ? LoadFile(song.WriteTempRcp3("exclusive"))
+                                 : Load(song, "exclusive"));
+    std::vector<uint8_t> message = {0xF0};
+    message.insert(message.end(), data.begin(), data.begin() + (rcp3 ? 25 : 24));
+    message.push_back(0xF7);
+    RunResult result = Run(100);
+    EXPECT_TRUE(result.finished);
+    EXPECT_EQ(result.entries, (std::vector<OutputEntry>{Midi(1, 0, message)}));
+    drain_ = RingDrain();
+  }
+}
+
 // Every track of a 36-track song plays, in either form: track t strikes key 40 + t on channel
 // t mod 16, port A for tracks 0-17 and port B for the rest.
 TEST_F(SongFormsOutputTest, ThirtySixTracksAllPlay) {

@@ -342,15 +342,16 @@ std::vector<uint8_t> SongBuilder::BuildRcp3() const {
   PutName(out, 680, gsdB_);
   PutName(out, 696, cm6_);
   for (int n = 0; n < 8; ++n) {
+    // RCP3.0 entries: a 23-byte label, then 25 data bytes.
     const size_t entry = 2840 + 48 * n;
     if (!userExclusiveLabel_[n].empty()) {
-      PutText(out, entry, 24, userExclusiveLabel_[n]);
+      PutText(out, entry, 23, userExclusiveLabel_[n]);
     }
-    out[entry + 24] = 0xF7;
+    out[entry + 23] = 0xF7;
     if (!userExclusive_[n].empty()) {
-      std::fill(out.begin() + entry + 24, out.begin() + entry + 48, 0);
-      std::copy_n(userExclusive_[n].begin(), std::min<size_t>(userExclusive_[n].size(), 24),
-                  out.begin() + entry + 24);
+      std::fill(out.begin() + entry + 23, out.begin() + entry + 48, 0);
+      std::copy_n(userExclusive_[n].begin(), std::min<size_t>(userExclusive_[n].size(), 25),
+                  out.begin() + entry + 23);
     }
   }
   for (int t = 0; t < trackCount_; ++t) {

@@ -140,9 +140,11 @@ class SongBuilder {
   SongBuilder& Cm6File(const std::string& name);
   SongBuilder& GsdFile(const std::string& name);   // port A
   SongBuilder& GsdFileB(const std::string& name);  // port B: RCP3.0 only
-  // User exclusive entry n (0..7): data bytes without the leading F0 (end them with F7 or not).
+  // User exclusive entry n (0..7): data bytes without the leading F0 (end them with F7 or not);
+  // an RCP file keeps 24 of them, an RCP3.0 file 25.
   SongBuilder& UserExclusive(int n, const std::vector<uint8_t>& data);
-  // The 24-byte label of user exclusive entry n (kept, never interpreted).
+  // The label of user exclusive entry n (kept, never interpreted): 24 bytes in an RCP file, 23
+  // in an RCP3.0 file.
   SongBuilder& UserExclusiveLabel(int n, const std::string& bytes);
   TrackBuilder& Track(int t);  // 0..17 (0..35 with 36 tracks); unused tracks hold only an end
 
