@@ -192,7 +192,7 @@ bool Parse(const Args& args, ExportArgs& e) {
 class NoSink : public render::OfflineSink {
  public:
   void Message(int, render::OfflinePosition, const uint8_t*, size_t, bool) override {}
-  void TickLength(render::OfflinePosition, uint32_t) override {}
+  void TickLength(render::OfflinePosition, uint64_t) override {}
 };
 
 // The length of the render, loop limit and cut included: the messages alone are rendered, which

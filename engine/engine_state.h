@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/song/song_clock.h"
 #include "platform/midi_out.h"
 #include "taktor/taktor_ex.h"
 
@@ -286,9 +287,13 @@ struct EngineState {
   // Play control and the timer service.
   std::atomic<uint16_t> timerId{0};
   uint32_t lastTime = 0;
-  uint64_t lastTimeUs = 0;  // the same reading in the clock's microseconds (NowUs)
-  uint32_t usRemainder = 0;
+  uint64_t lastTimeUs = 0;   // the same reading in the clock's microseconds (NowUs)
+  uint32_t usRemainder = 0;  // µs of real time past the last whole tick, for the player to read
   uint32_t usPerMsFactor = 1000;
+  // The song's exact clock (timer thread) and the real time played since the pre-roll ended:
+  // ticks fall due when the real time reaches their exact time.
+  SongClock songClock;
+  uint64_t realUs = 0;
   int32_t portCountdown[2] = {};
   int16_t preRollDone = 0;
   uint16_t tempoInUse = 0;  // the songTempo that usPerTick was last computed from (timer thread)

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "engine/engine_state.h"
 #include "engine/render/song_view.h"
+#include "engine/song/song_clock.h"
 #include "engine/song/song_loader.h"
 #include "platform/devices/smf_writer.h"
 
@@ -33,10 +33,6 @@ void PutText(platform::SmfWriter& smf, int track, uint8_t type, const std::strin
   smf.Meta(track, 0, type, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
-// A quarter note lasts timebase ticks of usPerTick, so every tick of the file lasts as long as
-// in playback. When the tick length is what a whole number of beats a minute rounds to, the
-// quarter of that tempo is written instead (120 beats a minute as 500000, not 499968), as
-// tools show it. A tempo event holds 24 bits; slower quarters are written as the slowest.
 // The file's ticks a quarter: the song's timebase, within what a division can hold (1 to 32767;
 // a song of timebase 0 plays with ticks of timebase 1). The tempo events use the same number,
 // so every tick lasts as long as in playback whatever the division.
@@ -44,16 +40,13 @@ uint16_t FileDivision() {
   return std::clamp<uint16_t>(g_engine.timebase, 1, 0x7FFF);
 }
 
-uint32_t QuarterOf(uint32_t usPerTick, uint16_t timebase) {
-  const uint64_t quarter = uint64_t{usPerTick} * timebase;
-  if (quarter == 0) {
-    return 1;
-  }
-  const double bpm = std::round(60e6 / static_cast<double>(quarter));
-  if (bpm >= 1 && std::abs(60e6 / (bpm * timebase) - usPerTick) < 1.0) {
-    return static_cast<uint32_t>(std::min<long long>(std::llround(60e6 / bpm), kMaxTempo));
-  }
-  return static_cast<uint32_t>(std::min<uint64_t>(quarter, kMaxTempo));
+// A tempo event holds the microseconds of `division` ticks of 3,840,000,000 / divisor µs each:
+// the exact value rounded to the nearest microsecond (nothing else is rounded), within the 24
+// bits of the event; slower quarters are written as the slowest.
+uint32_t QuarterOf(uint64_t divisor, uint16_t division) {
+  const engine::FineTime numerator = engine::FineTime{3840000000u} * division;
+  const auto quarter = static_cast<uint64_t>((numerator + divisor / 2) / divisor);
+  return static_cast<uint32_t>(std::clamp<uint64_t>(quarter, 1, kMaxTempo));
 }
 
 // The time signature (numerator, a power-of-two denominator; else 4/4) and the key of the
@@ -133,8 +126,8 @@ class MidSink : public OfflineSink {
     if (!tags.empty()) tags.pop_front();
   }
 
-  void TickLength(OfflinePosition at, uint32_t usPerTick) override {
-    smf_.Tempo(0, at.tick, QuarterOf(usPerTick, FileDivision()));
+  void TickLength(OfflinePosition at, uint64_t divisor) override {
+    smf_.Tempo(0, at.tick, QuarterOf(divisor, FileDivision()));
   }
 
   bool Stopped() const override { return smf_.LimitReached(); }

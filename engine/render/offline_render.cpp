@@ -10,6 +10,7 @@
 #include "engine/sequencer/output_ring.h"
 #include "engine/sequencer/play_start.h"
 #include "engine/sequencer/ring_reader.h"
+#include "engine/song/song_clock.h"
 #include "engine/song/song_loader.h"
 #include "engine/song/song_prepare.h"
 #include "platform/clock.h"
@@ -67,10 +68,10 @@ class Renderer final : public engine::RingRecordActions {
       return result;
     }
     Start();
-    usPerTick_ = g_engine.usPerTick.load();
+    clock_.Start(g_engine.songTempo.load(), g_engine.timebase);
     result.timebase = g_engine.timebase;
-    result.initialUsPerTick = usPerTick_;
-    sink_.TickLength({0, 0}, usPerTick_);
+    result.initialUsPerTick = clock_.UsPerTick();
+    sink_.TickLength({0, 0}, clock_.Divisor());
     if (preRoll_) {
       RunPreRoll();
     }
@@ -78,7 +79,10 @@ class Renderer final : public engine::RingRecordActions {
     result.preRollTicks = preRollTicks_;
     // Tick T of the song starts where the timer starts counting; see the header.
     tickBase_ = preRoll_ ? static_cast<int64_t>(preRollTicks_) : -1;
-    timeUs_ = preRoll_ ? preRollUs_ : -static_cast<int64_t>(usPerTick_);
+    // Without it, song tick 1 (one tick length on the clock) is the output's start.
+    songStart_ = preRoll_ ? engine::FineFromUs(static_cast<uint64_t>(preRollUs_)) : 0;
+    clockStart_ = preRoll_ ? 0 : clock_.FineLength();
+    timeUs_ = OutputUs();
     progressFromUs_ = platform::CurrentClock().NowUs();
     RunSong();
     result.end = last_;
@@ -123,16 +127,7 @@ class Renderer final : public engine::RingRecordActions {
     sink_.BlockEnd(port, inPreRoll_);
   }
 
-  void Tempo(uint8_t ratio, uint8_t perTick) override {
-    if (perTick == 0) {
-      ratio_ = ratio;
-      target_ = 0;
-      Recompute();
-    } else {
-      target_ = ratio;
-      step_ = perTick;
-    }
-  }
+  void Tempo(uint8_t ratio, uint8_t perTick) override { clock_.Record(ratio, perTick); }
 
   void Measure(uint16_t) override {}
 
@@ -199,7 +194,7 @@ class Renderer final : public engine::RingRecordActions {
     }
     inPreRoll_ = false;
     preRollUs_ = std::max(preRollMs_[0], preRollMs_[1]) * 1000;
-    int64_t ticks = (preRollUs_ + TickUs() / 2) / TickUs();
+    int64_t ticks = NearestTick(preRollUs_);
     // The song keeps its distance from the last control file message, as the messages do.
     for (int p = 0; p < 2; ++p) {
       if (controlTick_[p] >= 0) {
@@ -209,33 +204,39 @@ class Renderer final : public engine::RingRecordActions {
     preRollTicks_ = static_cast<uint32_t>(ticks);
   }
 
-  // The fewest whole ticks that last `ms` milliseconds or more.
-  int64_t TicksAtLeast(int64_t ms) const { return (ms * 1000 + TickUs() - 1) / TickUs(); }
+  // The fewest whole ticks at the song's first tempo that last `ms` milliseconds or more.
+  int64_t TicksAtLeast(int64_t ms) const {
+    const engine::FineTime length = clock_.FineLength();
+    return static_cast<int64_t>(
+        (engine::FineFromUs(static_cast<uint64_t>(ms) * 1000) + length - 1) / length);
+  }
 
-  // The tick length as a divisor: a song whose tempo and timebase are both huge (RCP3.0 keeps
-  // 16 bits of each) has ticks shorter than a microsecond, taken as one.
-  int64_t TickUs() const { return std::max<int64_t>(usPerTick_, 1); }
+  // The nearest whole tick at the song's first tempo to `us`.
+  int64_t NearestTick(int64_t us) const {
+    const engine::FineTime length = clock_.FineLength();
+    return static_cast<int64_t>((engine::FineFromUs(static_cast<uint64_t>(us)) + length / 2) /
+                                length);
+  }
 
   OfflinePosition PreRollPosition(int64_t ms) const {
     int64_t us = ms * 1000;
-    return {static_cast<uint32_t>((us + TickUs() / 2) / TickUs()), us};
+    return {static_cast<uint32_t>(NearestTick(us)), us};
+  }
+
+  // The output time of the clock's last tick, to the nearest microsecond.
+  int64_t OutputUs() const {
+    const engine::FineTime t = clock_.Time();
+    const engine::FineTime song = t > clockStart_ ? t - clockStart_ : 0;
+    return static_cast<int64_t>(engine::NearestUs(songStart_ + song));
+  }
+  // The same, before rounding, for the bound on the output's length.
+  engine::FineTime OutputFine(engine::FineTime clockTime) const {
+    return songStart_ + (clockTime > clockStart_ ? clockTime - clockStart_ : 0);
   }
 
   OfflinePosition SongPosition() const {
     int64_t tick = tickBase_ + tick_;
     return {static_cast<uint32_t>(tick < 0 ? 0 : tick), timeUs_};
-  }
-
-  void GradualStep() {
-    if (target_ == 0) {
-      return;
-    }
-    ratio_ = engine::GlideTempoRatio(ratio_, target_, step_, 1);
-    Recompute();
-  }
-
-  void Recompute() {
-    usPerTick_ = engine::UsPerTickForRatio(ratio_, g_engine.songTempo.load(), g_engine.timebase);
   }
 
   void ReleaseSounding() {
@@ -278,9 +279,12 @@ class Renderer final : public engine::RingRecordActions {
       if (options_.maxTicks != 0) {
         idle = std::min<int64_t>(idle, int64_t{options_.maxTicks} - tick_);
       }
-      if (target_ == 0 && idle > 0 && timeUs_ + (idle + 1) * usPerTick_ < options_.maxUs) {
+      const engine::FineTime maxFine = engine::FineFromUs(static_cast<uint64_t>(options_.maxUs));
+      if (!clock_.Gliding() && idle > 0 &&
+          OutputFine(clock_.Time() + engine::FineTime{static_cast<uint64_t>(idle) + 1} *
+                                         clock_.FineLength()) < maxFine) {
         tick_ += idle;
-        timeUs_ += idle * usPerTick_;
+        clock_.Advance(static_cast<uint64_t>(idle));
         for (int p = 0; p < 2; ++p) {
           if (!ended[p]) {
             countdown_[p] -= static_cast<int32_t>(idle);
@@ -288,8 +292,10 @@ class Renderer final : public engine::RingRecordActions {
         }
       }
       ++tick_;
-      timeUs_ += usPerTick_;
-      if (timeUs_ >= options_.maxUs || BoundReached()) {
+      const uint64_t before = clock_.Divisor();
+      clock_.Tick();  // the tick passes; a gradual change moves one step
+      timeUs_ = OutputUs();
+      if (OutputFine(clock_.Time()) >= maxFine || BoundReached()) {
         cut_ = true;
         break;
       }
@@ -300,8 +306,6 @@ class Renderer final : public engine::RingRecordActions {
       if (options_.progress) {
         ReportProgress();
       }
-      uint32_t before = usPerTick_;
-      GradualStep();
       for (int p = 0; p < 2; ++p) {
         if (!ended[p]) {
           --countdown_[p];
@@ -310,8 +314,8 @@ class Renderer final : public engine::RingRecordActions {
           ended[p] = end == engine::RingReadEnd::kStreamEnd || end == engine::RingReadEnd::kDry;
         }
       }
-      if (usPerTick_ != before) {
-        sink_.TickLength(SongPosition(), usPerTick_);
+      if (clock_.Divisor() != before) {
+        sink_.TickLength(SongPosition(), clock_.Divisor());
       }
     }
     if (stopped_) {
@@ -339,10 +343,9 @@ class Renderer final : public engine::RingRecordActions {
   int64_t nextProgressCheckUs_ = 0;
   uint64_t progressFromUs_ = 0;  // clock time of the last report, or of the start
 
-  uint32_t usPerTick_ = 0;
-  int ratio_ = 64;
-  int target_ = 0;
-  int step_ = 0;
+  engine::SongClock clock_;
+  engine::FineTime songStart_ = 0;   // output time of the clock's start (the pre-roll's end)
+  engine::FineTime clockStart_ = 0;  // clock time that lands on songStart_
   int64_t preRollMs_[2] = {0, 0};
   int64_t preRollUs_ = 0;
   uint32_t preRollTicks_ = 0;

@@ -15,8 +15,9 @@
 //   end of the pre-roll, as the timer counts it) lands on preRollTicks + T;
 // - without it, output tick s is the interpreter's step s (the earliest track starts at step 1,
 //   which playback reaches one tick after the pre-roll's end), so song tick T lands on T - 1.
-// The time of a song tick is the sum of the tick lengths (usPerTick) that playback uses for
-// each tick up to it, so output and playback do not drift apart however long the song is.
+// The time of a song tick is its time on the song's clock, the exact sum of the tick lengths up
+// to it that playback uses too (rounded to the nearest microsecond only when it is handed over),
+// so output and playback do not drift apart however long the song is.
 #pragma once
 
 #include <cstddef>
@@ -37,9 +38,10 @@ class OfflineSink {
   // interpreter wrote them. `preRoll` marks the reset messages before the song.
   virtual void Message(int port, OfflinePosition at, const uint8_t* msg, size_t n,
                        bool preRoll) = 0;
-  // The tick length changed; it holds from `at` on. Called once for the initial tempo at
-  // tick 0 before anything else.
-  virtual void TickLength(OfflinePosition at, uint32_t usPerTick) = 0;
+  // The tick length changed; it holds from `at` on. It is exactly 3,840,000,000 / `divisor`
+  // microseconds (see SongClock). Called once for the initial tempo at tick 0 before anything
+  // else.
+  virtual void TickLength(OfflinePosition at, uint64_t divisor) = 0;
   // The messages of one block of `port` have all been handed over (blocks are the units the
   // interpreter writes; see MessageOrigin).
   virtual void BlockEnd(int port, bool preRoll) {

@@ -65,7 +65,7 @@ class WavSink : public OfflineSink {
     synth_[port].Send(msg, n);
   }
 
-  void TickLength(OfflinePosition, uint32_t) override {}
+  void TickLength(OfflinePosition, uint64_t) override {}
 
   bool Stopped() const override { return writeFailed_; }
 

@@ -102,17 +102,4 @@ RingReadEnd ReadSongRecords(int port, const OutputRing& ring, uint16_t& read, in
   return ReadRecords<false>(port, ring, read, countdown, actions);
 }
 
-int GlideTempoRatio(int ratio, int& target, int step, uint32_t ticks) {
-  for (uint32_t t = 0; t < ticks && target != 0; ++t) {
-    const int gap = target - ratio;
-    if (gap <= step && gap >= -step) {
-      ratio = target;
-      target = 0;
-    } else {
-      ratio += gap > 0 ? step : -step;
-    }
-  }
-  return ratio;
-}
-
 }  // namespace taktor::engine

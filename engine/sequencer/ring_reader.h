@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/engine_state.h"
+#include "engine/song/song_clock.h"  // GlideTempoRatio
 
 namespace taktor::engine {
 
@@ -49,9 +50,5 @@ RingReadEnd ReadPreRollRecords(int port, const OutputRing& ring, uint16_t& read,
 // records go to the actions.
 RingReadEnd ReadSongRecords(int port, const OutputRing& ring, uint16_t& read, int32_t& countdown,
                             RingRecordActions& actions);
-
-// One gradual tempo step over `ticks` ticks: `ratio` moves by `step` a tick towards `target`;
-// on reaching it `target` becomes 0 (no change under way). Returns the new ratio.
-int GlideTempoRatio(int ratio, int& target, int step, uint32_t ticks);
 
 }  // namespace taktor::engine

@@ -97,21 +97,23 @@ constexpr uint64_t kLongestWaitUs = 40000;
 
 // Asks the timer for the next call when the next record is due, instead of after the period:
 // the ticks until the nearest port's countdown runs out (one tick while a gradual tempo change
-// moves or a new song tempo waits for its first tick), counted from the last reading and its
-// remainder, but no later than kLongestWaitUs from `now`. A port that is waiting for the refill
-// asks for nothing, so the period holds then.
-void AskForTheNextCall(const ClockReading& now) {
+// moves or a new song tempo waits for its first tick), at their exact time on the song's clock,
+// but no later than kLongestWaitUs from `now`. `nowRealUs` is the real time played at `now`. A
+// port that is waiting for the refill asks for nothing, so the period holds then.
+void AskForTheNextCall(const ClockReading& now, uint64_t nowRealUs) {
   int32_t wait = INT32_MAX;
   for (int port = 0; port < 2; ++port) {
     const int32_t countdown = g_engine.portCountdown[port];
     if (countdown > 0 && countdown < wait) wait = countdown;
   }
-  if (g_engine.tempoTarget.load() != 0 || g_engine.songTempo.load() != g_engine.tempoInUse) {
+  const SongClock& clock = g_engine.songClock;
+  if (clock.Gliding() || g_engine.songTempo.load() != g_engine.tempoInUse) {
     wait = 1;
   }
   if (wait == INT32_MAX) return;
-  const uint64_t dueUs =
-      g_engine.lastTimeUs + uint64_t(wait) * g_engine.usPerTick.load() - g_engine.usRemainder;
+  const FineTime due = clock.Time() + FineTime{static_cast<uint32_t>(wait)} * clock.FineLength();
+  const uint64_t dueRealUs = FloorUs(due + (FineTime{1} << kFineShift) - 1);  // rounded up
+  const uint64_t dueUs = now.us + (dueRealUs > nowRealUs ? dueRealUs - nowRealUs : 0);
   const uint64_t latestUs = now.us + kLongestWaitUs;
   platform::CurrentTimer().WakeAt(g_engine.timerId.load(), dueUs < latestUs ? dueUs : latestUs);
 }
@@ -144,23 +146,19 @@ bool EndOfStream() {
   return false;
 }
 
-uint32_t RecomputeUsPerTick() {
-  const uint16_t tempo = g_engine.songTempo.load();
-  const uint32_t us = UsPerTickForRatio(g_engine.tempoRatio.load(), tempo, g_engine.timebase);
-  g_engine.usPerTick.store(us);
-  g_engine.tempoInUse = tempo;
-  return us;
+// Publishes the clock's tempo for the player and the other threads: the whole microseconds of a
+// tick and the ratio, target and step of a gradual change.
+void PublishTempo() {
+  const SongClock& clock = g_engine.songClock;
+  g_engine.usPerTick.store(clock.UsPerTick());
+  g_engine.tempoRatio.store(static_cast<int16_t>(clock.Ratio()));
+  g_engine.tempoTarget.store(static_cast<int16_t>(clock.Target()));
+  g_engine.tempoStep.store(static_cast<int16_t>(clock.Step()));
 }
 
 void ApplyTempoRecord(uint8_t ratio, uint8_t perTick) {
-  if (perTick == 0) {
-    g_engine.tempoRatio.store(ratio);
-    g_engine.tempoTarget.store(0);
-    RecomputeUsPerTick();
-  } else {
-    g_engine.tempoTarget.store(ratio);
-    g_engine.tempoStep.store(perTick);
-  }
+  g_engine.songClock.Record(ratio, perTick);
+  PublishTempo();
 }
 
 // What a port's reading came to. A dry ring ends the song only when the interpreter has no
@@ -185,12 +183,10 @@ bool SongOver(int port, RingReadEnd end) {
   return false;
 }
 
-// When a record of the timed pass fell due: `tickUs` is the time of this call's last whole tick
-// (the reading less the remainder), counted in ticks of `usPerTick`, the length they were
-// counted with.
+// When a record of the timed pass fell due: the clock reading of the tick being read.
 struct DueTimes {
   uint64_t tickUs = 0;
-  uint32_t usPerTick = 0;
+  bool known = false;
 };
 
 // What the records do in real time: blocks go to the port's device straight from the ring,
@@ -198,18 +194,15 @@ struct DueTimes {
 // engine's state. A dry ring stops the reading: the refill runs after delivery.
 class RealTimeActions final : public RingRecordActions {
  public:
-  explicit RealTimeActions(DeliveredBlocks* delivered, DueTimes due = {})
-      : delivered_(delivered), due_(due) {}
+  explicit RealTimeActions(DeliveredBlocks* delivered) : delivered_(delivered) {}
+  void SetDue(DueTimes due) { due_ = due; }
 
   bool Dry(int, uint16_t) override { return false; }
   void Block(int port, uint16_t at, const uint8_t* bytes, uint16_t n) override {
     if (n > 0) {
       platform::MidiHeader* header = g_engine.midiHeaderBlock;
-      if (header != nullptr && due_.usPerTick != 0) {
-        // The port's countdown (0 or less) says how many ticks before the last one it fell due.
-        const int64_t due = static_cast<int64_t>(due_.tickUs) +
-                            int64_t{g_engine.portCountdown[port]} * due_.usPerTick;
-        header->dueUs = due > 0 ? static_cast<uint64_t>(due) : 0;
+      if (header != nullptr && due_.known) {
+        header->dueUs = due_.tickUs;
       }
       SendLongMessage(g_engine.midiOutHandle[port], header, bytes, n);
       if (header != nullptr) header->dueUs = 0;
@@ -251,33 +244,49 @@ void PreRollPass(uint32_t now) {
   }
 }
 
-// A gradual tempo change moves the ratio one step per tick towards its target.
-void GradualTempo(uint16_t ticks) {
-  int target = g_engine.tempoTarget.load();
-  if (target == 0) {
-    return;
+// The song's records, timed on the song's clock: the ticks that fit up to the real time
+// `untilRealUs` pass in stretches that end where a port's next record falls due (one tick at a
+// time while a gradual tempo change moves), and each stretch's records are read at its last
+// tick, so a tempo record sets the length of exactly the ticks after it. `readingUs` is the
+// clock reading that stands for `untilRealUs`. The read indices are published only after the
+// tracking pass has read the delivered blocks. Returns the ticks played; `ended` is set when the
+// stream ended the song.
+uint32_t TimedPass(uint64_t untilRealUs, uint64_t readingUs, DeliveredBlocks& delivered,
+                   uint16_t read[2], bool& ended) {
+  SongClock& clock = g_engine.songClock;
+  RealTimeActions actions(&delivered);
+  const FineTime until = FineFromUs(untilRealUs);
+  uint32_t played = 0;
+  ended = false;
+  while (!ended && played < UINT16_MAX) {
+    const uint64_t due = clock.TicksUntil(until);
+    if (due == 0) {
+      break;
+    }
+    uint64_t step = std::min<uint64_t>(due, UINT16_MAX - played);
+    for (int port = 0; port < 2; ++port) {
+      const int32_t countdown = g_engine.portCountdown[port];
+      if (countdown > 0) step = std::min<uint64_t>(step, static_cast<uint64_t>(countdown));
+    }
+    if (clock.Gliding()) {
+      step = 1;
+      clock.Tick();
+      PublishTempo();
+    } else {
+      clock.Advance(step);
+    }
+    played += static_cast<uint32_t>(step);
+    const uint64_t tickRealUs = NearestUs(clock.Time());
+    actions.SetDue({readingUs - (untilRealUs - std::min(tickRealUs, untilRealUs)), true});
+    for (int port = 0; port < 2 && !ended; ++port) {
+      int32_t& countdown = g_engine.portCountdown[port];
+      countdown -= static_cast<int32_t>(step);
+      ended = SongOver(
+          port, ReadSongRecords(port, *g_engine.outputRing[port], read[port], countdown, actions));
+    }
   }
-  const int ratio =
-      GlideTempoRatio(g_engine.tempoRatio.load(), target, g_engine.tempoStep.load(), ticks);
-  if (target == 0) {
-    g_engine.tempoTarget.store(0);
-  }
-  g_engine.tempoRatio.store(static_cast<int16_t>(ratio));
-  RecomputeUsPerTick();
-}
-
-// The song's records, timed in ticks. The read indices are published only after the tracking
-// pass has read the delivered blocks. True when the stream ended the song in this call.
-bool TimedPass(uint16_t ticks, const DueTimes& due, DeliveredBlocks& delivered, uint16_t read[2]) {
-  RealTimeActions actions(&delivered, due);
-  bool ended = false;
-  for (int port = 0; port < 2 && !ended; ++port) {
-    int32_t& countdown = g_engine.portCountdown[port];
-    countdown -= ticks;
-    ended = SongOver(
-        port, ReadSongRecords(port, *g_engine.outputRing[port], read[port], countdown, actions));
-  }
-  return ended && EndOfStream();
+  ended = ended && EndOfStream();
+  return played;
 }
 
 void TrackingPass(const DeliveredBlocks& delivered) {
@@ -337,8 +346,11 @@ void TimerService() {
     g_engine.ringUnderruns.store(0);
     SetLastTime(reading);
     g_engine.usRemainder = 0;
+    g_engine.realUs = 0;
     g_engine.preRollDone = 0;
-    g_engine.tempoInUse = g_engine.preparedTempo;  // what preparation computed usPerTick from
+    // The song's clock starts where preparation left it.
+    g_engine.songClock.Start(g_engine.preparedTempo, g_engine.timebase);
+    g_engine.tempoInUse = g_engine.preparedTempo;
     return;
   }
   BusyFlag service(g_engine.serviceBusy);
@@ -360,36 +372,36 @@ void TimerService() {
   // The clock wraps at 2^32 ms; the unsigned difference is the time between the two readings,
   // across the wrap as well.
   const uint32_t elapsed = now - g_engine.lastTime;
-  const uint32_t totalUs = MicrosecondsSinceLast(reading) + g_engine.usRemainder;
+  const uint64_t realUs = g_engine.realUs + MicrosecondsSinceLast(reading);
   const uint32_t oldUsPerTick = g_engine.usPerTick.load();
-  // One call takes at most 65,535 ticks (a late call of ticks of a few microseconds holds
-  // more); the rest stays in the remainder for the next call, which the records then due ask
-  // for at once.
-  const uint32_t dueTicks = oldUsPerTick != 0 ? totalUs / oldUsPerTick : 0;
-  const auto ticks = static_cast<uint16_t>(std::min<uint32_t>(dueTicks, UINT16_MAX));
-  if (ticks == 0) {
+  if (g_engine.songClock.TicksUntil(FineFromUs(realUs)) == 0) {
     // lastTime stays, so the time keeps adding up until it makes a tick.
-    AskForTheNextCall(reading);
+    AskForTheNextCall(reading, realUs);
     return;
-  }
-  g_engine.elapsedMs.fetch_add(elapsed);
-  g_engine.playedTicks.fetch_add(ticks);
-  SetLastTime(reading);
-  g_engine.usRemainder = totalUs - uint32_t{ticks} * oldUsPerTick;
-
-  GradualTempo(ticks);
-  // A new song tempo from the client (property 0x2002) takes effect with this tick. Only this
-  // thread writes the tempo ratio and its target, so a tempo change can never land between a
-  // tempo record's ratio and its target.
-  if (g_engine.songTempo.load() != g_engine.tempoInUse) {
-    RecomputeUsPerTick();
   }
   DeliveredBlocks delivered;
   delivered.count[0] = delivered.count[1] = 0;
   uint16_t read[2] = {g_engine.outputRing[0]->read.load(std::memory_order_relaxed),
                       g_engine.outputRing[1]->read.load(std::memory_order_relaxed)};
-  const bool songEnded =
-      TimedPass(ticks, {reading.us - g_engine.usRemainder, oldUsPerTick}, delivered, read);
+  bool songEnded = false;
+  // One call takes at most 65,535 ticks (a late call of ticks of a few microseconds holds
+  // more); the rest waits for the next call, which the records then due ask for at once.
+  const uint32_t ticks = TimedPass(realUs, reading.us, delivered, read, songEnded);
+  g_engine.elapsedMs.fetch_add(elapsed);
+  g_engine.playedTicks.fetch_add(ticks);
+  g_engine.realUs = realUs;
+  SetLastTime(reading);
+  g_engine.usRemainder =
+      static_cast<uint32_t>(realUs - std::min(realUs, FloorUs(g_engine.songClock.Time())));
+  // A new song tempo from the client (property 0x2002) takes effect from this call's last tick
+  // on. Only this thread writes the tempo ratio and its target, so a tempo change can never land
+  // between a tempo record's ratio and its target.
+  const uint16_t tempo = g_engine.songTempo.load();
+  if (tempo != g_engine.tempoInUse) {
+    g_engine.songClock.SetSongTempo(tempo);
+    g_engine.tempoInUse = tempo;
+    PublishTempo();
+  }
   const uint32_t usPerTick = g_engine.usPerTick.load();
   if (usPerTick != oldUsPerTick) {
     PostCommand(ENGINE_TEMPO_CHANGED, usPerTick);
@@ -398,7 +410,7 @@ void TimerService() {
   g_engine.outputRing[0]->read.store(read[0], std::memory_order_release);
   g_engine.outputRing[1]->read.store(read[1], std::memory_order_release);
   EndCheck(songEnded);
-  AskForTheNextCall(reading);
+  AskForTheNextCall(reading, realUs);
   Refill(service);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/song/scan_repeats.h"
+#include "engine/song/song_clock.h"
 #include "engine/song/song_prepare.h"
 #include "engine/song/tempo_map.h"
 #include "engine/song/track_events.h"
@@ -192,69 +193,34 @@ uint32_t ScanTrack(TrackState& track, TempoMap& map) {
   return walk.tick;
 }
 
-// One step of a gradual tempo change towards tempoTarget.
-void StepTempoRatio() {
-  int ratio = g_engine.tempoRatio;
-  int target = g_engine.tempoTarget;
-  int step = g_engine.tempoStep;
-  if (target >= ratio) {
-    if (ratio + step < target) {
-      ratio += step;
-    } else {
-      ratio = target;
-      target = 0;
-    }
-  } else if (target + step >= ratio) {
-    ratio = target;
-    target = 0;
-  } else {
-    ratio -= step;
-  }
-  g_engine.tempoRatio = static_cast<int16_t>(ratio);
-  g_engine.tempoTarget = static_cast<int16_t>(target);
-}
-
-// Sums the microseconds of every tick from 0 to the map's end entry, in 64 bits: a song may
-// last longer than 2^32 microseconds (71:35).
+// The time of the map's end entry on the song's clock, as playback times it: each entry's
+// change is applied at its tick, after that tick has passed and a running gradual change has
+// moved on it. Rounded to the nearest microsecond at the end only; 64 bits hold a song longer
+// than 2^32 microseconds (71:35).
 uint64_t IntegrateTempoMap(const TempoMap& map) {
-  const uint16_t tempo = g_engine.songTempo;
-  const uint16_t timebase = g_engine.timebase;
-  // Tempo 0 and timebase 0 are taken as 1 (see UsPerTickForRatio).
-  // The song starts at the clock of its preparation, as playback does: entry 0 (tick 0, no
-  // track reaches it) stands for that start and changes nothing, so that a tempo below 8
-  // counts as it plays until the first tempo change.
-  uint32_t usPerTick = InitialUsPerTick(tempo, timebase);
-  uint64_t sum = 0;
+  SongClock clock;
+  // Entry 0 (tick 0, no track reaches it) stands for the start and changes nothing, so that a
+  // tempo below 8 counts as it plays until the first tempo change.
+  clock.Start(g_engine.songTempo, g_engine.timebase);
   uint32_t prev = 0;
   for (int i = 0; i <= map.Count(); ++i) {
     const TempoMapEntry entry = map.At(i);
-    const uint8_t ratio = entry.event[2];
-    const uint8_t perTick = entry.event[3];
-    sum += uint64_t{usPerTick} * (entry.tick - prev);
-    prev = entry.tick;
-    if (i == 0 && entry.tick == 0) {
-      g_engine.tempoRatio = 64;
-      g_engine.tempoTarget = 0;
-      continue;
-    }
-    if (perTick == 0) {
-      usPerTick = UsPerTickForRatio(ratio, tempo, timebase);
-      g_engine.tempoRatio = ratio;
-      g_engine.tempoTarget = 0;
-      continue;
-    }
-    g_engine.tempoTarget = ratio;
-    g_engine.tempoStep = perTick;
-    const uint32_t next = map.At(i + 1).tick;
-    while (prev < next && g_engine.tempoTarget != 0) {
-      StepTempoRatio();
-      usPerTick = UsPerTickForRatio(g_engine.tempoRatio, tempo, timebase);
-      sum += usPerTick;
+    while (prev < entry.tick && clock.Gliding()) {
+      clock.Tick();
       ++prev;
     }
+    clock.Advance(entry.tick - prev);
+    prev = entry.tick;
+    if (i == 0 && entry.tick == 0) {
+      continue;
+    }
+    clock.Record(entry.event[2], entry.event[3]);
   }
-  g_engine.usPerTick = usPerTick;
-  return sum;
+  g_engine.tempoRatio = static_cast<int16_t>(clock.Ratio());
+  g_engine.tempoTarget = static_cast<int16_t>(clock.Target());
+  g_engine.tempoStep = static_cast<int16_t>(clock.Step());
+  g_engine.usPerTick = clock.UsPerTick();
+  return NearestUs(clock.Time());
 }
 
 }  // namespace

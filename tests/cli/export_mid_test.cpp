@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -38,9 +39,9 @@ Exported Export(const std::string& song, const std::string& name,
   return e;
 }
 
-// Microseconds per tick as playback computes them for relative tempo `ratio`.
-uint32_t UsPerTick(int ratio, int tempo, int timebase) {
-  return static_cast<uint32_t>(3840000000u / (std::max(512, ratio * tempo) * timebase));
+// Microseconds per tick as playback times them for relative tempo `ratio` (exact).
+double UsPerTick(int ratio, int tempo, int timebase) {
+  return 3840000000.0 / (std::max(512, ratio * tempo) * timebase);
 }
 
 std::vector<std::pair<uint32_t, Bytes>> TickedMessages(const SmfFile& file, int track) {
@@ -109,15 +110,16 @@ TEST(CliExportMid, TempoMapFollowsPlaybackTickByTick) {
   Exported e = Export(song.WriteTemp("tempo-map"), "mid-tempo-map");
   ASSERT_EQ(e.run.exitCode, 0) << e.run.err;
 
-  auto quarter = [&](int ratio) { return UsPerTick(ratio, tempo, timebase) * timebase; };
+  // The exact quarter note, 3,840,000,000 / (ratio x tempo) us, rounded to the nearest.
+  auto quarter = [&](int ratio) {
+    return static_cast<uint32_t>(std::llround(3840000000.0 / (ratio * tempo)));
+  };
   std::vector<std::pair<uint32_t, uint32_t>> expected = {
       {0, quarter(64)}, {1, quarter(128)}, {11, quarter(64)}};
   // The gradual change moves one step on each tick after its record's tick (21).
   for (int i = 1; i <= 16; ++i) {
     expected.push_back({21 + i, quarter(64 + 2 * i)});
   }
-  // 150 beats a minute, whose tick length rounds from it, is written as that tempo's quarter.
-  expected.back().second = 400000;
   std::vector<std::pair<uint32_t, uint32_t>> actual;
   for (const TempoEvent& t : TempoEvents(e.file)) {
     actual.push_back({t.tick, t.usPerQuarter});
@@ -206,7 +208,7 @@ TEST(CliExportMid, ResetPreRollComesBeforeTheSongOnlyWhenAsked) {
   ASSERT_EQ(plainMessages.size(), 2u);
   EXPECT_EQ(plainMessages[0].second, (Bytes{0x90, 60, 100}));
 
-  uint32_t us = UsPerTick(64, tempo, timebase);
+  const double us = UsPerTick(64, tempo, timebase);
   for (const Case& c : cases) {
     for (bool resetsFlag : {true, false}) {
       if (!resetsFlag && c.flags.empty()) {
@@ -233,7 +235,7 @@ TEST(CliExportMid, ResetPreRollComesBeforeTheSongOnlyWhenAsked) {
       EXPECT_EQ(has(gs), c.gs);
       EXPECT_EQ(has(allControllers), c.all);
       // Every channel's volume comes back up to 127 at the end of the pre-roll.
-      uint32_t volumeTick = (uint32_t(c.preRollMs - 10) * 1000 + us / 2) / us;
+      const auto volumeTick = static_cast<uint32_t>(std::llround((c.preRollMs - 10) * 1000 / us));
       for (int ch = 0; ch < 16; ++ch) {
         Bytes up = {static_cast<uint8_t>(0xB0 | ch), 0x07, 0x7F};
         auto found = std::find_if(messages.begin(), messages.end(),
@@ -242,7 +244,7 @@ TEST(CliExportMid, ResetPreRollComesBeforeTheSongOnlyWhenAsked) {
         EXPECT_EQ(found->first, volumeTick);
       }
       // The song follows the pre-roll's end by the tick playback takes to start it.
-      uint32_t preRollTicks = (uint32_t(c.preRollMs) * 1000 + us / 2) / us;
+      const auto preRollTicks = static_cast<uint32_t>(std::llround(c.preRollMs * 1000 / us));
       ASSERT_GE(messages.size(), 2u);
       auto note = messages[messages.size() - 2];
       EXPECT_EQ(note.second, (Bytes{0x90, 60, 100}));
@@ -274,8 +276,7 @@ TEST(CliExportMid, MaxMinutesCutsAndReleasesEverySoundingNote) {
     std::vector<TimedMessage> messages = Messages(e.file, track);
     ASSERT_FALSE(messages.empty());
     for (const TimedMessage& m : messages) {
-      // Within half a millisecond: the file's tempo is the whole 30 beats a minute, whose tick
-      // is two thirds of a microsecond longer than playback's 41666.
+      // Within half a millisecond: the file's tempo is playback's exact 30 beats a minute.
       EXPECT_LE(m.timeMs, cutMs + tickMs + 0.5);
       if ((m.bytes[0] & 0xF0) == 0x90) {
         sounding[{m.bytes[0] & 0x0F, m.bytes[1]}] += m.bytes[2] ? 1 : -1;

@@ -16,6 +16,16 @@ namespace {
 
 using engine::g_engine;
 
+// The exact time of `ticks` ticks at `tempo` and `timebase`, rounded down to the microsecond:
+// ticks * 60,000,000 / (tempo * timebase) µs.
+uint64_t TicksUs(uint64_t ticks, uint64_t tempo, uint64_t timebase) {
+  return ticks * 60000000u / (tempo * timebase);
+}
+// The whole ticks that `us` microseconds hold.
+uint64_t UsTicks(uint64_t us, uint64_t tempo, uint64_t timebase) {
+  return us * tempo * timebase / 60000000u;
+}
+
 class TimerServiceTest : public PlaybackTest {
  protected:
   // A song on port A, channel 0, tempo 120, timebase 48 (10,416 us per tick).
@@ -111,11 +121,16 @@ TEST_F(TimerServiceTest, BlocksCarryTheTimeTheyFellDue) {
   ASSERT_EQ(noteOns.size(), 3u);
   // The first note's tick, reached by a call of the period that came up to a period later.
   const uint64_t firstUs = noteOns[0].dueUs;
-  EXPECT_EQ((firstUs - startUs) % 10416, 0u);
+  // On a tick of the exact clock (10,416 2/3 us), to the nearest microsecond.
+  const uint64_t firstTick = UsTicks(firstUs - startUs + 1, 120, 48);
+  EXPECT_NEAR(static_cast<double>(firstUs - startUs),
+              static_cast<double>(firstTick) * 60e6 / (120 * 48), 0.5);
   EXPECT_LE(firstUs, uint64_t{noteOns[0].timeMs} * 1000);
   EXPECT_GT(firstUs + Interval() * 1000, uint64_t{noteOns[0].timeMs} * 1000);
   for (size_t i = 1; i < noteOns.size(); ++i) {
-    EXPECT_EQ(noteOns[i].dueUs - firstUs, 24 * i * 10416) << "note " << i;
+    EXPECT_NEAR(static_cast<double>(noteOns[i].dueUs - startUs),
+                static_cast<double>(firstTick + 24 * i) * 60e6 / (120 * 48), 0.5)
+        << "note " << i;
   }
   EXPECT_GT(uint64_t{noteOns[2].timeMs} * 1000, noteOns[2].dueUs + 400000) << "handed over late";
 }
@@ -126,10 +141,12 @@ TEST_F(TimerServiceTest, ElapsedTimeAndTicksStayExactOverLongPlay) {
   ASSERT_TRUE(AdvancePastPreRoll());
   const uint32_t preRollEnd = time_.NowMs();
   time_.Advance(3000);
-  // No rounding piles up: ticks = floor(elapsed us / us per tick) at the last tick's call.
+  // No rounding piles up: the ticks are the whole exact ticks (10,416 2/3 us) in the elapsed
+  // time at the last tick's call, the remainder what is left of it.
   const uint32_t elapsed = g_engine.elapsedMs.load();
-  EXPECT_EQ(g_engine.playedTicks.load(), elapsed * 1000u / 10416u);
-  EXPECT_EQ(g_engine.usRemainder, elapsed * 1000u % 10416u);
+  const uint64_t ticks = UsTicks(elapsed * 1000u, 120, 48);
+  EXPECT_EQ(g_engine.playedTicks.load(), ticks);
+  EXPECT_EQ(g_engine.usRemainder, elapsed * 1000u - TicksUs(ticks, 120, 48));
   EXPECT_LE(preRollEnd + elapsed, time_.NowMs());
   EXPECT_GT(preRollEnd + elapsed + 11, time_.NowMs());
 }
@@ -145,13 +162,14 @@ TEST_F(TimerServiceTest, ALateCallOfManyShortTicksLosesNone) {
   ASSERT_TRUE(AdvancePastPreRoll());
   const uint32_t usPerTick = g_engine.usPerTick.load();
   ASSERT_EQ(usPerTick, 52u);
-  time_.SetNow(time_.NowMs() + 4000);  // 76,923 ticks
+  time_.SetNow(time_.NowMs() + 4000);  // 76,800 ticks of 52 1/12 us
   TAKTORTIMERSERV(g_engine.timerId.load(), nullptr);
   TAKTORTIMERSERV(g_engine.timerId.load(), nullptr);
   const uint32_t elapsed = g_engine.elapsedMs.load();
   EXPECT_GE(elapsed, 4000u);
-  EXPECT_EQ(g_engine.playedTicks.load(), elapsed * 1000u / usPerTick);
-  EXPECT_EQ(g_engine.usRemainder, elapsed * 1000u % usPerTick);
+  const uint64_t ticks = UsTicks(elapsed * 1000u, 240, 4800);
+  EXPECT_EQ(g_engine.playedTicks.load(), ticks);
+  EXPECT_EQ(g_engine.usRemainder, elapsed * 1000u - TicksUs(ticks, 240, 4800));
 }
 
 TEST_F(TimerServiceTest, TempoRecordWithoutStepsChangesAtOnce) {
@@ -283,7 +301,7 @@ TEST_F(TimerServiceTest, TimeCountsOnAcrossTheClocksWrap) {
   const uint32_t elapsed = g_engine.elapsedMs.load();
   EXPECT_LE(elapsed, played);
   EXPECT_GT(elapsed + 11, played);
-  EXPECT_EQ(g_engine.playedTicks.load(), elapsed * 1000u / 10416u);
+  EXPECT_EQ(g_engine.playedTicks.load(), UsTicks(elapsed * 1000u, 120, 48));
   // The notes keep their spacing of 48 ticks across the wrap.
   const std::vector<uint32_t> on = NoteOnTimes();
   ASSERT_GE(on.size(), 4u);

@@ -33,7 +33,7 @@ class Recorder : public render::OfflineSink {
                bool preRoll) override {
     messages.push_back({port, at.tick, std::vector<uint8_t>(msg, msg + n), preRoll});
   }
-  void TickLength(render::OfflinePosition, uint32_t) override {}
+  void TickLength(render::OfflinePosition, uint64_t) override {}
   bool Stopped() const override { return messages.size() >= takesAtMost; }
   std::vector<Rendered> messages;
   size_t takesAtMost = SIZE_MAX;

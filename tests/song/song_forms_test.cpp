@@ -2,6 +2,7 @@
 // signatures; the timebase's high byte; the trailer some editors write; the header values the
 // engine hands on.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -53,7 +54,8 @@ TEST_P(SongFormsTest, EveryTrackOfTheFormLoadsAndCounts) {
   EXPECT_EQ(Track(c.tracks - 1).port, 1);
   EXPECT_EQ(Track(c.tracks - 1).channel, 3);
   EXPECT_EQ(Track(c.tracks - 1).lengthTicks, 97u);
-  EXPECT_EQ(g_engine.songLengthUs, 97u * 10416u) << "the last track sets the length";
+  EXPECT_EQ(g_engine.songLengthUs, std::llround(97 * 60e6L / (120 * 48)))
+      << "the last track sets the length";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,7 +110,7 @@ TEST_F(SongTest, TimebaseAboveTwoHundredFiftyFive) {
       ASSERT_EQ(LoadBytes(rcp3 ? song.BuildRcp3() : song.Build(), std::to_string(timebase)), 0);
       EXPECT_EQ(g_engine.timebase, timebase);
       EXPECT_EQ(g_engine.usPerTick.load(), 60000000u / (120u * timebase));
-      EXPECT_EQ(g_engine.songLengthUs, 241u * (60000000u / (120u * timebase)));
+      EXPECT_EQ(g_engine.songLengthUs, std::llround(241 * 60e6L / (120 * timebase)));
     }
   }
 }

@@ -1,6 +1,7 @@
 // The song scan: song length in ticks and microseconds, with tempo changes, loops,
 // same-measure references and track errors.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,9 +15,13 @@ namespace {
 
 using engine::g_engine;
 
-// Microseconds per tick at timebase 48 and tempo 120: at 100 % and at 50 %.
-constexpr uint32_t kFull = 10416;
-constexpr uint32_t kHalf = 20833;
+// Microseconds per tick at timebase 48 and tempo 120, at 100 % and at 50 %: the exact values,
+// which the length follows to the nearest microsecond.
+constexpr long double kFull = 60e6L / (120 * 48);
+constexpr long double kHalf = 2 * kFull;
+uint64_t Us(long double exact) {
+  return static_cast<uint64_t>(std::llround(exact));
+}
 
 std::vector<Event> Quarters(int n, uint8_t key = 60) {
   return std::vector<Event>(n, Note(key, 48, 40, 100));
@@ -44,24 +49,24 @@ class ScanTest : public SongTest {
 TEST_F(ScanTest, EightQuarterNotes) {
   LoadTrack0(Quarters(8));
   EXPECT_EQ(Track(0).lengthTicks, 385u) << "start delay 1 + 8 x 48";
-  EXPECT_EQ(LengthUs(), 4010160u);
-  EXPECT_EQ(g_engine.songLengthNowUs.load(), 4010160u);
+  EXPECT_EQ(LengthUs(), Us(385 * kFull));
+  EXPECT_EQ(g_engine.songLengthNowUs.load(), LengthUs());
 }
 
 TEST_F(ScanTest, TempoChangeToHalfAtTick193) {
   LoadTrack0(Concat({Quarters(4), {Tempo(32)}, Quarters(4)}));
   EXPECT_EQ(Track(0).lengthTicks, 385u);
-  EXPECT_EQ(LengthUs(), 193 * kFull + 192 * kHalf);
+  EXPECT_EQ(LengthUs(), Us(193 * kFull + 192 * kHalf));
 }
 
 TEST_F(ScanTest, TempoChangeOnTheFirstTickFollowsTheInitialEntry) {
   LoadTrack0(Concat({{Tempo(32)}, Quarters(8)}));
-  EXPECT_EQ(LengthUs(), 1 * kFull + 384 * kHalf);
+  EXPECT_EQ(LengthUs(), Us(1 * kFull + 384 * kHalf));
 }
 
 TEST_F(ScanTest, TempoChangesAtTheSameTickKeepTheLastOne) {
   LoadTrack0(Concat({Quarters(2), {Tempo(128), Tempo(32)}, Quarters(2)}));
-  EXPECT_EQ(LengthUs(), 97 * kFull + 96 * kHalf);
+  EXPECT_EQ(LengthUs(), Us(97 * kFull + 96 * kHalf));
 }
 
 TEST_F(ScanTest, TempoChangeInAMutedTrackCounts) {
@@ -69,28 +74,29 @@ TEST_F(ScanTest, TempoChangeInAMutedTrackCounts) {
   song.Track(0).Muted().Events({Note(60, 96, 40, 100), Tempo(32), Note(60, 96, 40, 100)});
   song.Track(1).Events(Quarters(8));
   ASSERT_EQ(Load(song), 0);
-  EXPECT_EQ(LengthUs(), 97 * kFull + 288 * kHalf);
+  EXPECT_EQ(LengthUs(), Us(97 * kFull + 288 * kHalf));
 }
 
 TEST_F(ScanTest, GradualTempoChangeMovesOneStepPerTick) {
-  // From 64 down to 32 by 8 per tick: ratios 56, 48, 40 and 32 on ticks 1 to 4.
+  // From 64 down to 32 by 8 per tick, as playback takes it: the change read on tick 1, tick 2
+  // still at 64, then 56, 48 and 40 on ticks 3 to 5, and 32 from tick 6 on.
   LoadTrack0(Concat({{Tempo(32, 0, 8)}, Quarters(2)}));
-  uint32_t ramp = 0;
-  for (int ratio : {56, 48, 40, 32}) {
-    ramp += 3840000000u / (ratio * 120 * 48);
+  long double ramp = 0;
+  for (int ratio : {64, 56, 48, 40}) {
+    ramp += 3840000000.0L / (ratio * 120 * 48);
   }
-  EXPECT_EQ(LengthUs(), 1 * kFull + ramp + (97 - 5) * kHalf);
+  EXPECT_EQ(LengthUs(), Us(1 * kFull + ramp + (97 - 5) * kHalf));
   EXPECT_EQ(g_engine.tempoRatio.load(), 64) << "the end entry is at 100 %";
 }
 
 TEST_F(ScanTest, GradualChangeCutShortByTheNextEntry) {
   // Up from 64 to 128 by 1 per tick, but a jump to 32 comes 3 ticks later.
   LoadTrack0({Tempo(128, 3, 1), Tempo(32), Note(60, 48, 40, 100)});
-  uint32_t ramp = 0;
-  for (int ratio : {65, 66, 67}) {
-    ramp += 3840000000u / (ratio * 120 * 48);
+  long double ramp = 0;
+  for (int ratio : {64, 65, 66}) {  // ticks 2 to 4; the jump is read on tick 4
+    ramp += 3840000000.0L / (ratio * 120 * 48);
   }
-  EXPECT_EQ(LengthUs(), 1 * kFull + ramp + 48 * kHalf);
+  EXPECT_EQ(LengthUs(), Us(1 * kFull + ramp + 48 * kHalf));
 }
 
 TEST_F(ScanTest, LoopRepeatsAddTheirLengthAtTheLoopEnd) {
@@ -101,7 +107,7 @@ TEST_F(ScanTest, LoopRepeatsAddTheirLengthAtTheLoopEnd) {
   for (const auto& c : cases) {
     LoadTrack0(Concat({Quarters(1), {LoopStart()}, Quarters(2), {LoopEnd(c.count)}, Quarters(1)}));
     EXPECT_EQ(Track(0).lengthTicks, c.ticks) << "count " << int(c.count);
-    EXPECT_EQ(LengthUs(), c.ticks * kFull) << "count " << int(c.count);
+    EXPECT_EQ(LengthUs(), Us(c.ticks * kFull)) << "count " << int(c.count);
     engine::ReleaseSong();
   }
 }
@@ -115,7 +121,7 @@ TEST_F(ScanTest, NestedLoopsMultiply) {
 TEST_F(ScanTest, EndlessLoopOnTheOnlyLiveTrackEndsTheScanAtTheLoopEnd) {
   LoadTrack0(Concat({Quarters(1), {LoopStart()}, Quarters(2), {LoopEnd(0)}, Quarters(5)}));
   EXPECT_EQ(Track(0).lengthTicks, 1u + 48 + 96);
-  EXPECT_EQ(LengthUs(), (1 + 48 + 96) * kFull);
+  EXPECT_EQ(LengthUs(), Us((1 + 48 + 96) * kFull));
   EXPECT_EQ(g_engine.liveTrackMask.load(), 0u);
 }
 
@@ -137,13 +143,13 @@ TEST_F(ScanTest, TempoChangesInsideALoopCountOncePerPass) {
                      {LoopEnd(3)},
                      Quarters(1)}));
   EXPECT_EQ(Track(0).lengthTicks, 1u + 3 * 96 + 48);
-  EXPECT_EQ(LengthUs(), 1 * kFull + 3 * (48 * kHalf + 48 * kFull) + 48 * kFull);
+  EXPECT_EQ(LengthUs(), Us(1 * kFull + 3 * (48 * kHalf + 48 * kFull) + 48 * kFull));
 }
 
 TEST_F(ScanTest, EndlessLoopWithATempoChangeInsideEndsLikeAnyEndlessLoop) {
   LoadTrack0(Concat({{LoopStart(), Tempo(32)}, Quarters(2), {LoopEnd(0)}, Quarters(2)}));
   EXPECT_EQ(Track(0).lengthTicks, 1u + 96);
-  EXPECT_EQ(LengthUs(), 1 * kFull + 96 * kHalf);
+  EXPECT_EQ(LengthUs(), Us(1 * kFull + 96 * kHalf));
 }
 
 TEST_F(ScanTest, LoopsThatWouldPlayForDaysAreCountedWithoutWalkingThem) {
@@ -188,7 +194,7 @@ TEST_F(ScanTest, SeventeenthLoopStartStopsOnlyThatTrack) {
   EXPECT_EQ(Track(0).lengthTicks, 1u + 48) << "the track ends where it failed";
   EXPECT_EQ(Track(1).lengthTicks, 1u + 144);
   EXPECT_EQ(Track(1).errorCode, 0);
-  EXPECT_EQ(LengthUs(), 145 * kFull);
+  EXPECT_EQ(LengthUs(), Us(145 * kFull));
 }
 
 TEST_F(ScanTest, SameMeasureReferencePlaysTheBorrowedMeasure) {
@@ -245,7 +251,7 @@ TEST_F(ScanTest, SongLengthIsTheLongestTrack) {
   EXPECT_EQ(Track(0).lengthTicks, 3u + 144);
   EXPECT_EQ(Track(5).lengthTicks, 1u + 96);
   EXPECT_EQ(Track(9).lengthTicks, 23u + 144);
-  EXPECT_EQ(LengthUs(), 167 * kFull);
+  EXPECT_EQ(LengthUs(), Us(167 * kFull));
 }
 
 // Until its first tempo change a song runs at the clock of its preparation, which takes the
@@ -264,7 +270,7 @@ TEST_F(ScanTest, TempoOrTimebaseZeroLoadsWithTheValueTakenAsOne) {
     song.Tempo(c.tempo).Timebase(c.timebase);
     song.Track(0).Events(Concat({Quarters(2), {Tempo(64)}}));
     ASSERT_EQ(Load(song), 0);
-    EXPECT_EQ(LengthUs(), 97 * c.usPerTick) << int(c.tempo) << "/" << int(c.timebase);
+    EXPECT_EQ(LengthUs(), Us(97 * c.usPerTick)) << int(c.tempo) << "/" << int(c.timebase);
     EXPECT_EQ(g_engine.songTempo.load(), c.tempo);
     EXPECT_EQ(g_engine.timebase, c.timebase);
     engine::ReleaseSong();
@@ -280,9 +286,9 @@ TEST_F(ScanTest, HeaderTempoBelowEightCountsAsPlaybackRunsIt) {
     song.Tempo(tempo).Timebase(48);
     song.Track(0).Events(Concat({Quarters(2), {Tempo(64)}, Quarters(2)}));
     ASSERT_EQ(Load(song), 0);
-    const uint64_t start = 60000000u / (tempo * 48u);
-    const uint64_t afterChange = 3840000000u / (std::max(64u * tempo, 512u) * 48u);
-    EXPECT_EQ(LengthUs(), 97 * start + 96 * afterChange) << int(tempo);
+    const long double start = 60e6L / (tempo * 48u);
+    const long double afterChange = 3840000000.0L / (std::max(64u * tempo, 512u) * 48u);
+    EXPECT_EQ(LengthUs(), Us(97 * start + 96 * afterChange)) << int(tempo);
     engine::ReleaseSong();
   }
 }
@@ -295,7 +301,7 @@ TEST_F(ScanTest, LengthBeyondSeventyOneMinutesDoesNotWrap) {
       {LoopStart(), LoopStart(), Note(60, 240, 10, 100), LoopEnd(255), LoopEnd(2)});
   ASSERT_EQ(Load(song), 0);
   EXPECT_EQ(Track(0).lengthTicks, 1u + 2 * 255 * 240);
-  EXPECT_EQ(LengthUs(), uint64_t{1 + 2 * 255 * 240} * (60000000u / (30 * 48)));
+  EXPECT_EQ(LengthUs(), Us((1 + 2 * 255 * 240) * (60e6L / (30 * 48))));
   EXPECT_GT(LengthUs(), uint64_t{UINT32_MAX});
 }
 
@@ -307,7 +313,7 @@ TEST_F(ScanTest, NestedLoopsWithTempoChangesCountEveryPass) {
               LoopEnd(255), LoopEnd(255), Note(62, 48, 40, 100)});
   const uint64_t ticks = 1 + 255ull * 255 * 255 + 48;
   EXPECT_EQ(Track(0).lengthTicks, ticks);
-  EXPECT_EQ(LengthUs(), ticks * kFull);
+  EXPECT_EQ(LengthUs(), Us(ticks * kFull));
   EXPECT_EQ(g_engine.liveTrackMask.load(), 0u) << "the track ended as any track does";
 }
 
@@ -327,9 +333,9 @@ TEST_F(ScanTest, TempoMapTakesNoMoreThan2047Entries) {
     uint32_t halfFrom = 1 + c.fullChanges;
     uint32_t ticks = halfFrom + 3 + 48;
     EXPECT_EQ(Track(0).lengthTicks, ticks);
-    uint32_t expected =
+    const long double expected =
         c.halfEntered ? halfFrom * kFull + (ticks - halfFrom) * kHalf : ticks * kFull;
-    EXPECT_EQ(LengthUs(), expected) << c.fullChanges << " changes to 100 %";
+    EXPECT_EQ(LengthUs(), Us(expected)) << c.fullChanges << " changes to 100 %";
     engine::ReleaseSong();
   }
 }
@@ -346,7 +352,7 @@ TEST_F(ScanTest, TempoMapIsBuiltInRingAMemoryWhenTheEngineIsOpen) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(std::equal(expected[i], expected[i] + 8, map + 8 * i)) << "entry " << i;
   }
-  EXPECT_EQ(LengthUs(), 193 * kFull + 192 * kHalf);
+  EXPECT_EQ(LengthUs(), Us(193 * kFull + 192 * kHalf));
 }
 
 TEST_F(ScanTest, EighteenTracksOfTheLargestSizeLoadAndScan) {
@@ -360,7 +366,7 @@ TEST_F(ScanTest, EighteenTracksOfTheLargestSizeLoadAndScan) {
     EXPECT_EQ(engine::ReadU16(g_engine.songBlock->trackSlots[t].pointer), 0xFFFC);
     EXPECT_EQ(Track(t).lengthTicks, 1u + kEvents) << "track " << t;
   }
-  EXPECT_EQ(LengthUs(), (1u + kEvents) * kFull);
+  EXPECT_EQ(LengthUs(), Us((1u + kEvents) * kFull));
 }
 
 // What the scan leaves: the song's length and closing tempo, and every track's end state.
