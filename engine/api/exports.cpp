@@ -8,7 +8,7 @@
 #include "engine/engine_state.h"
 #include "engine/engine_strings.h"
 #include "engine/low_memory_guard.h"
-#include "engine/sequencer/play_control.h"
+#include "engine/play/play_control.h"
 #include "engine/smpu/smpu_driver.h"
 #include "engine/song/song_loader.h"
 #include "platform/timer.h"

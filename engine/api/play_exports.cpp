@@ -6,7 +6,7 @@
 #include "engine/api/export_guard.h"
 #include "engine/api/text_compare.h"
 #include "engine/engine_state.h"
-#include "engine/sequencer/play_control.h"
+#include "engine/play/play_control.h"
 #include "platform/midi_out.h"
 #include "taktor/taktor_ex.h"
 

@@ -2,6 +2,7 @@
 
 #include "engine/engine_state.h"
 #include "engine/render/song_text.h"
+#include "engine/song/event_commands.h"
 #include "engine/song/song_header.h"
 #include "engine/song/track_events.h"
 
@@ -22,9 +23,9 @@ bool LoopsForEver(const engine::TrackSlot& slot) {
   bool open = false;
   for (int i = 0; i < events; ++i, event = engine::NextEvent(event)) {
     const engine::TrackEvent e = engine::ReadEvent(event);
-    if (e.command == 0xF9) {
+    if (e.command == engine::command::kLoopStart) {
       open = true;
-    } else if (e.command == 0xF8 && e.step == 0 && open) {
+    } else if (e.command == engine::command::kLoopEnd && e.step == 0 && open) {
       return true;
     }
   }

@@ -1,7 +1,7 @@
 // System exclusive messages of the track events: the song's user exclusive definitions, track
-// exclusive data carried by 0xF7 events, and Roland parameter messages. Placeholder bytes are
-// replaced on the way into the staging block; nothing is allocated (messages are built on the
-// stack). Runs where FillStep runs.
+// exclusive data carried by 0xF7 events, and Roland parameter messages, built as bytes for either
+// play path. Placeholder bytes are replaced as a message is built; nothing is allocated (messages
+// are built on the caller's stack). Runs where the interpreters run.
 #include <algorithm>
 
 #include "engine/sequencer/interpreter_detail.h"
@@ -137,44 +137,6 @@ uint16_t BuildRolandParameter(const TrackState& track, uint8_t p1, uint8_t p2, u
       kExclusiveEnd};
   std::copy(bytes, bytes + kRolandMessageSize, message);
   return kRolandMessageSize;
-}
-
-Outcome SendUserExclusive(TrackState& track, const uint8_t* event) {
-  uint8_t message[kUserExclusiveMessageSize];
-  const uint16_t n = BuildUserExclusive(track, event, message);
-  if (n == 0) {
-    return Outcome::kDone;
-  }
-  if (!EnsureBlockRoom(track.port, n)) {
-    return Outcome::kWait;
-  }
-  BlockExclusive(track.port, message, n);
-  return Outcome::kDone;
-}
-
-Outcome SendTrackExclusive(TrackState& track, const uint8_t* event) {
-  uint8_t message[kBlockDataSize];
-  const uint8_t* next = nullptr;
-  const uint16_t n = BuildTrackExclusive(track, event, message, &next);
-  if (n == 0) {
-    track.currentEvent = next;
-    return Outcome::kDone;
-  }
-  if (!EnsureBlockRoom(track.port, n)) {
-    return Outcome::kWait;
-  }
-  BlockExclusive(track.port, message, n);
-  track.currentEvent = next;
-  return Outcome::kDone;
-}
-
-Outcome SendRolandParameter(TrackState& track, uint8_t p1, uint8_t p2) {
-  if (!EnsureBlockRoom(track.port, kRolandMessageSize)) {
-    return Outcome::kWait;
-  }
-  uint8_t message[kRolandMessageSize];
-  BlockExclusive(track.port, message, BuildRolandParameter(track, p1, p2, message));
-  return Outcome::kDone;
 }
 
 }  // namespace taktor::engine::interpreter_detail

@@ -1,5 +1,6 @@
-// Pieces of the track event interpreter shared by its files: the state of the instant being
-// written, block room for one message, the track's turn and the exclusive messages. Runs where
+// Pieces of the track event interpreter shared by its files and by the S-MPU path: the state of
+// the instant being written, block room for one message, the track's turn and the exclusive
+// messages. Runs where
 // FillStep runs (the application's thread before the timer starts, the timer thread after).
 #pragma once
 
@@ -9,7 +10,6 @@
 
 namespace taktor::engine::interpreter_detail {
 
-constexpr uint8_t kEndOfTrack = 0xFE;
 constexpr uint8_t kChannelOff = 0xFF;
 
 // A track that reads this many events without any time passing can only be spinning in a
@@ -32,18 +32,12 @@ inline void Silence(TrackState& track) {
 // (the live mask is then cleared). Both play paths use it.
 int32_t NextEventDistance();
 
-// The channel command: 1-16 port A, 17-32 port B, anything else switches the track off.
-void ChangeChannel(TrackState& track, uint8_t p1);
-
 // What the turns of one instant hand back to FillStep.
 struct Instant {
   uint16_t maxMeasure = 0;
   bool measureEnded = false;
   bool ok = true;  // false: a track waits for room and the instant is not complete
 };
-
-// How executing one event ended.
-enum class Outcome { kDone, kWait };
 
 // Makes room for an n-byte message in the port's open block. A block that is too full but
 // holds bytes goes into the ring first and a fresh block is begun, so a waiting message always
@@ -56,14 +50,6 @@ bool EnsureChannelRoom(int port, uint8_t status, uint16_t dataBytes);
 
 // Runs the due events of one track until time passes, the track ends or it must wait.
 void RunTrackTurn(TrackState& track, Instant& instant);
-
-// User exclusive `command & 7` with the placeholder values of `event`.
-Outcome SendUserExclusive(TrackState& track, const uint8_t* event);
-// Track exclusive: the 0x98 `event` and the 0xF7 events after it; moves currentEvent past the
-// 0xF7 events it consumes.
-Outcome SendTrackExclusive(TrackState& track, const uint8_t* event);
-// Roland data set to the track's base address with address low byte p1 and data p2.
-Outcome SendRolandParameter(TrackState& track, uint8_t p1, uint8_t p2);
 
 // The exclusive messages as bytes, F0 to F7, into `message`; each returns the length, 0 when
 // nothing is to be sent. The user exclusive needs kUserExclusiveMessageSize bytes, the track

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/sequencer/play_control.h"
+#include "engine/sequencer/play_timer.h"
 #include "engine/sequencer/reset.h"
 #include "engine/smpu/smpu_driver.h"
 #include "engine/smpu/smpu_path.h"

@@ -2,15 +2,16 @@
 // offsets of their target measures.
 #include <vector>
 
+#include "engine/song/event_commands.h"
 #include "engine/song/song_prepare.h"
 #include "engine/song/track_events.h"
 
 namespace taktor::engine {
 namespace {
 
-constexpr uint8_t kSameMeasure = 0xFC;
-constexpr uint8_t kMeasureEnd = 0xFD;
-constexpr uint8_t kTrackEnd = 0xFE;
+using command::kEndOfTrack;
+using command::kMeasureEnd;
+using command::kSameMeasure;
 
 }  // namespace
 
@@ -32,7 +33,7 @@ const uint8_t* FindMeasure(int m, const uint8_t* first, const uint8_t* fallback)
           return event;
         }
         break;
-      case kTrackEnd:
+      case kEndOfTrack:
         return fallback;
       default:
         break;
@@ -42,7 +43,7 @@ const uint8_t* FindMeasure(int m, const uint8_t* first, const uint8_t* fallback)
 
 uint16_t CountMeasures(const uint8_t* first) {
   uint16_t boundaries = 0;
-  for (const uint8_t* event = first; event[0] != kTrackEnd; event = NextEvent(event)) {
+  for (const uint8_t* event = first; event[0] != kEndOfTrack; event = NextEvent(event)) {
     if (event[0] == kMeasureEnd || event[0] == kSameMeasure) {
       ++boundaries;
     }
@@ -56,7 +57,7 @@ void ResolveSameMeasureLinks(uint8_t* trackData, uint8_t* firstEvent) {
   // track's start would read the track once per reference.
   std::vector<uint8_t*> boundaries;
   bool unresolved = false;
-  for (uint8_t* event = firstEvent; event[0] != kTrackEnd; event = NextEvent(event)) {
+  for (uint8_t* event = firstEvent; event[0] != kEndOfTrack; event = NextEvent(event)) {
     if (event[0] == kMeasureEnd || event[0] == kSameMeasure) boundaries.push_back(event);
     unresolved = unresolved || (event[0] == kSameMeasure &&
                                 SameMeasureLinkTarget(event, trackData, size) == nullptr);

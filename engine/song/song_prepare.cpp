@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/song/event_commands.h"
 #include "engine/song/song_header.h"
 #include "engine/song/track_events.h"
 
@@ -119,7 +120,7 @@ void PrepareTrack(int t, const TrackSlot& slot, int playBias) {
   track.trackMode = fields.mode;
   track.keyShift = KeyShiftFor(fields.key, playBias);
   track.errorCode = 0;
-  track.active = track.firstEvent[0] != 0xFE;
+  track.active = track.firstEvent[0] != command::kEndOfTrack;
   track.currentEvent = track.firstEvent;
   track.port = (channelByte >> 4) & 1;
   track.channel = channelByte & 0x0F;

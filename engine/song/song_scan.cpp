@@ -2,6 +2,7 @@
 // length in ticks, its tempo changes, and from both the length in microseconds.
 #include <algorithm>
 
+#include "engine/song/event_commands.h"
 #include "engine/song/scan_repeats.h"
 #include "engine/song/song_clock.h"
 #include "engine/song/song_prepare.h"
@@ -105,8 +106,8 @@ void ScanLoopEnd(TrackState& track, uint16_t count, ScanWalk& walk) {
   }
 }
 
-bool IsJump(uint8_t command) {
-  return command == 0xF8 || command == 0xFC || command == 0xFD;
+bool IsJump(uint8_t c) {
+  return c == command::kLoopEnd || c == command::kSameMeasure || c == command::kMeasureEnd;
 }
 
 // Reads one track to its end (or until no track is live any more); returns its length in ticks.
@@ -129,7 +130,7 @@ uint32_t ScanTrack(TrackState& track, TempoMap& map) {
     }
     const uint8_t* event = track.currentEvent;
     const TrackEvent e = ReadEvent(event);
-    if (e.command == 0xFE) {
+    if (e.command == command::kEndOfTrack) {
       ClearLiveBit(track);
       track.active = 0;
       break;
@@ -137,16 +138,16 @@ uint32_t ScanTrack(TrackState& track, TempoMap& map) {
     track.currentEvent = NextEvent(event);
     const uint16_t step = e.step;
     switch (e.command) {
-      case 0xE6:
+      case command::kMidiChannel:
         if (live && (e.p1 == 0 || e.p1 > 32)) {
           track.channel = 0xFF;
           ClearLiveBit(track);
         }
         AddTicks(walk, step);
         break;
-      case 0xE7: {
+      case command::kTempoChange: {
         walk.tempoOutsideLoops = track.loopDepth <= 0;
-        const uint8_t tempo[4] = {0xE7, 0, TempoRatioOf(e), e.p2};
+        const uint8_t tempo[4] = {command::kTempoChange, 0, TempoRatioOf(e), e.p2};
         map.Enter(tempo, walk.tick, &walk.hint);
         g_repeats.Entered(tempo, walk.tick);
         ++walk.tempoChanges;
@@ -154,22 +155,22 @@ uint32_t ScanTrack(TrackState& track, TempoMap& map) {
         AddTicks(walk, step);
         break;
       }
-      case 0xF5:
-      case 0xF6:
-      case 0xF7:
+      case command::kKeySignature:
+      case command::kComment:
+      case command::kContinuation:
         break;
-      case 0xF8:
+      case command::kLoopEnd:
         ScanLoopEnd(track, step, walk);
         walk.lowestDepth = std::min<int>(walk.lowestDepth, track.loopDepth);
         break;
-      case 0xF9:
+      case command::kLoopStart:
         if (StartLoop(track, walk.tick)) {
           LoopFrame& frame = track.loopStack[track.loopDepth - 1];
           frame.passStartTick = walk.tick;
           frame.passTempoChanges = walk.tempoChanges;
         }
         break;
-      case 0xFC:
+      case command::kSameMeasure:
         if (track.sameMeasureReturn == nullptr) {
           track.sameMeasureReturn = track.currentEvent;
           track.currentEvent = FollowSameMeasure(event, track, track.currentEvent);
@@ -179,7 +180,7 @@ uint32_t ScanTrack(TrackState& track, TempoMap& map) {
           track.sameMeasureReturn = nullptr;
         }
         break;
-      case 0xFD:
+      case command::kMeasureEnd:
         if (track.sameMeasureReturn != nullptr) {
           track.currentEvent = track.sameMeasureReturn;
           track.sameMeasureReturn = nullptr;

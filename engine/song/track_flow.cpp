@@ -2,16 +2,17 @@
 // shared by the song scan and the interpreters.
 #include "engine/song/track_flow.h"
 
+#include "engine/song/event_commands.h"
 #include "engine/song/song_prepare.h"
 #include "engine/song/track_events.h"
 
 namespace taktor::engine {
 
-const uint8_t kEndOfTrackEvent[6] = {0xFE, 0x00, 0x00, 0x00, 0x00, 0x00};
+const uint8_t kEndOfTrackEvent[6] = {command::kEndOfTrack, 0x00, 0x00, 0x00, 0x00, 0x00};
 
 namespace {
 
-constexpr uint8_t kSameMeasure = 0xFC;
+using command::kSameMeasure;
 
 // Target of one same-measure event, or null when its measure does not exist. A link offset
 // that points outside the track's events is not trusted and the measure is looked up instead.

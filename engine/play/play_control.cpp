@@ -1,5 +1,6 @@
-// Play, pause, stop and tempo changes of the MME path once the exports have checked their
-// arguments. Runs on the application's thread, beside the timer thread of the timer service.
+// Play, pause and stop on either path once the exports have checked their arguments: the MME
+// path here, the S-MPU path through its own play control. Runs on the application's thread, beside
+// the timer thread of the timer service.
 //
 // Orderings that keep the timer callback off a half-stopped engine:
 // - stop clears the interpreter's masks and sets "stopped" first, then kills the timer event
@@ -9,12 +10,13 @@
 //   touches the note counts and the devices;
 // - a callback takes its busy flag and then reads the state again, so it either sees the new
 //   state or is seen busy.
-#include "engine/sequencer/play_control.h"
+#include "engine/play/play_control.h"
 
 #include "engine/engine_state.h"
 #include "engine/sequencer/interpreter.h"
 #include "engine/sequencer/output_ring.h"
 #include "engine/sequencer/play_start.h"
+#include "engine/sequencer/play_timer.h"
 #include "engine/sequencer/reset.h"
 #include "engine/smpu/smpu_path.h"
 #include "engine/song/song_loader.h"
@@ -77,20 +79,6 @@ int16_t OpenDevices(int16_t count) {
 }
 
 }  // namespace
-
-void KillTimer() {
-  const uint16_t id = g_engine.timerId.exchange(0);
-  if (id != 0) {
-    platform::CurrentTimer().KillEvent(id);
-  }
-}
-
-void ReleaseTimerPeriod() {
-  if (g_engine.timerPeriodActive != 0) {
-    platform::CurrentTimer().EndPeriod(g_engine.timerPeriodActive);
-    g_engine.timerPeriodActive = 0;
-  }
-}
 
 void StopPlayback() {
   if (g_engine.smpuActive != 0) {

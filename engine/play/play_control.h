@@ -14,9 +14,5 @@ int16_t StartMmePlayback();
 int16_t PlayControlPlay(bool smpuPorts, int16_t count);
 int16_t PlayControlPause();
 int16_t PlayControlStop(int16_t wait);
-// Kills the play timer, if one runs; returns once no callback of it is running.
-void KillTimer();
-// Gives back the timer period the play asked for, if any.
-void ReleaseTimerPeriod();
 
 }  // namespace taktor::engine
