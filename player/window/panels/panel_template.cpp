@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "player/window/dialogs/dialog_templates.h"
+
 namespace taktor::window {
 namespace {
 
@@ -76,6 +78,7 @@ const TemplateItem* FindItem(const PanelTemplate& tmpl, const TemplateItem* afte
 }  // namespace
 
 const PanelTemplate* LoadTemplate(uint16_t id) {
+  if (const PanelTemplate* dialog = LoadDialogTemplate(id)) return dialog;
   for (size_t i = 0; i < std::size(kTemplateIds); ++i) {
     if (kTemplateIds[i] == id) return &kTemplates[i];
   }

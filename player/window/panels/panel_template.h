@@ -21,6 +21,22 @@ constexpr uint32_t DS_SETFONT = 0x00000040;
 constexpr uint32_t ES_AUTOHSCROLL = 0x00000080;
 constexpr uint32_t SS_LEFT = 0x00000000;
 constexpr uint32_t SS_RIGHT = 0x00000002;
+constexpr uint32_t WS_VSCROLL = 0x00200000;
+constexpr uint32_t WS_TABSTOP = 0x00010000;
+constexpr uint32_t BS_DEFPUSHBUTTON = 0x00000001;
+constexpr uint32_t BS_AUTOCHECKBOX = 0x00000003;
+constexpr uint32_t BS_TYPE_MASK = 0x0000000F;
+constexpr uint32_t ES_MULTILINE = 0x00000004;
+constexpr uint32_t LBS_NOTIFY = 0x00000001;
+constexpr uint32_t LBS_SORT = 0x00000002;
+constexpr uint32_t LBS_OWNERDRAWFIXED = 0x00000010;
+constexpr uint32_t LBS_HASSTRINGS = 0x00000040;
+constexpr uint32_t LBS_NOINTEGRALHEIGHT = 0x00000100;
+constexpr uint32_t LBS_DISABLENOSCROLL = 0x00001000;
+constexpr uint32_t CBS_DROPDOWN = 0x00000002;
+constexpr uint32_t CBS_DROPDOWNLIST = 0x00000003;
+constexpr uint32_t CBS_TYPE_MASK = 0x00000003;
+constexpr uint32_t CBS_AUTOHSCROLL = 0x00000040;
 
 // Predefined item classes.
 constexpr uint8_t kClassButton = 0x80;
@@ -52,6 +68,7 @@ constexpr uint16_t kToolbarTemplate = 2000;
 constexpr uint16_t kTitleTemplate = 2100;
 constexpr uint16_t kStatusTemplate = 2200;
 constexpr uint16_t kSongMemoTemplate = 2300;
+constexpr uint16_t kOpenDialogTemplate = 3000;
 
 // The template with this id, or nullptr when the program has none.
 const PanelTemplate* LoadTemplate(uint16_t id);

@@ -1,5 +1,6 @@
 #include "player/window/shell/main_menu.h"
 
+#include <QKeySequence>
 #include <QMenu>
 #include <utility>
 
@@ -8,7 +9,7 @@ namespace taktor::window {
 MainMenu::MainMenu(QMenuBar* bar, std::function<void(uint16_t)> command)
     : command_(std::move(command)) {
   QMenu* file = bar->addMenu(QStringLiteral("&File"));
-  Add(file, "&Open...", IDM_OPEN, false);
+  Add(file, "&Open...", IDM_OPEN)->setShortcut(QKeySequence::Open);
   file->addSeparator();
   Add(file, "E&xit", IDM_EXIT);
 

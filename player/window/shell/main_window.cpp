@@ -23,6 +23,7 @@
 #include "player/core/shell/engine_api.h"
 #include "player/window/controls/button_pictures.h"
 #include "player/window/controls/spin.h"
+#include "player/window/dialogs/open_dialog.h"
 #include "player/window/panels/cell_text_field.h"
 #include "player/window/panels/panels.h"
 #include "player/window/panels/song_memo.h"
@@ -305,6 +306,9 @@ intptr_t MainWindow::HandleCommand(uint16_t code, intptr_t lParam) {
     case CMD_LOAD_SONG:
       LoadSong(reinterpret_cast<const char*>(lParam));
       break;
+    case CMD_OPEN_DIALOG:
+      OpenSongs();
+      break;
     case CMD_NEXT_SONG:
       NextSong();
       break;
@@ -385,6 +389,16 @@ void MainWindow::LoadSong(const char* path) {
   SendToPanel(kToolbarPanel, CMD_SHOW_TEMPO, MakeLong(tempo, tempo));
   SendToTempoSpin(CMD_SPIN_ENABLE);
   RefreshTimeDisplay();
+}
+
+// The open dialog; after OK its list is the queue, and its first song loads (and plays, with
+// Auto Play).
+void MainWindow::OpenSongs() {
+  if (RunOpenDialog(this) != 1) return;
+  const char* path = player::QueueTakeNext(g_queue, g_settings.autoRepeat != 0);
+  if (path == nullptr) return;
+  SendCommand(this, CMD_LOAD_SONG, reinterpret_cast<intptr_t>(path));
+  if (g_player.SongLoaded && g_settings.autoPlay != 0) SendCommand(this, CMD_PLAY, 0);
 }
 
 void MainWindow::StartSong() {

@@ -61,6 +61,7 @@ class MainWindow : public QMainWindow, public CommandTarget {
 
  private:
   void LoadSong(const char* path);
+  void OpenSongs();
   void StartSong();
   void NextSong();
   void StopCommand();

@@ -36,21 +36,37 @@ int ShowMessageBox(QWidget* owner, const char* text, const char* caption, unsign
   QMessageBox box(owner);
   box.setWindowTitle(Decode(caption));
   box.setText(Decode(text));
-  if (style & MB_ICONSTOP) {
-    box.setIcon(QMessageBox::Critical);
-  } else if (style & MB_ICONQUESTION) {
-    box.setIcon(QMessageBox::Question);
-  } else if (style & MB_ICONINFORMATION) {
-    box.setIcon(QMessageBox::Information);
-  } else {
-    box.setIcon(QMessageBox::NoIcon);
+  switch (style & MB_ICON_MASK) {
+    case MB_ICONSTOP:
+      box.setIcon(QMessageBox::Critical);
+      break;
+    case MB_ICONQUESTION:
+      box.setIcon(QMessageBox::Question);
+      break;
+    case MB_ICONEXCLAMATION:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case MB_ICONINFORMATION:
+      box.setIcon(QMessageBox::Information);
+      break;
+    default:
+      box.setIcon(QMessageBox::NoIcon);
+      break;
   }
-  if (style & MB_YESNO) {
-    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-  } else if (style & MB_OKCANCEL) {
-    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-  } else {
-    box.setStandardButtons(QMessageBox::Ok);
+  const unsigned buttons = style & MB_BUTTONS_MASK;
+  switch (buttons) {
+    case MB_YESNO:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      break;
+    case MB_OKCANCEL:
+      box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+      break;
+    case MB_RETRYCANCEL:
+      box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
+      break;
+    default:
+      box.setStandardButtons(QMessageBox::Ok);
+      break;
   }
   DressInButtonFace(box);
   if (Observer()) Observer()(box);
@@ -63,9 +79,13 @@ int ShowMessageBox(QWidget* owner, const char* text, const char* caption, unsign
       return IDCANCEL;
     case QMessageBox::Ok:
       return IDOK;
+    case QMessageBox::Retry:
+      return IDRETRY;
     default:
       // Closed by Escape or the close box: the box's escape button.
-      return (style & MB_YESNO) ? IDNO : (style & MB_OKCANCEL) ? IDCANCEL : IDOK;
+      return buttons == MB_YESNO                                   ? IDNO
+             : buttons == MB_OKCANCEL || buttons == MB_RETRYCANCEL ? IDCANCEL
+                                                                   : IDOK;
   }
 }
 

@@ -14,12 +14,16 @@ enum MessageStyle : unsigned {
   MB_OK = 0x00,
   MB_OKCANCEL = 0x01,
   MB_YESNO = 0x04,
+  MB_RETRYCANCEL = 0x05,
+  MB_BUTTONS_MASK = 0x0F,
   MB_ICONSTOP = 0x10,
   MB_ICONQUESTION = 0x20,
+  MB_ICONEXCLAMATION = 0x30,
   MB_ICONINFORMATION = 0x40,
+  MB_ICON_MASK = 0xF0,
 };
 // What the user pressed.
-enum MessageResult : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+enum MessageResult : int { IDOK = 1, IDCANCEL = 2, IDRETRY = 4, IDYES = 6, IDNO = 7 };
 
 // Shows `text` (bytes in the songs' code page; plain ASCII passes unchanged) with `caption`,
 // modal to `owner` (nullptr: no owner), and returns the button pressed.

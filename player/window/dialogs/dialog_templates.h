@@ -1,0 +1,17 @@
+// The dialogs' templates, compiled into the program beside the panels' and read by the same
+// reader (LoadTemplate).
+#pragma once
+
+#include <cstdint>
+
+#include "player/window/panels/panel_template.h"
+
+namespace taktor::window {
+
+// The "Open - Sequence Play" dialog (kOpenDialogTemplate).
+const PanelTemplate& OpenDialogTemplate();
+
+// The dialog template with this id, or nullptr.
+const PanelTemplate* LoadDialogTemplate(uint16_t id);
+
+}  // namespace taktor::window
