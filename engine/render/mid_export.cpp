@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -87,12 +88,24 @@ class MidSink : public OfflineSink {
       portTrack_[p] = AddTrack(p == 0 ? "Port A" : "Port B", p, -1);
     }
     if (!merge_) {
+      // A song track that may play on both ports gets a file track for each, named with its
+      // port, so that every message sits on the port it goes to; the one it starts on first.
       for (size_t t = 0; t < song.tracks.size(); ++t) {
         const TrackView& view = song.tracks[t];
         const std::string name =
             view.comment.empty() ? "Track " + std::to_string(t + 1) : view.comment;
+        const int home = (view.channelByte >> 4) & 1;
         const int channel = view.channelByte == 0xFF ? -1 : view.channelByte & 0x0F;
-        songTrack_.push_back(AddTrack(name, (view.channelByte >> 4) & 1, channel));
+        const bool both = view.ports == 3;
+        names_.push_back(name);
+        songTrack_.push_back({kNoTrack, kNoTrack});
+        for (int p : {home, 1 - home}) {
+          if (p == home || both) {
+            songTrack_.back()[p] = both ? AddTrack(name + (p == 0 ? " (port A)" : " (port B)"), p,
+                                                   p == home ? channel : -1)
+                                        : AddTrack(name, p, channel);
+          }
+        }
       }
       g_engine.messageOrigin.hook = &MidSink::Origin;
       g_engine.messageOrigin.user = this;
@@ -190,15 +203,23 @@ class MidSink : public OfflineSink {
       channelTrack_[port][channel] = static_cast<int8_t>(origin);
       if (note) noteTrack_[port][channel][msg[1] & 0x7F] = static_cast<int8_t>(origin);
     }
-    return songTrack_[static_cast<size_t>(origin)];
+    std::array<int, 2>& tracks = songTrack_[static_cast<size_t>(origin)];
+    if (tracks[port] == kNoTrack) {
+      // A port the track's events did not name (its messages reached it some other way): a
+      // track of its own at the end, so the message still sits on its port.
+      tracks[port] = AddTrack(
+          names_[static_cast<size_t>(origin)] + (port == 0 ? " (port A)" : " (port B)"), port, -1);
+    }
+    return tracks[port];
   }
 
   platform::SmfWriter& smf_;
   const bool merge_;
   int portTrack_[2] = {};
-  std::vector<int> songTrack_;       // the file's track of each song track
-  std::vector<bool> used_ = {true};  // the track holds messages of the song
-  std::vector<bool> held_ = {true};  // the track holds messages
+  std::vector<std::array<int, 2>> songTrack_;  // the file's track of each song track per port
+  std::vector<std::string> names_;             // the song tracks' names
+  std::vector<bool> used_ = {true};            // the track holds messages of the song
+  std::vector<bool> held_ = {true};            // the track holds messages
   bool portUsed_[2] = {false, false};
   std::deque<int> tags_[2];       // origins announced by the interpreter, per port, in ring order
   int8_t noteTrack_[2][16][128];  // the track that struck each note last

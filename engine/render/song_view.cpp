@@ -32,6 +32,20 @@ bool LoopsForEver(const engine::TrackSlot& slot) {
   return false;
 }
 
+// The ports the track's messages may go to (see TrackView::ports).
+uint8_t TrackPorts(const engine::TrackSlot& slot, uint8_t channelByte) {
+  uint8_t ports = channelByte == 0xFF ? 0 : static_cast<uint8_t>(1 << ((channelByte >> 4) & 1));
+  const int events = EventCount(slot);
+  const uint8_t* event = slot.pointer + engine::TrackHeaderSize();
+  for (int i = 0; i < events; ++i, event = engine::NextEvent(event)) {
+    const engine::TrackEvent e = engine::ReadEvent(event);
+    if (e.command == 0xE6 && e.p1 >= 1 && e.p1 <= 32) {
+      ports |= static_cast<uint8_t>(e.p1 <= 16 ? 1 : 2);
+    }
+  }
+  return ports;
+}
+
 TrackView ViewTrack(const engine::TrackSlot& slot) {
   TrackView view;
   if (slot.pointer == nullptr) {
@@ -45,6 +59,7 @@ TrackView ViewTrack(const engine::TrackSlot& slot) {
   view.muted = (fields.mode & 1) != 0;
   view.comment = TrimField(reinterpret_cast<const char*>(fields.name), engine::kTrackNameSize);
   view.eventCount = EventCount(slot);
+  view.ports = TrackPorts(slot, fields.channel);
   return view;
 }
 

@@ -18,6 +18,9 @@ struct TrackView {
   bool muted = false;
   std::string comment;  // without its padding
   int eventCount = 0;   // events, not counting the track's end
+  // The ports its messages may go to: bit 0 port A, bit 1 port B (its channel byte's, and those
+  // its channel changes, command E6 with 1-16 or 17-32, name). 0 when the track is off.
+  uint8_t ports = 0;
 };
 
 struct SongView {
