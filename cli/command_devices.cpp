@@ -10,6 +10,7 @@
 #include "cli/result_text.h"
 #include "cli/usage.h"
 #include "platform/devices/audio_presence.h"
+#include "platform/devices/builtin_synth_device.h"
 #include "platform/devices/midi_mapper.h"
 #include "taktor/taktor_ex.h"
 
@@ -81,6 +82,7 @@ int RunDevices(const Args& args) {
   } else {
     std::printf("MIDI Mapper forwards to: %s\n", target.c_str());
   }
+  std::printf("Built-in Synth plays: %s\n", platform::BuiltinSynthSoundFonts().Describe().c_str());
   return 0;
 }
 

@@ -146,6 +146,18 @@ bool Parse(const Args& args, ExportArgs& e) {
        }},
   };
   // Naming a reset asks for the pre-roll that sends it.
+  table.push_back({"--rate", nullptr, true, [&](const std::string& v) {
+                     const auto rate = ParseWholeInt(v);
+                     if (!rate || *rate < 0 ||
+                         !render::IsWavSampleRate(static_cast<uint32_t>(*rate))) {
+                       return "--rate wants 44100, 48000 or 96000, not '" + v + "'";
+                     }
+                     e.wav.sampleRate = static_cast<uint32_t>(*rate);
+                     wavOnly = "--rate";
+                     return taken();
+                   }});
+  std::optional<double> gainDb;
+  AddGainOption(table, &gainDb);
   AddResetOptions(table, &e.mask, [&] { e.render.resets = true; });
   AddLoopOptions(table, &e.loops, &e.fade);
   const bool parsed = ParseOptions(Command::kExport, args, table, [&](const std::string& song) {
@@ -175,6 +187,10 @@ bool Parse(const Args& args, ExportArgs& e) {
                  e.out);
   }
   ext = e.format = e.format.empty() ? ext : e.format;
+  if (gainDb) {
+    e.wav.synth.gainDb = *gainDb;
+    wavOnly = "--gain";
+  }
   if (ext != ".wav" && !wavOnly.empty()) {
     return Usage(wavOnly + " applies to a WAV export only, not to " + e.out);
   }

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -69,6 +70,7 @@ struct PlayArgs {
   uint16_t loops = 2;
   std::optional<uint16_t> fade;
   bool controlFiles = true;
+  std::optional<double> gainDb;
   std::vector<std::string> files;
 };
 
@@ -116,6 +118,7 @@ bool Parse(const Args& args, PlayArgs& p) {
   };
   AddResetOptions(table, &p.ports.resetMask, [&p] { p.ports.resetMaskGiven = true; });
   AddLoopOptions(table, &p.loops, &p.fade);
+  AddGainOption(table, &p.gainDb);
   const bool parsed = ParseOptions(Command::kPlay, args, table, [&p](const std::string& file) {
     p.files.push_back(file);
     return std::string();
@@ -503,6 +506,10 @@ int RunPlay(const Args& args) {
     return 1;
   }
   InstallStopSignals();
+  if (p.gainDb) {
+    // The built-in synth reads its level from its settings, which the variable overrides.
+    setenv("TAKTOR_SYNTH_GAIN", std::to_string(*p.gainDb).c_str(), 1);
+  }
   EngineSession engine;
   if (!engine.IsOpen()) {
     std::fprintf(stderr, "taktor-cli: the engine did not open: %s\n",

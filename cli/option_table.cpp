@@ -2,6 +2,7 @@
 
 #include "cli/arg_parse.h"
 #include "cli/engine_session.h"
+#include "platform/devices/builtin_synth_device.h"
 #include "taktor/taktor_ex.h"
 
 namespace taktor::cli {
@@ -41,6 +42,20 @@ void AddLoopOptions(std::vector<Option>& table, uint16_t* loops, std::optional<u
                        return "--fade wants a number of seconds from 0 to 600, not '" + v + "'";
                      }
                      *fade = static_cast<uint16_t>(*n);
+                     return std::string();
+                   }});
+}
+
+void AddGainOption(std::vector<Option>& table, std::optional<double>* gainDb) {
+  table.push_back({"--gain", nullptr, true, [gainDb](const std::string& v) {
+                     const bool negative = !v.empty() && v[0] == '-';
+                     const bool sign = negative || (!v.empty() && v[0] == '+');
+                     const auto n = ParseWholeNumber(sign ? v.substr(1) : v);
+                     const double db = n ? (negative ? -*n : *n) : 0;
+                     if (!n || db < platform::kMinGainDb || db > platform::kMaxGainDb) {
+                       return "--gain wants a number of dB from -60 to +20, not '" + v + "'";
+                     }
+                     *gainDb = db;
                      return std::string();
                    }});
 }

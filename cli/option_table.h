@@ -35,6 +35,10 @@ void AddResetOptions(std::vector<Option>& table, uint32_t* mask, std::function<v
 // for ever) and the seconds of its fade-out.
 void AddLoopOptions(std::vector<Option>& table, uint16_t* loops, std::optional<uint16_t>* fade);
 
+// The option --gain DB of play and export: the built-in synth's level against its usual one,
+// from -60 to +20 dB (a sign allowed: "-6", "+3.5").
+void AddGainOption(std::vector<Option>& table, std::optional<double>* gainDb);
+
 // Hands the loop limit to the open engine: `fade` seconds, or by default 8 (songs without an
 // endless loop never reach the limit, so they never fade).
 void ApplyLoopLimit(uint16_t loops, std::optional<uint16_t> fade);

@@ -13,21 +13,21 @@
 #include "platform/devices/soundfont.h"
 #include "platform/devices/synth_renderer.h"
 #include "platform/devices/wav_writer.h"
+#include "platform/log.h"
 
 namespace taktor::render {
 namespace {
 
-constexpr uint32_t kSampleRate = 44100;
 constexpr size_t kBufferFrames = 1 << 15;  // frames collected before they go to the file
 constexpr size_t kTailChunkFrames = 4096;  // the decay is checked for silence this often
 constexpr int kSilence = 16;               // peak below which a stretch counts as silent
-constexpr uint64_t kMaxDecayFrames = kSampleRate * 5;
+constexpr uint64_t kMaxDecaySeconds = 5;
 
-uint64_t FrameAt(int64_t timeUs) {
+uint64_t FrameAt(int64_t timeUs, uint32_t rate) {
   if (timeUs <= 0) {
     return 0;
   }
-  return (static_cast<uint64_t>(timeUs) * kSampleRate + 500000) / 1000000;
+  return (static_cast<uint64_t>(timeUs) * rate + 500000) / 1000000;
 }
 
 // Feeds the messages to one synth per port (port B's only once it is used). Before a message
@@ -35,18 +35,22 @@ uint64_t FrameAt(int64_t timeUs) {
 // buffer; the buffer goes to the file when full.
 class WavSink : public OfflineSink {
  public:
-  WavSink(platform::WavWriter& file, const std::string& soundfont, int64_t maxUs,
+  WavSink(platform::WavWriter& file, const std::vector<std::string>& soundfonts, int64_t maxUs,
           const WavOptions& options)
-      : file_(file), soundfont_(soundfont), synthOptions_(options.synth) {
-    cutFrame_ = FrameAt(maxUs);
-    uint64_t fade = static_cast<uint64_t>(options.fadeSeconds * kSampleRate);
+      : file_(file),
+        soundfonts_(soundfonts),
+        synthOptions_(options.synth),
+        rate_(options.sampleRate),
+        limiter_(options.sampleRate) {
+    cutFrame_ = FrameAt(maxUs, rate_);
+    uint64_t fade = static_cast<uint64_t>(options.fadeSeconds * rate_);
     fadeStart_ = fade < cutFrame_ ? cutFrame_ - fade : 0;
     fadeFrames_ = fade;
-    if (!options.limit) limiter_ = platform::PeakLimiter(kSampleRate, HUGE_VALF);
+    if (!options.limit) limiter_ = platform::PeakLimiter(rate_, HUGE_VALF);
   }
 
   bool Open(std::string& error) {
-    if (!synth_[0].Open(soundfont_, kSampleRate, synthOptions_)) {
+    if (!synth_[0].Open(soundfonts_, rate_, synthOptions_)) {
       error = synth_[0].Error();
       return false;
     }
@@ -54,12 +58,12 @@ class WavSink : public OfflineSink {
   }
 
   void Message(int port, OfflinePosition at, const uint8_t* msg, size_t n, bool) override {
-    RenderTo(FrameAt(at.timeUs));
+    RenderTo(FrameAt(at.timeUs, rate_));
     if (port == 1 && !secondTried_) {
       // Silent until now, so nothing is missed. A synth that does not open is not tried again
       // (it would load the SoundFont anew for every message).
       secondTried_ = true;
-      synth_[1].Open(soundfont_, kSampleRate, synthOptions_);
+      synth_[1].Open(soundfonts_, rate_, synthOptions_);
       second_.resize(kBufferFrames * 2);
     }
     synth_[port].Send(msg, n);
@@ -78,7 +82,7 @@ class WavSink : public OfflineSink {
     if (cut && fadeFrames_ > 0) {
       RenderTo(cutFrame_);
     } else {
-      uint64_t limit = frame_ + kMaxDecayFrames;
+      uint64_t limit = frame_ + kMaxDecaySeconds * rate_;
       while (frame_ < limit) {
         size_t n = static_cast<size_t>(std::min<uint64_t>(kTailChunkFrames, limit - frame_));
         if (Peak(Render(n)) < kSilence) {
@@ -157,13 +161,14 @@ class WavSink : public OfflineSink {
   }
 
   platform::WavWriter& file_;
-  std::string soundfont_;
+  std::vector<std::string> soundfonts_;
   platform::SynthOptions synthOptions_;
+  uint32_t rate_;
   platform::SynthRenderer synth_[2];
   std::vector<int16_t> buffer_ = std::vector<int16_t>(kBufferFrames * 2);
   std::vector<float> mix_ = std::vector<float>(kBufferFrames * 2);  // one stretch, before limiting
   std::vector<float> second_;  // port B's samples before they are mixed in
-  platform::PeakLimiter limiter_{kSampleRate};
+  platform::PeakLimiter limiter_;
   bool secondTried_ = false;
   size_t buffered_ = 0;  // frames in buffer_ not yet written
   uint64_t frame_ = 0;   // frames rendered so far
@@ -175,6 +180,10 @@ class WavSink : public OfflineSink {
 };
 
 }  // namespace
+
+bool IsWavSampleRate(uint32_t rate) {
+  return rate == 44100 || rate == 48000 || rate == 96000;
+}
 
 platform::SynthOptions OfflineSynthOptions() {
   // Measured on a 4-minute General MIDI arrangement: 2 threads render it in 0.51 of one's wall
@@ -192,22 +201,27 @@ platform::SynthOptions OfflineSynthOptions() {
 WavExportResult ExportWav(const std::string& songPath, const std::string& outPath,
                           const OfflineOptions& options, const WavOptions& wav) {
   WavExportResult result;
-  std::string soundfont = platform::FindSoundFont(wav.soundfont);
-  if (!wav.soundfont.empty() && soundfont != wav.soundfont) {
-    result.error = "SoundFont not found: " + wav.soundfont;
+  if (!IsWavSampleRate(wav.sampleRate)) {
+    result.error = "sample rate " + std::to_string(wav.sampleRate) + " is not supported";
     return result;
   }
-  if (soundfont.empty()) {
-    result.error = "no General MIDI SoundFont found (give one with --soundfont)";
+  const platform::SoundFontChoice soundfonts = platform::ChooseSoundFonts(wav.soundfont);
+  if (!soundfonts.missing.empty()) {
+    // As the built-in synth says it in play.
+    platform::Log(platform::LogLevel::kWarning, "SoundFont %s does not exist; using %s",
+                  soundfonts.missing.c_str(), soundfonts.Describe().c_str());
+  }
+  if (soundfonts.files.empty()) {
+    result.error = "no SoundFont found (give one with --soundfont)";
     return result;
   }
   platform::WavWriter file;
   file.SetSizeLimit(wav.maxBytes);
-  if (!file.Create(outPath, kSampleRate, 2)) {
+  if (!file.Create(outPath, wav.sampleRate, 2)) {
     result.error = "cannot create " + file.Error();
     return result;
   }
-  auto sink = std::make_unique<WavSink>(file, soundfont, options.maxUs, wav);
+  auto sink = std::make_unique<WavSink>(file, soundfonts.files, options.maxUs, wav);
   if (!sink->Open(result.error)) {
     return result;
   }

@@ -1,8 +1,8 @@
-// Export of a song to a WAV file through the built-in synth's renderer: 44.1 kHz, stereo,
-// 16 bit. Every message goes to the synth at the sample its exact microsecond time falls on; the
-// synth starts what it asks for with its next 64-frame block (at most 1.5 ms late, never early).
-// The audio between two messages is rendered in one stretch, so that the synth mixes many blocks
-// at once, and goes to the file in large writes.
+// Export of a song to a WAV file through the built-in synth's renderer: 44.1 kHz (or 48 or
+// 96 kHz), stereo, 16 bit. Every message goes to the synth at the sample its exact microsecond time
+// falls on; the synth starts what it asks for with its next 64-frame block (at most 1.5 ms late,
+// never early). The audio between two messages is rendered in one stretch, so that the synth mixes
+// many blocks at once, and goes to the file in large writes.
 #pragma once
 
 #include <string>
@@ -19,8 +19,13 @@ namespace taktor::render {
 // fed from one thread only.
 platform::SynthOptions OfflineSynthOptions();
 
+// 44100, 48000 or 96000.
+bool IsWavSampleRate(uint32_t rate);
+
 struct WavOptions {
-  std::string soundfont;                  // "" = the system's General MIDI SoundFont
+  std::string soundfont;  // "" = the system's SoundFonts (a GS set first, soundfont.h); one
+                          // that does not exist is warned of, and the system's are used
+  uint32_t sampleRate = 44100;
   double fadeSeconds = 0;                 // fade out before a cut at OfflineOptions::maxUs
   uint64_t maxBytes = uint64_t{2} << 30;  // the export fails rather than grow past this
   platform::SynthOptions synth = OfflineSynthOptions();

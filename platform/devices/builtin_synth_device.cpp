@@ -91,17 +91,18 @@ class SynthDevice : public OutputDevice {
  private:
   uint16_t StartOutput() {
     if (!renderer_.IsOpen()) {
-      const std::string wanted = DeviceSetting(kSection, "SoundFont", "TAKTOR_SOUNDFONT", "");
-      const std::string soundfont = FindSoundFont(wanted);
-      if (!wanted.empty() && soundfont != wanted) {
-        TellOnce("SoundFont " + wanted + " does not exist; using " +
-                     (soundfont.empty() ? std::string("none") : soundfont),
+      const SoundFontChoice choice = BuiltinSynthSoundFonts();
+      if (!choice.missing.empty()) {
+        TellOnce("SoundFont " + choice.missing + " does not exist; using " + choice.Describe(),
                  &toldSoundFont_);
       }
-      if (soundfont.empty() || !renderer_.Open(soundfont, kSampleRate)) {
-        TellOnce(soundfont.empty() ? "no SoundFont found" : renderer_.Error(), &toldError_);
+      SynthOptions options;
+      options.gainDb = BuiltinSynthGainDb();
+      if (choice.files.empty() || !renderer_.Open(choice.files, kSampleRate, options)) {
+        TellOnce(choice.files.empty() ? "no SoundFont found" : renderer_.Error(), &toldError_);
         return MMSYSERR_NODRIVER;
       }
+      Log(LogLevel::kInfo, "Built-in Synth: SoundFont %s", choice.Describe().c_str());
     }
     RouteSynthLog();
     probeFailures_.clear();
@@ -213,6 +214,25 @@ void SynthSession::Send(const uint8_t* msg, size_t n) {
 }
 
 }  // namespace
+
+SoundFontChoice BuiltinSynthSoundFonts() {
+  return ChooseSoundFonts(DeviceSetting(kSection, "SoundFont", "TAKTOR_SOUNDFONT", ""));
+}
+
+double BuiltinSynthGainDb() {
+  const std::string text = DeviceSetting(kSection, "Gain", "TAKTOR_SYNTH_GAIN", "");
+  char* end = nullptr;
+  const double db = std::strtod(text.c_str(), &end);
+  if (text.empty() || end == text.c_str() || *end != '\0' ||
+      !(db >= kMinGainDb && db <= kMaxGainDb)) {
+    if (!text.empty()) {
+      Log(LogLevel::kWarning, "Built-in Synth: gain %s is no number of dB from %g to %g; using 0",
+          text.c_str(), kMinGainDb, kMaxGainDb);
+    }
+    return 0;
+  }
+  return db;
+}
 
 std::shared_ptr<OutputDevice> MakeBuiltinSynthDevice() {
   return std::make_shared<SynthDevice>();

@@ -5,7 +5,9 @@
 // reads the one line "Built-in Synth: no audio output, writing <path>", once for each file.
 //
 // Settings ([Built-in Synth] in platform.ini; each environment variable named overrides its key):
-//   SoundFont=    the SoundFont to load ($TAKTOR_SOUNDFONT; else the usual places)
+//   SoundFont=    the SoundFont to load ($TAKTOR_SOUNDFONT; else the best set installed,
+//                 soundfont.h)
+//   Gain=         the output's level in dB against the usual one ($TAKTOR_SYNTH_GAIN; 0)
 //   AudioDriver=  the drivers to try, comma-separated, instead of the default order
 //                 ($TAKTOR_AUDIO_DRIVER); "wav" or "none" goes straight to the WAV file
 //   WavFile=      where the WAV file goes ($TAKTOR_WAV_OUT; else "taktor-out.wav")
@@ -17,10 +19,18 @@
 #include <memory>
 
 #include "platform/devices/output_device.h"
+#include "platform/devices/soundfont.h"
 
 namespace taktor::platform {
 
 constexpr const char* kBuiltinSynthName = "Built-in Synth";
+constexpr double kMinGainDb = -60;
+constexpr double kMaxGainDb = 20;
+
+// The SoundFonts the synth loads with today's settings.
+SoundFontChoice BuiltinSynthSoundFonts();
+// The Gain= setting; 0 (with a warning) when it is no number within the limits above.
+double BuiltinSynthGainDb();
 
 std::shared_ptr<OutputDevice> MakeBuiltinSynthDevice();
 

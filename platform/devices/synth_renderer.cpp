@@ -1,9 +1,12 @@
 #include "platform/devices/synth_renderer.h"
 
+#include <cmath>
 #include <cstring>
 
 #if defined(TAKTOR_HAVE_FLUIDSYNTH)
 #include "platform/devices/fluid_library.h"
+#include "platform/devices/module_messages.h"
+#include "platform/devices/synth_effects.h"
 #endif
 
 namespace taktor::platform {
@@ -54,6 +57,11 @@ SynthRenderer::~SynthRenderer() {
 
 bool SynthRenderer::Open(const std::string& soundfont, double sampleRate,
                          const SynthOptions& options) {
+  return Open(std::vector<std::string>{soundfont}, sampleRate, options);
+}
+
+bool SynthRenderer::Open(const std::vector<std::string>& soundfonts, double sampleRate,
+                         const SynthOptions& options) {
   Close();
   error_.clear();
 #if defined(TAKTOR_HAVE_FLUIDSYNTH)
@@ -63,15 +71,17 @@ bool SynthRenderer::Open(const std::string& soundfont, double sampleRate,
     return false;
   }
   SilenceFluidLog();
-  if (soundfont.empty()) {
+  if (soundfonts.empty() || soundfonts.front().empty()) {
     error_ = "no SoundFont";
     return false;
   }
   // Only files that are SoundFonts reach the loader: handing it anything else makes the
   // libraries behind it print their own assertion messages.
-  if (!F().fluid_is_soundfont(soundfont.c_str())) {
-    error_ = "not a SoundFont: " + soundfont;
-    return false;
+  for (const std::string& soundfont : soundfonts) {
+    if (!F().fluid_is_soundfont(soundfont.c_str())) {
+      error_ = "not a SoundFont: " + soundfont;
+      return false;
+    }
   }
   settings_ = F().new_fluid_settings();
   if (!settings_) {
@@ -85,7 +95,8 @@ bool SynthRenderer::Open(const std::string& soundfont, double sampleRate,
   }
   // FluidSynth's default gain of 0.2 leaves a General MIDI arrangement around -27 dB RMS; 0.4
   // brings it to the level of a hardware module and still keeps headroom for dense songs.
-  if (F().fluid_settings_setnum(settings_, "synth.gain", kSynthGain) != FLUID_OK) {
+  baseGain_ = kSynthGain * std::pow(10.0, options.gainDb / 20.0);
+  if (F().fluid_settings_setnum(settings_, "synth.gain", baseGain_) != FLUID_OK) {
     error_ = "gain not supported";
     Close();
     return false;
@@ -107,15 +118,18 @@ bool SynthRenderer::Open(const std::string& soundfont, double sampleRate,
     Close();
     return false;
   }
-  if (F().fluid_synth_sfload(synth_, soundfont.c_str(), 1) == FLUID_FAILED) {
-    error_ = "cannot load SoundFont " + soundfont;
-    Close();
-    return false;
+  for (const std::string& soundfont : soundfonts) {
+    if (F().fluid_synth_sfload(synth_, soundfont.c_str(), 1) == FLUID_FAILED) {
+      error_ = "cannot load SoundFont " + soundfont;
+      Close();
+      return false;
+    }
   }
   sampleRate_ = sampleRate;
+  ResetModule();
   return true;
 #else
-  (void)soundfont;
+  (void)soundfonts;
   (void)sampleRate;
   error_ = "built without FluidSynth";
   return false;
@@ -196,10 +210,25 @@ void SynthRenderer::SendSysEx(const uint8_t* msg, size_t n) {
   if (n < 2 || msg[n - 1] != 0xF7) return;
   if (IsGsReset(msg, n) || IsGmSystemOn(msg, n)) {
     // A module answering either message returns to its power-on state: every channel's program,
-    // bank, controllers and pitch bend, the drum channel on 10, and no sound left playing.
+    // bank, controllers and pitch bend, the drum channel on 10 alone, the effects and the master
+    // volume, and no sound left playing.
     F().fluid_synth_system_reset(synth_);
+    ResetModule();
     return;
   }
+  // FluidSynth 2.3 reads none of the GS data sets or the master volume: they are applied here.
+  class Visitor : public ModuleParameterVisitor {
+   public:
+    explicit Visitor(SynthRenderer* renderer) : renderer_(renderer) {}
+    void GsParameter(uint32_t address, uint8_t value) override {
+      renderer_->ApplyGsParameter(address, value);
+    }
+    void MasterVolume(int value) override { renderer_->SetMasterVolume(value / 16383.0); }
+
+   private:
+    SynthRenderer* renderer_;
+  } visitor(this);
+  if (ReadModuleMessage(msg, n, visitor)) return;
   // Everything else (tuning, GS parameters FluidSynth knows) goes to FluidSynth, without the
   // F0 and F7 framing.
   int handled = 0;
@@ -208,6 +237,88 @@ void SynthRenderer::SendSysEx(const uint8_t* msg, size_t n) {
 #else
   (void)msg;
   (void)n;
+#endif
+}
+
+void SynthRenderer::ResetModule() {
+#if defined(TAKTOR_HAVE_FLUIDSYNTH)
+  SetMasterVolume(1.0);
+  ApplyGsParameter(kGsReverbMacro, kGsDefaultReverbMacro);
+  ApplyGsParameter(kGsReverbLevel, kGsDefaultEffectLevel);
+  ApplyGsParameter(kGsChorusMacro, kGsDefaultChorusMacro);
+  ApplyGsParameter(kGsChorusLevel, kGsDefaultEffectLevel);
+#endif
+}
+
+void SynthRenderer::SetMasterVolume(double share) {
+#if defined(TAKTOR_HAVE_FLUIDSYNTH)
+  F().fluid_synth_set_gain(synth_, static_cast<float>(baseGain_ * share));
+#else
+  (void)share;
+#endif
+}
+
+void SynthRenderer::ApplyGsParameter(uint32_t address, uint8_t value) {
+#if defined(TAKTOR_HAVE_FLUIDSYNTH)
+  constexpr int kAllGroups = -1;
+  switch (address) {
+    case kGsMasterVolume:
+      SetMasterVolume(value / 127.0);
+      return;
+    case kGsReverbMacro: {
+      const ReverbSetting r = GsReverb(value);
+      F().fluid_synth_set_reverb_group_roomsize(synth_, kAllGroups, r.roomSize);
+      F().fluid_synth_set_reverb_group_damp(synth_, kAllGroups, r.damping);
+      F().fluid_synth_set_reverb_group_width(synth_, kAllGroups, r.width);
+      return;
+    }
+    case kGsReverbLevel:
+      F().fluid_synth_set_reverb_group_level(synth_, kAllGroups, GsReverbLevel(value));
+      return;
+    case kGsChorusMacro: {
+      const ChorusSetting c = GsChorus(value);
+      F().fluid_synth_set_chorus_group_nr(synth_, kAllGroups, c.voices);
+      F().fluid_synth_set_chorus_group_speed(synth_, kAllGroups, c.speedHz);
+      F().fluid_synth_set_chorus_group_depth(synth_, kAllGroups, c.depthMs);
+      return;
+    }
+    case kGsChorusLevel:
+      F().fluid_synth_set_chorus_group_level(synth_, kAllGroups, GsChorusLevel(value));
+      return;
+  }
+  // Part parameters: 40 1P xx.
+  if ((address & 0xFFF000) != 0x401000) return;
+  const int channel = GsPartChannel(static_cast<int>((address >> 8) & 0x0F));
+  switch (address & 0xFF) {
+    case kGsPartRhythm:
+      SetRhythmPart(channel, value != 0);
+      break;
+    case kGsPartLevel:
+      F().fluid_synth_cc(synth_, channel, 7, value);
+      break;
+    case kGsPartPan:
+      F().fluid_synth_cc(synth_, channel, 10, value == 0 ? 64 : value);
+      break;
+  }
+#else
+  (void)address;
+  (void)value;
+#endif
+}
+
+void SynthRenderer::SetRhythmPart(int channel, bool drums) {
+#if defined(TAKTOR_HAVE_FLUIDSYNTH)
+  // The part's program is chosen again, from the drum sets or the instruments: the same number
+  // picks the drum set, as a later program change would.
+  int soundfont = 0, bank = 0, program = 0;
+  F().fluid_synth_get_program(synth_, channel, &soundfont, &bank, &program);
+  F().fluid_synth_set_channel_type(synth_, channel,
+                                   drums ? CHANNEL_TYPE_DRUM : CHANNEL_TYPE_MELODIC);
+  if (!drums) F().fluid_synth_cc(synth_, channel, 0, 0);
+  F().fluid_synth_program_change(synth_, channel, program);
+#else
+  (void)channel;
+  (void)drums;
 #endif
 }
 

@@ -61,7 +61,7 @@ TEST(CliExportFiles, AFailedExportLeavesTheTargetAsItWas) {
       {"not a song, wav", {}, notSong, "keep.wav"},
       {"not a song, mid", {}, notSong, "keep.mid"},
       {"missing song", {}, songs + "/missing.rcp", "keep.wav"},
-      {"bad SoundFont", {"--soundfont", songs + "/none.sf2"}, good, "keep.wav"},
+      {"not a SoundFont", {"--soundfont", notSong}, good, "keep.wav"},
       {"bad option value", {"--max-minutes", "x"}, good, "keep.mid"},
   };
   for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -109,6 +110,77 @@ TEST(CliExportWav, FadesOutBeforeACut) {
   int full = Peak(w, 1.0, 1.9);
   EXPECT_GT(full, 1000);
   EXPECT_LT(Peak(w, 2.9, 3.0), full / 5) << "the last tenth of a second is faded";
+}
+
+// --rate sets the file's sample rate and --gain the level; the song lasts as long at every rate.
+TEST(CliExportWav, RateAndGainShapeTheFile) {
+  SongBuilder song;
+  song.Timebase(48).Tempo(120);
+  song.Track(0).Events({Note(60, 96, 96, 90)});  // one second
+  const std::string path = song.WriteTemp("wav-rate");
+  const std::string folder = FreshFolder("wav-rate");
+  struct Case {
+    std::vector<std::string> options;
+    uint32_t rate;
+    double gainDb;
+  };
+  const Case cases[] = {
+      {{}, 44100, 0},
+      {{"--rate", "48000"}, 48000, 0},
+      {{"--rate", "96000"}, 96000, 0},
+      {{"--gain", "-12"}, 44100, -12},
+      {{"--gain=+6", "--rate", "48000"}, 48000, 6},
+  };
+  const int plainPeak = [&] {
+    std::vector<std::string> args = {"export",      path,      "-o", folder + "/plain.wav",
+                                     "--soundfont", kSoundFont};
+    EXPECT_EQ(RunCli(args, {{"TAKTOR_CONFIG_DIR", folder}}).exitCode, 0);
+    return Peak(ReadWav(folder + "/plain.wav"), 0, 1.0);
+  }();
+  ASSERT_GT(plainPeak, 1000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options));
+    std::vector<std::string> args = {"export",      path,      "-o", folder + "/out.wav",
+                                     "--soundfont", kSoundFont};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CliRun run = RunCli(args, {{"TAKTOR_CONFIG_DIR", folder}});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Wav w = ReadWav(folder + "/out.wav");
+    EXPECT_EQ(w.rate, c.rate);
+    const double seconds = double(w.samples.size()) / w.channels / w.rate;
+    EXPECT_GE(seconds, 1.0);
+    EXPECT_LE(seconds, 1.0 + 6.0);
+    const double ratio = Peak(w, 0, 1.0) / double(plainPeak);
+    EXPECT_NEAR(20 * std::log10(ratio), c.gainDb, 1.0);
+  }
+}
+
+// A SoundFont asked for that does not exist is warned of, and the system's is used, as in play.
+TEST(CliExportWav, AMissingSoundFontIsWarnedOfAndTheDefaultPlays) {
+  SongBuilder song;
+  song.Track(0).Events({Note(60, 24, 20, 100)});
+  const std::string path = song.WriteTemp("wav-missing-font");
+  const std::string folder = FreshFolder("wav-missing-font");
+  const std::string missing = folder + "/none.sf2";
+  const struct {
+    const char* how;
+    std::vector<std::string> options;
+    EnvList env;
+  } cases[] = {
+      {"--soundfont", {"--soundfont", missing}, {{"TAKTOR_CONFIG_DIR", folder}}},
+      {"TAKTOR_SOUNDFONT", {}, {{"TAKTOR_CONFIG_DIR", folder}, {"TAKTOR_SOUNDFONT", missing}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    std::vector<std::string> args = {"export", path, "-o", folder + "/out.wav"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CliRun run = RunCli(args, c.env);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("warning: SoundFont " + missing + " does not exist; using /"),
+              std::string::npos)
+        << run.err;
+    EXPECT_GT(Peak(ReadWav(folder + "/out.wav"), 0, 0.5), 1000);
+  }
 }
 
 }  // namespace

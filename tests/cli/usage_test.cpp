@@ -127,6 +127,26 @@ TEST(CliUsage, UsageErrorsSayWhatIsWrongAndPointToTheHelp) {
            2,
            Stream::kErr,
            {"--fade wants a number of seconds from 0 to 600, not '601'"}},
+          {{"play", "--gain", "21", path},
+           2,
+           Stream::kErr,
+           {"--gain wants a number of dB from -60 to +20, not '21'"}},
+          {{"export", path, "-o", folder + "/a.wav", "--gain", "-6dB"},
+           2,
+           Stream::kErr,
+           {"--gain wants a number of dB from -60 to +20, not '-6dB'"}},
+          {{"export", path, "-o", folder + "/a.wav", "--rate", "22050"},
+           2,
+           Stream::kErr,
+           {"--rate wants 44100, 48000 or 96000, not '22050'"}},
+          {{"export", path, "-o", folder + "/a.mid", "--rate", "48000"},
+           2,
+           Stream::kErr,
+           {"--rate applies to a WAV export only"}},
+          {{"export", path, "-o", folder + "/a.mid", "--gain", "+3"},
+           2,
+           Stream::kErr,
+           {"--gain applies to a WAV export only"}},
       },
       env);
 }
@@ -301,6 +321,37 @@ TEST(CliUsage, DevicesSayWhichMidiSystemIsNotThere) {
                 std::string::npos,
             !sequencer)
       << run.err;
+}
+
+}  // namespace
+}  // namespace taktor::test
+
+namespace taktor::test {
+namespace {
+
+// `devices` says which SoundFonts the built-in synth plays: the GS set the install step
+// installs (over a General MIDI SoundFont), or the one the settings or TAKTOR_SOUNDFONT name.
+TEST(CliUsage, DevicesNameTheSynthsSoundFonts) {
+  const std::string folder = FreshFolder("devices-soundfont");
+  const std::string gs = "/usr/share/sounds/sf2/FluidR3_GS.sf2";
+  const std::string gm = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  const struct {
+    const char* name;
+    EnvList env;
+    std::string says;
+  } cases[] = {
+      {"the system's", {}, "Built-in Synth plays: " + gs + " over /usr/share/sounds/sf2/"},
+      {"the variable's", {{"TAKTOR_SOUNDFONT", gm}}, "Built-in Synth plays: " + gm + "\n"},
+      {"a missing one", {{"TAKTOR_SOUNDFONT", folder + "/none.sf2"}}, gs + " over "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EnvList env = c.env;
+    env.push_back({"TAKTOR_CONFIG_DIR", folder});
+    const CliRun run = RunCli({"devices"}, env);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
+  }
 }
 
 }  // namespace

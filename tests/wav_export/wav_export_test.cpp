@@ -17,6 +17,7 @@
 #include "platform/devices/soundfont.h"
 #include "taktor/taktor_ex.h"
 #include "tests/support/song_builder.h"
+#include "tests/wav_export/wav_render.h"
 
 namespace taktor::test {
 namespace {
@@ -48,24 +49,10 @@ class WavExportTest : public ::testing::Test {
   // Interleaved stereo samples of the song's export.
   std::vector<int16_t> Export(const SongBuilder& song, const platform::SynthOptions& synth,
                               const render::OfflineOptions& options = {}) {
-    std::string path = folder_ + "/song.rcp";
-    std::vector<uint8_t> bytes = song.Build();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
     render::WavOptions wav;
     wav.soundfont = soundfont_;
     wav.synth = synth;
-    std::string out = folder_ + "/song.wav";
-    render::WavExportResult r = render::ExportWav(path, out, options, wav);
-    EXPECT_TRUE(r.written) << r.error;
-    std::ifstream in(out, std::ios::binary);
-    std::vector<char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> samples(b.size() > 44 ? (b.size() - 44) / 2 : 0);
-    for (size_t i = 0; i < samples.size(); ++i) {
-      samples[i] = static_cast<int16_t>(static_cast<uint8_t>(b[44 + 2 * i]) |
-                                        static_cast<uint8_t>(b[45 + 2 * i]) << 8);
-    }
+    std::vector<int16_t> samples = RenderWav(song, folder_, wav, options);
     EXPECT_EQ(samples.size() % 2, 0u);
     return samples;
   }
