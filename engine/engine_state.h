@@ -299,6 +299,9 @@ struct EngineState {
   uint16_t tempoInUse = 0;  // the songTempo that usPerTick was last computed from (timer thread)
   std::atomic<bool> serviceBusy{false};
   std::atomic<bool> refillBusy{false};
+  // Set by a resume: the timer's next call takes its reading as the last one, so that the time
+  // it slept through the pause does not count as played.
+  std::atomic<bool> resumeReading{false};
   uint8_t noteCount[2][16][128] = {};
   uint8_t lastVolume[2][16] = {};
   LoopLimit loopLimit;

@@ -136,7 +136,9 @@ int16_t PlayControlPlay(bool smpuPorts, int16_t count) {
   if (resumable && g_engine.timerId.load() != 0) {
     // Resume: the timer kept running idle; the volumes come back and delivery goes on.
     ResetNow(RESET_CC_VOLUME, kRememberedValue);
+    g_engine.resumeReading.store(true);
     g_engine.playState.store(PLAY_RUNNING);
+    platform::CurrentTimer().WakeNow(g_engine.timerId.load());
     return 0;
   }
   // A song that played to its end leaves its timer and devices behind, though stopped.
@@ -177,7 +179,8 @@ int16_t PlayControlPause() {
     return 0;
   }
   // The timer may be asleep until the next record falls due; woken, it takes the pause's start
-  // as its last reading at once, so that no part of a short pause counts as played.
+  // as its last reading at once, so that no part of a short pause counts as played, and then
+  // sleeps until the resume wakes it.
   platform::CurrentTimer().WakeNow(g_engine.timerId.load());
   WaitForCallbacksToLeave();
   ResetNow(RESET_CC_VOLUME | RESET_NOTE_OFFS, 0);

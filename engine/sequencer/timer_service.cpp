@@ -130,6 +130,11 @@ void AskForTheNextPreRollCall(const ClockReading& now) {
                                   now.us - now.us % 1000 + uint64_t(wait) * 1000);
 }
 
+// While nothing plays (paused, or stopped after the song's end with the timer still there) the
+// timer sleeps this long: a resume wakes it (WakeNow), a stop or play kills it. The bound only
+// keeps the requested time far from any clock's wrap.
+constexpr uint64_t kIdleWaitUs = 3600ull * 1000000;
+
 // Instants the refill writes at most in one call: the rings fill up long before in an ordinary
 // song; the bound keeps one call short when a song's instants are tiny.
 constexpr int kMaxInstantsPerRefill = 256;
@@ -337,7 +342,12 @@ void TimerService() {
   const uint32_t now = reading.ms;
   if (g_engine.playState.load() != PLAY_RUNNING) {
     SetLastTime(reading);
+    platform::CurrentTimer().WakeAt(g_engine.timerId.load(), reading.us + kIdleWaitUs);
     return;
+  }
+  if (g_engine.resumeReading.exchange(false)) {
+    // The first call after a resume: the pause ends now.
+    SetLastTime(reading);
   }
   if (g_engine.lastTime == 0) {
     // First call after a play start: time is counted from here.

@@ -192,6 +192,7 @@ void PrepareSong() {
   g_engine.playedTicks = 0;
   g_engine.elapsedMs = 0;
   g_engine.lastTime = 0;
+  g_engine.resumeReading = false;
   g_engine.smpuEndFlag = 0;
 }
 

@@ -112,6 +112,39 @@ TEST_F(PlayControlTest, PauseSilencesAndPlayResumesWithTheSongsVolumes) {
   EXPECT_LE(g_engine.elapsedMs.load(), elapsed + 100) << "the pause did not count";
 }
 
+// Nothing playing, the timer is not called until something is asked of it: a pause, and a song
+// that played to its end (its timer still there), cost no periodic wake-ups; a resume wakes it
+// at once and the sleep does not count as played time.
+TEST_F(PlayControlTest, TheTimerSleepsWhileNothingPlays) {
+  time_.FollowWakeRequests();
+  LoadSustainedSong();
+  PlayUntilNotesSound({0});
+  ASSERT_EQ(TaktorPause(kClient), 0);
+  time_.Advance(2 * Interval());  // the call the pause asked for
+  const uint64_t callsPaused = time_.Calls();
+  const uint32_t elapsed = g_engine.elapsedMs.load();
+  const uint32_t ticks = g_engine.playedTicks.load();
+  time_.Advance(10000);
+  EXPECT_EQ(time_.Calls(), callsPaused) << "woken while paused";
+  EXPECT_EQ(time_.ActiveEvents(), 1u);
+
+  ASSERT_EQ(Play({0}), 0);
+  time_.Advance(100);
+  EXPECT_GT(time_.Calls(), callsPaused) << "the resume woke the timer";
+  EXPECT_GT(g_engine.playedTicks.load(), ticks);
+  EXPECT_LE(g_engine.elapsedMs.load(), elapsed + 100) << "the sleep counted as played";
+  // The time is read when a call comes, at least every 40 ms while playing.
+  EXPECT_GE(g_engine.elapsedMs.load(), elapsed + 50);
+
+  // Played to its end, the song's timer stays and sleeps.
+  ASSERT_TRUE(AdvanceUntil([] { return TaktorStatus(kClient) == PLAY_STOPPED; }, 20000));
+  time_.Advance(100);  // the calls the last records asked for
+  const uint64_t callsEnded = time_.Calls();
+  time_.Advance(10000);
+  EXPECT_EQ(time_.Calls(), callsEnded) << "woken after the song's end";
+  ASSERT_EQ(TaktorStop(kClient, 1), 0);
+}
+
 TEST_F(PlayControlTest, PlayWhilePlayingStopsAndStartsAfreshWithAPreRoll) {
   LoadSustainedSong();
   PlayUntilNotesSound({0});
