@@ -1,15 +1,11 @@
-// Short texts for the engine's result codes, for one-line error reports.
+// The engine's result codes as the terminal front end reports them: the player's texts.
 #pragma once
 
-#include <cstdint>
-#include <string>
+#include "player/core/shell/result_text.h"
 
 namespace taktor::cli {
 
-std::string ResultText(int16_t code);
-
-// Why the engine refused to load `path`: ResultText, and for a file that cannot be opened also
-// the system's reason ("cannot open the file: No such file or directory").
-std::string LoadRefusalText(const std::string& path, int16_t code);
+using player::LoadRefusalText;
+using player::ResultText;
 
 }  // namespace taktor::cli

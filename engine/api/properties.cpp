@@ -11,6 +11,7 @@
 #include "engine/engine_state.h"
 #include "engine/song/song_header.h"
 #include "engine/song/song_loader.h"
+#include "engine/song/track_events.h"
 #include "platform/memory_check.h"
 #include "taktor/taktor_ex.h"
 
@@ -26,6 +27,7 @@ constexpr uint16_t kMaxLoopFadeSeconds = 600;
 
 // Handed out as the title and memo while no song is loaded.
 const char kNoText[] = "";
+const char kEngineVersion[] = TAKTOR_ENGINE_VERSION;
 
 // What a Get reports: the value, and 0 or ERR_NO_SONG (with the placeholder as the value).
 struct WordResult {
@@ -104,6 +106,20 @@ uint16_t SongFormValue(const SongBlock& song, uint16_t id) {
   }
 }
 
+// The ports the song's playing tracks send on (bit 0 port A, bit 1 port B).
+uint16_t PortsUsed(const SongBlock& song) {
+  uint16_t ports = 0;
+  for (int t = 0; t < song.trackCount; ++t) {
+    const TrackSlot& slot = song.trackSlots[t];
+    if (slot.pointer == nullptr || slot.size <= TrackHeaderSize() + g_engine.eventSize) {
+      continue;
+    }
+    const uint8_t channel = ReadTrackHeader(slot.pointer).channel;
+    if (channel != 0xFF) ports |= (channel & 0x10) != 0 ? 2 : 1;
+  }
+  return ports;
+}
+
 bool GetWordValue(uint16_t id, WordResult& r) {
   const EngineState& e = g_engine;
   const bool song = HasSong();
@@ -151,6 +167,9 @@ bool GetWordValue(uint16_t id, WordResult& r) {
     case PROP_TITLE_SIZE:
     case PROP_MEMO_LINE_SIZE:
       r = song ? WordResult{SongFormValue(*e.songBlock, id), 0} : WordResult{0, ERR_NO_SONG};
+      return true;
+    case PROP_PORTS_USED:
+      r = song ? WordResult{PortsUsed(*e.songBlock), 0} : WordResult{0, ERR_NO_SONG};
       return true;
     default:
       return false;
@@ -236,6 +255,11 @@ bool GetLongValue(uint16_t id, LongResult& r) {
 
 // The title and memo are handed out as pointers into the loaded header.
 bool GetTextPointer(uint16_t id, const char*& text, int16_t& code) {
+  if (id == PROP_ENGINE_VERSION) {
+    text = kEngineVersion;
+    code = 0;
+    return true;
+  }
   if (id != kPropTitle && id != kPropMemo) {
     return false;
   }
@@ -266,7 +290,7 @@ int16_t GetLong(uint16_t id, void* value) {
   if (!platform::IsWritablePointer(value, sizeof(uint32_t))) {
     return ERR_BAD_POINTER;
   }
-  if ((id == kPropTitle || id == kPropMemo) &&
+  if ((id == kPropTitle || id == kPropMemo || id == PROP_ENGINE_VERSION) &&
       !platform::IsWritablePointer(value, sizeof(const char*))) {
     return ERR_BAD_POINTER;
   }

@@ -342,6 +342,37 @@ TEST_F(PropertiesTest, SongValuesWithALoadedSong) {
   EXPECT_EQ(Long(PROP_ELAPSED_MS), 0u);
 }
 
+// The ports a song sends on: its tracks with events and a channel; a track switched off, or with
+// nothing but its end, counts for none.
+TEST_F(PropertiesTest, PortsUsedNameThePortsOfThePlayingTracks) {
+  Open();
+  uint16_t ports = 0xA5A5;
+  EXPECT_EQ(TaktorGetWord(kClient, PROP_PORTS_USED, &ports), ERR_NO_SONG);
+  EXPECT_EQ(ports, 0);
+  struct Case {
+    uint8_t channels[3];  // of tracks 0 to 2; track 2 holds only its end
+    uint16_t ports;
+  };
+  const Case cases[] = {{{0x00, 0x01, 0x10}, 1},
+                        {{0x10, 0xFF, 0x00}, 2},
+                        {{0x03, 0x13, 0x10}, 3},
+                        {{0xFF, 0xFF, 0x00}, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ports);
+    SongBuilder song;
+    song.Timebase(48).Tempo(120);
+    song.Track(0).Channel(c.channels[0]).Events({Note(60, 48, 40, 100)});
+    song.Track(1).Channel(c.channels[1]).Events({Note(62, 48, 40, 100)});
+    song.Track(2).Channel(c.channels[2]).Events({});
+    ASSERT_EQ(TaktorLoad(kClient, song.WriteTemp("properties-ports").c_str()), 0);
+    EXPECT_EQ(Word(PROP_PORTS_USED), c.ports);
+  }
+  const char* version = nullptr;
+  ASSERT_EQ(TaktorGetLong(kClient, PROP_ENGINE_VERSION, &version), 0);
+  ASSERT_NE(version, nullptr);
+  EXPECT_STREQ(version, TAKTOR_ENGINE_VERSION);
+}
+
 // A getter may run while another thread is inside a load, so it must write nothing: not the
 // engine record, not the song (whose track pointers a load is rewriting).
 TEST_F(PropertiesTest, GettersWriteNoEngineOrSongState) {

@@ -1,5 +1,9 @@
 #include "tests/window/engine_window_fixture.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <filesystem>
 #include <fstream>
 
@@ -50,7 +54,29 @@ int16_t CountedLoad(uint16_t client, const char* path) {
   ++g_loads;
   return g_realLoad(client, path);
 }
+decltype(player::EngineApi::TaktorPlay) g_realPlay = nullptr;
+std::vector<int16_t> g_playCounts;
+int16_t CountedPlay(uint16_t client, const int16_t* ids, int16_t count) {
+  g_playCounts.push_back(count);
+  return g_realPlay(client, ids, count);
+}
 }  // namespace
+
+void Drop(QWidget* window, const std::vector<std::string>& paths) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const std::string& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
+  data.setUrls(urls);
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &drop);
+}
+
+const std::vector<int16_t>& EngineWindowTest::PlayPortCounts() {
+  return g_playCounts;
+}
 
 int EngineWindowTest::Loads() {
   return g_loads;
@@ -63,6 +89,9 @@ void EngineWindowTest::Start(const std::vector<std::string>& songs) {
   g_realLoad = player::g_boundApi.TaktorLoad;
   g_loads = 0;
   player::g_boundApi.TaktorLoad = &CountedLoad;
+  g_realPlay = player::g_boundApi.TaktorPlay;
+  g_playCounts.clear();
+  player::g_boundApi.TaktorPlay = &CountedPlay;
   QCoreApplication::processEvents();
 }
 

@@ -16,6 +16,9 @@
 
 namespace taktor::window::testing {
 
+// Drops files on `window` as a file manager does.
+void Drop(QWidget* window, const std::vector<std::string>& paths);
+
 class EngineWindowTest : public WindowTest {
  protected:
   static constexpr uint32_t kStepMs = 5;
@@ -43,6 +46,8 @@ class EngineWindowTest : public WindowTest {
   std::string LoadedSong() const;
   // How many songs the window asked the engine to load since Start().
   static int Loads();
+  // The device counts the window asked TaktorPlay for since Start(), in order.
+  static const std::vector<int16_t>& PlayPortCounts();
   // The keys of the note-ons in the recording, in order (read after Shutdown()).
   std::vector<uint8_t> RecordedKeys() const;
 

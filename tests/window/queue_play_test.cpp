@@ -124,19 +124,6 @@ TEST_F(QueuePlayTest, RewindAndSkipPickTheirSongs) {
   }
 }
 
-// Drops files as a file manager does.
-void Drop(QWidget* window, const std::vector<std::string>& paths) {
-  QMimeData data;
-  QList<QUrl> urls;
-  for (const std::string& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
-  data.setUrls(urls);
-  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(window, &enter);
-  ASSERT_TRUE(enter.isAccepted());
-  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(window, &drop);
-}
-
 TEST_F(QueuePlayTest, AtTheEndOfAQueueOfDroppedSongsTheFirstLoadsAndPlaysOnlyWithRepeat) {
   for (bool repeat : {false, true}) {
     SCOPED_TRACE(repeat ? "Auto Repeat on" : "Auto Repeat off");

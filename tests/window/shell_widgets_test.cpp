@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QXmlStreamReader>
+#include <cstring>
 #include <thread>
 
 #include "platform/log.h"
@@ -127,7 +128,21 @@ TEST_F(ShellWidgetsTest, AboutBoxShowsPlayerAndEngineAndOpensTheLog) {
   AboutDialog about(nullptr);
   player::g_boundApi = player::EngineApi{};
   EXPECT_EQ(about.Text(9003).toStdString(), kEngineProductName);
-  EXPECT_EQ(about.Text(9004), QStringLiteral("Version %1 (API 0.50)").arg(ProductVersion()));
+  EXPECT_EQ(about.Text(9004), QStringLiteral("API 0.50")) << "an engine without its version";
+  // The engine's own version comes from the engine, not from the player.
+  player::g_boundApi.TaktorGetAPIVersion = []() -> uint16_t { return 0x0032; };
+  player::g_boundApi.TaktorGetLong = [](uint16_t, uint16_t id, void* value) -> int16_t {
+    static const char kVersion[] = "9.87";
+    if (id != PROP_ENGINE_VERSION) return ERR_BAD_PROPERTY;
+    const char* text = kVersion;
+    std::memcpy(value, &text, sizeof text);
+    return 0;
+  };
+  {
+    AboutDialog versioned(nullptr);
+    EXPECT_EQ(versioned.Text(9004), QStringLiteral("Version 9.87 (API 0.50)"));
+  }
+  player::g_boundApi = player::EngineApi{};
   QString logText;
   QTimer::singleShot(0, [&logText] {
     auto* log = qobject_cast<LogDialog*>(QApplication::activeModalWidget());

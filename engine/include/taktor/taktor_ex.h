@@ -111,6 +111,9 @@ extern "C" {
 #define PROP_KEY 0x2054
 #define PROP_TITLE_SIZE 0x2055
 #define PROP_MEMO_LINE_SIZE 0x2056
+/* get: the ports the loaded song's playing tracks (present, with events, not off) send on: bit 0
+ * port A, bit 1 port B. Beyond the original interface; 30030 without a song. */
+#define PROP_PORTS_USED 0x2057
 
 /* Song forms (property 0x2050). */
 #define TAKTOR_SONG_RCP 0  /* RCP, 18 or 36 tracks */
@@ -142,6 +145,9 @@ extern "C" {
 /* get: a `const char*` to the memo bytes (12 lines of PROP_MEMO_LINE_SIZE: 28, or 30 in RCP3.0
  * files; Shift-JIS), valid as the title's. No song: an empty string. */
 #define PROP_MEMO 0x4201
+/* get: a `const char*` to the engine library's own version ("0.50"), NUL-terminated, valid for
+ * as long as the library is loaded. Beyond the original interface. */
+#define PROP_ENGINE_VERSION 0x4300
 
 /* Option bits of PROP_OPTION_MASK. */
 #define OPT_NOTE_OFF_8N 0x1

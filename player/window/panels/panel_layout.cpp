@@ -123,6 +123,8 @@ int LayoutPanels(QWidget* mainWindow, int index, bool show) {
     // The window's own limits follow the client area's before it is resized.
     if (mainWindow->layout() != nullptr) mainWindow->layout()->activate();
   }
+  // Never taller than the panels, also when a window manager would make it so.
+  mainWindow->setMaximumHeight(totalHeight + beside);
   mainWindow->resize(mainWindow->width(), totalHeight + beside);
   if (client != mainWindow) client->resize(client->width(), totalHeight);
   for (int i = firstToFit; i <= 2; ++i) {

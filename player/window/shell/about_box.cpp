@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "player/core/player_state.h"
 #include "player/core/shell/engine_api.h"
 #include "player/window/shell/app_icon.h"
 #include "player/window/shell/device_log.h"
@@ -16,24 +17,31 @@ const char* ProductVersion() {
   return TAKTOR_VERSION_STRING;
 }
 
+// The loaded engine's own version ("Version 0.50 (API 0.50)"); an engine that does not tell its
+// version is named by its interface version alone.
+QString EngineVersionText() {
+  const unsigned api = player::g_boundApi.TaktorGetAPIVersion();
+  char text[64];
+  std::snprintf(text, sizeof text, "API %u.%02u", api >> 8, api & 0xFFu);
+  const char* version = nullptr;
+  if (player::g_boundApi.TaktorGetLong != nullptr &&
+      player::g_boundApi.TaktorGetLong(player::g_player.instance, PROP_ENGINE_VERSION, &version) ==
+          0 &&
+      version != nullptr && version[0] != '\0') {
+    return QStringLiteral("Version %1 (%2)").arg(QString::fromLatin1(version), text);
+  }
+  return QString::fromLatin1(text);
+}
+
 AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
   setWindowTitle(QStringLiteral("About Taktor"));
   DressInButtonFace(*this);
   const QString version = QStringLiteral("Version %1").arg(QString::fromLatin1(ProductVersion()));
-  QString engineVersion;
-  if (player::g_boundApi.TaktorGetAPIVersion != nullptr) {
-    const unsigned api = player::g_boundApi.TaktorGetAPIVersion();
-    char text[64];
-    std::snprintf(text, sizeof text, " (API %u.%02u)", api >> 8, api & 0xFFu);
-    engineVersion = version + QString::fromLatin1(text);
-  }
-  const QString values[5] = {
-      QString::fromLatin1(kPlayerProductName), version,
-      player::g_boundApi.TaktorGetAPIVersion != nullptr ? QString::fromLatin1(kEngineProductName)
-                                                        : QString(),
-      engineVersion,
-      player::g_boundApi.TaktorGetAPIVersion != nullptr ? QString::fromLatin1(kEngineCopyright)
-                                                        : QString()};
+  const bool engine = player::g_boundApi.TaktorGetAPIVersion != nullptr;
+  const QString values[5] = {QString::fromLatin1(kPlayerProductName), version,
+                             engine ? QString::fromLatin1(kEngineProductName) : QString(),
+                             engine ? EngineVersionText() : QString(),
+                             engine ? QString::fromLatin1(kEngineCopyright) : QString()};
   auto* icon = new QLabel(this);
   icon->setPixmap(AppIconPixmap(32));
   auto* layout = new QGridLayout(this);
@@ -71,8 +79,13 @@ QString AboutDialog::Text(int id) const {
 
 LogDialog::LogDialog(QWidget* owner) : QDialog(owner) {
   setWindowTitle(QStringLiteral("Taktor - Log"));
+  DressInButtonFace(*this);
   view_ = new QPlainTextEdit(this);
   view_->setReadOnly(true);
+  // Read-only lines on the dialogs' grey, as a static text stands on it.
+  QPalette grey = view_->palette();
+  grey.setColor(QPalette::Base, palette().color(QPalette::Window));
+  view_->setPalette(grey);
   QStringList lines;
   for (const std::string& line : DeviceLog::Instance().Lines()) {
     lines << QString::fromStdString(line);

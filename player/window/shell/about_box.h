@@ -15,6 +15,8 @@ inline constexpr char kEngineProductName[] = "TaktorEx - .RCP MIDI File Player L
 inline constexpr char kEngineCopyright[] = "Copyright (C) 2026 the Taktor developers";
 // The version of the player and of the engine, both built from this project's version.
 const char* ProductVersion();
+// The loaded engine's version as the about box shows it.
+QString EngineVersionText();
 
 class AboutDialog : public QDialog {
   Q_OBJECT

@@ -21,6 +21,7 @@
 #include "player/core/queue/song_end_rule.h"
 #include "player/core/shell/cp932_to_utf8.h"
 #include "player/core/shell/engine_api.h"
+#include "player/core/shell/result_text.h"
 #include "player/window/controls/button_pictures.h"
 #include "player/window/controls/spin.h"
 #include "player/window/dialogs/open_dialog.h"
@@ -54,9 +55,6 @@ constexpr uint16_t kButtonIndexNext = ID_BUTTON_INDEXNEXT;
 constexpr uint16_t kButtonAutoRepeat = ID_BUTTON_AUTOREPEAT;
 
 constexpr int kPanelCount = 3;
-// Display switch bits of the panels, by panel index, and of the memo window.
-constexpr uint16_t kPanelSwitch[kPanelCount] = {0x0001, 0x0002, 0x0004};
-constexpr uint16_t kSongMemoSwitch = 0x4000;
 
 // A song must have played this long for Song Rewind to restart it rather than go back.
 constexpr uint32_t kRestartAfterMs = 2000;
@@ -130,9 +128,12 @@ MainWindow::MainWindow() {
   setWindowTitle(QString::fromLatin1(player::kAppCaption));
   setWindowIcon(AppIcon());
   setAcceptDrops(true);
-  menu_ = std::make_unique<MainMenu>(menuBar(), [this](uint16_t id) { HandleCommand(id, 0); });
+  menu_ = std::make_unique<MainMenu>(
+      menuBar(), [this](uint16_t id) { HandleCommand(id, 0); },
+      [this](uint16_t code) { SystemCommand(code); });
   menu_->SetCheck(IDM_AUTO_REPEAT, g_settings.autoRepeat != 0);
   menu_->EnablePlayItems(false);
+  SetupKeys();
 
   // The panels' client area; they place themselves in it.
   setCentralWidget(new QWidget(this));
@@ -158,25 +159,9 @@ MainWindow::~MainWindow() {
 bool MainWindow::CreatePanels() {
   const bool made = CreateToolbar(this) && CreateTitleStrip(this);
   CreateStatusStrip(this);
-  for (int i = 0; i < kPanelCount; ++i) {
-    const bool shown = (g_settings.displaySwitches & kPanelSwitch[i]) != 0;
-    LayoutPanels(this, i, shown);
-    menu_->SetCheck(IDM_SWITCH_TOOLBAR + i, shown);
-  }
-  if (g_settings.displaySwitches & kSongMemoSwitch) {
-    songMemo_ = CreateSongMemo(
-        this,
-        []() -> const char* {
-          const char* memo = nullptr;
-          if (g_player.SongLoaded && EngineBound()) {
-            g_boundApi.TaktorGetLong(g_player.instance, PROP_MEMO, &memo);
-          }
-          return memo;
-        },
-        [this] { songMemo_ = nullptr; });
-    menu_->SetCheck(IDM_SWITCH_SONGMEMO, songMemo_ != nullptr);
-  }
-  menu_->SetCheck(IDM_SWITCH_MENU, true);
+  ApplyDisplaySwitches();
+  // Until the open dialog exists the Open button looks and is greyed.
+  if (!kOpenDialogBuilt) SendToPanel(kToolbarPanel, CMD_BUTTON_DISABLE, kButtonMultiSong);
   FitWidthLimits();
   const player::Rect& r = g_settings.windowRect;
   move(r.left, r.top);
@@ -256,6 +241,17 @@ intptr_t MainWindow::HandleCommand(uint16_t code, intptr_t lParam) {
       return 0;
     case CMD_REPEAT_CHANGED:
       menu_->SetCheck(IDM_AUTO_REPEAT, g_settings.autoRepeat != 0);
+      return 0;
+    case IDM_SWITCH_MENU:
+      ToggleMenuBar();
+      return 0;
+    case IDM_SWITCH_TOOLBAR:
+    case IDM_SWITCH_TITLEBAR:
+    case IDM_SWITCH_STATUSBAR:
+      TogglePanel(code - IDM_SWITCH_TOOLBAR);
+      return 0;
+    case IDM_SWITCH_SONGMEMO:
+      ToggleSongMemo();
       return 0;
     case IDM_OPEN:
       ButtonDown(kButtonMultiSong, 1);
@@ -346,7 +342,14 @@ void MainWindow::LoadSong(const char* path) {
     memo->SetLineBytes(WordOneOf(PROP_MEMO_LINE_SIZE, kMemoLineBytes, kRcp3MemoLineBytes));
   }
   if (songMemo_ != nullptr) SendCommand(songMemo_, CMD_SET_SONG_TEXT, rc == 0 ? 1 : 0);
+  const bool byHand = loadByHand_;
+  loadByHand_ = false;
   if (rc != 0) {
+    ReportLoadFailure(g_player.currentSongPath, rc);
+    if (byHand) {
+      const std::string text = LoadFailureText(g_player.currentSongPath, rc);
+      ShowMessageBox(this, text.c_str(), player::kAppCaption, MB_OK | MB_ICONINFORMATION);
+    }
     static const char kEmpty[] = "";
     SendToPanel(kTitlePanel, CMD_SET_SONG_TEXT, reinterpret_cast<intptr_t>(kEmpty));
     if (TitleBar* strip = TitleStrip()) strip->setToolTip(QString());
@@ -357,11 +360,30 @@ void MainWindow::LoadSong(const char* path) {
       SendToPanel(kToolbarPanel, CMD_BUTTON_DISABLE, button);
     }
     menu_->EnablePlayItems(false);
+    // The queue's other songs stay within reach.
+    menu_->EnableQueueSteps(g_queue.entryCount > 0);
     SendToTempoSpin(CMD_SPIN_DISABLE);
     SendToPanel(kToolbarPanel, CMD_SHOW_TEMPO, MakeLong(0xFFFF, 0xFFFF));
     UpdateRefreshTimer();
+    failedLoadWaited_ = loadWaits_;
+    loadWaits_ = false;
+    // The queue goes on with the next song, as at the end of a song, once this command is done;
+    // a queue of nothing but bad songs is gone through once.
+    if (++badInRow_ < static_cast<int>(g_queue.entryCount)) {
+      QMetaObject::invokeMethod(
+          this, [this] { GoOnAfterFailedLoad(); }, Qt::QueuedConnection);
+    } else if (g_player.ExitAfterQueue) {
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            if (!g_player.SongLoaded) HandleCommand(IDM_EXIT, 0);
+          },
+          Qt::QueuedConnection);
+    }
     return;
   }
+  badInRow_ = 0;
+  loadWaits_ = false;
   const char* title = nullptr;
   g_boundApi.TaktorGetLong(client, PROP_TITLE, &title);
   if (TitleBar* strip = TitleStrip()) {
@@ -397,6 +419,7 @@ void MainWindow::OpenSongs() {
   if (RunOpenDialog(this) != 1) return;
   const char* path = player::QueueTakeNext(g_queue, g_settings.autoRepeat != 0);
   if (path == nullptr) return;
+  LoadNextByHand();
   SendCommand(this, CMD_LOAD_SONG, reinterpret_cast<intptr_t>(path));
   if (g_player.SongLoaded && g_settings.autoPlay != 0) SendCommand(this, CMD_PLAY, 0);
 }
@@ -406,11 +429,16 @@ void MainWindow::StartSong() {
   if (!g_player.SongLoaded || g_boundApi.TaktorStatus(client) == PLAY_RUNNING) return;
   ResolvePortDevices();
   SendToPanel(kToolbarPanel, CMD_SHOW_TEMPO, MakeLong(g_player.baseTempo, g_player.baseTempo));
+  // Port B opens only for a song that sends on it; otherwise port A's device is all it opens.
+  uint16_t ports = 3;
+  const bool portB =
+      g_boundApi.TaktorGetWord(client, PROP_PORTS_USED, &ports) != 0 || (ports & 2) != 0;
   g_boundApi.TaktorSetLong(client, PROP_RESET_MASK_A, g_settings.portResetFlags[0]);
-  g_boundApi.TaktorSetLong(client, PROP_RESET_MASK_B, g_settings.portResetFlags[1]);
+  g_boundApi.TaktorSetLong(client, PROP_RESET_MASK_B, portB ? g_settings.portResetFlags[1] : 0);
   DeviceLog::Instance().Mark();
-  const int16_t rc =
-      WaitCursorCall([client] { return g_boundApi.TaktorPlay(client, g_player.portDeviceId, 2); });
+  const int16_t count = portB ? 2 : 1;
+  const int16_t rc = WaitCursorCall(
+      [client, count] { return g_boundApi.TaktorPlay(client, g_player.portDeviceId, count); });
   if (rc != 0) {
     // The device layer's reason, when it gave one, follows the message.
     std::string text = player::kMsgPortOpenError;
@@ -438,6 +466,7 @@ void MainWindow::NextSong() {
       if (g_player.SongLoaded) SendCommand(this, CMD_PLAY, 0);
       break;
     case player::NextSongAction::kLoad:
+      loadWaits_ = true;
       SendCommand(this, CMD_LOAD_SONG, reinterpret_cast<intptr_t>(step.path));
       break;
     case player::NextSongAction::kExit:
@@ -452,6 +481,7 @@ void MainWindow::NextSong() {
 }
 
 void MainWindow::StopCommand() {
+  ClearLoadFailure();
   player::EndQueueRun(g_player);
   const int16_t autoPlay = g_settings.autoPlay;
   g_settings.autoPlay = 0;
@@ -555,6 +585,9 @@ void MainWindow::RefreshMeasureDisplay(bool force) {
   if (!PanelShown(kStatusPanel) || !EngineBound()) return;
   uint16_t measure = 0;
   if (g_boundApi.TaktorGetWord(g_player.instance, PROP_CURRENT_MEASURE, &measure) != 0) return;
+  // Stopped, the song stands at its start again: measure 1 beside the 0:00 (the engine keeps
+  // the measure it stopped in).
+  if (measure != 0 && g_boundApi.TaktorStatus(g_player.instance) == PLAY_STOPPED) measure = 1;
   if (measure == g_player.lastShownMeasure && !force) return;
   StatusStrip()->SetMeasureText(FormatMeasureText(measure));
   g_player.lastShownMeasure = measure;
@@ -652,9 +685,52 @@ void MainWindow::dropEvent(QDropEvent* event) {
     ShowMessageBox(this, message, player::kAppCaption, MB_OK);
   }
   if (follow.loadPath != nullptr) {
+    LoadNextByHand();
     SendCommand(this, CMD_LOAD_SONG, reinterpret_cast<intptr_t>(follow.loadPath));
   }
   if (follow.play) SendCommand(this, CMD_PLAY, 0);
+}
+
+// After a song that could not be loaded: the song-end rule picks what comes next. The queue's
+// first song loaded to wait (not to play) is followed by the next one, also only loaded.
+void MainWindow::GoOnAfterFailedLoad() {
+  if (g_player.SongLoaded || quitRequested_) return;
+  if (failedLoadWaited_) {
+    if (const char* path = player::QueueTakeNext(g_queue, false)) {
+      loadWaits_ = true;
+      SendCommand(this, CMD_LOAD_SONG, reinterpret_cast<intptr_t>(path));
+    }
+    return;
+  }
+  SongEnded();
+}
+
+void MainWindow::ReportLoadFailure(const char* path, int16_t rc) {
+  const std::string text = LoadFailureText(path, rc);
+  DeviceLog::Instance().Add(platform::LogLevel::kWarning, text.c_str());
+  if (StatusBar* strip = StatusStrip()) {
+    if (CellTextField* field = strip->Field(ID_REST_FIELD)) {
+      field->SetText(QByteArray::fromStdString(text));
+      field->setToolTip(QString::fromStdString(text));
+    }
+  }
+}
+
+void MainWindow::ClearLoadFailure() {
+  if (StatusBar* strip = StatusStrip()) {
+    if (CellTextField* field = strip->Field(ID_REST_FIELD)) {
+      field->SetText({});
+      field->setToolTip({});
+    }
+  }
+}
+
+// "bad.rcp: not an RCP song file": the file's name and the engine's reason.
+std::string LoadFailureText(const char* path, int16_t rc) {
+  const std::string whole = path != nullptr ? path : "";
+  const size_t slash = whole.find_last_of('/');
+  const std::string name = slash == std::string::npos ? whole : whole.substr(slash + 1);
+  return name + ": " + player::LoadRefusalText(whole, rc);
 }
 
 }  // namespace taktor::window

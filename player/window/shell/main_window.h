@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "player/window/shell/command_dispatch.h"
 #include "player/window/shell/main_menu.h"
@@ -18,6 +19,9 @@ namespace taktor::window {
 constexpr uint16_t kMainWindowHandle = 0x7A12;
 // The longest wait between two refreshes of the time display while a song plays.
 constexpr int kRefreshIntervalMs = 50;
+
+// "NAME: REASON" for a song the engine would not load.
+std::string LoadFailureText(const char* path, int16_t rc);
 
 class MainWindow : public QMainWindow, public CommandTarget {
   Q_OBJECT
@@ -41,8 +45,26 @@ class MainWindow : public QMainWindow, public CommandTarget {
   void RefreshMeasureDisplay(bool force);
   // Centres the window on the screen when no position was saved.
   void CenterMainWindow();
+  // Brings a window placed off every screen (a place saved at another layout or scale) onto the
+  // nearest one, whole where it fits.
+  void ClampToScreen();
 
   MainMenu& Menu() { return *menu_; }
+  bool MenuBarShown() const;
+
+  // The display switches: panels, memo window and menu bar as the mask says, and the commands
+  // that flip them (the window's height follows the panels shown).
+  void ApplyDisplaySwitches();
+  void ToggleMenuBar();
+  void TogglePanel(int index);
+  void ToggleSongMemo();
+  // The window's own commands of the system menu (SC_RESTORE, SC_MINIMIZE, ...).
+  void SystemCommand(uint16_t code);
+  // Shows the system menu at `globalPos` when the menu bar is off; false when it is on.
+  bool ShowSystemMenu(const QPoint& globalPos);
+  // The next CMD_LOAD_SONG is a song the user chose by hand (a drop, the open dialog): a song
+  // that cannot be loaded is then also told in a message box.
+  void LoadNextByHand() { loadByHand_ = true; }
   bool RefreshTimerActive() const { return refresh_.isActive(); }
   // Set once Exit or the close box asked the program to end.
   bool QuitRequested() const { return quitRequested_; }
@@ -58,6 +80,7 @@ class MainWindow : public QMainWindow, public CommandTarget {
   void changeEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void LoadSong(const char* path);
@@ -73,6 +96,11 @@ class MainWindow : public QMainWindow, public CommandTarget {
   void Exit();
   void SongEnded();
   void TempoChanged();
+  void OpenSongMemo();
+  void ReportLoadFailure(const char* path, int16_t rc);
+  void ClearLoadFailure();
+  void GoOnAfterFailedLoad();
+  void SetupKeys();
 
   void ButtonDown(uint16_t button, uint16_t state);
   void SendToPanel(int index, uint16_t code, intptr_t lParam);
@@ -87,6 +115,10 @@ class MainWindow : public QMainWindow, public CommandTarget {
   std::unique_ptr<MainMenu> menu_;
   QTimer refresh_;
   bool quitRequested_ = false;
+  bool loadByHand_ = false;
+  bool loadWaits_ = false;  // the load in hand is the queue's first song, loaded and not started
+  bool failedLoadWaited_ = false;
+  int badInRow_ = 0;  // songs that could not be loaded, one after another
 };
 
 }  // namespace taktor::window

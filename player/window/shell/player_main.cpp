@@ -8,8 +8,11 @@
 
 #include "player/window/shell/about_box.h"
 #include "player/window/shell/app_icon.h"
+#include "player/window/shell/command_dispatch.h"
+#include "player/window/shell/main_menu.h"
 #include "player/window/shell/player_shell.h"
 #include "player/window/shell/single_instance.h"
+#include "player/window/shell/stop_signals.h"
 
 namespace taktor::window {
 
@@ -85,6 +88,8 @@ int RunPlayer(int argc, char** argv) {
   server.Listen(shell.Window());
   QObject::connect(shell.Window(), &MainWindow::quitRequested, &app, &QCoreApplication::quit,
                    Qt::QueuedConnection);
+  // A kill, Ctrl+C or the session's end: File > Exit.
+  StopSignals stopSignals([&shell](int) { SendCommand(shell.Window(), IDM_EXIT, 0); });
   app.exec();
   return shell.Shutdown();
 }

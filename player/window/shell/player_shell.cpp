@@ -156,6 +156,7 @@ std::optional<int> PlayerShell::Start(const std::vector<std::string>& songs) {
     PostCommand(window_.get(), CMD_PLAY, 0);
   }
   window_->show();
+  if (g_settings.savedWindowRect.left != player::kRectUnset) window_->ClampToScreen();
   g_player.lastShownElapsedMs = 0xFFFFFFFF;
   started_ = true;
   return std::nullopt;

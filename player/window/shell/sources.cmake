@@ -7,6 +7,8 @@ list(APPEND TAKTOR_WINDOW_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/engine_notify_bridge.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_menu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/main_window_switches.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stop_signals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/player_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/player_shell.cpp

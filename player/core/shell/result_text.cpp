@@ -1,4 +1,4 @@
-#include "cli/result_text.h"
+#include "player/core/shell/result_text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 
 #include "taktor/taktor_ex.h"
 
-namespace taktor::cli {
+namespace taktor::player {
 
 std::string ResultText(int16_t code) {
   switch (code) {
@@ -91,4 +91,4 @@ std::string LoadRefusalText(const std::string& path, int16_t code) {
   return text;
 }
 
-}  // namespace taktor::cli
+}  // namespace taktor::player

@@ -1,0 +1,213 @@
+// The main window's display switches, its system menu (the context menu while the menu bar is
+// off) and its keys.
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShortcut>
+#include <QWindow>
+#include <algorithm>
+
+#include "player/core/player_state.h"
+#include "player/core/shell/engine_api.h"
+#include "player/window/panels/panels.h"
+#include "player/window/panels/song_memo.h"
+#include "player/window/shell/command_codes.h"
+#include "player/window/shell/main_window.h"
+
+namespace taktor::window {
+
+namespace {
+
+using player::g_boundApi;
+using player::g_player;
+using player::g_settings;
+
+constexpr int kPanelCount = 3;
+constexpr uint16_t kPanelSwitch[kPanelCount] = {0x0001, 0x0002, 0x0004};
+constexpr uint16_t kSongMemoSwitch = 0x4000;
+constexpr uint16_t kMenuSwitch = 0x8000;
+
+bool Switch(uint16_t bit) {
+  return (g_settings.displaySwitches & bit) != 0;
+}
+
+void SetSwitch(uint16_t bit, bool on) {
+  g_settings.displaySwitches = static_cast<uint16_t>(on ? g_settings.displaySwitches | bit
+                                                        : g_settings.displaySwitches & ~bit);
+}
+
+bool CreatePanel(QWidget* window, int index) {
+  switch (index) {
+    case kToolbarPanel:
+      return CreateToolbar(window);
+    case kTitlePanel:
+      return CreateTitleStrip(window);
+    default:
+      return CreateStatusStrip(window);
+  }
+}
+
+}  // namespace
+
+bool MainWindow::MenuBarShown() const {
+  return menuWidget() != nullptr && !menuWidget()->isHidden();
+}
+
+void MainWindow::ApplyDisplaySwitches() {
+  const bool menu = Switch(kMenuSwitch);
+  menuBar()->setVisible(menu);
+  menu_->SetCheck(IDM_SWITCH_MENU, menu);
+  for (int i = 0; i < kPanelCount; ++i) {
+    const bool shown = Switch(kPanelSwitch[i]);
+    LayoutPanels(this, i, shown);
+    menu_->SetCheck(IDM_SWITCH_TOOLBAR + i, shown);
+  }
+  if (Switch(kSongMemoSwitch) && songMemo_ == nullptr) OpenSongMemo();
+  menu_->SetCheck(IDM_SWITCH_SONGMEMO, songMemo_ != nullptr);
+}
+
+void MainWindow::ToggleMenuBar() {
+  SetSwitch(kMenuSwitch, !Switch(kMenuSwitch));
+  ApplyDisplaySwitches();
+}
+
+void MainWindow::TogglePanel(int index) {
+  const uint16_t bit = kPanelSwitch[index];
+  if (PanelShown(index)) {
+    LayoutPanels(this, index, false);
+    menu_->SetCheck(IDM_SWITCH_TOOLBAR + index, false);
+    SetSwitch(bit, false);
+  } else {
+    if (Panel(index) == nullptr) CreatePanel(this, index);
+    LayoutPanels(this, index, true);
+    menu_->SetCheck(IDM_SWITCH_TOOLBAR + index, true);
+    SetSwitch(bit, true);
+  }
+  if (index == kStatusPanel && PanelShown(kStatusPanel)) {
+    // The strip shows the time now, not what it showed when it was hidden.
+    g_player.lastShownElapsedMs = 0xFFFFFFFF;
+    RefreshTimeDisplay();
+    RefreshMeasureDisplay(true);
+  }
+  UpdateRefreshTimer();
+}
+
+void MainWindow::ToggleSongMemo() {
+  if (songMemo_ != nullptr) {
+    delete songMemo_.data();
+    SetSwitch(kSongMemoSwitch, false);
+  } else {
+    OpenSongMemo();
+    menu_->SetCheck(IDM_SWITCH_SONGMEMO, true);
+    SetSwitch(kSongMemoSwitch, true);
+  }
+}
+
+// However it closes (its own close box, the menu, the end of the program), the memo window takes
+// its check mark with it; only the menu's command clears the switch.
+void MainWindow::OpenSongMemo() {
+  songMemo_ = CreateSongMemo(
+      this,
+      []() -> const char* {
+        const char* memo = nullptr;
+        if (g_player.SongLoaded && g_boundApi.TaktorGetLong != nullptr) {
+          g_boundApi.TaktorGetLong(g_player.instance, PROP_MEMO, &memo);
+        }
+        return memo;
+      },
+      [this] {
+        songMemo_ = nullptr;
+        if (menu_) menu_->SetCheck(IDM_SWITCH_SONGMEMO, false);
+      });
+}
+
+void MainWindow::SystemCommand(uint16_t code) {
+  switch (code) {
+    case SC_RESTORE:
+      showNormal();
+      break;
+    case SC_MINIMIZE:
+      showMinimized();
+      break;
+    case SC_MAXIMIZE:
+      showMaximized();
+      break;
+    case SC_MOVE:
+      if (windowHandle() != nullptr) windowHandle()->startSystemMove();
+      break;
+    case SC_SIZE:
+      if (windowHandle() != nullptr) windowHandle()->startSystemResize(Qt::RightEdge);
+      break;
+    case SC_CLOSE:
+      close();
+      break;
+    default:
+      break;
+  }
+}
+
+bool MainWindow::ShowSystemMenu(const QPoint& globalPos) {
+  if (MenuBarShown()) return false;
+  menu_->SystemMenu()->popup(globalPos);
+  return true;
+}
+
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
+  if (ShowSystemMenu(event->globalPos())) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+// The menu items' keys work with the menu bar off as well; Space plays and pauses, and the menu
+// key or Shift+F10 opens the system menu where the keyboard cannot reach a menu bar.
+void MainWindow::SetupKeys() {
+  for (QAction* item : menu_->KeyedItems()) addAction(item);
+  auto* playPause = new QAction(this);
+  playPause->setObjectName(QStringLiteral("PlayPause"));
+  playPause->setShortcut(QKeySequence(Qt::Key_Space));
+  connect(playPause, &QAction::triggered, this, [this] {
+    if (!g_player.SongLoaded || g_boundApi.TaktorStatus == nullptr) return;
+    const bool playing = g_boundApi.TaktorStatus(g_player.instance) == PLAY_RUNNING;
+    HandleCommand(playing ? IDM_PAUSE : IDM_PLAY, 0);
+  });
+  addAction(playPause);
+  for (const QKeySequence& key :
+       {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
+    auto* shortcut = new QShortcut(key, this);
+    connect(shortcut, &QShortcut::activated, this,
+            [this] { ShowSystemMenu(mapToGlobal(QPoint(0, 0))); });
+  }
+}
+
+// A place saved on another screen layout, or at another scale, may lie off every screen now:
+// the window moves onto the screen nearest to it, whole where it fits.
+void MainWindow::ClampToScreen() {
+  const QRect frame = frameGeometry();
+  const QScreen* best = QGuiApplication::screenAt(frame.center());
+  if (best == nullptr) {
+    int nearest = -1;
+    for (const QScreen* each : QGuiApplication::screens()) {
+      const QRect area = each->availableGeometry();
+      const int dx =
+          std::max({area.left() - frame.center().x(), 0, frame.center().x() - area.right()});
+      const int dy =
+          std::max({area.top() - frame.center().y(), 0, frame.center().y() - area.bottom()});
+      if (nearest < 0 || dx + dy < nearest) {
+        nearest = dx + dy;
+        best = each;
+      }
+    }
+  }
+  if (best == nullptr) return;
+  const QRect area = best->availableGeometry();
+  int left = std::min(frame.left(), area.right() + 1 - frame.width());
+  int top = std::min(frame.top(), area.bottom() + 1 - frame.height());
+  left = std::max(left, area.left());
+  top = std::max(top, area.top());
+  if (left != frame.left() || top != frame.top()) move(left, top);
+}
+
+}  // namespace taktor::window
