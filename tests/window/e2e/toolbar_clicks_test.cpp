@@ -235,6 +235,141 @@ TEST(StoredForms, Rcp3SongShowsItsWholeTitleAndMemoLines) {
   std::filesystem::remove_all(dir);
 }
 
+// A song of `notes` notes of `key`, a quarter second each (one tick is 1 ms), at `path`.
+void WriteShortSong(const std::string& path, uint8_t key, int notes) {
+  test::SongBuilder song;
+  song.Title("e2e " + std::to_string(key)).Timebase(240).Tempo(250);
+  song.Track(0).Events(std::vector<test::Event>(notes, test::Note(key, 250, 200, 100)));
+  WriteSong(path, song.Build());
+}
+
+// The keys of the recording's note-ons, and how many notes were left sounding.
+std::pair<std::vector<int>, int> RecordedNotes(const std::string& file) {
+  test::SmfFile recording;
+  std::string error;
+  EXPECT_TRUE(test::ReadSmfFile(file, &recording, &error)) << error;
+  std::vector<int> keys;
+  std::map<int, int> sounding;
+  for (const auto& track : recording.tracks) {
+    for (const test::SmfEvent& e : track) {
+      if (e.message.size() != 3) continue;
+      const int kind = e.message[0] & 0xF0;
+      if (kind == 0x90 && e.message[2] != 0) {
+        keys.push_back(e.message[1]);
+        ++sounding[e.message[1]];
+      } else if (kind == 0x80 || kind == 0x90) {
+        sounding[e.message[1]] = std::max(0, sounding[e.message[1]] - 1);
+      }
+    }
+  }
+  int left = 0;
+  for (const auto& [key, count] : sounding) left += count;
+  return {keys, left};
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void Screenshot(const char* name) {
+  Tool(QStringLiteral("import"),
+       {QStringLiteral("-window"), QStringLiteral("root"),
+        QStringLiteral(TAKTOR_BUILD_DIR "/") + QString::fromLatin1(name)});
+}
+
+// SIGTERM while a song plays ends the program as File > Exit does: the engine is closed, so the
+// recording is a whole MIDI file with every note released, and the settings are written.
+TEST(StopSignal, SigtermDuringPlayClosesTheEngineAndWritesTheSettings) {
+  ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "runs under xvfb-run";
+  const std::string dir = FreshFolder("[PlayMode]\nAutoPlay=0\n");
+  ASSERT_FALSE(dir.empty());
+  const std::string path = dir + "/long.rcp";
+  WriteShortSong(path, 60, 240);
+  QProcess taktor;
+  StartTaktor(taktor, dir, path);
+  ASSERT_TRUE(taktor.waitForStarted());
+  ASSERT_FALSE(FindWindow("^Taktor - ").isEmpty());
+  QTest::qWait(1500);
+  taktor.terminate();  // SIGTERM
+  ASSERT_TRUE(taktor.waitForFinished(10000));
+  EXPECT_EQ(taktor.exitStatus(), QProcess::NormalExit) << "not killed by the signal";
+  EXPECT_EQ(taktor.exitCode(), 0);
+  const auto [keys, left] = RecordedNotes(dir + "/recording.mid");
+  EXPECT_GT(keys.size(), 2u);
+  EXPECT_LT(keys.size(), 240u);
+  EXPECT_EQ(left, 0) << "every note released";
+  EXPECT_NE(ReadText(dir + "/Taktor.ini").find("MainWinPos="), std::string::npos);
+  std::filesystem::remove_all(dir);
+}
+
+// A command line of one bad song and two good ones: the bad one is named in the status strip,
+// the good ones play, and the program ends by itself.
+TEST(BadSongQueue, TheGoodSongsPlayAndTheRunEnds) {
+  ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "runs under xvfb-run";
+  const std::string dir = FreshFolder("[PlayMode]\nAutoPlay=0\n");
+  ASSERT_FALSE(dir.empty());
+  std::ofstream(dir + "/bad.rcp") << std::string(3000, 'x');
+  WriteShortSong(dir + "/one.rcp", 60, 8);
+  WriteShortSong(dir + "/two.rcp", 72, 8);
+  QProcess taktor;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("TAKTOR_CONFIG_DIR"), QString::fromStdString(dir));
+  env.insert(QStringLiteral("TAKTOR_RECORD_OUT"), QString::fromStdString(dir + "/recording.mid"));
+  taktor.setProcessEnvironment(env);
+  taktor.start(QString::fromLocal8Bit(qgetenv("TAKTOR_TEST_BIN_DIR")) + QStringLiteral("/taktor"),
+               {QString::fromStdString(dir + "/bad.rcp"), QString::fromStdString(dir + "/one.rcp"),
+                QString::fromStdString(dir + "/two.rcp")});
+  ASSERT_TRUE(taktor.waitForStarted());
+  ASSERT_FALSE(FindWindow("^Taktor - .*one.rcp").isEmpty()) << "the first good song plays";
+  QTest::qWait(500);
+  Screenshot("window-e2e-bad-song.png");
+  ASSERT_TRUE(taktor.waitForFinished(20000)) << "the command line's run ends by itself";
+  EXPECT_EQ(taktor.exitCode(), 0);
+  const auto [keys, left] = RecordedNotes(dir + "/recording.mid");
+  std::vector<int> expected(8, 60);
+  expected.insert(expected.end(), 8, 72);
+  EXPECT_EQ(keys, expected);
+  EXPECT_EQ(left, 0);
+  std::filesystem::remove_all(dir);
+}
+
+// Without the menu bar a right click opens the system menu; its Play popup's Song Skip goes to
+// the next song.
+TEST(SystemMenu, ARightClickOpensTheMenuAndItsSkipGoesOn) {
+  ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "runs under xvfb-run";
+  const std::string dir = FreshFolder("[PlayMode]\nAutoPlay=1\n[Display]\nSwitches=0x0007\n");
+  ASSERT_FALSE(dir.empty());
+  WriteShortSong(dir + "/one.rcp", 60, 120);
+  WriteShortSong(dir + "/two.rcp", 72, 120);
+  QProcess taktor;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("TAKTOR_CONFIG_DIR"), QString::fromStdString(dir));
+  env.insert(QStringLiteral("TAKTOR_RECORD_OUT"), QString::fromStdString(dir + "/recording.mid"));
+  taktor.setProcessEnvironment(env);
+  taktor.start(
+      QString::fromLocal8Bit(qgetenv("TAKTOR_TEST_BIN_DIR")) + QStringLiteral("/taktor"),
+      {QString::fromStdString(dir + "/one.rcp"), QString::fromStdString(dir + "/two.rcp")});
+  ASSERT_TRUE(taktor.waitForStarted());
+  const QString window = FindWindow("^Taktor - .*one.rcp");
+  ASSERT_FALSE(window.isEmpty());
+  std::map<std::string, int> geometry = WindowGeometry(window);
+  Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+           QString::number(geometry["X"] + geometry["WIDTH"] / 2),
+           QString::number(geometry["Y"] + geometry["HEIGHT"] - 8), QStringLiteral("click"),
+           QStringLiteral("3")});
+  QTest::qWait(500);
+  Xdotool({QStringLiteral("key"), QStringLiteral("p")});  // the Play popup
+  QTest::qWait(300);
+  Screenshot("window-e2e-system-menu.png");
+  Xdotool({QStringLiteral("key"), QStringLiteral("k")});  // Song Skip
+  EXPECT_FALSE(FindWindow("^Taktor - .*two.rcp").isEmpty()) << "skipped to the second song";
+  taktor.terminate();
+  ASSERT_TRUE(taktor.waitForFinished(10000));
+  EXPECT_EQ(taktor.exitCode(), 0);
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace taktor::window
 
