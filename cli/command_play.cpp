@@ -17,6 +17,7 @@
 
 #include "cli/arg_parse.h"
 #include "cli/commands.h"
+#include "cli/delivery_summary.h"
 #include "cli/engine_session.h"
 #include "cli/option_table.h"
 #include "cli/port_choice.h"
@@ -537,6 +538,9 @@ int RunPlay(const Args& args) {
     status = 1;
   }
   engine.Close();
+  if (const std::string summary = DeliverySummary(platform::TakeMidiDelivery()); !summary.empty()) {
+    std::fprintf(stderr, "taktor-cli: %s\n", summary.c_str());
+  }
   // A device that writes a file (the MIDI Recorder, the synth's WAV output) that could not write
   // it has said so with the path and the reason; the play did not do what was asked.
   if (!platform::TakeOutputFileErrors().empty() && status == 0) {

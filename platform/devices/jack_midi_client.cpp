@@ -6,6 +6,12 @@
 // producer, one consumer, neither locks nor allocates), stamped with the time it handed them
 // over; the process callback is the consumer, splits the blocks into messages and writes them.
 // No delivery thread stands between them, so no thread's wake-up can make a message late.
+//
+// Nothing is dropped without being counted (midi_delivery.h). A port buffer of the server holds
+// a fixed number of bytes a cycle: the messages of a block it cannot take are carried over, in
+// order, to the start of the next cycle, and later blocks wait in the queue behind them. Only a
+// message larger than an empty buffer, or a block the queue has no room for, is lost; each
+// session's losses are logged when it closes.
 // Opening and closing take the client's mutex. The shutdown callback only sets a flag and posts
 // a semaphore, which a watcher thread of the connection waits on to log what happened. A
 // connection whose server has gone is never called again (not even to close it: a call into a
@@ -25,6 +31,7 @@
 #include "platform/devices/message_ring.h"
 #include "platform/devices/midi_splitter.h"
 #include "platform/log.h"
+#include "platform/midi_delivery.h"
 #include "platform/midi_out.h"
 
 #if defined(TAKTOR_HAVE_JACK)
@@ -51,6 +58,57 @@ void Sleep1Ms() {
 
 enum SlotState : int { kIdle = 0, kActive = 1 };
 
+// Messages a full port buffer did not take, each as its length (4 bytes) and its bytes: at most
+// the rest of one block, which the queue's longest record bounds.
+class Carry {
+ public:
+  explicit Carry(size_t maxBlock) : capacity_(3 * maxBlock + 64), bytes_(new uint8_t[capacity_]) {}
+  bool Empty() const { return used_ == 0; }
+  void Clear() { used_ = 0; }
+  bool Push(const uint8_t* msg, size_t n) {
+    if (capacity_ - used_ < n + sizeof(uint32_t)) return false;
+    const auto length = static_cast<uint32_t>(n);
+    std::memcpy(bytes_.get() + used_, &length, sizeof length);
+    std::memcpy(bytes_.get() + used_ + sizeof length, msg, n);
+    used_ += n + sizeof length;
+    return true;
+  }
+  // Writes the carried messages at the cycle's first frame while the buffer takes them; keeps
+  // the rest, in order.
+  void WriteInto(void* buffer) {
+    size_t at = 0;
+    while (at < used_) {
+      uint32_t length;
+      std::memcpy(&length, bytes_.get() + at, sizeof length);
+      if (jack_midi_max_event_size(buffer) < length ||
+          jack_midi_event_write(buffer, 0, bytes_.get() + at + sizeof length, length) != 0) {
+        break;
+      }
+      at += sizeof length + length;
+    }
+    std::memmove(bytes_.get(), bytes_.get() + at, used_ - at);
+    used_ -= at;
+  }
+
+ private:
+  size_t capacity_;
+  std::unique_ptr<uint8_t[]> bytes_;
+  size_t used_ = 0;
+};
+
+// What one session could not deliver as asked; written by the process callback and the timer
+// thread, read when it closes.
+struct SlotCounts {
+  std::atomic<uint64_t> deferred{0};
+  std::atomic<uint64_t> tooLarge{0};
+  std::atomic<uint64_t> queueFull{0};
+  void Clear() {
+    deferred.store(0);
+    tooLarge.store(0);
+    queueFull.store(0);
+  }
+};
+
 struct PortSlot {
   std::atomic<jack_port_t*> port{nullptr};  // registered once, kept for the connection's life
   std::atomic<int> state{kIdle};
@@ -58,17 +116,23 @@ struct PortSlot {
   // Made with the port, before it is published.
   std::unique_ptr<MessageRing> queue;
   std::unique_ptr<MidiSplitter> splitter;  // the process callback's
-  std::string name;                        // the device's name, for the log; under the mutex
-  std::string target;                      // the port it is connected to; under the mutex
-  bool lostTold = false;                   // the target's loss was said; under the mutex
-  bool targetGone = false;                 // and the target port was not there; the same
-  uint32_t registrationsAtLoss = 0;        // Connection::registrations_ then; the same
+  std::unique_ptr<Carry> carry;            // the process callback's
+  SlotCounts counts;
+  uint64_t overrunsAtOpen = 0;       // Connection::overruns_ then; under the mutex
+  std::string name;                  // the device's name, for the log; under the mutex
+  std::string target;                // the port it is connected to; under the mutex
+  bool lostTold = false;             // the target's loss was said; under the mutex
+  bool targetGone = false;           // and the target port was not there; the same
+  uint32_t registrationsAtLoss = 0;  // Connection::registrations_ then; the same
 };
 
 // Where the process callback writes the messages of one block.
 struct WriteTarget {
+  PortSlot& slot;
   void* buffer;
-  jack_nframes_t offset;
+  size_t capacity;  // the largest event the empty buffer takes
+  jack_nframes_t offset = 0;
+  bool carrying = false;  // the buffer is full: the rest of the block goes to the carry
 };
 
 // The cycle's own mapping between JACK's microseconds and frames (jack_get_cycle_times): the
@@ -104,6 +168,7 @@ class Connection {
     jack_on_shutdown(client_, &Connection::Shutdown, this);
     jack_set_port_registration_callback(client_, &Connection::PortRegistered, this);
     jack_set_port_connect_callback(client_, &Connection::PortConnected, this);
+    jack_set_xrun_callback(client_, &Connection::Overran, this);
     if (jack_activate(client_) != 0) return false;
     std::thread([this] { WatchForTheEnd(); }).detach();
     std::thread([this] { WatchTargets(); }).detach();
@@ -142,6 +207,7 @@ class Connection {
       if (s.port.load() == nullptr) {
         s.queue = std::make_unique<MessageRing>(kQueueBytes);
         s.splitter = std::make_unique<MidiSplitter>();
+        s.carry = std::make_unique<Carry>(s.queue->MaxRecord());
         const std::string portName = "out-" + std::to_string(i + 1);
         jack_port_t* port = jack_port_register(client_, portName.c_str(), JACK_DEFAULT_MIDI_TYPE,
                                                JackPortIsOutput, 0);
@@ -159,6 +225,9 @@ class Connection {
     s.target = target;
     s.lostTold = s.targetGone = false;
     s.splitter->Reset();
+    s.counts.Clear();
+    s.overrunsAtOpen = overruns_.load();
+    CountMidiDelivery(MidiDeliveryCount::kSession);
     s.state.store(kActive, std::memory_order_release);
     // The new connection carries events from the server's next cycle on; what is sent before
     // that (a play's reset messages) would be written to an unconnected port.
@@ -178,6 +247,13 @@ class Connection {
     s.state.store(kIdle, std::memory_order_seq_cst);
     while (s.inProcess.load(std::memory_order_seq_cst) && !Gone()) Sleep1Ms();
     if (!Gone()) jack_port_disconnect(client_, s.port.load());
+    LogLosses(s, overruns_.load() - s.overrunsAtOpen);
+  }
+
+  // The timer thread's: a block the queue had no room for.
+  void CountQueueFull(int slot) {
+    slots_[slot].counts.queueFull.fetch_add(1, std::memory_order_relaxed);
+    CountMidiDelivery(MidiDeliveryCount::kQueueFull);
   }
 
   // Producer side of the slot's queue: a block with its time stamp in JACK's microseconds.
@@ -195,6 +271,31 @@ class Connection {
     while (!Gone() && cycles_.load(std::memory_order_acquire) - start < cycles &&
            std::chrono::steady_clock::now() < end) {
       Sleep1Ms();
+    }
+  }
+
+  static void LogLosses(const PortSlot& s, uint64_t overruns) {
+    const uint64_t tooLarge = s.counts.tooLarge.load();
+    const uint64_t queueFull = s.counts.queueFull.load();
+    const uint64_t deferred = s.counts.deferred.load();
+    if (tooLarge + queueFull != 0) {
+      Log(LogLevel::kError,
+          "JACK port %s: %llu messages lost (larger than the server's port buffer), %llu blocks "
+          "lost (the queue to the server was full)",
+          s.name.c_str(), static_cast<unsigned long long>(tooLarge),
+          static_cast<unsigned long long>(queueFull));
+    }
+    if (overruns != 0) {
+      Log(LogLevel::kWarning,
+          "JACK port %s: the server overran %llu times while it played; JACK drops the MIDI "
+          "events of such a cycle",
+          s.name.c_str(), static_cast<unsigned long long>(overruns));
+    }
+    if (deferred != 0) {
+      Log(LogLevel::kWarning,
+          "JACK port %s: %llu messages went out a period late (the port buffer "
+          "was full)",
+          s.name.c_str(), static_cast<unsigned long long>(deferred));
     }
   }
 
@@ -260,6 +361,19 @@ class Connection {
     sem_post(&static_cast<Connection*>(self)->graphSignal_);
   }
 
+  // Told on JACK's notification thread. Counted while a session is open.
+  static int Overran(void* self) {
+    auto* c = static_cast<Connection*>(self);
+    for (const PortSlot& s : c->slots_) {
+      if (s.state.load(std::memory_order_acquire) == kActive) {
+        CountMidiDelivery(MidiDeliveryCount::kOverruns);
+        c->overruns_.fetch_add(1, std::memory_order_relaxed);
+        break;
+      }
+    }
+    return 0;
+  }
+
   static void Shutdown(void* self) {
     auto* c = static_cast<Connection*>(self);
     c->MarkGone("the JACK server stopped");
@@ -269,6 +383,7 @@ class Connection {
   static int Process(jack_nframes_t frames, void* self) {
     auto* c = static_cast<Connection*>(self);
     c->cycles_.fetch_add(1, std::memory_order_release);
+    c->CountMissedCycles(frames);
     CycleTimes cycle;
     float periodUs = 0;
     cycle.frames = frames;
@@ -290,24 +405,61 @@ class Connection {
       } else {
         // A session closed past its bound left blocks behind: they are dropped.
         while (!s.queue->Empty()) s.queue->Pop();
+        s.carry->Clear();
       }
       s.inProcess.store(false, std::memory_order_release);
     }
     return 0;
   }
 
-  static void WriteMessage(void* user, const uint8_t* msg, size_t n) {
-    auto* target = static_cast<WriteTarget*>(user);
-    // No room left in this cycle's buffer: the message is lost, as on a MIDI line that is full.
-    jack_midi_event_write(target->buffer, target->offset, msg, n);
+  // A cycle whose first frame is not where the last one ended follows cycles this callback did
+  // not run in.
+  void CountMissedCycles(jack_nframes_t frames) {
+    const jack_nframes_t start = jack_last_frame_time(client_);
+    if (frames != 0 && lastEnd_.has && start != lastEnd_.frame) {
+      const auto skipped = static_cast<jack_nframes_t>(start - lastEnd_.frame);
+      if (skipped < 0x80000000u)
+        CountMidiDelivery(MidiDeliveryCount::kMissedCycles, skipped / frames);
+    }
+    lastEnd_ = {true, start + frames};
   }
 
-  // Writes the queued blocks due in this cycle: each at the frame of its time stamp plus one
-  // period; one that is late goes at the cycle's start.
+  static void WriteMessage(void* user, const uint8_t* msg, size_t n) {
+    auto* target = static_cast<WriteTarget*>(user);
+    PortSlot& s = target->slot;
+    if (n > target->capacity) {
+      s.counts.tooLarge.fetch_add(1, std::memory_order_relaxed);
+      CountMidiDelivery(MidiDeliveryCount::kTooLarge);
+      return;
+    }
+    if (!target->carrying) {
+      if (jack_midi_max_event_size(target->buffer) >= n &&
+          jack_midi_event_write(target->buffer, target->offset, msg, n) == 0) {
+        return;
+      }
+      target->carrying = true;  // the buffer is full: this message and the block's rest wait
+    }
+    // The carry holds a block's worth and is empty when a block starts to be carried.
+    if (!s.carry->Push(msg, n)) {
+      s.counts.queueFull.fetch_add(1, std::memory_order_relaxed);
+      CountMidiDelivery(MidiDeliveryCount::kQueueFull);
+      return;
+    }
+    s.counts.deferred.fetch_add(1, std::memory_order_relaxed);
+    CountMidiDelivery(MidiDeliveryCount::kDeferred);
+  }
+
+  // Writes what the last cycle carried over, then the queued blocks due in this cycle: each at
+  // the frame of its time stamp plus one period; one that is late goes at the cycle's start. A
+  // block the buffer cannot take whole is carried over from the message that did not fit.
   static void WriteDue(PortSlot& s, void* buffer, const CycleTimes& cycle) {
-    WriteTarget target{buffer, 0};
+    WriteTarget target{s, buffer, jack_midi_max_event_size(buffer)};
+    if (!s.carry->Empty()) {
+      s.carry->WriteInto(buffer);
+      if (!s.carry->Empty()) return;  // the queue waits behind the carry
+    }
     MessageRing::Record r;
-    while (s.queue->Front(&r)) {
+    while (!target.carrying && s.queue->Front(&r)) {
       const int64_t ahead =
           cycle.FramesFromStart(static_cast<jack_time_t>(r.stampUs)) + cycle.frames;
       if (ahead >= static_cast<int64_t>(cycle.frames)) break;  // for a later cycle
@@ -329,6 +481,11 @@ class Connection {
   sem_t graphSignal_;                       // the server's ports or connections changed
   std::atomic<uint32_t> registrations_{0};  // ports registered on the server so far
   std::atomic<uint32_t> cycles_{0};
+  std::atomic<uint64_t> overruns_{0};  // while a session was open
+  struct {
+    bool has = false;
+    jack_nframes_t frame = 0;
+  } lastEnd_;  // the frame after the last cycle; the process callback's
   std::mutex mutex_;
   PortSlot slots_[kMaxPorts];
 };
@@ -399,13 +556,14 @@ class JackSession : public OutputSession {
       fullSinceUs_ = -1;
       return MIDI_OK;
     }
-    // No room: the server takes nothing. Past the deadline it is taken for gone.
+    // No room: the server takes nothing, and the sender's retries follow at once, well within
+    // one cycle. The block is counted lost now; past the deadline the server is taken for gone.
+    connection_->CountQueueFull(slot_);
     if (fullSinceUs_ < 0) fullSinceUs_ = jackNow;
     if (jackNow - fullSinceUs_ > int64_t{kJackSendDeadlineMs} * 1000) {
       connection_->MarkGone("the JACK server stopped taking messages");
-      return MIDI_OK;
     }
-    return MIDIERR_NOTREADY;
+    return MIDI_OK;
   }
 
  private:

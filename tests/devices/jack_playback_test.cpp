@@ -36,6 +36,7 @@
 #include "tests/devices/device_test_env.h"
 #include "tests/devices/jack_server.h"
 #include "tests/support/song_builder.h"
+#include "tests/support/wait_for.h"
 
 namespace taktor::platform {
 namespace {
@@ -276,16 +277,7 @@ class LogCapture {
   std::vector<std::string> lines_;
 };
 
-// Waits for `done` with a generous bound; the bound only keeps a broken run from hanging.
-template <typename Done>
-bool WaitFor(Done done, int boundMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
+using test::WaitFor;
 
 bool WaitForSongEnd(int boundMs) {
   return WaitFor([] { return TaktorStatus(kClient) == PLAY_STOPPED; }, boundMs);
