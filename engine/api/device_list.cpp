@@ -8,6 +8,7 @@
 #include "engine/api/text_compare.h"
 #include "engine/engine_state.h"
 #include "engine/engine_strings.h"
+#include "engine/smpu/smpu_driver.h"
 #include "platform/memory_check.h"
 #include "platform/midi_out.h"
 #include "taktor/taktor_ex.h"
@@ -75,6 +76,7 @@ uint16_t FlagsOf(const DeviceSurvey& s) {
 }
 
 int16_t CountDevices(int16_t* count) {
+  EnsureSmpuDriver();  // its units, and the ports it adds to the system's list
   const DeviceSurvey s = Survey();
   g_engine.deviceFlags = FlagsOf(s);
   g_engine.deviceFlagsBuilt = true;
@@ -83,6 +85,7 @@ int16_t CountDevices(int16_t* count) {
 }
 
 int16_t FillDeviceRecords(TaktorDeviceRecord* records, uint16_t sizeBytes) {
+  EnsureSmpuDriver();
   const DeviceSurvey s = Survey();
   const uint32_t n = EntryCount(s);
   if (sizeBytes != n * kRecordSize) {
@@ -125,6 +128,8 @@ int16_t FillDeviceRecords(TaktorDeviceRecord* records, uint16_t sizeBytes) {
 
 }  // namespace
 
+// A getter writes nothing: before the first list the driver is not loaded and its units are not
+// among the flags.
 uint16_t DeviceFlags() {
   return g_engine.deviceFlagsBuilt ? g_engine.deviceFlags : FlagsOf(Survey());
 }

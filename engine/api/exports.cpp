@@ -47,9 +47,12 @@ int16_t OpenEngine(uint16_t client, uint16_t window) {
   e.noteOffStatus = 0x90;
   e.noteOffVelocity = 0;
 
-  // Without the driver library the S-MPU ports are simply not available.
-  e.smpuUnits = 0;
-  (void)LoadSmpuDriver();
+  // The driver library is loaded when a device list or a play first needs it
+  // (EnsureSmpuDriver); without it the S-MPU ports are simply not available.
+  if (!SmpuDriverLoaded()) {
+    e.smpuUnits = 0;
+  }
+  ArmSmpuDriverLoad();
 
   // The device flags are built when they or the list are first asked for (DeviceFlags), not
   // here: an open that plays nothing (an export) must not wake the MIDI and audio systems.

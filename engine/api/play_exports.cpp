@@ -7,6 +7,7 @@
 #include "engine/api/text_compare.h"
 #include "engine/engine_state.h"
 #include "engine/play/play_control.h"
+#include "engine/smpu/smpu_driver.h"
 #include "platform/midi_out.h"
 #include "taktor/taktor_ex.h"
 
@@ -70,6 +71,7 @@ int16_t Play(const int16_t* ports, int16_t count) {
   if (count < 1 || count > 2 || ports == nullptr) {
     return ERR_BAD_PARAMETER;
   }
+  EnsureSmpuDriver();  // an id from an earlier list may name one of its ports
   int16_t ids[2] = {ports[0], count > 1 ? ports[1] : int16_t{0}};
   if (e.smpuViaDeviceName != 0) {
     const int16_t mapped = MapSmpuPortNames(ports, count, ids);

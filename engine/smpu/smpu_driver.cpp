@@ -1,5 +1,5 @@
 // Loading and binding the S-MPU driver library, and finding out which units answer. Runs on the
-// client's thread during TaktorOpen and TaktorClose.
+// client's thread: the first device list or play after TaktorOpen loads it, TaktorClose frees it.
 #include "engine/smpu/smpu_driver.h"
 
 #include <cstdint>
@@ -15,6 +15,9 @@ namespace taktor::engine {
 namespace {
 
 constexpr uint16_t kDriverEventMessage = 0x7FFF;
+
+// The load was tried since the open (it may have failed: it is not tried again).
+bool g_loadTried = false;
 
 void ForgetDriver() {
   SmpuDriver& d = g_engine.smpu;
@@ -86,6 +89,20 @@ int16_t LoadSmpuDriver() {
     e.smpuUnits |= DEV_SMPU2;
   }
   return 0;
+}
+
+void EnsureSmpuDriver() {
+  if (g_loadTried) {
+    return;
+  }
+  g_loadTried = true;
+  if (!SmpuDriverLoaded()) {
+    (void)LoadSmpuDriver();
+  }
+}
+
+void ArmSmpuDriverLoad() {
+  g_loadTried = false;
 }
 
 void CloseSmpuDriver() {

@@ -13,6 +13,11 @@ namespace taktor::engine {
 // Loads "rdSMPU.DLL" and binds its entries into g_engine.smpu; probes the units into smpuUnits.
 // Returns 0, 10000 + the loader's code, or 30012; the engine works on without it.
 int16_t LoadSmpuDriver();
+// Loads the driver the first time after an open that a device list or a play needs it: an
+// engine that only exports never maps the library nor starts its threads. The load is tried
+// once per open (ArmSmpuDriverLoad), whatever its outcome.
+void EnsureSmpuDriver();
+void ArmSmpuDriverLoad();
 // Closes the driver and frees the library.
 void CloseSmpuDriver();
 // The entry names, in binding order, are kSmpuEntryNames of the string table.

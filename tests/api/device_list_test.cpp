@@ -23,6 +23,7 @@ class DeviceListTest : public EngineTest {
   // Opens the engine with the S-MPU units as given, whatever driver the machine has.
   void OpenWithUnits(uint16_t units, int16_t viaDeviceName) {
     Open();
+    Count();  // the first list loads (or fails to load) the driver and finds its units
     g_engine.smpuUnits = units;
     ASSERT_EQ(
         TaktorSetWord(kClient, PROP_SMPU_VIA_DEVICE_NAME, static_cast<uint16_t>(viaDeviceName)), 0);
@@ -127,18 +128,21 @@ TEST_F(DeviceListTest, SmpuRecordsComeBeforeTheMapperAndTheDevices) {
   EXPECT_EQ(g_engine.deviceFlags, DEV_SMPU1 | DEV_MME | DEV_MAPPER);
 }
 
-// An open that never asks for the list (an export) leaves the system's devices alone; the flags
-// are still right when they are read.
+// An open that never asks for the list (an export) leaves the system's devices and the S-MPU
+// driver alone; the flags are still right when they are read.
 TEST_F(DeviceListTest, OpenLeavesTheDevicesAloneUntilTheyAreAskedFor) {
   midi_.AddDevice("One");
   midi_.SetMapper("Mapper");
-  OpenWithUnits(DEV_SMPU1, 1);
+  Open();
+  EXPECT_EQ(g_engine.smpu.library, nullptr);
+  g_engine.smpuUnits = DEV_SMPU1;
   EXPECT_EQ(midi_.ListQueries(), 0);
   uint16_t flags = 0;
   ASSERT_EQ(TaktorGetWord(kClient, PROP_DEVICE_FLAGS, &flags), 0);
   EXPECT_EQ(flags, DEV_SMPU1 | DEV_MME | DEV_MAPPER);
   EXPECT_GT(midi_.ListQueries(), 0);
   EXPECT_FALSE(g_engine.deviceFlagsBuilt) << "reading a property stores nothing";
+  EXPECT_EQ(g_engine.smpu.library, nullptr) << "nor loads the driver";
 }
 
 TEST_F(DeviceListTest, FlagsFollowTheDevicesAtEveryCount) {

@@ -1,6 +1,6 @@
-// Loading the S-MPU driver library at open. This program is built once per driver file it finds
-// beside itself: a complete stand-in (only unit #2 answers), one that lacks an entry, and a file
-// that is not a library.
+// Loading the S-MPU driver library at the first device list after the open. This program is built
+// once per driver file it finds beside itself: a complete stand-in (only unit #2 answers), one that
+// lacks an entry, and a file that is not a library.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -24,6 +24,13 @@ uint16_t FlagsProperty() {
   return flags;
 }
 
+// The number of devices the engine lists.
+int16_t ListedDevices() {
+  int16_t n = -1;
+  EXPECT_EQ(TaktorOutGetNumDevs(kClient, &n), 0);
+  return n;
+}
+
 #if defined(DRIVER_CASE_complete)
 
 int StandInCounter(const char* name) {
@@ -35,6 +42,12 @@ int StandInCounter(const char* name) {
 TEST_F(DriverLoadingTest, CompleteDriverIsBoundAndItsAnsweringUnitListed) {
   midi_.AddDevice("Synth");
   Open();
+  // Not at the open (an export never needs it), and a getter loads nothing.
+  EXPECT_EQ(g_engine.smpu.library, nullptr);
+  EXPECT_EQ(FlagsProperty(), DEV_MME);
+  EXPECT_EQ(g_engine.smpu.library, nullptr);
+  // The first list loads it.
+  EXPECT_EQ(ListedDevices(), 1);
   ASSERT_NE(g_engine.smpu.library, nullptr);
   for (int i = 0; i < engine::kSmpuEntryCount; ++i) {
     EXPECT_EQ(g_engine.smpu.entries[i],
@@ -49,13 +62,12 @@ TEST_F(DriverLoadingTest, CompleteDriverIsBoundAndItsAnsweringUnitListed) {
   EXPECT_EQ(g_engine.smpu.handle, -1);
   EXPECT_EQ(FlagsProperty(), DEV_SMPU2 | DEV_MME);
 
-  // Reached by port name the unit is not listed; under its own ids it comes first.
-  int16_t n = 0;
-  ASSERT_EQ(TaktorOutGetNumDevs(kClient, &n), 0);
-  EXPECT_EQ(n, 1);
+  // Reached by port name the unit is not listed; under its own ids it comes first. Later lists
+  // neither load nor probe again.
+  EXPECT_EQ(ListedDevices(), 1);
   ASSERT_EQ(TaktorSetWord(kClient, PROP_SMPU_VIA_DEVICE_NAME, 0), 0);
-  ASSERT_EQ(TaktorOutGetNumDevs(kClient, &n), 0);
-  ASSERT_EQ(n, 3);
+  ASSERT_EQ(ListedDevices(), 3);
+  EXPECT_EQ(StandInCounter("StandInOpenUnits"), 3);
   TaktorDeviceRecord records[3];
   ASSERT_EQ(TaktorOutGetDevCaps(kClient, records, sizeof records), 0);
   EXPECT_EQ(records[0].id, DEVICE_ID_SMPU2_A);
@@ -68,8 +80,10 @@ TEST_F(DriverLoadingTest, CompleteDriverIsBoundAndItsAnsweringUnitListed) {
   EXPECT_EQ(g_engine.smpu.library, nullptr);
   EXPECT_EQ(g_engine.smpu.entries[1], nullptr);
   EXPECT_EQ(g_engine.smpuUnits, 0);
-  // A second open loads and probes afresh.
+  // After a second open the next list loads and probes afresh.
   Open();
+  EXPECT_EQ(g_engine.smpuUnits, 0);
+  EXPECT_EQ(ListedDevices(), 1);
   EXPECT_EQ(g_engine.smpuUnits, DEV_SMPU2);
 }
 
@@ -81,6 +95,7 @@ TEST_F(DriverLoadingTest, DriverLackingAnEntryIsFreedAndOpenGoesOn) {
   EXPECT_EQ(g_engine.smpuUnits, 0);
 
   Open();
+  EXPECT_EQ(ListedDevices(), 0);
   EXPECT_EQ(g_engine.smpu.library, nullptr);
   for (void* entry : g_engine.smpu.entries) {
     EXPECT_EQ(entry, nullptr);
@@ -106,6 +121,7 @@ TEST_F(DriverLoadingTest, UnloadableDriverFileLeavesTheSmpuUnavailable) {
 
   midi_.AddDevice("Synth");
   Open();
+  EXPECT_EQ(ListedDevices(), 1);
   EXPECT_EQ(g_engine.smpuUnits, 0);
   EXPECT_EQ(FlagsProperty(), DEV_MME);
   EXPECT_EQ(TaktorStatus(kClient), PLAY_STOPPED);

@@ -51,6 +51,7 @@ class SmpuEngineTest : public ::testing::Test {
       midi_.AddDevice("Recorder " + std::to_string(d));
     }
     ASSERT_EQ(TaktorOpen(kSmpuClient, notify_.Window()), 0);
+    ListDevices();  // the driver is loaded by the first list
     if (void* lib = engine::g_engine.smpu.library) {
       auto useTimer =
           reinterpret_cast<void (*)(int)>(platform::GetProcAddress(lib, "RdSmpuUseCurrentTimer"));
@@ -65,6 +66,12 @@ class SmpuEngineTest : public ::testing::Test {
     unsetenv("TAKTOR_CONFIG_DIR");
     std::error_code ignored;
     std::filesystem::remove_all(configDir_, ignored);
+  }
+
+  // As a front end does after the open; the first list loads the driver.
+  static void ListDevices() {
+    int16_t n = 0;
+    ASSERT_EQ(TaktorOutGetNumDevs(kSmpuClient, &n), 0);
   }
 
   std::string Name() const {

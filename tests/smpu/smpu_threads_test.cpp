@@ -81,6 +81,8 @@ class Session {
   }
   void Open(bool manualPump) {
     ASSERT_EQ(TaktorOpen(kClient, notify_.Window()), 0);
+    int16_t devices = 0;
+    ASSERT_EQ(TaktorOutGetNumDevs(kClient, &devices), 0);  // the first list loads the driver
     ASSERT_NE(g_engine.smpu.library, nullptr);
     auto useTimer = reinterpret_cast<void (*)(int)>(
         platform::GetProcAddress(g_engine.smpu.library, "RdSmpuUseCurrentTimer"));
