@@ -1,8 +1,10 @@
 #include "tests/devices/jack_server.h"
 
+#include <fcntl.h>
 #include <jack/jack.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,27 @@
 namespace taktor::test {
 namespace {
 void Quiet(const char*) {}
+
+// JACK's registry of servers holds only a few at once on a machine; test runs side by side (ctest
+// -j, several checkouts) each start their own. A free slot of a small fixed set is taken with a
+// lock file before a server starts, and waited for when all are taken, so that runs queue for a
+// slot instead of failing to start a server. The lock ends with the process if it dies.
+constexpr int kServerSlots = 4;
+
+int TakeServerSlot(int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  do {
+    for (int i = 0; i < kServerSlots; ++i) {
+      const std::string path = "/tmp/taktor-test-jack-slot-" + std::to_string(i);
+      const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      if (fd < 0) continue;
+      if (flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+      close(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return -1;
+}
 
 bool Connects(const std::string& server) {
   // Probing before the server is up makes libjack complain; the complaints mean nothing here.
@@ -33,6 +56,11 @@ bool JackServer::Start(int timeoutMs) {
   Stop();
   if (access("/usr/bin/jackd", X_OK) != 0) {
     error_ = "jackd is not installed";
+    return false;
+  }
+  slot_ = TakeServerSlot(10 * 60 * 1000);
+  if (slot_ < 0) {
+    error_ = "no JACK server slot came free";
     return false;
   }
   name_ = "taktor-test-" + std::to_string(getpid());
@@ -97,6 +125,14 @@ void JackServer::Kill() {
 }
 
 void JackServer::Stop() {
+  StopServer();
+  if (slot_ >= 0) {
+    close(slot_);
+    slot_ = -1;
+  }
+}
+
+void JackServer::StopServer() {
   if (killed_) {
     killed_ = false;
     if (Start()) Stop();

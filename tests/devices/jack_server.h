@@ -36,7 +36,10 @@ class JackServer {
 
  private:
   static int CountOverrun(void* self);
+  void StopServer();
 
+  // Holds one of the machine's few server slots while the server runs (see Start).
+  int slot_ = -1;
   pid_t pid_ = -1;
   bool killed_ = false;
   ::_jack_client* watcher_ = nullptr;  // a client that is told of every overrun
