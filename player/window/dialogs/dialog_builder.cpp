@@ -87,7 +87,13 @@ std::map<uint16_t, QWidget*> BuildDialog(QDialog& dialog, const PanelTemplate& t
   for (const TemplateItem& item : tmpl.items) {
     QWidget* control = custom ? custom(item, &dialog) : nullptr;
     if (control == nullptr) control = MakeControl(item, &dialog);
-    control->setGeometry(units.ToPixels(item.x, item.y, item.cx, item.cy));
+    QRect place = units.ToPixels(item.x, item.y, item.cx, item.cy);
+    // A combo box's height in the template includes its drop-down list; the box itself is as
+    // high as its edit part.
+    if (qobject_cast<QComboBox*>(control) != nullptr) {
+      place.setHeight(control->sizeHint().height());
+    }
+    control->setGeometry(place);
     control->setVisible((item.style & WS_VISIBLE) != 0);
     control->setEnabled((item.style & WS_DISABLED) == 0);
     if (item.id != 0xFFFF) controls[item.id] = control;

@@ -522,6 +522,15 @@ intptr_t OpenDialog::HandleCommand(uint16_t code, intptr_t lParam) {
   }
 }
 
+void OpenDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // The list has its final size now: the current folder goes to its top.
+  auto* list = Get<QListWidget>(ID_OPEN_DIRECTORY_LIST);
+  if (list->currentItem() != nullptr) {
+    list->scrollToItem(list->currentItem(), QAbstractItemView::PositionAtTop);
+  }
+}
+
 bool OpenDialog::event(QEvent* event) {
   if (DispatchCommandEvent(this, event)) return true;
   return QDialog::event(event);

@@ -11,6 +11,11 @@ void DressInButtonFace(QWidget& widget) {
   palette.setColor(QPalette::WindowText, Qt::black);
   palette.setColor(QPalette::ButtonText, Qt::black);
   palette.setColor(QPalette::Text, Qt::black);
+  // Greyed controls look greyed.
+  const QColor greyed(128, 128, 128);
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+    palette.setColor(QPalette::Disabled, role, greyed);
+  }
   widget.setPalette(palette);
   widget.setAutoFillBackground(true);
 }

@@ -21,21 +21,12 @@
 #include "player/window/shell/main_window.h"
 #include "tests/support/smf_reader.h"
 #include "tests/support/song_builder.h"
+#include "tests/window/e2e/x_session.h"
 
 namespace taktor::window {
 namespace {
 
-// Runs a tool to its end; its standard output.
-std::string Tool(const QString& program, const QStringList& args) {
-  QProcess process;
-  process.start(program, args);
-  process.waitForFinished(20000);
-  return process.readAllStandardOutput().toStdString();
-}
-
-std::string Xdotool(const QStringList& args) {
-  return Tool(QStringLiteral("xdotool"), args);
-}
+using namespace e2e;
 
 // Where the toolbar's buttons sit inside the main window, from the same window class and panels
 // on the same server.
@@ -55,59 +46,6 @@ std::map<uint16_t, QPoint> ButtonCentres() {
   return centres;
 }
 
-// Geometry of an X window by its id, as xdotool reports it.
-std::map<std::string, int> WindowGeometry(const QString& window) {
-  std::map<std::string, int> geometry;
-  std::istringstream shell(
-      Xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}));
-  for (std::string line; std::getline(shell, line);) {
-    const size_t eq = line.find('=');
-    if (eq != std::string::npos) geometry[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
-  }
-  return geometry;
-}
-
-// The first visible window whose name matches `pattern`, waiting for it to appear.
-QString FindWindow(const char* pattern) {
-  const std::string id =
-      Xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-               QStringLiteral("--name"), QString::fromLatin1(pattern)});
-  return QString::fromStdString(id.substr(0, id.find('\n')));
-}
-
-// A fresh folder holding Taktor.ini with `settings` after the ports on the MIDI Recorder.
-std::string FreshFolder(const std::string& settings) {
-  std::string pattern = std::filesystem::temp_directory_path() / "taktor-e2e-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return {};
-  std::ofstream(pattern + "/Taktor.ini")
-      << "[OutPort]\nPort A=MIDI Recorder\nPort B=MIDI Recorder\n"
-      << settings;
-  return pattern;
-}
-
-void WriteSong(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-}
-
-// Starts the built taktor on `song`, with its settings in `dir` and its MIDI recorded there.
-void StartTaktor(QProcess& taktor, const std::string& dir, const std::string& song) {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("TAKTOR_CONFIG_DIR"), QString::fromStdString(dir));
-  env.insert(QStringLiteral("TAKTOR_RECORD_OUT"), QString::fromStdString(dir + "/recording.mid"));
-  taktor.setProcessEnvironment(env);
-  taktor.start(QString::fromLocal8Bit(qgetenv("TAKTOR_TEST_BIN_DIR")) + QStringLiteral("/taktor"),
-               {QString::fromStdString(song)});
-}
-
-// File, Exit from the keyboard.
-void ExitFromTheMenu(const QString& window) {
-  Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-  Xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+f"),
-           QStringLiteral("x")});
-}
-
 TEST(ToolbarClicks, PausePlayAndStopOnTheRealToolbarThenExit) {
   ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "runs under xvfb-run";
   const std::map<uint16_t, QPoint> buttons = ButtonCentres();
@@ -124,7 +62,7 @@ TEST(ToolbarClicks, PausePlayAndStopOnTheRealToolbarThenExit) {
   WriteSong(path, song.Build());
 
   QProcess taktor;
-  StartTaktor(taktor, dir, path);
+  StartTaktor(taktor, dir, {QString::fromStdString(path)});
   ASSERT_TRUE(taktor.waitForStarted());
   const QString window = FindWindow("^Taktor - ");
   ASSERT_FALSE(window.isEmpty()) << "the window shows the song in its caption";
@@ -137,8 +75,7 @@ TEST(ToolbarClicks, PausePlayAndStopOnTheRealToolbarThenExit) {
   const auto wait = [](int ms) { QTest::qWait(ms); };
 
   wait(1500);  // playing
-  Tool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                  QStringLiteral(TAKTOR_BUILD_DIR "/window-e2e.png")});
+  Screenshot(TAKTOR_BUILD_DIR "/window-e2e.png");
   click(ID_BUTTON_PAUSE);
   wait(2500);  // paused: nothing is sent
   click(ID_BUTTON_PLAY);
@@ -211,7 +148,7 @@ TEST(StoredForms, Rcp3SongShowsItsWholeTitleAndMemoLines) {
   WriteSong(path, song.BuildRcp3());
 
   QProcess taktor;
-  StartTaktor(taktor, dir, path);
+  StartTaktor(taktor, dir, {QString::fromStdString(path)});
   ASSERT_TRUE(taktor.waitForStarted());
   const QString window = FindWindow("^Taktor - /");
   const QString memo = FindWindow("^Taktor - Memo$");
@@ -223,8 +160,7 @@ TEST(StoredForms, Rcp3SongShowsItsWholeTitleAndMemoLines) {
   Xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), memo,
            QString::number(main.at("X")), QString::number(main.at("Y") + main.at("HEIGHT") + 8)});
   QTest::qWait(1000);
-  Tool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                  QStringLiteral(TAKTOR_BUILD_DIR "/window-e2e-rcp3.png")});
+  Screenshot(TAKTOR_BUILD_DIR "/window-e2e-rcp3.png");
   // 90 characters and one spare cell, with the strip's margins (the screen is 1024 wide).
   EXPECT_EQ(WindowGeometry(window)["WIDTH"], std::min(91 * cell + 16, 1024));
   EXPECT_EQ(WindowGeometry(memo)["WIDTH"], 30 * cell + 16);
