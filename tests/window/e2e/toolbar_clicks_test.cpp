@@ -208,12 +208,6 @@ std::string ReadText(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void Screenshot(const char* name) {
-  Tool(QStringLiteral("import"),
-       {QStringLiteral("-window"), QStringLiteral("root"),
-        QStringLiteral(TAKTOR_BUILD_DIR "/") + QString::fromLatin1(name)});
-}
-
 // SIGTERM while a song plays ends the program as File > Exit does: the engine is closed, so the
 // recording is a whole MIDI file with every note released, and the settings are written.
 TEST(StopSignal, SigtermDuringPlayClosesTheEngineAndWritesTheSettings) {
@@ -223,7 +217,7 @@ TEST(StopSignal, SigtermDuringPlayClosesTheEngineAndWritesTheSettings) {
   const std::string path = dir + "/long.rcp";
   WriteShortSong(path, 60, 240);
   QProcess taktor;
-  StartTaktor(taktor, dir, path);
+  StartTaktor(taktor, dir, {QString::fromStdString(path)});
   ASSERT_TRUE(taktor.waitForStarted());
   ASSERT_FALSE(FindWindow("^Taktor - ").isEmpty());
   QTest::qWait(1500);
@@ -249,17 +243,13 @@ TEST(BadSongQueue, TheGoodSongsPlayAndTheRunEnds) {
   WriteShortSong(dir + "/one.rcp", 60, 8);
   WriteShortSong(dir + "/two.rcp", 72, 8);
   QProcess taktor;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("TAKTOR_CONFIG_DIR"), QString::fromStdString(dir));
-  env.insert(QStringLiteral("TAKTOR_RECORD_OUT"), QString::fromStdString(dir + "/recording.mid"));
-  taktor.setProcessEnvironment(env);
-  taktor.start(QString::fromLocal8Bit(qgetenv("TAKTOR_TEST_BIN_DIR")) + QStringLiteral("/taktor"),
-               {QString::fromStdString(dir + "/bad.rcp"), QString::fromStdString(dir + "/one.rcp"),
-                QString::fromStdString(dir + "/two.rcp")});
+  StartTaktor(taktor, dir,
+              {QString::fromStdString(dir + "/bad.rcp"), QString::fromStdString(dir + "/one.rcp"),
+               QString::fromStdString(dir + "/two.rcp")});
   ASSERT_TRUE(taktor.waitForStarted());
   ASSERT_FALSE(FindWindow("^Taktor - .*one.rcp").isEmpty()) << "the first good song plays";
   QTest::qWait(500);
-  Screenshot("window-e2e-bad-song.png");
+  Screenshot(TAKTOR_BUILD_DIR "/window-e2e-bad-song.png");
   ASSERT_TRUE(taktor.waitForFinished(20000)) << "the command line's run ends by itself";
   EXPECT_EQ(taktor.exitCode(), 0);
   const auto [keys, left] = RecordedNotes(dir + "/recording.mid");
@@ -279,13 +269,8 @@ TEST(SystemMenu, ARightClickOpensTheMenuAndItsSkipGoesOn) {
   WriteShortSong(dir + "/one.rcp", 60, 120);
   WriteShortSong(dir + "/two.rcp", 72, 120);
   QProcess taktor;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("TAKTOR_CONFIG_DIR"), QString::fromStdString(dir));
-  env.insert(QStringLiteral("TAKTOR_RECORD_OUT"), QString::fromStdString(dir + "/recording.mid"));
-  taktor.setProcessEnvironment(env);
-  taktor.start(
-      QString::fromLocal8Bit(qgetenv("TAKTOR_TEST_BIN_DIR")) + QStringLiteral("/taktor"),
-      {QString::fromStdString(dir + "/one.rcp"), QString::fromStdString(dir + "/two.rcp")});
+  StartTaktor(taktor, dir,
+              {QString::fromStdString(dir + "/one.rcp"), QString::fromStdString(dir + "/two.rcp")});
   ASSERT_TRUE(taktor.waitForStarted());
   const QString window = FindWindow("^Taktor - .*one.rcp");
   ASSERT_FALSE(window.isEmpty());
@@ -297,7 +282,7 @@ TEST(SystemMenu, ARightClickOpensTheMenuAndItsSkipGoesOn) {
   QTest::qWait(500);
   Xdotool({QStringLiteral("key"), QStringLiteral("p")});  // the Play popup
   QTest::qWait(300);
-  Screenshot("window-e2e-system-menu.png");
+  Screenshot(TAKTOR_BUILD_DIR "/window-e2e-system-menu.png");
   Xdotool({QStringLiteral("key"), QStringLiteral("k")});  // Song Skip
   EXPECT_FALSE(FindWindow("^Taktor - .*two.rcp").isEmpty()) << "skipped to the second song";
   taktor.terminate();
