@@ -8,6 +8,7 @@
 #include "engine/sequencer/interpreter_detail.h"
 #include "engine/smpu/smpu_path.h"
 #include "engine/smpu/smpu_track_turn.h"
+#include "engine/song/song_clock.h"
 
 namespace taktor::engine {
 namespace {
@@ -53,15 +54,101 @@ void ForEachQueuedNoteOff(Visit visit) {
   }
 }
 
+bool Gliding() {
+  return g_engine.tempoTarget.load(std::memory_order_relaxed) != 0 &&
+         g_engine.tempoStep.load(std::memory_order_relaxed) != 0;
+}
+
+// The clocks of the next `steps` song steps.
+uint32_t StepClocks(uint64_t steps) {
+  const uint64_t num = g_smpu.clocksNum;
+  const uint64_t den = std::max<uint32_t>(g_smpu.clocksDen, 1);
+  const uint64_t from = g_smpu.stepsWritten;
+  return static_cast<uint32_t>((from + steps) * num / den - from * num / den);
+}
+
+// Words one wait of `clocks` takes at most: two tempo words and the waits of either share.
+int WaitWordsFor(uint32_t clocks) {
+  return static_cast<int>((clocks + 254) / 255) + 1 + 4;
+}
+
 // Words a wait of `steps` takes, a running gradual tempo change included.
 int WaitWords(int steps) {
-  const uint32_t clocks = static_cast<uint32_t>(steps) * g_smpu.clocksPerStep;
-  int words = static_cast<int>((clocks + 254) / 255);
-  if (g_engine.tempoTarget.load(std::memory_order_relaxed) != 0 &&
-      g_engine.tempoStep.load(std::memory_order_relaxed) != 0) {
-    words += 3 * steps;
+  if (Gliding()) {
+    const uint32_t perStep = (g_smpu.clocksNum + g_smpu.clocksDen - 1) / g_smpu.clocksDen;
+    return steps * WaitWordsFor(perStep);
   }
-  return words;
+  return WaitWordsFor(StepClocks(static_cast<uint64_t>(steps)));
+}
+
+// The most steps one advance writes, so that its words always fit a ring half full.
+int MaxStepsPerAdvance() {
+  constexpr int kWords = 4000;
+  const uint32_t perStep = (g_smpu.clocksNum + g_smpu.clocksDen - 1) / g_smpu.clocksDen;
+  const int words = Gliding() ? WaitWordsFor(perStep) : std::max<int>(1, int(perStep / 255));
+  return std::clamp(kWords / words, 1, kMaxStepsPerAdvance);
+}
+
+// The exact tempo word times clocks of `steps` ticks at the divisor in force, in 2^-20 units:
+// a tick lasts 3,840,000,000 / divisor us, a clock t * 125 / (6 * bb) us.
+int64_t ExactTempoClocks(uint64_t steps) {
+  const FineTime numerator =
+      FineTime{2880000u * 64u} * std::max<uint16_t>(g_engine.smpuBaseValue, 1) << 20;
+  return static_cast<int64_t>(numerator * steps / std::max<uint64_t>(g_smpu.divisor, 1));
+}
+
+void PutWaits(uint32_t clocks) {
+  while (clocks > 0) {
+    const uint32_t wait = std::min<uint32_t>(clocks, 255);
+    SmpuPutWord(static_cast<uint16_t>(SMPU_WORD_WAIT | wait));
+    clocks -= wait;
+  }
+}
+
+// The wait of `steps` steps at one tempo: its clocks split between tempo words t and t + 1 so
+// that their time is the steps' exact time, with what is left carried to the next wait.
+void TimedWait(uint64_t steps) {
+  const uint32_t clocks = StepClocks(steps);
+  g_smpu.stepsWritten += steps;
+  const int64_t due = g_smpu.owed + ExactTempoClocks(steps);
+  if (clocks == 0) {
+    g_smpu.owed = due;
+    return;
+  }
+  const int64_t unit = int64_t{clocks} << 20;
+  int64_t low = std::max<int64_t>(due / unit, 1);
+  uint32_t high =
+      static_cast<uint32_t>(std::clamp<int64_t>((due - low * unit + (1 << 19)) >> 20, 0, clocks));
+  if (low >= 0xFFFF) {
+    low = 0xFFFF;  // slower than the word holds: as slow as it goes
+    high = 0;
+  }
+  g_smpu.owed = due - ((low * clocks + high) << 20);
+  if (g_smpu.owed > unit || g_smpu.owed < -unit) {
+    g_smpu.owed = 0;  // beyond what the words can catch up with
+  }
+  const auto lowWord = static_cast<uint16_t>(low);
+  const auto highWord = static_cast<uint16_t>(low + 1);
+  // The share whose word is in force goes first.
+  if (g_smpu.lastTempo == highWord || high == clocks) {
+    SmpuPutTempo(highWord);
+    PutWaits(high);
+    if (high < clocks) {
+      SmpuPutTempo(lowWord);
+      PutWaits(clocks - high);
+    }
+  } else {
+    SmpuPutTempo(lowWord);
+    PutWaits(clocks - high);
+    if (high > 0) {
+      SmpuPutTempo(highWord);
+      PutWaits(high);
+    }
+  }
+}
+
+void SetDivisor(int ratio) {
+  g_smpu.divisor = TickDivisor(ratio, g_engine.preparedTempo, g_engine.timebase);
 }
 
 // One step of a gradual tempo change: within one step of the target the target is taken and
@@ -79,6 +166,7 @@ void MoveTempoRatio() {
     ratio += gap > 0 ? step : -step;
   }
   g_engine.tempoRatio.store(static_cast<int16_t>(ratio), std::memory_order_relaxed);
+  SetDivisor(ratio);
 }
 
 int16_t FillInstant() {
@@ -172,11 +260,11 @@ int32_t SmpuAdvanceTime(int32_t n) {
     return kNoMoreEvents;
   }
   if (g > n) {
-    const int steps = std::min<int>(n, kMaxStepsPerAdvance);
+    const int steps = std::min<int>(n, MaxStepsPerAdvance());
     if (SmpuFreeWords() < WaitWords(steps)) {
       return -1;
     }
-    SmpuDelay(static_cast<uint32_t>(steps) * g_smpu.clocksPerStep);
+    SmpuDelay(static_cast<uint32_t>(steps));
     ForEachQueuedNoteOff([&](TrackState&, PendingNoteOff& entry) {
       entry.gateLeft = static_cast<decltype(entry.gateLeft)>(entry.gateLeft - steps);
     });
@@ -185,7 +273,7 @@ int32_t SmpuAdvanceTime(int32_t n) {
   if (SmpuFreeWords() < WaitWords(g) + 2 * k) {
     return -1;
   }
-  SmpuDelay(static_cast<uint32_t>(g) * g_smpu.clocksPerStep);
+  SmpuDelay(static_cast<uint32_t>(g));
   ForEachQueuedNoteOff([&](TrackState& track, PendingNoteOff& entry) {
     if (entry.gateLeft <= g) {
       SmpuPutWord(static_cast<uint16_t>(0x8000 | entry.portChannel));
@@ -199,23 +287,42 @@ int32_t SmpuAdvanceTime(int32_t n) {
   return g;
 }
 
-void SmpuDelay(uint32_t clocks) {
-  const uint16_t tempoWord =
-      static_cast<uint16_t>(SMPU_WORD_TEMPO | (g_engine.smpuBaseValue & 0xFF));
-  while (clocks > 0 && g_engine.tempoTarget.load(std::memory_order_relaxed) != 0 &&
-         g_engine.tempoStep.load(std::memory_order_relaxed) != 0) {
-    const uint32_t step = std::min<uint32_t>(clocks, g_smpu.clocksPerStep);
-    SmpuPutWord(static_cast<uint16_t>(SMPU_WORD_WAIT | step));
-    clocks -= step;
+void SmpuDelay(uint32_t steps) {
+  while (steps > 0 && Gliding()) {
+    TimedWait(1);
+    --steps;
     MoveTempoRatio();
-    SmpuPutWord(tempoWord);
-    SmpuPutWord(SmpuTempoParameter(static_cast<uint32_t>(g_engine.tempoRatio.load())));
   }
-  while (clocks > 0) {
-    const uint32_t wait = std::min<uint32_t>(clocks, 255);
-    SmpuPutWord(static_cast<uint16_t>(SMPU_WORD_WAIT | wait));
-    clocks -= wait;
+  if (steps > 0) {
+    TimedWait(steps);
   }
+}
+
+uint32_t SmpuClocksPerQuarter(uint16_t code) {
+  return 2880000u / kClockBase[std::min<uint16_t>(code, 5)];
+}
+
+void SmpuStartTiming(uint32_t clocksPerQuarter, uint16_t tempo) {
+  g_smpu.clocksNum = clocksPerQuarter;
+  g_smpu.clocksDen = std::max<uint16_t>(g_engine.timebase, 1);
+  g_smpu.stepsWritten = 0;
+  g_smpu.owed = 0;
+  g_smpu.lastTempo = tempo;
+  g_smpu.divisor = InitialTickDivisor(g_engine.preparedTempo, g_engine.timebase);
+}
+
+void SmpuPutTempo(uint16_t t) {
+  if (t == g_smpu.lastTempo) {
+    return;
+  }
+  SmpuPutWord(static_cast<uint16_t>(SMPU_WORD_TEMPO | (g_engine.smpuBaseValue & 0xFF)));
+  SmpuPutWord(t);
+  g_smpu.lastTempo = t;
+}
+
+void SmpuTempoNow(uint8_t ratio) {
+  SetDivisor(ratio);
+  SmpuPutTempo(SmpuImmediateTempoParameter(ratio));
 }
 
 }  // namespace taktor::engine

@@ -35,7 +35,19 @@ struct SmpuPathState {
   std::atomic<bool> handlerBusy{false};  // the event handler is running
   std::atomic<bool> refilling{false};    // the callbacks refill the ring (a timer period is on)
   std::atomic<uint32_t> underruns{0};    // the driver found the ring dry while tracks lived
-  uint16_t clocksPerStep = 2;
+  // The song's steps as the sequencer's clocks: step s ends on clock floor(s * clocksNum /
+  // clocksDen), so a timebase whose steps are no whole number of clocks keeps its tempo (the
+  // remainder is spread over the steps, never added up).
+  uint32_t clocksNum = 2;
+  uint32_t clocksDen = 1;
+  uint64_t stepsWritten = 0;
+  // The tempo words time the clocks: a clock lasts t * 125 / (6 * bb) us for tempo word t. The
+  // exact t of a tick is seldom whole, so each wait takes its clocks at t and t + 1 in the
+  // shares that make its length exact; `owed` is what is left over (in 2^-20 of a clock at
+  // t = 1) for the next wait, so that nothing adds up.
+  uint64_t divisor = 1;  // the song clock's tick divisor in force (see SongClock)
+  int64_t owed = 0;
+  uint16_t lastTempo = 0;  // the value of the last tempo word written
 };
 
 extern SmpuPathState g_smpu;
@@ -66,8 +78,17 @@ bool SmpuHasWork();
 // when the song is written out or the ring lacked room (or another thread is inside).
 int16_t SmpuFillStep();
 int32_t SmpuAdvanceTime(int32_t n);
-// Writes the wait for `clocks`, moving a gradual tempo change one step per song step.
-void SmpuDelay(uint32_t clocks);
+// Writes the wait for `steps` song steps, moving a gradual tempo change one step per song step.
+void SmpuDelay(uint32_t steps);
+// Starts the timing of a song: `clocksPerQuarter` of the clock code chosen, the song's tempo
+// word `tempo` written (by the caller) first.
+void SmpuStartTiming(uint32_t clocksPerQuarter, uint16_t tempo);
+// The clocks a quarter note holds at clock code `code` (2,880,000 / its tempo numerator).
+uint32_t SmpuClocksPerQuarter(uint16_t code);
+// Writes the tempo word `t` unless it is the one in force.
+void SmpuPutTempo(uint16_t t);
+// An immediate tempo change to `ratio` (64 = the song's prepared tempo).
+void SmpuTempoNow(uint8_t ratio);
 // The tempo word's value for the ratio `ratio` (64ths of the song's prepared tempo).
 uint16_t SmpuTempoParameter(uint32_t ratio);
 // The same for an immediate change to `ratio`.

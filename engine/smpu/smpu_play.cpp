@@ -143,13 +143,13 @@ int16_t StartSmpuPlayback() {
   g_smpu.resumeTrack = -1;
   g_smpu.measurePending = 0;
   g_smpu.underruns.store(0);
-  g_smpu.clocksPerStep = static_cast<uint16_t>(2u << std::min<uint16_t>(e.smpuTickShift, 3));
   SmpuPutWord(SMPU_WORD_RESET_BEGIN);
   SmpuResetToRing(RESET_START, 0);
   SmpuResetToRing(RESET_CC_VOLUME, 127);
   SmpuPutWord(SMPU_WORD_RESET_END);
   SmpuPutWord(static_cast<uint16_t>(SMPU_WORD_TEMPO | (e.smpuBaseValue & 0xFF)));
   SmpuPutWord(e.smpuTempoParam);
+  SmpuStartTiming(SmpuClocksPerQuarter(e.smpuClockCode), e.smpuTempoParam);
   SmpuBeginControlMessages(e.controlFiles);
   while (SmpuFillStep() != 0) {
   }

@@ -55,8 +55,7 @@ class WordTrackOutput final : public TrackOutput {
     if (step == 0) {
       g_engine.tempoRatio.store(ratio, std::memory_order_relaxed);
       g_engine.tempoTarget.store(0, std::memory_order_relaxed);
-      SmpuPutWord(static_cast<uint16_t>(SMPU_WORD_TEMPO | (g_engine.smpuBaseValue & 0xFF)));
-      SmpuPutWord(SmpuImmediateTempoParameter(ratio));
+      SmpuTempoNow(ratio);
     }
   }
 

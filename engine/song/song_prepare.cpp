@@ -25,24 +25,49 @@ constexpr ClockParameters kClockTable[] = {
     {24, 0, 0, 24}, {30, 3, 2, 120},  {48, 2, 1, 96},   {60, 3, 1, 120},
     {96, 2, 0, 96}, {120, 3, 0, 120}, {240, 4, 1, 240},
 };
-constexpr ClockParameters kOtherClock = {0, 2, 1, 24};
-
-// Numerator of the S-MPU tempo parameter per clock code.
-constexpr uint32_t kClockCodeFactor[] = {60000, 30000, 15000, 12000, 3000, 1500};
-
-const ClockParameters& ClockFor(uint16_t timebase) {
-  for (const ClockParameters& entry : kClockTable) {
-    if (entry.timebase == timebase) {
-      return entry;
-    }
-  }
-  return kOtherClock;
-}
 
 // A header may hold tempo 0 or timebase 0. Such a song still loads and plays: wherever the
 // clock divides by one of them it uses 1 instead, so no value is ever divided by zero.
 uint32_t AtLeastOne(uint32_t value) {
   return value == 0 ? 1 : value;
+}
+
+// Numerator of the S-MPU tempo parameter per clock code; a quarter note holds 2,880,000 / it
+// clocks (48, 96, 192, 240, 960, 1920).
+constexpr uint32_t kClockCodeFactor[] = {60000, 30000, 15000, 12000, 3000, 1500};
+// The tempo word's base value for each clock code.
+constexpr uint16_t kCodeBase[] = {24, 48, 96, 120, 240, 240};
+
+// The clock for a timebase the table does not hold: the first clock code whose quarter is a
+// whole number of steps of at least two clocks (a step of one clock when none has two), else
+// the finest (1920 clocks a quarter), over whose steps the remainder is spread.
+ClockParameters OtherClock(uint16_t timebase) {
+  const uint32_t tb = timebase != 0 ? timebase : 1;
+  for (uint32_t least : {2u, 1u}) {
+    for (uint16_t code = 0; code < 6; ++code) {
+      const uint32_t quarter = 2880000u / kClockCodeFactor[code];
+      if (quarter % tb == 0 && quarter / tb >= least) {
+        return {timebase, code, 0, kCodeBase[code]};
+      }
+    }
+  }
+  return {timebase, 5, 0, kCodeBase[5]};
+}
+
+ClockParameters ClockFor(uint16_t timebase) {
+  for (const ClockParameters& entry : kClockTable) {
+    if (entry.timebase == timebase) {
+      return entry;
+    }
+  }
+  return OtherClock(timebase);
+}
+
+// The base value, lowered for a slow song so that its tempo word (base value x numerator / its
+// tempo) still holds half its tempo: the word has 16 bits.
+uint16_t BaseFor(const ClockParameters& clock, uint16_t tempo) {
+  const uint64_t most = uint64_t{0xFFFF} * AtLeastOne(tempo) / (2 * kClockCodeFactor[clock.code]);
+  return static_cast<uint16_t>(std::clamp<uint64_t>(most, 1, clock.base));
 }
 
 void ResetOutputSide() {
@@ -72,13 +97,14 @@ void PrepareClock(const SongBlock& song) {
   g_engine.tempoStep = 0;
   g_engine.timebase = timebase;
 
-  const ClockParameters& clock = ClockFor(timebase);
+  const ClockParameters clock = ClockFor(timebase);
+  const uint16_t base = BaseFor(clock, tempo);
   g_engine.smpuClockCode = clock.code;
   g_engine.smpuTickShift = clock.shift;
-  g_engine.smpuBaseValue = clock.base;
+  g_engine.smpuBaseValue = base;
   g_engine.usPerTick = InitialUsPerTick(tempo, timebase);
-  g_engine.smpuTempoParam =
-      static_cast<uint16_t>(kClockCodeFactor[clock.code] * clock.base / AtLeastOne(tempo));
+  g_engine.smpuTempoParam = static_cast<uint16_t>(
+      std::min<uint32_t>(kClockCodeFactor[clock.code] * base / AtLeastOne(tempo), 0xFFFF));
 }
 
 void CountUserExclusiveLengths(SongBlock& song) {

@@ -25,7 +25,8 @@ class SmpuWordsTest : public SmpuEngineTest {
     ASSERT_EQ(Load(song), 0);
     engine::PrepareSong();
     engine::g_smpu.resumeTrack = -1;
-    engine::g_smpu.clocksPerStep = static_cast<uint16_t>(2u << g_engine.smpuTickShift);
+    engine::SmpuStartTiming(engine::SmpuClocksPerQuarter(g_engine.smpuClockCode),
+                            g_engine.smpuTempoParam);
   }
 
   // Takes every word written since the last call.
@@ -92,19 +93,37 @@ TEST_F(SmpuWordsTest, WaitsAreTwoClocksAStepAtTheClockCodesOwnResolution) {
   }
 }
 
+// The time the words take up to the first note-on, as the sequencer plays them: a clock lasts
+// t * 125 / (6 * bb) us for the tempo word E1bb, t in force.
+double WordsUs(const Words& words, uint16_t tempoWord, uint16_t t) {
+  double us = 0;
+  for (size_t i = 0; i < words.size() && words[i] != 0x9000; ++i) {
+    if ((words[i] & 0xFF00) == 0xE100 && i + 1 < words.size()) {
+      tempoWord = words[i];
+      t = words[++i];
+    } else if ((words[i] & 0xFF00) == 0xE800) {
+      us += (words[i] & 0xFF) * (t * 125.0 / (6.0 * (tempoWord & 0xFF)));
+    }
+  }
+  return us;
+}
+
+// The exact length of a tick at ratio r of tempo 120, timebase 96.
+double TickUs(int ratio) {
+  return 3840000000.0 / (ratio * 120 * 96);
+}
+
+// A gradual change moves one ratio step per song step, the step after its record first: the
+// note's time is the exact sum of its ticks (64, 64, 66, 68), within what the tempo words can
+// split (a fraction of a microsecond).
 TEST_F(SmpuWordsTest, GradualTempoMovesOneRatioStepPerSongStep) {
   SongBuilder song;
   song.Timebase(96).Tempo(120);
   song.Track(0).Events({Tempo(96, 3, 2), Note(60, 1, 1, 100), End()});
   Prepare(song);
   const Words words = FillAll();
-  const uint32_t numerator = 15000u * 96u * 64u;  // clock code 2, base 96
-  Words expected = {0xE802};                      // the start delay
-  for (int ratio : {66, 68, 70}) {
-    expected.insert(expected.end(),
-                    {0xE802, TempoWord(), static_cast<uint16_t>(numerator / 120 / ratio)});
-  }
-  EXPECT_EQ(Until(words, 0x9000), expected);
+  const double exact = TickUs(64) + TickUs(64) + TickUs(66) + TickUs(68);
+  EXPECT_NEAR(WordsUs(words, TempoWord(), g_engine.smpuTempoParam), exact, 0.5);
 }
 
 TEST_F(SmpuWordsTest, ImmediateThenGradualChangeGlidesFromTheNewTempo) {
@@ -114,13 +133,28 @@ TEST_F(SmpuWordsTest, ImmediateThenGradualChangeGlidesFromTheNewTempo) {
   Prepare(song);
   const Words words = FillAll();
   const uint32_t numerator = 15000u * 96u * 64u;
-  const Words expected = {
-      0xE802,  // start delay
-      TempoWord(), static_cast<uint16_t>(numerator / (128 * 120)), 0xE802,
-      TempoWord(), static_cast<uint16_t>(numerator / 120 / 112),   0xE802,
-      TempoWord(), static_cast<uint16_t>(numerator / 120 / 96),
-  };
-  EXPECT_EQ(Until(words, 0x9000), expected);
+  // The immediate change's word goes out at once.
+  const Words start = {0xE802, TempoWord(), static_cast<uint16_t>(numerator / (128 * 120))};
+  EXPECT_EQ(Words(words.begin(), words.begin() + 3), start);
+  const double exact = TickUs(64) + TickUs(128) + TickUs(112);
+  EXPECT_NEAR(WordsUs(words, TempoWord(), g_engine.smpuTempoParam), exact, 0.5);
+}
+
+// Any timebase plays at its tempo: the waits and tempo words up to a note 300 steps in take
+// the exact time of those ticks, on and off the clock table, at slow and fast tempos.
+TEST_F(SmpuWordsTest, EveryTimebaseTakesTheExactTimeOfItsSteps) {
+  for (uint16_t timebase : {1, 7, 24, 30, 48, 72, 80, 96, 100, 200, 240, 255}) {
+    for (uint8_t tempo : {8, 97, 184, 250}) {
+      SCOPED_TRACE(testing::Message() << "timebase " << timebase << " tempo " << int(tempo));
+      SongBuilder song;
+      song.Timebase(timebase).Tempo(tempo);
+      song.Track(0).Events({Cmd(0x80, 255), Cmd(0x80, 45), Note(60, 1, 1, 100), End()});
+      Prepare(song);
+      const Words words = FillAll();
+      const double exact = 301 * 60e6 / (double(tempo) * timebase);
+      EXPECT_NEAR(WordsUs(words, TempoWord(), g_engine.smpuTempoParam), exact, 1.0);
+    }
+  }
 }
 
 TEST_F(SmpuWordsTest, NoteOnPortBAndItsNoteOffAfterTheGate) {

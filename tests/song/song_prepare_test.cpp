@@ -132,13 +132,20 @@ TEST_F(PrepareTest, ClockParametersFromTimebaseAndTempo) {
     uint16_t code, shift, base, tempoParam;
   } cases[] = {
       {48, 120, 10416, 2, 1, 96, 12000},
-      {24, 30, 83333, 0, 0, 24, 48000},  // needs more than 16 bits
+      // A slow song lowers the base so that half its tempo still fits the word.
+      {24, 30, 83333, 0, 0, 16, 32000},  // needs more than 16 bits
+      {48, 8, 156250, 2, 1, 17, 31875},
       {3, 200, 100000, 0, 3, 24, 7200},
       {15, 60, 66666, 3, 3, 120, 24000},
       {96, 150, 4166, 2, 0, 96, 9600},
       {120, 125, 4000, 3, 0, 120, 11520},
       {240, 100, 2500, 4, 1, 240, 7200},
-      {100, 120, 5000, 2, 1, 24, 3000},
+      // Off the table: the first clock code whose quarter is whole steps of two clocks or
+      // more, else the finest (1920 clocks a quarter, the remainder spread over the steps).
+      {80, 120, 6250, 3, 0, 120, 12000},  // 240 clocks: 3 a step
+      {200, 120, 2500, 5, 0, 240, 3000},  // 1920: 9.6 a step
+      {100, 120, 5000, 5, 0, 240, 3000},  // 1920: 19.2 a step
+      {160, 184, 2038, 4, 0, 240, 3913},  // 960: 6 a step
   };
   for (const auto& c : cases) {
     SongBuilder song;

@@ -13,8 +13,8 @@ namespace taktor::test {
 
 class SongDice {
  public:
-  // `playable`: only songs that both play paths time alike and that end: a timebase of the
-  // S-MPU's clock table, a tempo of 60 to 200, tempo ratios of 32 to 128, no endless loop, no
+  // `playable`: only songs that end: a timebase of 1 to 960 (every one of the S-MPU's clock
+  // table, and others), a tempo of 8 to 250, tempo ratios of 32 to 128, no endless loop, no
   // command byte drawn at random.
   explicit SongDice(uint32_t seed, bool playable = false) : rng_(seed), playable_(playable) {}
 
@@ -119,10 +119,16 @@ class SongDice {
   SongBuilder Song() {
     static const uint8_t kTimebases[] = {0, 3, 24, 48, 96, 120, 240, 255};
     SongBuilder song;
-    static const uint8_t kPlayableTimebases[] = {24, 48, 96, 120};
+    // The S-MPU's table, then timebases off it: ones a clock code holds in whole steps and
+    // ones whose steps are no whole number of clocks.
+    static const uint16_t kPlayableTimebases[] = {3,   6,   12,  15, 24,  30,  48,  60,
+                                                  96,  120, 240, 1,  7,   80,  100, 200,
+                                                  384, 480, 960, 72, 160, 250, 500, 720};
     if (playable_) {
-      song.Timebase(kPlayableTimebases[Between(0, 3)]);
-      song.Tempo(static_cast<uint8_t>(Between(60, 200)));
+      constexpr int kCount = sizeof kPlayableTimebases / sizeof kPlayableTimebases[0];
+      song.Timebase(OneIn(4) ? static_cast<uint16_t>(Between(1, 960))
+                             : kPlayableTimebases[Between(0, kCount - 1)]);
+      song.Tempo(static_cast<uint8_t>(Between(8, 250)));
     } else {
       song.Timebase(OneIn(2) ? kTimebases[Between(0, 7)] : Byte());
       song.Tempo(OneIn(20) ? 0 : Byte());
