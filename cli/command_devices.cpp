@@ -1,7 +1,11 @@
-// `taktor-cli devices`: the engine's output device list and where the MIDI Mapper forwards.
+// `taktor-cli devices`: the engine's output device list in id order, which ids are fixed, where
+// the MIDI Mapper forwards and what the built-in synth plays.
+#include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "platform/devices/audio_presence.h"
 #include "platform/devices/builtin_synth_device.h"
 #include "platform/devices/midi_mapper.h"
+#include "platform/devices/midi_recorder_device.h"
 #include "taktor/taktor_ex.h"
 
 namespace taktor::cli {
@@ -34,6 +39,34 @@ void SayWhatIsMissing() {
                  "taktor-cli devices: no JACK server is running: no JACK MIDI ports are "
                  "listed\n");
   }
+}
+
+// One line of the list: the id as --port-a takes it, and the name.
+struct Listed {
+  long id;
+  std::string name;
+  bool fixed;  // the same id whatever the system lists
+};
+
+std::string IdText(long id) {
+  char text[16];
+  std::snprintf(text, sizeof text, id >= DEVICE_ID_SMPU1_A ? "0x%lX" : "%ld", id);
+  return text;
+}
+
+// The program's own devices keep their ids; the S-MPU's ports are shown by the ids of the
+// S-MPU, which --port-a and --port-b take as they take the names.
+Listed Describe(const TaktorDeviceRecord& r) {
+  const std::string name(r.name, strnlen(r.name, sizeof r.name));
+  if (strcasecmp(name.c_str(), "S-MPU MIDI Out A Port") == 0) {
+    return {DEVICE_ID_SMPU1_A, name, true};
+  }
+  if (strcasecmp(name.c_str(), "S-MPU MIDI Out B Port") == 0) {
+    return {DEVICE_ID_SMPU1_B, name, true};
+  }
+  const bool own = r.id == DEVICE_ID_MAPPER || name == platform::kBuiltinSynthName ||
+                   name == platform::kMidiRecorderName;
+  return {r.id, name, own};
 }
 
 }  // namespace
@@ -73,9 +106,27 @@ int RunDevices(const Args& args) {
     return 1;
   }
   SayWhatIsMissing();
-  for (const TaktorDeviceRecord& r : records) {
-    std::printf("%d\t%s\n", r.id, r.name);
+  std::vector<Listed> listed;
+  for (const TaktorDeviceRecord& r : records) listed.push_back(Describe(r));
+  std::stable_sort(listed.begin(), listed.end(),
+                   [](const Listed& a, const Listed& b) { return a.id < b.id; });
+  std::string fixed;
+  bool others = false;
+  for (const Listed& d : listed) {
+    std::printf("%s\t%s\n", IdText(d.id).c_str(), d.name.c_str());
+    if (d.fixed) {
+      fixed += (fixed.empty() ? "" : ", ") + IdText(d.id);
+    } else {
+      others = true;
+    }
   }
+  std::printf("\nIds %s are the same in every run", fixed.c_str());
+  if (others) {
+    std::printf(
+        "; the others follow the system's port order and may differ when devices come or "
+        "go");
+  }
+  std::printf(". Scripts should give a device by its name (--port-a \"NAME\").\n");
   std::string target = platform::MapperTargetName();
   if (target.empty()) {
     std::printf("MIDI Mapper forwards to no device\n");

@@ -62,8 +62,12 @@ constexpr char kPlay[] =
 
 constexpr char kDevices[] =
     "usage: taktor-cli devices\n"
-    "Lists the MIDI output devices, one a line: the id, a tab, the name; then the device the\n"
-    "MIDI Mapper (id -1) forwards to. Ids and names are what --port-a and --port-b take.\n"
+    "Lists the MIDI output devices in id order, one a line: the id, a tab, the name. Ids and\n"
+    "names are what --port-a and --port-b take. The program's own devices keep their ids in\n"
+    "every run (the MIDI Mapper -1, the built-in synth, the recorder, the S-MPU ports 0x1000\n"
+    "and 0x1001); the system's ports follow its port order, so scripts should name them.\n"
+    "Below the list: which ids are fixed, the device the MIDI Mapper forwards to, and the\n"
+    "SoundFonts the built-in synth plays.\n"
     "A line on standard error says when ALSA's sequencer (/dev/snd/seq) or a JACK server\n"
     "is not there, and so none of its ports are listed.\n";
 

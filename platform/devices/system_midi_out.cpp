@@ -184,10 +184,9 @@ class SystemDevices : public MidiOutSystem {
   void Refresh() {
     std::vector<ListedDevice> fresh;
     std::vector<std::function<std::shared_ptr<OutputDevice>(const std::string&)>> make;
-    for (MidiPortListing& port : ListMidiPorts()) {
-      fresh.push_back({port.key, port.name});
-      make.push_back(std::move(port.make));
-    }
+    // The program's own devices come first, so that their ids are the same whatever the system
+    // lists: the synth, the recorder, the driver library's ports; the system's ports follow in
+    // its order.
     auto fixed = [&](const std::string& key, std::shared_ptr<OutputDevice> device) {
       fresh.push_back({key, device->Name()});
       make.push_back([device](const std::string&) { return device; });
@@ -199,6 +198,10 @@ class SystemDevices : public MidiOutSystem {
     for (auto& port : DriverPorts()) {
       const std::string key = "driver:" + port->Name();
       fixed(key, std::move(port));
+    }
+    for (MidiPortListing& port : ListMidiPorts()) {
+      fresh.push_back({port.key, port.name});
+      make.push_back(std::move(port.make));
     }
     const std::vector<Placement> placed = MergeListing(listed_, fresh);
     devices_.resize(listed_.size());

@@ -21,6 +21,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -675,6 +676,48 @@ TEST_F(JackPlayback, TaktorCliMapperPrefersAPhysicalPortToAProgramsInput) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("MIDI Mapper forwards to: " + physical + "\n"), std::string::npos)
       << run.out;
+}
+
+// With ports of other programs there from the start, `devices` lists the program's own devices
+// first, under the ids they have on every machine, then the system's ports, all in id order;
+// the S-MPU's ports by the ids --port-a takes for them.
+TEST_F(JackPlayback, TaktorCliDevicesKeepTheProgramsOwnIdsFixed) {
+  JackPorts ports("taktor-list-" + std::to_string(getpid()));
+  ASSERT_TRUE(ports.Ready());
+  const std::string first = ports.Add("first");
+  const std::string second = ports.Add("second");
+  ASSERT_TRUE(WaitFor([&] { return JackMidiPortNames().size() == 2; }, 5000));
+  const test::CliRun run = test::RunCli({"devices"}, {});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::pair<long, std::string>> lines;
+  std::istringstream out(run.out);
+  for (std::string line; std::getline(out, line) && !line.empty();) {
+    const size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos) << line;
+    lines.push_back({std::stol(line.substr(0, tab), nullptr, 0), line.substr(tab + 1)});
+  }
+  const std::vector<std::pair<long, std::string>> own = {
+      {-1, "MIDI Mapper"}, {0, "Built-in Synth"}, {1, "MIDI Recorder"}};
+  ASSERT_GE(lines.size(), own.size() + 2) << run.out;
+  for (size_t i = 0; i < own.size(); ++i) EXPECT_EQ(lines[i], own[i]) << run.out;
+  EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end())) << run.out;
+  for (const std::string& port : {first, second}) {
+    const auto at = std::find_if(lines.begin(), lines.end(),
+                                 [&](const auto& line) { return line.second == port; });
+    ASSERT_NE(at, lines.end()) << port << " in " << run.out;
+    EXPECT_GT(at->first, 1) << port;
+  }
+  const auto smpu = std::find_if(lines.begin(), lines.end(), [](const auto& line) {
+    return line.second == "S-MPU MIDI Out A Port";
+  });
+  if (smpu != lines.end()) {
+    EXPECT_NE(run.out.find("0x1000\tS-MPU MIDI Out A Port\n0x1001\tS-MPU MIDI Out B Port\n"),
+              std::string::npos)
+        << run.out;
+  }
+  EXPECT_NE(run.out.find("the others follow the system's port order"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("by its name (--port-a \"NAME\")"), std::string::npos) << run.out;
 }
 
 }  // namespace
