@@ -13,9 +13,11 @@
 // message larger than an empty buffer, or a block the queue has no room for, is lost; each
 // session's losses are logged when it closes.
 // Opening and closing take the client's mutex. The shutdown callback only sets a flag and posts
-// a semaphore, which a watcher thread of the connection waits on to log what happened. A
-// connection whose server has gone is never called again (not even to close it: a call into a
-// dead client may wait for the server); it is left behind.
+// a semaphore, which a watcher thread of the connection waits on to log what happened. Every
+// other call into the client takes the mutex and is not made once the server has gone. A
+// connection whose server has gone is never called again, not even to close it: closing a
+// client whose server has gone can wait for ever on a lock inside libjack, and every later open
+// in the process with it. It is left behind.
 #include "platform/devices/jack_midi_client.h"
 
 #include <semaphore.h>
@@ -186,10 +188,10 @@ class Connection {
     why_.store(why, std::memory_order_release);
     sem_post(&goneSignal_);
   }
-  jack_client_t* Client() const { return client_; }
-
   std::vector<std::string> InputPorts() {
     std::vector<std::string> names;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (Gone()) return names;
     const char** ports = jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
     if (ports == nullptr) return names;
     for (const char** p = ports; *p != nullptr; ++p) names.emplace_back(*p);
@@ -197,9 +199,25 @@ class Connection {
     return names;
   }
 
+  // Whether each of `names` (full port names) is there and flagged physical.
+  std::vector<bool> Physical(const std::vector<std::string>& names) {
+    std::vector<bool> physical(names.size(), false);
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (size_t i = 0; i < names.size() && !Gone(); ++i) {
+      jack_port_t* port = jack_port_by_name(client_, names[i].c_str());
+      physical[i] = port != nullptr && (jack_port_flags(port) & JackPortIsPhysical) != 0;
+    }
+    return physical;
+  }
+  bool HasPort(const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !Gone() && jack_port_by_name(client_, name.c_str()) != nullptr;
+  }
+
   // A slot with a registered port connected to `target`; -1 when none can be had.
   int OpenSlot(const std::string& target, const std::string& name) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (Gone()) return -1;
     int slot = -1;
     for (int i = 0; i < kMaxPorts && slot < 0; ++i) {
       PortSlot& s = slots_[i];
@@ -304,10 +322,12 @@ class Connection {
   void WatchForTheEnd() {
     while (sem_wait(&goneSignal_) != 0) {
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (PortSlot& s : slots_) {
-      if (s.state.load() == kActive) {
-        Log(LogLevel::kError, "%s: %s hears nothing more", why_.load(), s.name.c_str());
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (PortSlot& s : slots_) {
+        if (s.state.load() == kActive) {
+          Log(LogLevel::kError, "%s: %s hears nothing more", why_.load(), s.name.c_str());
+        }
       }
     }
   }
@@ -318,6 +338,13 @@ class Connection {
     for (;;) {
       while (sem_wait(&graphSignal_) != 0) {
       }
+      // The server tells of a change before its clients' view of the graph shows it: that view
+      // is switched at the start of a cycle. Read before then, a connection just made looks
+      // missing (and would be said to have gone) and one just undone looks present. Changes
+      // told while this one is looked at post again.
+      while (sem_trywait(&graphSignal_) == 0) {
+      }
+      WaitCycles(2);
       if (Gone()) return;
       std::lock_guard<std::mutex> lock(mutex_);
       for (PortSlot& s : slots_) {
@@ -583,7 +610,7 @@ class JackPortDevice : public OutputDevice {
     try {
       std::shared_ptr<Connection> connection = JackMidiClient::Instance().Current();
       if (!connection) return MMSYSERR_NODRIVER;
-      if (jack_port_by_name(connection->Client(), portName_.c_str()) == nullptr) {
+      if (!connection->HasPort(portName_)) {
         return MMSYSERR_NODRIVER;  // the port has gone
       }
       const int slot = connection->OpenSlot(portName_, name_);
@@ -616,14 +643,9 @@ std::shared_ptr<OutputDevice> MakeJackPortDevice(const std::string& portName,
 }
 
 std::vector<bool> JackPortsPhysical(const std::vector<std::string>& names) {
-  std::vector<bool> physical(names.size(), false);
   std::shared_ptr<Connection> connection = JackMidiClient::Instance().Current();
-  if (!connection) return physical;
-  for (size_t i = 0; i < names.size(); ++i) {
-    jack_port_t* port = jack_port_by_name(connection->Client(), names[i].c_str());
-    physical[i] = port != nullptr && (jack_port_flags(port) & JackPortIsPhysical) != 0;
-  }
-  return physical;
+  if (!connection) return std::vector<bool>(names.size(), false);
+  return connection->Physical(names);
 }
 
 #else

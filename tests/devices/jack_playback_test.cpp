@@ -7,7 +7,6 @@
 #include <jack/midiport.h>
 #include <poll.h>
 #include <pty.h>
-#include <rtmidi/RtMidi.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,35 +50,80 @@ const std::string kInClient = "taktor-test-in-" + std::to_string(getpid());
 const std::string kOutClient = "taktor-test-out-" + std::to_string(getpid());
 constexpr uint16_t kElapsedMs = PROP_ELAPSED_MS;
 
-// The messages arriving at a JACK MIDI input port of the test's own.
+// The messages arriving at a JACK MIDI input port of the test's own, a client of its own that
+// registers its port before it is activated, as most programs do. The process callback stores
+// them without locking or allocating; the client is deactivated and closed before any of its
+// storage goes, so no callback runs into a destroyed object.
 class JackInput {
  public:
   JackInput() {
-    in_ = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, kInClient);
-    in_->ignoreTypes(false, false, false);
-    in_->setCallback(&JackInput::Arrived, this);
-    in_->openVirtualPort("midi_in");
+    jack_status_t status;
+    client_ = jack_client_open(kInClient.c_str(), JackNoStartServer, &status);
+    if (client_ == nullptr) return;
+    port_ = jack_port_register(client_, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    if (port_ == nullptr || jack_set_process_callback(client_, &JackInput::Process, this) != 0 ||
+        jack_activate(client_) != 0) {
+      Unplug();
+    }
   }
-  // Closes the port (as unplugging a device would).
-  void Unplug() { in_.reset(); }
+  ~JackInput() { Unplug(); }
+  JackInput(const JackInput&) = delete;
+  JackInput& operator=(const JackInput&) = delete;
+  bool Ready() const { return client_ != nullptr; }
+  // Closes the client and with it the port (as unplugging a device would). No callback runs
+  // once it returns.
+  void Unplug() {
+    if (client_ == nullptr) return;
+    jack_deactivate(client_);
+    jack_client_close(client_);
+    client_ = nullptr;
+  }
   Messages Received() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return received_;
+    const size_t n = count_.load(std::memory_order_acquire);
+    Messages out;
+    for (size_t i = 0; i < n; ++i) {
+      const uint8_t* at = bytes_.data() + records_[i].offset;
+      out.emplace_back(at, at + records_[i].length);
+    }
+    return out;
   }
-  size_t Count() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return received_.size();
-  }
+  size_t Count() const { return count_.load(std::memory_order_acquire); }
+  // Messages that did not fit the storage; a test that sees any is not measuring delivery.
+  size_t Dropped() const { return dropped_.load(); }
 
  private:
-  static void Arrived(double, std::vector<unsigned char>* message, void* user) {
-    auto* self = static_cast<JackInput*>(user);
-    std::lock_guard<std::mutex> lock(self->mutex_);
-    self->received_.emplace_back(message->begin(), message->end());
+  static constexpr size_t kMaxMessages = 8192;
+  static constexpr size_t kMaxBytes = 256 * 1024;
+  struct Record {
+    size_t offset;
+    size_t length;
+  };
+  static int Process(jack_nframes_t frames, void* self) {
+    auto* in = static_cast<JackInput*>(self);
+    void* buffer = jack_port_get_buffer(in->port_, frames);
+    const uint32_t events = jack_midi_get_event_count(buffer);
+    for (uint32_t i = 0; i < events; ++i) {
+      jack_midi_event_t e;
+      if (jack_midi_event_get(&e, buffer, i) != 0) continue;
+      const size_t n = in->count_.load(std::memory_order_relaxed);
+      if (n >= kMaxMessages || in->used_ + e.size > kMaxBytes) {
+        in->dropped_.fetch_add(1);
+        continue;
+      }
+      std::copy(e.buffer, e.buffer + e.size, in->bytes_.begin() + static_cast<long>(in->used_));
+      in->records_[n] = {in->used_, e.size};
+      in->used_ += e.size;
+      in->count_.store(n + 1, std::memory_order_release);
+    }
+    return 0;
   }
-  std::unique_ptr<RtMidiIn> in_;
-  mutable std::mutex mutex_;
-  Messages received_;
+  jack_client_t* client_ = nullptr;
+  jack_port_t* port_ = nullptr;
+  std::vector<uint8_t> bytes_ = std::vector<uint8_t>(kMaxBytes);
+  std::vector<Record> records_ = std::vector<Record>(kMaxMessages);
+  size_t used_ = 0;  // the process callback's
+  std::atomic<size_t> count_{0};
+  std::atomic<size_t> dropped_{0};
 };
 
 // Note-ons arriving at a JACK MIDI input port of the test's own, with the time of the frame
@@ -258,6 +302,14 @@ class LogCapture {
   LogCapture() { SetLogSink(&LogCapture::Line, this); }
   ~LogCapture() { SetLogSink(nullptr, nullptr); }
   bool Saw(const std::string& text) { return Count(text) > 0; }
+  // Every line, for a failure's message.
+  std::string Text() {
+    DrainRealtimeLog();
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string text;
+    for (const std::string& line : lines_) text += line + "\n";
+    return text;
+  }
   int Count(const std::string& text) {
     DrainRealtimeLog();
     std::lock_guard<std::mutex> lock(mutex_);
@@ -416,6 +468,7 @@ TEST_F(JackPlayback, EveryMessageArrivesInOrder) {
                              {0x90, 65, 70}}));
 
   JackInput input;
+  ASSERT_TRUE(input.Ready());
   ASSERT_EQ(TaktorOpen(kClient, 0), 0);
   const int16_t id = EngineDeviceId(kInClient + ":midi_in");
   ASSERT_GE(id, 0) << "the JACK port is not in the device list";
@@ -436,6 +489,7 @@ TEST_F(JackPlayback, EveryMessageArrivesInOrder) {
     GTEST_SKIP() << "the JACK server overran " << server_.Overruns() - overrunsBefore
                  << " times while the song played, and messages from " << same << " on are lost";
   }
+  EXPECT_EQ(input.Dropped(), 0u);
   EXPECT_EQ(received.size(), expected.size());
   EXPECT_EQ(same, expected.size())
       << "the first " << same << " messages arrived as sent; then " << Hex(expected, same)
@@ -486,6 +540,7 @@ bool NotesArrived(const JackInput& input) {
 TEST_F(JackPlayback, UnpluggedPortEndsQuietlyAndTheNextPlayFailsToOpen) {
   LogCapture log;
   auto input = std::make_unique<JackInput>();
+  ASSERT_TRUE(input->Ready());
   int16_t ports[1] = {-2};
   ASSERT_NO_FATAL_FAILURE(PlayLongSongToTheInput(ports));
   // Some notes got through, then the port goes away while the song still plays.
@@ -507,7 +562,7 @@ TEST_F(JackPlayback, UnpluggedPortEndsQuietlyAndTheNextPlayFailsToOpen) {
   EXPECT_EQ(TaktorStatus(kClient), PLAY_STOPPED);
   EXPECT_EQ(TaktorPlay(kClient, ports, 1), MMSYSERR_NODRIVER);
   EXPECT_EQ(TaktorStatus(kClient), PLAY_STOPPED);
-  EXPECT_EQ(log.Count(gone), 1) << "said once";
+  EXPECT_EQ(log.Count(gone), 1) << "said once:\n" << log.Text();
 }
 
 // The port's program starts anew while the song plays: its port is connected again and hears the
@@ -515,6 +570,7 @@ TEST_F(JackPlayback, UnpluggedPortEndsQuietlyAndTheNextPlayFailsToOpen) {
 TEST_F(JackPlayback, APortThatComesBackIsPlayedToAgain) {
   LogCapture log;
   auto input = std::make_unique<JackInput>();
+  ASSERT_TRUE(input->Ready());
   int16_t ports[1] = {-2};
   ASSERT_NO_FATAL_FAILURE(PlayLongSongToTheInput(ports));
   ASSERT_TRUE(WaitFor([&] { return NotesArrived(*input); }, 10000));
@@ -522,16 +578,18 @@ TEST_F(JackPlayback, APortThatComesBackIsPlayedToAgain) {
   const std::string port = kInClient + ":midi_in";
   ASSERT_TRUE(WaitFor([&] { return log.Saw("JACK port " + port + " has gone"); }, 5000));
   input = std::make_unique<JackInput>();
+  ASSERT_TRUE(input->Ready());
   EXPECT_TRUE(WaitFor([&] { return log.Saw("JACK port " + port + " is back"); }, 5000));
   EXPECT_TRUE(WaitFor([&] { return NotesArrived(*input); }, 10000)) << "nothing arrived again";
   EXPECT_EQ(TaktorStop(kClient, 1), 0);
-  EXPECT_EQ(log.Count("has gone"), 1);
+  EXPECT_EQ(log.Count("has gone"), 1) << log.Text();
 }
 
 // taktor-cli playing to a JACK port that goes away: one warning line names the port, and the
 // play goes on to the song's end.
 TEST_F(JackPlayback, TaktorCliNamesAPortThatGoesDuringPlayOnce) {
   auto input = std::make_unique<JackInput>();
+  ASSERT_TRUE(input->Ready());
   const std::string port = kInClient + ":midi_in";
   test::CliChild child({"play", "--port-a", port, LongSong(12)}, {});
   ASSERT_TRUE(WaitFor([&] { return NotesArrived(*input); }, 10000));
@@ -546,6 +604,7 @@ TEST_F(JackPlayback, TaktorCliNamesAPortThatGoesDuringPlayOnce) {
 
   // On a terminal the warning clears the status line first, and stands on a line of its own.
   input = std::make_unique<JackInput>();
+  ASSERT_TRUE(input->Ready());
   std::string drawn;
   const int status = RunOnTerminal({"play", "--port-a", port, LongSong(12)}, &drawn, [&] {
     if (input && NotesArrived(*input)) input.reset();
@@ -617,6 +676,7 @@ TEST_F(JackPlayback, FrameTimesFollowTheDueTimes) {
 TEST_F(JackPlayback, ServerThatDiesLeavesThePlayGoingAndTheStopQuick) {
   LogCapture log;
   JackInput input;
+  ASSERT_TRUE(input.Ready());
   int16_t ports[1] = {-2};
   ASSERT_NO_FATAL_FAILURE(PlayLongSongToTheInput(ports));
   ASSERT_TRUE(WaitFor([&] { return input.Count() > 3; }, 10000));

@@ -5,36 +5,18 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 namespace taktor::test {
 namespace {
 void Quiet(const char*) {}
-
-// JACK's registry of servers holds only a few at once on a machine; test runs side by side (ctest
-// -j, several checkouts) each start their own. A free slot of a small fixed set is taken with a
-// lock file before a server starts, and waited for when all are taken, so that runs queue for a
-// slot instead of failing to start a server. The lock ends with the process if it dies.
-constexpr int kServerSlots = 4;
-
-int TakeServerSlot(int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  do {
-    for (int i = 0; i < kServerSlots; ++i) {
-      const std::string path = "/tmp/taktor-test-jack-slot-" + std::to_string(i);
-      const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-      if (fd < 0) continue;
-      if (flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
-      close(fd);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  } while (std::chrono::steady_clock::now() < deadline);
-  return -1;
-}
 
 bool Connects(const std::string& server) {
   // Probing before the server is up makes libjack complain; the complaints mean nothing here.
@@ -50,7 +32,43 @@ bool Connects(const std::string& server) {
   jack_client_close(client);
   return true;
 }
+
+// JACK's registry holds eight servers; other programs' servers (and test runs of checkouts that
+// name theirs otherwise) need room too.
+constexpr int kSlots = 4;
+// How long a test waits for a slot that test runs side by side (ctest -j, several checkouts on
+// one machine) hold.
+constexpr auto kSlotWait = std::chrono::minutes(10);
+
+std::string SlotName(int slot) {
+  return "taktor-jack-" + std::to_string(slot);
+}
 }  // namespace
+
+JackServer::~JackServer() {
+  Stop();
+  if (slotLock_ >= 0) close(slotLock_);
+}
+
+bool JackServer::TakeSlot() {
+  const auto deadline = std::chrono::steady_clock::now() + kSlotWait;
+  do {
+    for (int slot = 0; slot < kSlots; ++slot) {
+      const std::string lock = "/tmp/taktor-test-jack-slot-" + std::to_string(slot);
+      const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      if (fd < 0) continue;
+      // A server of the name that runs without the lock is one a test left running.
+      if (flock(fd, LOCK_EX | LOCK_NB) == 0 && !Connects(SlotName(slot))) {
+        slotLock_ = fd;
+        name_ = SlotName(slot);
+        return true;
+      }
+      close(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
 
 bool JackServer::Start(int timeoutMs) {
   Stop();
@@ -58,20 +76,53 @@ bool JackServer::Start(int timeoutMs) {
     error_ = "jackd is not installed";
     return false;
   }
-  slot_ = TakeServerSlot(10 * 60 * 1000);
-  if (slot_ < 0) {
+  if (slotLock_ < 0 && !TakeSlot()) {
     error_ = "no JACK server slot came free";
     return false;
   }
-  name_ = "taktor-test-" + std::to_string(getpid());
+  RemoveLeftovers();  // of a test that held the slot and crashed
   setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
   setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-  pid_ = fork();
-  if (pid_ < 0) {
-    error_ = "fork failed";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  // A server that exits at once found JACK's registry full (servers of other programs, or of
+  // tests that run meanwhile): it is started again until one of them ends, within the bound.
+  for (;;) {
+    const Started started = Spawn(deadline);
+    if (started == Started::kUp) break;
+    if (started == Started::kNotInTime || std::chrono::steady_clock::now() >= deadline) {
+      error_ = started == Started::kNotInTime
+                   ? "jackd did not come up"
+                   : "jackd exited at start (JACK's registry of servers stayed full)";
+      Stop();
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const std::string watcher = "taktor-test-xruns-" + std::to_string(getpid());
+  jack_status_t opened;
+  watcher_ = jack_client_open(watcher.c_str(),
+                              static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                              &opened, name_.c_str());
+  if (watcher_ == nullptr ||
+      jack_set_xrun_callback(watcher_, &JackServer::CountOverrun, this) != 0 ||
+      jack_activate(watcher_) != 0) {
+    error_ = "cannot watch the server";
+    Stop();
     return false;
   }
+  return true;
+}
+
+JackServer::Started JackServer::Spawn(std::chrono::steady_clock::time_point deadline) {
+  pid_ = fork();
+  if (pid_ < 0) {
+    pid_ = -1;
+    return Started::kExited;
+  }
   if (pid_ == 0) {
+    // A test that is killed (a crash, a time limit) takes its server with it.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() == 1) _exit(127);
     // Keep the test's output readable: the server's chatter goes nowhere.
     freopen("/dev/null", "w", stdout);
     freopen("/dev/null", "w", stderr);
@@ -79,34 +130,15 @@ bool JackServer::Start(int timeoutMs) {
           "-r", "48000", "-p", "256", static_cast<char*>(nullptr));
     _exit(127);
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (std::chrono::steady_clock::now() < deadline) {
-    int status;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
       pid_ = -1;
-      error_ = "jackd exited at start";
-      return false;
+      return Started::kExited;
     }
-    if (Connects(name_)) {
-      const std::string watcher = "taktor-test-xruns-" + std::to_string(getpid());
-      jack_status_t opened;
-      watcher_ = jack_client_open(watcher.c_str(),
-                                  static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                                  &opened, name_.c_str());
-      if (watcher_ == nullptr ||
-          jack_set_xrun_callback(watcher_, &JackServer::CountOverrun, this) != 0 ||
-          jack_activate(watcher_) != 0) {
-        error_ = "cannot watch the server";
-        Stop();
-        return false;
-      }
-      return true;
-    }
+    if (Connects(name_)) return Started::kUp;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  error_ = "jackd did not come up";
-  Stop();
-  return false;
+  return Started::kNotInTime;
 }
 
 int JackServer::CountOverrun(void* self) {
@@ -125,14 +157,6 @@ void JackServer::Kill() {
 }
 
 void JackServer::Stop() {
-  StopServer();
-  if (slot_ >= 0) {
-    close(slot_);
-    slot_ = -1;
-  }
-}
-
-void JackServer::StopServer() {
   if (killed_) {
     killed_ = false;
     if (Start()) Stop();
@@ -144,16 +168,31 @@ void JackServer::StopServer() {
   }
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
-  for (int i = 0; i < 100; ++i) {
-    if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-      pid_ = -1;
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  bool ended = false;
+  for (int i = 0; i < 100 && !ended; ++i) {
+    ended = waitpid(pid_, nullptr, WNOHANG) == pid_;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
+  if (!ended) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
   pid_ = -1;
+  RemoveLeftovers();
+}
+
+void JackServer::RemoveLeftovers() const {
+  // A semaphore for each client the server had when it ended ("jack_sem.UID_SERVER_CLIENT"),
+  // and what a server that was killed could not remove ("jack_SERVER_..."); the slot is held, so
+  // no running server's entries match.
+  const std::string mark = "_" + name_ + "_";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
+    const std::string file = entry.path().filename().string();
+    if (file.rfind("jack", 0) == 0 && file.find(mark) != std::string::npos) {
+      std::filesystem::remove(entry.path(), error);
+    }
+  }
 }
 
 }  // namespace taktor::test
