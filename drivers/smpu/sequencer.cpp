@@ -174,7 +174,8 @@ void Sequencer::ReleaseNotes() {
           Send(p, off, 3);
         }
       }
-      if ((options_.load() & SMPU_OPT_ALL_NOTES_OFF) != 0 && status_.load() != SMPU_SEQ_IDLE) {
+      if ((options_.load() & SMPU_OPT_ALL_NOTES_OFF) != 0 && status_.load() != SMPU_SEQ_IDLE &&
+          outputs_.IsOpen(p)) {
         const uint8_t allOff[3] = {static_cast<uint8_t>(0xB0 | n), 0x7B, 0x00};
         Send(p, allOff, 3);
       }
@@ -347,8 +348,9 @@ void Sequencer::Run(uint32_t nowMs) {
     const bool sensing = (options_.load() & SMPU_OPT_ACTIVE_SENSING) != 0;
     if (sensing && playedUs_ >= nextSensingUs_) {
       const uint8_t fe = 0xFE;
-      Send(0, &fe, 1);
-      Send(1, &fe, 1);
+      for (int output = 0; output < 2; ++output) {
+        if (outputs_.IsOpen(output)) Send(output, &fe, 1);  // an output no song used stays shut
+      }
       nextSensingUs_ = static_cast<uint32_t>(playedUs_) + kSensingEveryUs;
     }
     if (playedUs_ >= nextReportUs_) {

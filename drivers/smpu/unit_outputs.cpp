@@ -54,13 +54,15 @@ int ConfiguredUnits() {
   return units <= 0 ? 0 : (units >= 2 ? 2 : 1);
 }
 
-bool UnitOutputs::Open() {
-  if (IsOpen()) {
-    return true;
+void UnitOutputs::Open() {
+  if (ready_) {
+    return;
   }
-  taktor::platform::MidiOutSystem& midi = taktor::platform::CurrentMidiOut();
-  const int32_t ids[2] = {ConfiguredDevice(0), ConfiguredDevice(1)};
-  if (ids[0] == taktor::platform::kMidiMapperId || ids[1] == taktor::platform::kMidiMapperId) {
+  ready_ = true;
+  tried_[0] = tried_[1] = false;
+  ids_[0] = ConfiguredDevice(0);
+  ids_[1] = ConfiguredDevice(1);
+  if (ids_[0] == taktor::platform::kMidiMapperId || ids_[1] == taktor::platform::kMidiMapperId) {
     // The mapper must not lead back to this driver's own ports.
     const std::string target = taktor::platform::MapperTargetName();
     if (IsOwnPort(target.c_str())) {
@@ -68,22 +70,24 @@ bool UnitOutputs::Open() {
                             "S-MPU: the MIDI Mapper leads to the S-MPU itself; not used");
     }
   }
-  for (int output = 0; output < 2; ++output) {
-    if (output == 1 && ids[1] == ids[0]) {
-      handle_[1] = handle_[0];
-      break;
-    }
-    uint16_t handle = 0;
-    const uint16_t result = midi.Open(&handle, ids[output]);
-    if (result != taktor::platform::MIDI_OK) {
-      taktor::platform::Log(taktor::platform::LogLevel::kWarning,
-                            "S-MPU: output %c could not be opened (%u)", output == 0 ? 'A' : 'B',
-                            static_cast<unsigned>(result));
-      continue;
-    }
-    handle_[output] = handle;
+}
+
+void UnitOutputs::OpenOutput(int output) {
+  tried_[output] = true;
+  const int other = 1 - output;
+  if (ids_[output] == ids_[other] && handle_[other] != 0) {
+    handle_[output] = handle_[other];
+    return;
   }
-  return IsOpen();
+  uint16_t handle = 0;
+  const uint16_t result = taktor::platform::CurrentMidiOut().Open(&handle, ids_[output]);
+  if (result != taktor::platform::MIDI_OK) {
+    taktor::platform::Log(taktor::platform::LogLevel::kWarning,
+                          "S-MPU: output %c could not be opened (%u)", output == 0 ? 'A' : 'B',
+                          static_cast<unsigned>(result));
+    return;
+  }
+  handle_[output] = handle;
 }
 
 void UnitOutputs::Close() {
@@ -95,10 +99,15 @@ void UnitOutputs::Close() {
     midi.Close(handle_[1]);
   }
   handle_[0] = handle_[1] = 0;
+  ready_ = false;
 }
 
 void UnitOutputs::Send(int output, const uint8_t* bytes, size_t n) {
-  const uint16_t handle = handle_[output & 1];
+  output &= 1;
+  if (ready_ && handle_[output] == 0 && !tried_[output] && n > 0) {
+    OpenOutput(output);
+  }
+  const uint16_t handle = handle_[output];
   if (handle == 0 || n == 0) {
     return;
   }

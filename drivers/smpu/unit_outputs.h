@@ -1,6 +1,7 @@
 // The MIDI outputs A and B of a unit: platform devices named in rdSMPU.ini ([SMPU] OutA=,
 // OutB=; the MIDI Mapper when a name is empty or names no device). Both on one device open it
-// once.
+// once. An output opens with the first message it is given, so that a song that never plays on
+// port B leaves its device alone (the MIDI Mapper may lead to a synth that writes a file).
 #pragma once
 
 #include <cstddef>
@@ -11,14 +12,20 @@ namespace rdsmpu {
 class UnitOutputs {
  public:
   ~UnitOutputs() { Close(); }
-  // Opens both outputs unless they are open; false when neither could be opened.
-  bool Open();
+  // Makes both outputs ready to open with their first message.
+  void Open();
   void Close();
-  bool IsOpen() const { return handle_[0] != 0 || handle_[1] != 0; }
-  // One complete message to output 0 (A) or 1 (B); quietly dropped when the device refuses.
+  bool IsOpen(int output) const { return handle_[output & 1] != 0; }
+  // One complete message to output 0 (A) or 1 (B), opening it first; quietly dropped when the
+  // device refuses.
   void Send(int output, const uint8_t* bytes, size_t n);
 
  private:
+  void OpenOutput(int output);
+
+  bool ready_ = false;
+  bool tried_[2] = {};
+  int32_t ids_[2] = {};
   uint16_t handle_[2] = {};
 };
 

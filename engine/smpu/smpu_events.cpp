@@ -2,6 +2,7 @@
 // window is a notification target of the engine's own; the driver posts to it from its thread,
 // and the post only counts the message and wakes the engine's event thread, which runs the
 // handler through GETSMPUEVENTWNDPROC.
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -64,11 +65,31 @@ void PostCommand(uint32_t code, uint32_t lParam) {
   }
 }
 
+// The ticks played since the last report: its time at the tempo it reports (in tenths of a
+// beat a minute), the part of a tick left over kept for the next.
+void CountTicks(uint32_t elapsedMs, uint16_t tempo10) {
+  EngineState& e = g_engine;
+  const uint64_t now = uint64_t{elapsedMs} * 1000;
+  if (now < g_smpu.reportedUs) {
+    g_smpu.reportedUs = now;  // the frames' rounding stepped back
+    return;
+  }
+  constexpr uint64_t kMinuteInTenths = 600000000;  // µs x tenths of a beat
+  const uint64_t total = (now - g_smpu.reportedUs) * tempo10 * std::max<uint16_t>(e.timebase, 1) +
+                         g_smpu.tickRemainder;
+  g_smpu.reportedUs = now;
+  g_smpu.tickRemainder = total % kMinuteInTenths;
+  e.playedTicks.fetch_add(static_cast<uint32_t>(total / kMinuteInTenths));
+}
+
 void ReportReceived(const SmpuReportInfo& report) {
   EngineState& e = g_engine;
-  e.elapsedMs.store(report.hours * 3600000u + report.minutes * 60000u + report.seconds * 1000u +
-                        report.frames * 33u,
-                    std::memory_order_release);
+  const uint32_t elapsedMs = report.hours * 3600000u + report.minutes * 60000u +
+                             report.seconds * 1000u + report.frames * 33u;
+  e.elapsedMs.store(elapsedMs, std::memory_order_release);
+  if (e.playState.load() != PLAY_STOPPED) {
+    CountTicks(elapsedMs, report.tempo10);
+  }
   const auto tempo = static_cast<uint16_t>((report.tempo10 + 5) / 10);
   if (e.playState.load() == PLAY_STOPPED || tempo == 0 || e.timebase == 0 ||
       tempo == g_smpu.lastReportedTempo.load()) {

@@ -46,6 +46,13 @@ struct SmpuPathState {
   // shares that make its length exact; `owed` is what is left over (in 2^-20 of a clock at
   // t = 1) for the next wait, so that nothing adds up.
   uint64_t divisor = 1;  // the song clock's tick divisor in force (see SongClock)
+  // The song names port B (a channel byte or channel change of it): only then do reset words go
+  // to port B's output, so that the unit opens that output only for a song that plays on it.
+  bool portBUsed = true;
+  // The ticks played, counted from the driver's reports at the tempo each reports.
+  uint64_t reportedUs = 0;  // the time of the last report
+  uint64_t tickRemainder =
+      0;  // what did not make a whole tick yet, in µs x tenths of bpm x timebase
   int64_t owed = 0;
   uint16_t lastTempo = 0;  // the value of the last tempo word written
 };

@@ -10,6 +10,7 @@
 #include "engine/smpu/smpu_driver.h"
 #include "engine/smpu/smpu_path.h"
 #include "engine/song/song_prepare.h"
+#include "engine/song/track_events.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/midi_out.h"
@@ -18,6 +19,27 @@
 
 namespace taktor::engine {
 namespace {
+
+// True when a track of the song plays on port B: its channel byte, or a channel change to 17-32
+// among its events.
+bool SongNamesPortB() {
+  for (int t = 0; t < g_engine.trackCount; ++t) {
+    const TrackState& track = g_engine.tracks[t];
+    if (track.firstEvent == nullptr || track.channelByte == 0xFF) {
+      continue;
+    }
+    if ((track.channelByte & 0x10) != 0) {
+      return true;
+    }
+    const uint8_t* end = track.trackData + track.dataSize;
+    for (const uint8_t* e = track.firstEvent; e + g_engine.eventSize <= end; e = NextEvent(e)) {
+      const TrackEvent event = ReadEvent(e);
+      if (event.command == 0xFE) break;
+      if (event.command == 0xE6 && event.p1 >= 17 && event.p1 <= 32) return true;
+    }
+  }
+  return false;
+}
 
 constexpr uint16_t kOpenEventMask = 0x3AF5;
 // Ring words the callbacks keep ahead of the driver.
@@ -143,6 +165,9 @@ int16_t StartSmpuPlayback() {
   g_smpu.resumeTrack = -1;
   g_smpu.measurePending = 0;
   g_smpu.underruns.store(0);
+  g_smpu.portBUsed = SongNamesPortB();
+  g_smpu.reportedUs = 0;
+  g_smpu.tickRemainder = 0;
   SmpuPutWord(SMPU_WORD_RESET_BEGIN);
   SmpuResetToRing(RESET_START, 0);
   SmpuResetToRing(RESET_CC_VOLUME, 127);

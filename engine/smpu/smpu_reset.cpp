@@ -44,7 +44,7 @@ void PutSystemExclusive(uint16_t output, const uint8_t* bytes, uint16_t n) {
 void SmpuResetToRing(uint32_t items, int16_t value) {
   for (int slot = 0; slot < 2; ++slot) {
     const int16_t id = g_engine.portIds[slot];
-    if (id == 0 || (slot == 1 && id == g_engine.portIds[0])) {
+    if (id == 0 || (slot == 1 && (id == g_engine.portIds[0] || !g_smpu.portBUsed))) {
       continue;
     }
     const auto output = static_cast<uint16_t>(id & 1);

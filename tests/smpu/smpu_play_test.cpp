@@ -83,6 +83,67 @@ TEST_F(SmpuPlayTest, SongEndsOnceWithProgressFromTheDriver) {
   EXPECT_EQ(offs, 8);
 }
 
+// Beats played (0x4011) count on this path too, also when every track starts late (a step
+// shift of 2: the start offset is -1), from the driver's reports.
+TEST_F(SmpuPlayTest, BeatsPlayedCountFromTheReports) {
+  for (int8_t shift : {0, 2}) {
+    SCOPED_TRACE(testing::Message() << "step shift " << int{shift});
+    SongBuilder song = EightNotes();
+    song.Track(0).StepShift(shift);
+    song.Track(1).StepShift(shift);
+    ASSERT_EQ(Load(song), 0);
+    ASSERT_EQ(PlaySmpu(), 0);
+    Advance(2600);
+    uint32_t beats = 0;
+    ASSERT_EQ(TaktorGetLong(kSmpuClient, PROP_ELAPSED_BEATS, &beats), 0);
+    // The ticks of the time reported (96 a second at 120 beats a minute); the beats of them,
+    // less the start offset.
+    uint32_t elapsed = 0;
+    ASSERT_EQ(TaktorGetLong(kSmpuClient, PROP_ELAPSED_MS, &elapsed), 0);
+    ASSERT_GT(elapsed, 2000u);
+    const uint32_t ticks = g_engine.playedTicks.load();
+    EXPECT_NEAR(static_cast<double>(ticks), elapsed * 96.0 / 1000.0, 1.0);
+    EXPECT_EQ(beats, static_cast<uint32_t>(int64_t{ticks / 48} - g_engine.startOffset));
+    EXPECT_GT(beats, 0u);
+    TaktorStop(kSmpuClient, 1);
+    SettleEvents();
+  }
+}
+
+// The unit opens output B only for a song that plays on port B (by its channel byte or a
+// channel change), as the MME path opens port B's device: a song on port A alone leaves output
+// B's device shut, resets included, whatever ports the play names.
+TEST_F(SmpuPlayTest, OutputBOpensOnlyForASongOnPortB) {
+  struct Case {
+    const char* name;
+    uint8_t channel;
+    std::vector<Event> events;
+    bool portB;
+  };
+  const Case cases[] = {
+      {"port A only", 0x00, {Note(60, 24, 12, 100), Note(62, 24, 12, 100)}, false},
+      {"channel byte of port B", 0x13, {Note(60, 24, 12, 100)}, true},
+      {"channel change to 20",
+       0x00,
+       {Note(60, 24, 12, 100), Cmd(0xE6, 0, 20), Note(62, 24, 12, 100)},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SongBuilder song;
+    song.Timebase(48).Tempo(120);
+    song.Track(0).Channel(c.channel).Events(c.events);
+    const int before = midi_.OpenCount(kOutB);
+    ASSERT_EQ(Load(song), 0);
+    ASSERT_EQ(PlaySmpu(), 0);
+    ASSERT_TRUE(PlayToEnd());
+    TaktorStop(kSmpuClient, 1);
+    SettleEvents();
+    EXPECT_EQ(midi_.OpenCount(kOutB) - before, c.portB ? 1 : 0);
+    EXPECT_GT(midi_.OpenCount(kOutA), 0);
+  }
+}
+
 TEST_F(SmpuPlayTest, PauseReleasesNotesAndResumeGoesOnWhereItStopped) {
   ASSERT_EQ(Load(EightNotes()), 0);
   ASSERT_EQ(PlaySmpu(), 0);
