@@ -30,6 +30,7 @@
 #include "player/window/dialogs/dialog_templates.h"
 #include "player/window/dialogs/memo_box.h"
 #include "player/window/dialogs/open_dialog_ids.h"
+#include "player/window/dialogs/place_pictures.h"
 #include "player/window/panels/panels.h"
 #include "player/window/shell/message_box.h"
 #include "tests/support/song_builder.h"
@@ -548,6 +549,29 @@ TEST_F(OpenDialogTest, AVolumeThatNeverAnswersShowsTheDriveErrorAfterItsLimit) {
   OpenFolder(music_, /*place=*/true);
   EXPECT_EQ(Files(), (Strings{"a.rcp"}));
   release->set_value();
+}
+
+// Eight pictures of their own in one row; the background becomes the colour asked for and no
+// picture is blank or the same as another.
+TEST(PlacePictures, EightDistinctPicturesOnTheColoursAsked) {
+  const PictureStrip strip = MakePictureStrip(QColor(10, 20, 30), QColor(200, 100, 0));
+  ASSERT_EQ(strip.pictureWidth, kPlacePictureWidth);
+  ASSERT_EQ(strip.onWindow.width(), kPlacePictureCount * kPlacePictureWidth);
+  EXPECT_EQ(strip.onWindow.pixelColor(0, 0), QColor(10, 20, 30));
+  EXPECT_EQ(strip.onHighlight.pixelColor(0, 0), QColor(200, 100, 0));
+  std::vector<QImage> pictures;
+  for (int p = 0; p < kPlacePictureCount; ++p) {
+    const QImage picture =
+        strip.onWindow.copy(p * kPlacePictureWidth, 0, kPlacePictureWidth, kPlacePictureHeight);
+    int drawn = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x)
+        drawn += picture.pixelColor(x, y) != QColor(10, 20, 30);
+    }
+    EXPECT_GT(drawn, 20) << "picture " << p;
+    for (const QImage& other : pictures) EXPECT_NE(picture, other) << "picture " << p;
+    pictures.push_back(picture);
+  }
 }
 
 // The dialog's controls come from its template, read by the panels' reader.

@@ -533,6 +533,8 @@ void OpenDialog::showEvent(QShowEvent* event) {
 
 bool OpenDialog::event(QEvent* event) {
   if (DispatchCommandEvent(this, event)) return true;
+  // New colours: the pictures' backgrounds follow them.
+  if (event->type() == QEvent::PaletteChange && delegate_ != nullptr) delegate_->RemakePictures();
   return QDialog::event(event);
 }
 
