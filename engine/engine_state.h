@@ -152,6 +152,21 @@ struct LoopLimit {
   }
 };
 
+// Where the passes of the song's endless loop begin, in steps since the play start, as the
+// interpreter writes them (ahead of what is heard): the first track that repeats an endless loop
+// counts. Written by the interpreter, read by the property getter on the client's thread.
+struct EndlessPasses {
+  std::atomic<int16_t> track{-1};
+  std::atomic<uint32_t> count{0};   // pass starts written after the first pass
+  std::atomic<uint32_t> second{0};  // step at which the second pass begins
+  std::atomic<uint32_t> third{0};   // and the third: the two give the pass's length
+
+  void Reset() {
+    track.store(-1, std::memory_order_relaxed);
+    count.store(0, std::memory_order_release);
+  }
+};
+
 struct TrackState {
   uint8_t* trackData;  // the track block (its size word)
   uint8_t* firstEvent;
@@ -305,6 +320,7 @@ struct EngineState {
   uint8_t noteCount[2][16][128] = {};
   uint8_t lastVolume[2][16] = {};
   LoopLimit loopLimit;
+  EndlessPasses endlessPasses;
   MessageOrigin messageOrigin;
 
   // S-MPU side.

@@ -9,6 +9,7 @@
 
 #include "engine/api/export_guard.h"
 #include "engine/engine_state.h"
+#include "engine/sequencer/endless_passes.h"
 #include "engine/song/song_header.h"
 #include "engine/song/song_loader.h"
 #include "engine/song/track_events.h"
@@ -171,6 +172,13 @@ bool GetWordValue(uint16_t id, WordResult& r) {
     case PROP_PORTS_USED:
       r = song ? WordResult{PortsUsed(*e.songBlock), 0} : WordResult{0, ERR_NO_SONG};
       return true;
+    case PROP_LOOP_PASS: {
+      const bool playing = e.playState.load(std::memory_order_acquire) != PLAY_STOPPED;
+      const uint16_t pass =
+          playing ? EndlessPassHeard(e.playedTicks.load(std::memory_order_acquire)) : 0;
+      r = song ? WordResult{pass, 0} : WordResult{0, ERR_NO_SONG};
+      return true;
+    }
     default:
       return false;
   }

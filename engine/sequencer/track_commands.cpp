@@ -3,6 +3,7 @@
 // and hands every message to the path's TrackOutput. Allocates nothing.
 #include "engine/sequencer/track_commands.h"
 
+#include "engine/sequencer/endless_passes.h"
 #include "engine/sequencer/interpreter_detail.h"
 #include "engine/song/event_commands.h"
 #include "engine/song/track_events.h"
@@ -182,10 +183,16 @@ void TrackCommand(TrackState& track, const uint8_t* event, const TrackEvent& e, 
     case command::kContinuation:
       step = 0;
       return;
-    case command::kLoopEnd:
+    case command::kLoopEnd: {
       step = 0;
+      const int depth = track.loopDepth;
       track.currentEvent = EndLoop(track, track.currentEvent, e.step);
+      // Back at the start of an endless loop (a count of 0): a new pass begins.
+      if (depth > 0 && track.loopDepth == depth && track.loopStack[depth - 1].remaining == 0) {
+        NoteEndlessPass(track, out.LoopStartTick());
+      }
       return;
+    }
     case command::kLoopStart:
       step = 0;
       StartLoop(track, out.LoopStartTick());

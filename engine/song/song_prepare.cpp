@@ -85,6 +85,7 @@ void ResetOutputSide() {
   }
   g_engine.preRollDone = 0;
   g_engine.loopLimit.ResetPlay();
+  g_engine.endlessPasses.Reset();
 }
 
 void PrepareClock(const SongBlock& song) {

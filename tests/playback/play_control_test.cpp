@@ -145,6 +145,33 @@ TEST_F(PlayControlTest, TheTimerSleepsWhileNothingPlays) {
   ASSERT_EQ(TaktorStop(kClient, 1), 0);
 }
 
+// The pass of an endless loop is the one heard, not the one the interpreter has written ahead.
+TEST_F(PlayControlTest, TheEndlessLoopsPassIsTheOneHeard) {
+  SongBuilder song;
+  song.Timebase(48).Tempo(120);  // 96 ticks of 10.4 ms: a pass of a second
+  song.Track(0).Channel(0).Events(
+      {LoopStart(), Note(60, 48, 40, 100), Note(62, 48, 40, 100), LoopEnd(0)});
+  song.Track(1).Channel(1).Events({Note(72, 200, 40, 100)});
+  ASSERT_EQ(Load(song), 0);
+  uint16_t pass = 0xFFFF;
+  ASSERT_EQ(TaktorGetWord(kClient, PROP_LOOP_PASS, &pass), 0);
+  EXPECT_EQ(pass, 0) << "stopped";
+  ASSERT_EQ(Play({0}), 0);
+  struct Step {
+    uint32_t ticks;  // played
+    uint16_t pass;
+  };
+  for (const Step step : {Step{50, 0}, Step{150, 2}, Step{250, 3}, Step{1000, 11}}) {
+    SCOPED_TRACE(step.ticks);
+    ASSERT_TRUE(AdvanceUntil([&] { return g_engine.playedTicks.load() >= step.ticks; }));
+    ASSERT_EQ(TaktorGetWord(kClient, PROP_LOOP_PASS, &pass), 0);
+    EXPECT_EQ(pass, step.pass);
+  }
+  ASSERT_EQ(TaktorStop(kClient, 1), 0);
+  ASSERT_EQ(TaktorGetWord(kClient, PROP_LOOP_PASS, &pass), 0);
+  EXPECT_EQ(pass, 0);
+}
+
 TEST_F(PlayControlTest, PlayWhilePlayingStopsAndStartsAfreshWithAPreRoll) {
   LoadSustainedSong();
   PlayUntilNotesSound({0});

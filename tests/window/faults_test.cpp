@@ -154,6 +154,39 @@ TEST_F(FaultsTest, AfterStopTheMeasureStandsAtTheStartBesideTheZeroTime) {
   EXPECT_EQ(StatusStrip()->Field(ID_MEASURE_FIELD)->Text().toStdString(), "    1");
 }
 
+// An endless song: the strip shows the pass heard beside the measure, from the second on.
+TEST_F(FaultsTest, AnEndlessSongShowsItsPass) {
+  Settings(false, false);
+  test::SongBuilder song;
+  song.Title("endless").Timebase(240).Tempo(250);  // a pass of 500 ms
+  song.Track(0).Events({test::LoopStart(), test::Note(60, 250, 200, 100),
+                        test::Note(62, 250, 200, 100), test::LoopEnd(0)});
+  const std::vector<uint8_t> bytes = song.Build();
+  std::ofstream(PathOf("endless.rcp"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  Start({PathOf("endless.rcp")});
+  MainWindow* window = shell_->Window();
+  CellTextField* pass = StatusStrip()->Field(ID_EMPTY_FIELD);
+  window->RefreshTimeDisplay();
+  EXPECT_TRUE(pass->Text().isEmpty()) << "the first pass";
+  for (const char* shown : {"\x81\x7E"
+                            "2",
+                            "\x81\x7E"
+                            "3"}) {
+    EXPECT_TRUE(RunUntil(
+        [&] {
+          window->RefreshTimeDisplay();
+          return pass->Text() == shown;
+        },
+        1000))
+        << pass->Text().toStdString();
+  }
+  Command(IDM_STOP);
+  window->RefreshTimeDisplay();
+  EXPECT_TRUE(pass->Text().isEmpty()) << "stopped";
+}
+
 TEST_F(FaultsTest, APlaceSavedOffEveryScreenIsBroughtOntoOne) {
   Settings(false, false);
   std::ofstream(PathOf("Taktor.ini"), std::ios::app)

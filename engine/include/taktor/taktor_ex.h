@@ -92,6 +92,9 @@ extern "C" {
 #define PROP_LOOP_PASSES 0x2040
 /* get/set: seconds of fade-out, 0 = none. */
 #define PROP_LOOP_FADE_SECONDS 0x2041
+/* get: the pass of the song's endless loop now heard: 0 before it first repeats (and for a song
+ * without one, and while stopped), 2 in its second pass, and so on. */
+#define PROP_LOOP_PASS 0x2043
 /* get/set: 1 (the default) sends the control files a song names (CM6, GSD: the set-up of its
  * modules, found in the song's folder) after the reset pre-roll of each play start; 0 leaves them
  * out. Beyond the original interface; taken at the next play start. */

@@ -579,6 +579,18 @@ void MainWindow::RefreshTimeDisplay() {
     g_player.lastShownElapsedMs = elapsed;
   }
   RefreshMeasureDisplay(false);
+  RefreshPassDisplay();
+}
+
+// The pass of an endless loop beside the measure ("x2"; the times go on past the song's length).
+void MainWindow::RefreshPassDisplay() {
+  uint16_t pass = 0;
+  if (g_boundApi.TaktorGetWord(g_player.instance, PROP_LOOP_PASS, &pass) != 0) pass = 0;
+  if (pass == lastShownPass_) return;
+  lastShownPass_ = pass;
+  if (CellTextField* field = StatusStrip()->Field(ID_EMPTY_FIELD)) {
+    field->SetText(pass >= 2 ? QByteArray("\x81\x7E") + QByteArray::number(pass) : QByteArray());
+  }
 }
 
 void MainWindow::RefreshMeasureDisplay(bool force) {

@@ -43,6 +43,8 @@ class MainWindow : public QMainWindow, public CommandTarget {
   // Refreshes the status strip's time (when the second changed) and measure fields.
   void RefreshTimeDisplay();
   void RefreshMeasureDisplay(bool force);
+  // The pass of the song's endless loop, from its second on ("x2"), in the strip's empty field.
+  void RefreshPassDisplay();
   // Centres the window on the screen when no position was saved.
   void CenterMainWindow();
   // Brings a window placed off every screen (a place saved at another layout or scale) onto the
@@ -118,7 +120,8 @@ class MainWindow : public QMainWindow, public CommandTarget {
   bool loadByHand_ = false;
   bool loadWaits_ = false;  // the load in hand is the queue's first song, loaded and not started
   bool failedLoadWaited_ = false;
-  int badInRow_ = 0;  // songs that could not be loaded, one after another
+  int badInRow_ = 0;
+  uint16_t lastShownPass_ = 0;  // songs that could not be loaded, one after another
 };
 
 }  // namespace taktor::window
