@@ -32,6 +32,12 @@ using player::g_player;
 class FaultsTest : public EngineWindowTest {
  protected:
   std::string RestText() const { return StatusStrip()->Field(ID_REST_FIELD)->Text().toStdString(); }
+  void WriteSong(const std::string& name, const test::SongBuilder& song) const {
+    const std::vector<uint8_t> bytes = song.Build();
+    std::ofstream(PathOf(name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
   bool Logged(const std::string& text) const {
     for (const std::string& line : DeviceLog::Instance().Lines()) {
       if (line.find(text) != std::string::npos) return true;
@@ -108,10 +114,7 @@ TEST_F(FaultsTest, PortBOpensOnlyForASongThatUsesIt) {
   portB.Title("b").Timebase(240).Tempo(250);
   portB.Track(0).Channel(0x00).Events({test::Note(60, 250, 200, 100)});
   portB.Track(1).Channel(0x11).Events({test::Note(62, 250, 200, 100)});
-  const std::vector<uint8_t> bytes = portB.Build();
-  std::ofstream(PathOf("b.rcp"), std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
+  WriteSong("b.rcp", portB);
   Start({Song("a", 60, 1), PathOf("b.rcp")});
   ASSERT_TRUE(RunUntil([&] { return shell_->Window()->QuitRequested(); }, 5000));
   EXPECT_EQ(PlayPortCounts(), (std::vector<int16_t>{1, 2}));
@@ -136,10 +139,7 @@ TEST_F(FaultsTest, AfterStopTheMeasureStandsAtTheStartBesideTheZeroTime) {
     events.push_back(test::MeasureEnd());
   }
   song.Track(0).Events(events);
-  const std::vector<uint8_t> bytes = song.Build();
-  std::ofstream(PathOf("measures.rcp"), std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
+  WriteSong("measures.rcp", song);
   Start({PathOf("measures.rcp")});
   MainWindow* window = shell_->Window();
   ASSERT_TRUE(RunUntil(
@@ -161,10 +161,7 @@ TEST_F(FaultsTest, AnEndlessSongShowsItsPass) {
   song.Title("endless").Timebase(240).Tempo(250);  // a pass of 500 ms
   song.Track(0).Events({test::LoopStart(), test::Note(60, 250, 200, 100),
                         test::Note(62, 250, 200, 100), test::LoopEnd(0)});
-  const std::vector<uint8_t> bytes = song.Build();
-  std::ofstream(PathOf("endless.rcp"), std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
+  WriteSong("endless.rcp", song);
   Start({PathOf("endless.rcp")});
   MainWindow* window = shell_->Window();
   CellTextField* pass = StatusStrip()->Field(ID_EMPTY_FIELD);
