@@ -34,10 +34,8 @@ enum MenuId : uint16_t {
   IDM_ABOUT = 9999,
 };
 
-// The window's own commands of the system menu.
+// The window's own commands of the system menu (moving and sizing are the window manager's).
 enum SystemCommand : uint16_t {
-  SC_SIZE = 61440,
-  SC_MOVE = 61456,
   SC_MINIMIZE = 61472,
   SC_MAXIMIZE = 61488,
   SC_CLOSE = 61536,

@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShortcut>
-#include <QWindow>
 #include <algorithm>
 
 #include "player/core/player_state.h"
@@ -132,12 +131,6 @@ void MainWindow::SystemCommand(uint16_t code) {
       break;
     case SC_MAXIMIZE:
       showMaximized();
-      break;
-    case SC_MOVE:
-      if (windowHandle() != nullptr) windowHandle()->startSystemMove();
-      break;
-    case SC_SIZE:
-      if (windowHandle() != nullptr) windowHandle()->startSystemResize(Qt::RightEdge);
       break;
     case SC_CLOSE:
       close();
