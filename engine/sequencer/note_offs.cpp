@@ -6,6 +6,9 @@
 // has gone into the ring. Due note-offs are marked by a gateLeft of 0 until they are sent (a
 // queued note never has gate 0 otherwise), so an interrupted sweep loses or repeats none, and
 // FillStep lets no track event run before the sweep is complete.
+//
+// A step walks the queued note-offs twice: once for the nearest gate, once to count them down
+// and send the due ones on the way.
 #include <algorithm>
 #include <cstring>
 
@@ -18,6 +21,10 @@ namespace {
 
 // Beyond any gate (16 bits in RCP3.0 files).
 constexpr int32_t kNoNoteOff = 0x7FFFFFFF;
+
+// The last sweep stopped at a note-off that did not fit: due ones (gate 0) are left. Cleared by
+// the next step that finds none due (a reset may have emptied the tables since).
+bool g_sweepCut = false;
 
 // Visits the used entries of every track. pendingNoteOffs counts them, so the walk through a
 // track's table stops at its last used entry.
@@ -50,9 +57,12 @@ void CountDownGates(int32_t steps) {
   });
 }
 
-// Sends the due note-offs in track and slot order until one does not fit into its block.
-void SendDueNoteOffs() {
+// Counts every queued note-off down by `steps` (0: only the rest of an interrupted sweep) and
+// sends those that are due, in track and slot order, until one does not fit into its block; the
+// others stay due, their gates at 0.
+void CountDownAndSend(int32_t steps) {
   const uint8_t kind = g_engine.noteOffStatus;
+  bool room = true;
   for (TrackState& track : SongTracks()) {
     int left = track.pendingNoteOffs;
     for (int slot = 0; left > 0 && slot < kNoteOffSlots; ++slot) {
@@ -61,13 +71,15 @@ void SendDueNoteOffs() {
         continue;
       }
       --left;
-      if (entry.gateLeft != 0) {
+      entry.gateLeft = static_cast<uint16_t>(std::max<int32_t>(0, entry.gateLeft - steps));
+      if (entry.gateLeft != 0 || !room) {
         continue;
       }
       const uint8_t status = static_cast<uint8_t>(kind | entry.channel);
       const int16_t runningStatus = g_engine.stagingBuffer[entry.port]->runningStatus;
       if (!BlockRoom(entry.port, runningStatus == status ? 2 : 3)) {
-        return;
+        room = false;
+        continue;
       }
       g_engine.messageOrigin.track = static_cast<int>(&track - g_engine.tracks);
       BlockChannelMessage(entry.port, status, entry.key, 0);
@@ -76,6 +88,7 @@ void SendDueNoteOffs() {
       --track.pendingNoteOffs;
     }
   }
+  g_sweepCut = !room;
 }
 
 void PutStepDelay(int32_t steps) {
@@ -88,10 +101,7 @@ void PutStepDelay(int32_t steps) {
 namespace interpreter_detail {
 
 bool NoteOffSweepPending() {
-  bool pending = false;
-  ForEachQueuedNoteOff(
-      [&](TrackState&, PendingNoteOff& entry) { pending = pending || entry.gateLeft == 0; });
-  return pending;
+  return g_sweepCut;
 }
 
 }  // namespace interpreter_detail
@@ -110,9 +120,10 @@ int32_t AdvanceTime(int32_t n) {
   if (gate == 0) {
     // An interrupted sweep: its rest goes out before time moves on.
     BlocksBegin();
-    SendDueNoteOffs();
+    CountDownAndSend(0);
     return 0;
   }
+  g_sweepCut = false;
   if (gate == kNoNoteOff && n == kNoMoreEvents) {
     return kNoMoreEvents;
   }
@@ -126,8 +137,7 @@ int32_t AdvanceTime(int32_t n) {
   }
   PutStepDelay(gate);
   BlocksBegin();
-  CountDownGates(gate);
-  SendDueNoteOffs();
+  CountDownAndSend(gate);
   return gate;
 }
 
