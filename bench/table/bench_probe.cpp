@@ -12,6 +12,9 @@
 //   bench_probe wav FILE.wav          peak, samples at full scale and RMS level of a 16-bit WAV
 //   bench_probe silence SECONDS SF2   the built-in synth as the .wav export sets it up, rendering
 //                                     SECONDS of silence; prints "wall cpu" in seconds
+//   bench_probe mid-size FILE.mid     the file's size and its size without running status
+//   bench_probe wakes SECONDS CMD...  context switches and CPU of CMD on a terminal, playing and
+//                                     paused (probe_modes.h)
 //   bench_probe errors IDEAL OBSERVED two lists of times (µs): the observed ones against the
 //                                     ideal ones, after a constant latency and a constant
 //                                     difference in rate (the line that fits best); prints
@@ -38,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/table/probe_modes.h"
 #include "platform/devices/synth_renderer.h"
 #include "tests/cli/smf_timing.h"
 #include "tests/support/smf_reader.h"
@@ -309,6 +313,8 @@ int main(int argc, char** argv) {
   if (mode == "wav" && argc == 3) return Wav(argv[2]);
   if (mode == "errors" && argc == 4) return Errors(argv[2], argv[3]);
   if (mode == "silence" && argc == 4) return Silence(std::atof(argv[2]), argv[3]);
+  if (mode == "mid-size" && argc == 3) return taktor::bench::MidSize(argv[2]);
+  if (mode == "wakes" && argc >= 4) return taktor::bench::Wakes(std::atof(argv[2]), argv + 3);
   std::fprintf(stderr, "usage: see the head of bench/table/bench_probe.cpp\n");
   return 2;
 }
