@@ -143,17 +143,21 @@ class MidSink : public OfflineSink {
     smf_.Tempo(0, at.tick, QuarterOf(divisor, FileDivision()));
   }
 
+  void ControlFileBlock(int port) override { controlSent_[port] = true; }
+
   bool Stopped() const override { return smf_.LimitReached(); }
 
   // Leaves out the tracks that sent nothing of the song, and the pre-roll of a port the song
-  // does not use (port A's track stays when nothing at all was sent).
+  // does not use (port A's track stays when nothing at all was sent), unless it holds a control
+  // file the song names for that port.
   void Finish() {
     const bool any = portUsed_[0] || portUsed_[1];
     for (int track = 1; track < smf_.TrackCount(); ++track) {
       bool keep = used_[track];
       for (int p = 0; p < 2; ++p) {
         if (track == portTrack_[p]) {
-          keep = keep || (portUsed_[p] && (merge_ || held_[track])) || (!any && p == 0);
+          keep = keep || (portUsed_[p] && (merge_ || held_[track])) || (!any && p == 0) ||
+                 controlSent_[p];
         }
       }
       if (!keep) smf_.Omit(track);
@@ -221,6 +225,7 @@ class MidSink : public OfflineSink {
   std::vector<bool> used_ = {true};            // the track holds messages of the song
   std::vector<bool> held_ = {true};            // the track holds messages
   bool portUsed_[2] = {false, false};
+  bool controlSent_[2] = {false, false};  // a control file went to the port
   std::deque<int> tags_[2];       // origins announced by the interpreter, per port, in ring order
   int8_t noteTrack_[2][16][128];  // the track that struck each note last
   int8_t channelTrack_[2][16];    // the track that last sent on each channel

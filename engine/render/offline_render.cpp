@@ -116,6 +116,7 @@ class Renderer final : public engine::RingRecordActions {
     }
     controlTick_[port] = at.tick;
     controlMs_[port] = ms;
+    sink_.ControlFileBlock(port);
     Deliver(port, at, bytes, n);
   }
 

@@ -48,6 +48,8 @@ class OfflineSink {
     (void)port;
     (void)preRoll;
   }
+  // The messages that follow until the next BlockEnd are a control file's (pre-roll) messages.
+  virtual void ControlFileBlock(int port) { (void)port; }
   // True once the sink can take nothing more (its file reached its size limit, a write failed):
   // the render stops at once instead of running on to its end.
   virtual bool Stopped() const { return false; }

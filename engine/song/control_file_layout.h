@@ -8,10 +8,10 @@
 
 namespace taktor::engine {
 
-// One memory image: `count` pieces of `size` bytes, the first at `fileOffset`, the next
-// `fileStride` bytes further; piece i goes to `address` + i * `addressStride` (counted in the
-// module's 7-bit address units). A nibbled image goes out as two bytes for each byte, high
-// nibble first (the GS bulk areas), so that any byte value can travel.
+// One memory image sent as it is: `count` pieces of `size` bytes, one message each, the first
+// at `fileOffset`, the next `fileStride` bytes further; piece i goes to `address` + i *
+// `addressStride` (counted in the module's 7-bit address units). (The GS part blocks and drum
+// maps, which the module takes nibbled, are built apart.)
 struct ControlImage {
   uint16_t fileOffset;
   uint16_t size;
@@ -19,7 +19,6 @@ struct ControlImage {
   uint16_t count;
   uint16_t fileStride;
   uint32_t addressStride;
-  bool nibbled;
   const char* what;
 };
 

@@ -70,6 +70,11 @@ class ControlFilesPlaybackTest : public PlaybackTest {
   }
 };
 
+// A GSD file's messages: a reset; master tune, volume, key shift and pan (4), reverb (7) and
+// chorus (8) parameters one each; the voice reserve; 16 part blocks of two messages; two drum
+// maps of four parameters in two halves.
+constexpr size_t kGsdMessages = 1 + 4 + 7 + 8 + 1 + 16 * 2 + 2 * 4 * 2;
+
 TEST_F(ControlFilesPlaybackTest, TheGsdFileGoesOutPacedAfterTheResetsAndBeforeTheFirstNote) {
   const std::string folder = MakeTempFolder(FixtureName());
   ControlFileBuilder(ControlKind::kGsd).WriteIn(folder, "setup.gsd");  // named in capitals
@@ -77,9 +82,8 @@ TEST_F(ControlFilesPlaybackTest, TheGsdFileGoesOutPacedAfterTheResetsAndBeforeTh
   song.GsdFile("SETUP.GSD");
   ASSERT_EQ(TaktorLoad(kClient, WriteSong(song, false, folder).c_str()), 0);
   const auto messages = PlayToFirstNotes({0});
-  // A reset, the system and both effects, 16 parts, two drum set-ups of three blocks each.
   const std::vector<uint8_t> models = CheckPacing(0);
-  EXPECT_EQ(models, std::vector<uint8_t>(1 + 3 + 16 + 6, 0x42));
+  EXPECT_EQ(models, std::vector<uint8_t>(kGsdMessages, 0x42));
   EXPECT_EQ(TaktorStatus(kClient), PLAY_RUNNING);
 }
 
@@ -99,7 +103,7 @@ TEST_F(ControlFilesPlaybackTest, Rcp3FilesSendGsdAOnPortAGsdBOnPortBAndTheCm6Fil
   EXPECT_EQ(a.front(), 0x16);
   EXPECT_EQ(a.back(), 0x42);
   EXPECT_TRUE(std::is_sorted(a.begin(), a.end()));
-  EXPECT_EQ(b, std::vector<uint8_t>(26, 0x42));
+  EXPECT_EQ(b, std::vector<uint8_t>(kGsdMessages, 0x42));
   // Both ports reach the song together: their first notes are one instant.
   EXPECT_EQ(NoteEvents(MessagesFor(0)).at(0).timeMs, NoteEvents(MessagesFor(1)).at(0).timeMs);
   EXPECT_EQ(TaktorStatus(kClient), PLAY_RUNNING);

@@ -135,6 +135,41 @@ TEST_F(ControlFilesExportTest, DataSetsComePacedInTicksBeforeTheSongWithCorrectC
   }
 }
 
+// An RCP3.0 song names a GSD file for each port: both are kept, each on its port, also when no
+// track plays on port B (the module there is set up all the same), in either layout.
+TEST_F(ControlFilesExportTest, TheGsdFileForPortBIsKeptWhenNoTrackPlaysThere) {
+  ControlFileBuilder(ControlKind::kGsd).WriteIn(folder_, "A.GSD");
+  ControlFileBuilder(ControlKind::kGsd).Set(0x20, {0x01}).WriteIn(folder_, "B.GSD");
+  SongBuilder song;
+  song.Timebase(48).Tempo(120).GsdFile("A.GSD").GsdFileB("B.GSD");
+  song.Track(0).Channel(0x00).Events({Note(60, 48, 40, 100)});
+  const std::string path = WriteFileAt(folder_ + "/two.g36", song.BuildRcp3());
+  for (bool merge : {false, true}) {
+    SCOPED_TRACE(merge ? "merged" : "per track");
+    const std::string out = folder_ + "/out.mid";
+    render::MidOptions mid;
+    mid.mergePorts = merge;
+    ASSERT_TRUE(render::ExportMid(path, out, {}, mid).written);
+    std::ifstream in(out, std::ios::binary);
+    const std::vector<Placed> messages =
+        Messages({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    size_t sets[2] = {0, 0};
+    std::vector<uint8_t> tune[2];
+    for (const Placed& m : messages) {
+      DataSet set{};
+      if (IsDataSet(m.bytes) && ReadDataSet(m.bytes, &set)) {
+        ++sets[m.port];
+        if (set.address == 0x400000) tune[m.port] = set.data;
+      }
+    }
+    EXPECT_EQ(sets[0], sets[1]);
+    EXPECT_GT(sets[1], 0u);
+    ASSERT_FALSE(tune[1].empty());
+    EXPECT_EQ(tune[1][0], 0x01) << "port B's file on port B";
+    EXPECT_NE(tune[0][0], 0x01);
+  }
+}
+
 TEST_F(ControlFilesExportTest, LeftOutTheyLeaveTheFileOfASongThatNamesNone) {
   ControlFileBuilder(ControlKind::kGsd).WriteIn(folder_, "SETUP.GSD");
   SongBuilder named;

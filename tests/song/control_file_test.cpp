@@ -37,13 +37,6 @@ std::vector<DataSet> DataSets(const std::vector<uint8_t>& file, ControlFileKind 
   return sets;
 }
 
-const DataSet* At(const std::vector<DataSet>& sets, uint32_t address) {
-  for (const DataSet& set : sets) {
-    if (set.address == address) return &set;
-  }
-  return nullptr;
-}
-
 std::vector<uint8_t> Slice(const std::vector<uint8_t>& file, size_t at, size_t n) {
   return {file.begin() + static_cast<std::ptrdiff_t>(at),
           file.begin() + static_cast<std::ptrdiff_t>(at + n)};
@@ -80,59 +73,157 @@ TEST(ControlFileMessages, EachFileStartsWithItsModulesResetAndNoOtherMessageIsOn
   }
 }
 
-TEST(ControlFileMessages, Cm6ImagesGoToTheLaAndPcmAddressesInBlocksOf256Bytes) {
-  const std::vector<uint8_t> file = ControlFileBuilder(ControlKind::kCm6).Build();
-  const std::vector<DataSet> sets = DataSets(file, CONTROL_CM6);
-  const struct {
-    uint32_t address;
-    size_t fileOffset, size;
-  } expected[] = {{0x100000, 0x0080, 0x17},   // LA system
-                  {0x030000, 0x00A0, 0x90},   // patch temporary, 9 parts
-                  {0x030110, 0x0130, 256},    // rhythm set-up, first block
-                  {0x030310, 0x0230, 84},     // its second block: the address carries in 7 bits
-                  {0x050000, 0x0A34, 256},    // patch memory
-                  {0x080200, 0x0F34, 0xF6},   // timbre memory, the second timbre
-                  {0x510000, 0x4E94, 256},    // PCM patch memory
-                  {0x520000, 0x5694, 0x11}};  // PCM system
-  for (const auto& e : expected) {
-    SCOPED_TRACE(e.address);
-    const DataSet* set = At(sets, e.address);
-    ASSERT_NE(set, nullptr);
-    EXPECT_EQ(set->model, 0x16);
-    EXPECT_EQ(set->data, Slice(file, e.fileOffset, e.size));
-  }
-  EXPECT_EQ(At(sets, 0x040000)->data.size(), 256u);  // timbre temporary, split
+// The address `units` 7-bit units past `address` (0xAABBCC).
+uint32_t Plus(uint32_t address, uint32_t units) {
+  const uint32_t linear = (address >> 16) << 14 | ((address >> 8) & 0x7F) << 7 | (address & 0x7F);
+  const uint32_t sum = linear + units;
+  return (sum >> 14) << 16 | ((sum >> 7) & 0x7F) << 8 | (sum & 0x7F);
+}
 
-  // The MT-32 file holds the LA part only.
-  const std::vector<DataSet> mt32 =
-      DataSets(ControlFileBuilder(ControlKind::kMt32).Build(), CONTROL_CM6);
-  EXPECT_NE(At(mt32, 0x100000), nullptr);
-  for (const DataSet& set : mt32) {
-    if (!set.reset) {
-      EXPECT_LT(set.address, 0x500000u) << set.address;
-    }
+struct Expected {
+  uint32_t address;
+  std::vector<uint8_t> data;
+};
+
+// Rows of file bytes sent as they are: `count` messages of `size` bytes from `offset` on (the
+// next `stride` further) to `address` (the next `units` further).
+void Row(std::vector<Expected>& out, const std::vector<uint8_t>& file, size_t offset, size_t size,
+         uint32_t address, int count = 1, size_t stride = 0, uint32_t units = 0) {
+  for (int i = 0; i < count; ++i) {
+    out.push_back({Plus(address, i * units), Slice(file, offset + i * stride, size)});
   }
 }
 
-TEST(ControlFileMessages, GsdSystemEffectsPartsAndDrumsGoToTheGsAreas) {
-  ControlFileBuilder builder(ControlKind::kGsd);
-  builder.Set(0x36 + 9 * 0x7A, {0xFF, 0x80});  // bulk data may hold any byte: it is nibbled
-  const std::vector<uint8_t> file = builder.Build();
-  const std::vector<DataSet> sets = DataSets(file, CONTROL_GSD);
-  ASSERT_NE(At(sets, 0x400000), nullptr);
-  EXPECT_EQ(At(sets, 0x400000)->data, Slice(file, 0x20, 7));
-  EXPECT_EQ(At(sets, 0x400130)->data, Slice(file, 0x27, 7));
-  EXPECT_EQ(At(sets, 0x400138)->data, Slice(file, 0x2E, 8));
-  // Part 10 (channel index 9) holds the first bulk block, part 1 the second.
-  ASSERT_NE(At(sets, 0x480010), nullptr);
-  EXPECT_EQ(At(sets, 0x480010)->data, Nibbles(Slice(file, 0x36 + 9 * 0x7A, 0x7A)));
-  EXPECT_EQ(At(sets, 0x480010)->data[0], 0x0F);
-  ASSERT_NE(At(sets, 0x480204), nullptr);
-  EXPECT_EQ(At(sets, 0x480204)->data, Nibbles(Slice(file, 0x36, 0x7A)));
-  // The second drum set-up, its first 128 bytes as 256 nibbles.
-  ASSERT_NE(At(sets, 0x490518), nullptr);
-  EXPECT_EQ(At(sets, 0x490518)->data, Nibbles(Slice(file, 0x7D6 + 0x14C, 128)));
-  for (const DataSet& set : sets) EXPECT_EQ(set.model, 0x42);
+// The messages of each kind of file, as the modules take them (in order, the reset left out).
+std::vector<Expected> ExpectedCm6(const std::vector<uint8_t>& f) {
+  std::vector<Expected> e;
+  Row(e, f, 0x0080, 0x17, 0x100000);                    // LA system
+  Row(e, f, 0x0E34, 0xF6, 0x080000, 64, 0x100, 0x100);  // timbre memory: 08 (2i) 00
+  Row(e, f, 0x0130, 0x100, 0x030110);                   // rhythm set-up, keys 24-87
+  Row(e, f, 0x0230, 0x54, 0x030310);                    // keys 88-108
+  Row(e, f, 0x00A0, 0x90, 0x030000);                    // patch temporary
+  Row(e, f, 0x0284, 0xF6, 0x040000, 8, 0xF6, 0xF6);     // timbre temporary
+  Row(e, f, 0x0A34, 0x80, 0x050000, 8, 0x80, 0x80);     // patch memory: 05 i 00
+  Row(e, f, 0x4E34, 0x7E, 0x500000);                    // PCM patch temporary
+  Row(e, f, 0x4EB2, 0x98, 0x510000, 16, 0x98, 0x98);    // PCM patch memory
+  Row(e, f, 0x5832, 0x11, 0x520000);                    // PCM system
+  return e;
+}
+
+std::vector<Expected> ExpectedMt32(const std::vector<uint8_t>& f) {
+  std::vector<Expected> e;
+  Row(e, f, 0x0080, 0x17, 0x100000);
+  Row(e, f, 0x0FE0, 0xF6, 0x080000, 64, 0x100, 0x100);
+  Row(e, f, 0x0130, 0x100, 0x030110);
+  Row(e, f, 0x00A0, 0x90, 0x030000);
+  Row(e, f, 0x0230, 0xF6, 0x040000, 8, 0xF6, 0xF6);
+  Row(e, f, 0x09E0, 0x80, 0x050000, 8, 0x80, 0x80);
+  Row(e, f, 0x0DE0, 0x80, 0x050000, 4, 0x80, 0x80);  // the user patch area, after them
+  return e;
+}
+
+// A GS part block of record `r` (0x7A bytes), nibble by nibble as the module's map lists it.
+std::vector<uint8_t> PartBlock(const std::vector<uint8_t>& r) {
+  std::vector<uint8_t> n;
+  auto bytes = [&](std::initializer_list<int> at) {
+    for (int a : at) {
+      const std::vector<uint8_t> two = Nibbles({r[a]});
+      n.insert(n.end(), two.begin(), two.end());
+    }
+  };
+  bytes({0x00, 0x01});
+  for (int k = 0; k < 4; ++k) {
+    n.push_back(static_cast<uint8_t>((r[3 + 4 * k] & 1) << 3 | (r[4 + 4 * k] & 1) << 2 |
+                                     (r[5 + 4 * k] & 1) << 1 | (r[6 + 4 * k] & 1)));
+  }
+  bytes({0x02});
+  n.push_back(static_cast<uint8_t>((r[0x13] & 1) * 8 + (r[0x15] & 3) * 2 + (r[0x15] ? 1 : 0)));
+  n.push_back(r[0x14] & 3);
+  bytes({0x16});
+  n.push_back(r[0x17] & 15);
+  n.push_back(r[0x18] & 15);
+  bytes({0x19, 0x1C, 0x1B, 0x1A, 0x1D, 0x1E});
+  bytes({0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A});
+  n.insert(n.end(), 4, 0);
+  bytes({0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36});
+  bytes({0x1F, 0x20});
+  for (int g = 0; g < 6; ++g) {
+    const int d = 0x37 + 11 * g;
+    bytes({d, d + 1, d + 2});
+    n.insert(n.end(), {static_cast<uint8_t>(g == 2 || g == 3 ? 4 : 0), 0});
+    bytes({d + 3, d + 4, d + 5, d + 6, d + 7, d + 8, d + 9, d + 10});
+  }
+  EXPECT_EQ(n.size(), 224u);
+  return n;
+}
+
+std::vector<Expected> ExpectedGsd(const std::vector<uint8_t>& f) {
+  std::vector<Expected> e;
+  Row(e, f, 0x20, 4, 0x400000);           // master tune
+  Row(e, f, 0x24, 1, 0x400004, 3, 1, 1);  // master volume, key shift, pan
+  Row(e, f, 0x27, 1, 0x400130, 7, 1, 1);  // reverb
+  Row(e, f, 0x2E, 1, 0x400138, 8, 1, 1);  // chorus
+  auto record = [&](int part) { return Slice(f, 0x36 + part * 0x7A, 0x7A); };
+  std::vector<uint8_t> reserve;
+  for (int part : {9, 0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15}) {
+    reserve.push_back(record(part)[0x79]);
+  }
+  e.push_back({0x400110, reserve});
+  for (int part = 0; part < 16; ++part) {
+    const uint32_t block = part == 9 ? 0 : part < 9 ? part + 1 : part;
+    const std::vector<uint8_t> n = PartBlock(record(part));
+    const uint32_t address = Plus(0x480000, 0x90 + 0xE0 * block);
+    e.push_back({address, {n.begin(), n.begin() + 128}});
+    e.push_back({Plus(address, 0x80), {n.begin() + 128, n.end()}});
+  }
+  for (int map = 0; map < 2; ++map) {
+    for (int parameter = 0; parameter < 4; ++parameter) {  // level, pan, reverb, chorus
+      std::vector<uint8_t> keys(128, 0);
+      for (int key = 27; key <= 108; ++key) {
+        keys[key] = f[0x7D6 + map * 0x14C + (key - 27) * 4 + parameter];
+      }
+      const std::vector<uint8_t> n = Nibbles(keys);
+      for (int half = 0; half < 2; ++half) {
+        const uint32_t high = 2 + 2 * parameter + half + 0x10 * map;
+        e.push_back({0x490000 | high << 8, {n.begin() + 128 * half, n.begin() + 128 * (half + 1)}});
+      }
+    }
+  }
+  return e;
+}
+
+// Pattern files (every byte a function of its offset) give exactly the messages the modules
+// take: each address, each length, and which file bytes each carries (nibbled in the GS part
+// blocks and drum arrays), in order, every checksum right.
+TEST(ControlFileMessages, PatternFilesGiveEveryMessageOfTheirModules) {
+  const struct {
+    ControlKind kind;
+    ControlFileKind named;
+    uint8_t model;
+    std::vector<Expected> (*expected)(const std::vector<uint8_t>&);
+  } cases[] = {{ControlKind::kCm6, CONTROL_CM6, 0x16, ExpectedCm6},
+               {ControlKind::kMt32, CONTROL_CM6, 0x16, ExpectedMt32},
+               {ControlKind::kGsd, CONTROL_GSD, 0x42, ExpectedGsd}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    ControlFileBuilder builder(c.kind);
+    if (c.kind == ControlKind::kGsd) {
+      builder.Set(0x36 + 9 * 0x7A, {0xFF, 0x80});  // part data may hold any byte: it is nibbled
+    }
+    const std::vector<uint8_t> file = builder.Build();
+    std::vector<DataSet> sets = DataSets(file, c.named);
+    ASSERT_FALSE(sets.empty());
+    EXPECT_TRUE(sets.front().reset);
+    sets.erase(sets.begin());
+    const std::vector<Expected> expected = c.expected(file);
+    ASSERT_EQ(sets.size(), expected.size());
+    for (size_t i = 0; i < sets.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "message " << i);
+      EXPECT_EQ(sets[i].model, c.model);
+      EXPECT_EQ(sets[i].address, expected[i].address);
+      EXPECT_EQ(sets[i].data, expected[i].data);
+    }
+  }
 }
 
 TEST(ControlFileMessages, MalformedFilesAreRefusedWithTheirReasonAndAddNothing) {

@@ -169,8 +169,8 @@ TEST_F(WavExportTest, EveryChannelStillSoundsAfterTheResetMessages) {
 }
 
 TEST_F(WavExportTest, AControlFileGoesThroughTheSynthAndTheSongFollowsItsPacing) {
-  // A GSD file: a reset, 25 data sets 20 ms apart (50 ms after the reset) and 20 ms before the
-  // song: 550 ms. Its system block holds the modules' defaults: tune, full volume, no key
+  // A GSD file: a reset, 68 data sets 20 ms apart (50 ms after the reset) and 20 ms before the
+  // song: 1,410 ms. Its system block holds the modules' defaults: tune, full volume, no key
   // shift, centre. Without a pre-roll the output starts one tick into the song (song tick T
   // sounds T + 1 ticks in); after one, the song starts where the pre-roll ends.
   ControlFileBuilder(ControlKind::kGsd)
@@ -186,7 +186,7 @@ TEST_F(WavExportTest, AControlFileGoesThroughTheSynthAndTheSongFollowsItsPacing)
   constexpr int kLoud = 2000;
   const size_t plainOnset = Onset(plain, 0, kLoud);
   ASSERT_LT(plainOnset, plain.size() / 2) << "the click sounds at all";
-  const size_t frame = plainOnset + static_cast<size_t>((0.550 + kTickSeconds) * kRate + 0.5);
+  const size_t frame = plainOnset + static_cast<size_t>((1.410 + kTickSeconds) * kRate + 0.5);
   EXPECT_LT(Peak(s, 0, frame - 64), kLoud / 4) << "the data sets themselves make no sound";
   const size_t onset = Onset(s, 0, kLoud);
   EXPECT_GE(onset + 64, frame);  // within the synth's block
