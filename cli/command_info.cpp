@@ -1,4 +1,5 @@
 // `taktor-cli info FILE...`: what a song holds, read through the engine's own loader.
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -96,8 +97,11 @@ void PrintSong(const std::string& path, const render::SongView& song) {
               stored == used ? "" : (" (stored: " + stored + ")").c_str());
   std::printf("  key:       %s\n", player::KeyText(song.key).c_str());
   for (const render::ControlFileView& file : render::LoadedControlFiles()) {
+    const std::string state = file.found             ? std::string("found")
+                              : file.refusal.empty() ? std::string("not found")
+                                                     : "refused: it " + file.refusal;
     std::printf("  control:   %s %s (port %c): %s\n", file.gsd ? "GSD" : "CM6",
-                Decoded(file.name).c_str(), file.port, file.found ? "found" : "not found");
+                Decoded(file.name).c_str(), file.port, state.c_str());
   }
   // A song that loops for ever is as long as one pass through its loops.
   std::printf("  length:    %u:%02u%s\n", lengthMs / 60000, (lengthMs / 1000) % 60,
@@ -147,10 +151,11 @@ int RunInfo(const Args& args) {
   int status = failed ? 1 : 0;
   for (const std::string& path : songs) {
     int16_t result = TaktorLoad(EngineSession::kClient, path.c_str());
+    const int openError = errno;
     const std::optional<render::SongView> song = result == 0 ? render::LoadedSong() : std::nullopt;
     if (!song) {
       std::fprintf(stderr, "%s: refused: %s\n", DisplayPath(path).c_str(),
-                   LoadRefusalText(path, result).c_str());
+                   LoadRefusalText(path, result, openError).c_str());
       std::fflush(stdout);
       status = 1;
       continue;

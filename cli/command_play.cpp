@@ -6,6 +6,7 @@
 // after Ctrl-C, SIGTERM or SIGHUP.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -261,9 +262,10 @@ class PlaySession {
     path_ = path;
     position_ = queue_.nextIndex;  // the entry just taken, counted from 1
     int16_t r = TaktorLoad(kClient, path.c_str());
+    const int openError = errno;
     if (r != 0) {
       std::fprintf(stderr, "%s: refused: %s\n", DisplayPath(path).c_str(),
-                   LoadRefusalText(path, r).c_str());
+                   LoadRefusalText(path, r, openError).c_str());
       return std::nullopt;
     }
     const std::optional<render::SongView> view = render::LoadedSong();

@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 #include "cli/result_text.h"
 #include "cli/terminal_text.h"
+#include "platform/regular_file.h"
 #include "player/core/queue/play_queue.h"
 #include "player/core/queue/queue_file.h"
 #include "player/core/queue/song_extension.h"
@@ -17,7 +19,12 @@ namespace {
 
 // A queue file lists songs only: each queue file it names is skipped, and said so.
 void ReportNestedQueueFiles(const std::string& list) {
-  std::ifstream in(list, std::ios::binary);
+  std::string text;
+  platform::FileRefusal refusal;
+  if (!platform::ReadRegularFile(list.c_str(), player::kQueueFileMostBytes, &text, &refusal)) {
+    return;  // it was read a moment ago; one that changed since is not looked into again
+  }
+  std::istringstream in(text);
   std::string line;
   std::getline(in, line);  // the marker line
   while (std::getline(in, line)) {
@@ -55,19 +62,23 @@ std::vector<std::string> ExpandFiles(const std::vector<std::string>& files, bool
   for (const std::string& f : files) {
     if (player::HasExtension(f, player::kQueueExtension)) {
       const size_t before = songs.size();
-      if (player::ReadQueueFileSongs(f, &songs, player::TrailingBlanks::kIgnore)) {
+      platform::FileRefusal refusal;
+      if (player::ReadQueueFileSongs(f, &songs, player::TrailingBlanks::kIgnore, &refusal)) {
         ResolveBesideQueueFile(f, songs.begin() + static_cast<std::ptrdiff_t>(before), songs.end());
         ReportNestedQueueFiles(f);
         if (songs.size() == before) {
           std::fprintf(stderr, "%s: the queue file lists no songs\n", DisplayPath(f).c_str());
         }
       } else {
-        // A file that does not open is reported as a song would be; one that opens lacks the
-        // marker line.
-        std::string reason = LoadRefusalText(f, ERR_FILE_OPEN);
-        if (reason == ResultText(ERR_FILE_OPEN)) {
-          reason = std::string("not a queue file: its first line does not begin with \"") +
-                   player::kQueueFileMarker + "\"";
+        // A file that cannot be read says why its first open failed; one that was read lacks
+        // the marker line.
+        std::string reason =
+            std::string("not a queue file: its first line does not begin with \"") +
+            player::kQueueFileMarker + "\"";
+        if (refusal.kind == platform::FileRefusal::kCannotOpen) {
+          reason = ResultText(ERR_FILE_OPEN) + ": " + std::strerror(refusal.error);
+        } else if (refusal) {
+          reason = "the queue file " + platform::RefusalText(refusal);
         }
         std::fprintf(stderr, "%s: refused: %s\n", DisplayPath(f).c_str(), reason.c_str());
         *failed = true;

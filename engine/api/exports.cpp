@@ -1,5 +1,6 @@
 // The engine's lifecycle exports: version, open, close, load and status. Every one runs on the
 // client's thread; none lets an exception out.
+#include <cerrno>
 #include <cstdint>
 
 #include "engine/api/engine_settings.h"
@@ -97,6 +98,7 @@ int16_t LoadSongFile(const char* path) {
   e.songLengthNowUs.store(0, std::memory_order_relaxed);
   // A missing path is a file that cannot be opened.
   const int16_t result = LoadSong(path != nullptr ? path : "");
+  const int reason = errno;  // the open's, for the caller
   if (result != 0 && e.songBlock != nullptr) {
     // A file that cannot even be opened leaves the previous song in place in the loader; after
     // a failed load no song may remain, whatever went wrong.
@@ -104,6 +106,7 @@ int16_t LoadSongFile(const char* path) {
   }
   e.elapsedMs.store(0, std::memory_order_relaxed);
   e.playedTicks.store(0, std::memory_order_relaxed);
+  errno = reason;
   return result;
 }
 
@@ -151,14 +154,20 @@ extern "C" TAKTOR_API int16_t TaktorClose(uint16_t client) {
 }
 
 // Stops playback and loads the song file at `path` in place of the current song. Results: 0;
-// 30001; the loader's 30010, 30011, 30020 to 30023.
+// 30001; the loader's 30010, 30011, 30020 to 30023. After 30020 errno holds the reason the
+// open gave, or 0 when the file is not a regular one.
 extern "C" TAKTOR_API int16_t TaktorLoad(uint16_t client, const char* path) {
-  return LockedExport(ERR_FILE_READ, [&]() -> int16_t {
+  int reason = 0;
+  const int16_t result = LockedExport(ERR_FILE_READ, [&]() -> int16_t {
     if (!IsClient(client)) {
       return ERR_BAD_HANDLE;
     }
-    return taktor::engine::LoadSongFile(path);
+    const int16_t code = taktor::engine::LoadSongFile(path);
+    reason = errno;
+    return code;
   });
+  if (result == ERR_FILE_OPEN) errno = reason;
+  return result;
 }
 
 // The play state (0 stopped, 1 playing, 2 paused), or 30001.

@@ -8,7 +8,7 @@ std::vector<ControlFileView> LoadedControlFiles() {
   std::vector<ControlFileView> views;
   for (const engine::ControlFileStatus& file : engine::NamedControlFiles()) {
     views.push_back({file.kind == engine::CONTROL_GSD, file.port == 0 ? 'A' : 'B', file.name,
-                     !file.path.empty()});
+                     !file.path.empty(), file.refusal});
   }
   return views;
 }

@@ -73,11 +73,10 @@ const char* KindName(ControlFileKind kind) {
 // Reads up to `most` bytes of a regular file; the open never waits (a FIFO without a writer),
 // anything but a regular file is refused before it is read.
 std::string ReadRegularFile(const std::string& path, size_t most, std::vector<uint8_t>& out) {
-  bool notRegular = false;
-  const int fd = platform::OpenRegularFile(path.c_str(), &notRegular);
+  platform::FileRefusal refusal;
+  const int fd = platform::OpenRegularFile(path.c_str(), &refusal);
   if (fd < 0) {
-    return notRegular ? std::string("is not a regular file")
-                      : std::string("cannot be opened: ") + std::strerror(errno);
+    return platform::RefusalText(refusal);
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
@@ -185,7 +184,17 @@ ControlFileLookup FindControlFile(const std::string& folder, const std::string& 
   if (found.empty()) {
     return {"", "is not in the song's folder"};
   }
-  return {folder + "/" + found, ""};
+  // A folder, a FIFO or a device of that name is there but is no control file; asked without
+  // opening it.
+  const std::string path = folder + "/" + found;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    platform::FileRefusal refusal;
+    refusal.kind = platform::FileRefusal::kNotRegular;
+    refusal.mode = info.st_mode;
+    return {"", platform::RefusalText(refusal), true};
+  }
+  return {path, ""};
 }
 
 std::string AppendControlFile(const std::string& path, ControlFileKind kind, uint8_t port,
@@ -251,8 +260,9 @@ std::vector<ControlFileStatus> NamedControlFiles() {
   for (int i = 0; i < count; ++i) {
     const std::string name = ControlFileNameText(names[i].name);
     if (!name.empty()) {
-      named.push_back(
-          {names[i].kind, names[i].port, name, FindControlFile(Loaded().folder, name).path});
+      const ControlFileLookup lookup = FindControlFile(Loaded().folder, name);
+      named.push_back({names[i].kind, names[i].port, name, lookup.path,
+                       lookup.there ? lookup.problem : std::string()});
     }
   }
   return named;

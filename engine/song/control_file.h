@@ -42,6 +42,7 @@ std::string ControlFileNameText(const uint8_t* field);
 struct ControlFileLookup {
   std::string path;
   std::string problem;
+  bool there = false;  // a file of the name is there, but not a regular one
 };
 ControlFileLookup FindControlFile(const std::string& folder, const std::string& name);
 
@@ -75,8 +76,9 @@ bool ControlMessageBytes(uint16_t index, const uint8_t** bytes, uint16_t* n);
 struct ControlFileStatus {
   ControlFileKind kind;
   uint8_t port;
-  std::string name;  // as stored
-  std::string path;  // "" when not found
+  std::string name;     // as stored
+  std::string path;     // "" when not found
+  std::string refusal;  // why a file of the name that is there is not read ("is a FIFO, ...")
 };
 std::vector<ControlFileStatus> NamedControlFiles();
 

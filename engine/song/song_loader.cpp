@@ -170,10 +170,13 @@ int16_t LoadSong(const char* path) {
   ForgetControlFiles(path);
   // A failed load leaves no song, also when the file cannot even be opened. Only a regular
   // file is a song: a FIFO, a device or a directory is refused before anything is read, and
-  // the open itself never waits (a FIFO without a writer would block it).
+  // the open itself never waits (a FIFO without a writer would block it). The open's reason
+  // stays in errno for the caller (0: not a regular file).
   const int fd = platform::OpenRegularFile(path);
   if (fd < 0) {
+    const int reason = errno;
     ReleaseSong();
+    errno = reason;
     return ERR_FILE_OPEN;
   }
   std::FILE* file = ::fdopen(fd, "rb");

@@ -26,6 +26,7 @@
 
 #include "platform/linux/profile_document.h"
 #include "platform/log.h"
+#include "platform/regular_file.h"
 #include "platform/safe_file.h"
 
 namespace taktor::platform {
@@ -53,27 +54,37 @@ std::string HomeDirectory() {
   return {};
 }
 
-// The file's text; nothing when it cannot be read (a missing file reads as empty).
+// The file's text; nothing when it cannot be read (a missing file reads as empty). Only a
+// regular file of at most kSettingsFileMostBytes is read, and the open never waits; any other is
+// refused, said once for each file and reason (every call reads the file afresh), and read as
+// unreadable: its settings take their defaults and nothing is written over it. Under
+// g_profileMutex.
 std::optional<std::string> ReadFile(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "rbe");
-  if (file == nullptr) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::string();
-    return std::nullopt;
-  }
   std::string text;
-  char chunk[4096];
-  size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) return std::nullopt;
-  return text;
+  FileRefusal refusal;
+  if (ReadRegularFile(path.c_str(), kSettingsFileMostBytes, &text, &refusal)) return text;
+  if (refusal.kind == FileRefusal::kCannotOpen &&
+      (refusal.error == ENOENT || refusal.error == ENOTDIR)) {
+    return std::string();
+  }
+  static std::vector<std::string> told;
+  const std::string said = path + "\n" + RefusalText(refusal);
+  if (std::find(told.begin(), told.end(), said) == told.end()) {
+    told.push_back(said);
+    Log(LogLevel::kWarning, "the settings file %s %s; its settings are not read", path.c_str(),
+        RefusalText(refusal).c_str());
+  }
+  return std::nullopt;
 }
 
 bool MakeFolders(const std::string& folder) {
   if (folder.empty()) return true;
   struct stat st {};
-  if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  if (stat(folder.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    errno = ENOTDIR;
+    return false;
+  }
   const size_t slash = folder.rfind('/');
   if (slash != std::string::npos && slash > 0 && !MakeFolders(folder.substr(0, slash))) {
     return false;
@@ -85,7 +96,16 @@ bool MakeFolders(const std::string& folder) {
 bool ReplaceFile(const std::string& path, const std::string& text) {
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
-  if (!MakeFolders(folder)) return false;
+  if (!MakeFolders(folder)) {
+    // Said once for each folder: every write would fail the same way.
+    static std::vector<std::string> told;
+    if (std::find(told.begin(), told.end(), folder) == told.end()) {
+      told.push_back(folder);
+      Log(LogLevel::kWarning, "the settings folder %s cannot be made (%s); settings are not saved",
+          folder.c_str(), std::strerror(errno));
+    }
+    return false;
+  }
   return WriteFileSafely(path, text.data(), text.size());
 }
 

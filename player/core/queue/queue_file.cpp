@@ -1,11 +1,13 @@
 #include "player/core/queue/queue_file.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "platform/regular_file.h"
 #include "platform/safe_file.h"
 #include "player/core/player_strings.h"
 #include "player/core/queue/song_extension.h"
@@ -15,17 +17,16 @@ namespace {
 
 constexpr size_t kMarkerLength = sizeof kQueueFileMarker - 1;
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 // The file's lines as a reader with a 260-byte line buffer sees them: LF or CR LF ends a line,
 // and a line longer than 259 characters comes out as several. A CR not followed by LF (at the
-// end of the file) belongs to the line, so that it survives a rewrite.
-bool ReadLines(const std::string& path, std::vector<std::string>* lines) {
-  File f(std::fopen(path.c_str(), "rb"));
-  if (!f) {
+// end of the file) belongs to the line, so that it survives a rewrite. The file must be a
+// regular one of at most kQueueFileMostBytes; else false with the reason in `*refusal`.
+bool ReadLines(const std::string& path, std::vector<std::string>* lines,
+               platform::FileRefusal* refusal = nullptr) {
+  std::string text;
+  platform::FileRefusal why;
+  if (!platform::ReadRegularFile(path.c_str(), kQueueFileMostBytes, &text, &why)) {
+    if (refusal != nullptr) *refusal = why;
     return false;
   }
   std::string line;
@@ -43,11 +44,11 @@ bool ReadLines(const std::string& path, std::vector<std::string>* lines) {
     line.clear();
     pending = false;
   };
-  for (int c = std::fgetc(f.get()); c != EOF; c = std::fgetc(f.get())) {
+  for (const char c : text) {
     if (c == '\n') {
       flush(true);
     } else {
-      line.push_back(static_cast<char>(c));
+      line.push_back(c);
       pending = true;
     }
   }
@@ -77,9 +78,10 @@ std::string WithoutTrailingBlanks(const std::string& line) {
 }
 
 bool ReadQueueFileSongs(const std::string& path, std::vector<std::string>* songs,
-                        TrailingBlanks blanks) {
+                        TrailingBlanks blanks, platform::FileRefusal* refusal) {
   std::vector<std::string> lines;
-  if (!ReadLines(path, &lines) || lines.empty() || !IsMarkerLine(lines[0])) {
+  if (refusal != nullptr) *refusal = {};
+  if (!ReadLines(path, &lines, refusal) || lines.empty() || !IsMarkerLine(lines[0])) {
     return false;
   }
   for (size_t i = 1; i < lines.size(); ++i) {
@@ -107,8 +109,9 @@ std::string QueueFileTitle(const std::string& path) {
 QueueFileWriteResult QueueFileWrite(const std::string& path, const std::string& title,
                                     const std::vector<std::string>& paths,
                                     const QueueFileWriteUi& ui) {
-  if (File existing{std::fopen(path.c_str(), "rb")}) {
-    existing.reset();
+  // Whether it is there is asked without opening it (a FIFO's open would wait).
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
     if (!ui.confirmOverwrite || !ui.confirmOverwrite(Format(kMsgQueueOverwrite, path))) {
       return QueueFileWriteResult::kNotWritten;
     }

@@ -6,10 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/regular_file.h"
+
 namespace taktor::player {
 
 inline constexpr char kQueueFileMarker[] = "*Taktor:";
 constexpr size_t kQueueLineMax = 259;  // longer lines are read as several lines
+// The most a queue file may hold: the queue it stands for has a 16-bit size. A larger one, and
+// anything but a regular file, is refused before it is read.
+constexpr size_t kQueueFileMostBytes = 65535;
 
 // What a line with blanks or tabs after its path means: the player's rule skips it (its extension
 // is not a song's); a reader may take the path without them instead.
@@ -17,10 +22,11 @@ enum class TrailingBlanks { kSkipLine, kIgnore };
 
 // Appends the songs a queue file lists to `songs`: lines after the marker line, without comment
 // lines ('*' first) and without lines whose extension is not a song's (IsSongFileName); the
-// paths are taken as written. False, with nothing appended, when the file cannot be read or
-// lacks the marker.
+// paths are taken as written. False, with nothing appended, when the file cannot be read (the
+// reason then in `*refusal`, when given) or lacks the marker (`*refusal` then says none).
 bool ReadQueueFileSongs(const std::string& path, std::vector<std::string>* songs,
-                        TrailingBlanks blanks = TrailingBlanks::kSkipLine);
+                        TrailingBlanks blanks = TrailingBlanks::kSkipLine,
+                        platform::FileRefusal* refusal = nullptr);
 
 // `line` without the blanks and tabs at its end.
 std::string WithoutTrailingBlanks(const std::string& line);

@@ -1,12 +1,12 @@
 #include "player/core/shell/result_text.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "platform/regular_file.h"
 #include "taktor/taktor_ex.h"
 
 namespace taktor::player {
@@ -74,20 +74,20 @@ std::string ResultText(int16_t code) {
   return "MIDI device error " + std::to_string(code);
 }
 
-std::string LoadRefusalText(const std::string& path, int16_t code) {
-  std::string text = ResultText(code);
-  if (code == ERR_FILE_OPEN) {
-    struct stat st {};
-    const int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) {
-      text += std::string(": ") + std::strerror(errno);
-    } else {
-      if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        text += std::string(": ") + std::strerror(EISDIR);
-      }
-      close(fd);
-    }
+std::string LoadRefusalText(const std::string& path, int16_t code, int openError) {
+  const std::string text = ResultText(code);
+  if (code != ERR_FILE_OPEN) return text;
+  if (openError > 0) return text + ": " + std::strerror(openError);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return text + ": " + std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return text + ": " + std::strerror(EISDIR);
+  if (!S_ISREG(st.st_mode)) {
+    platform::FileRefusal refusal;
+    refusal.kind = platform::FileRefusal::kNotRegular;
+    refusal.mode = st.st_mode;
+    return text + ": it " + platform::RefusalText(refusal);
   }
+  if (::access(path.c_str(), R_OK) != 0) return text + ": " + std::strerror(errno);
   return text;
 }
 

@@ -9,7 +9,9 @@ namespace taktor::player {
 std::string ResultText(int16_t code);
 
 // Why the engine refused to load `path`: ResultText, and for a file that cannot be opened also
-// the system's reason ("cannot open the file: No such file or directory").
-std::string LoadRefusalText(const std::string& path, int16_t code);
+// the reason ("cannot open the file: No such file or directory"): `openError` is errno as
+// TaktorLoad left it (0: not a regular file; -1: not known). The file is never opened again (an
+// open of a FIFO waits); what kind of file it is comes from stat.
+std::string LoadRefusalText(const std::string& path, int16_t code, int openError = -1);
 
 }  // namespace taktor::player
