@@ -168,6 +168,7 @@ TEST_F(OpenDialogTest, StartsInTheLastFolderWithEveryStoredFormTheQueueAndTheTre
   ASSERT_EQ(mkfifo((music_ + "/pipe.rcp").c_str(), 0600), 0);
   ASSERT_EQ(player::QueueAddFiles(g_queue, {"/x/one.rcp", "/x/two.rcp"}),
             player::QueueResult::kAdded);
+  History({music_ + "//"});
   OpenDialog& dialog = Open();
   EXPECT_EQ(dialog.windowTitle(), "Open - Sequence Play");
   EXPECT_EQ(dialog.CurrentDirectory(), music_);

@@ -8,6 +8,8 @@ namespace taktor::player {
 
 // "/a" + "b" = "/a/b"; "/" + "b" = "/b"; "/a/" + "b" = "/a/b".
 std::string JoinPath(const std::string& folder, const std::string& name);
+// `folder` without trailing '/' ("/" stays "/").
+std::string WithoutTrailingSlash(std::string folder);
 // The text before the last '/' ("/" for a file in the root; "" when there is no '/').
 std::string FolderOf(const std::string& path);
 // The text after the last '/'.

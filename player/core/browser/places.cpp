@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "player/core/browser/folder_paths.h"
+
 namespace taktor::player {
 namespace {
 
@@ -122,11 +124,6 @@ bool IsLocalDiskType(const std::string& type) {
     if (type == t) return true;
   }
   return false;
-}
-
-std::string WithoutTrailingSlash(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
 }
 
 std::string LastName(const std::string& path) {

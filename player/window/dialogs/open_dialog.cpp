@@ -91,7 +91,7 @@ OpenDialog::OpenDialog(QWidget* owner, OpenDialogEnvironment environment)
     history_.push_back(g_settings.openDirectory[0] != '\0' ? g_settings.openDirectory
                                                            : env_.places.home);
   places_ = player::ListPlaces(env_.places);
-  currentDir_ = history_.front();
+  currentDir_ = player::WithoutTrailingSlash(history_.front());
   FillHistoryCombo();
 
   auto* queueList = Get<QListWidget>(ID_OPEN_QUEUE_LIST);

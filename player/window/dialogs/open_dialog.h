@@ -98,7 +98,7 @@ class OpenDialog : public QDialog, public CommandTarget {
   void RebuildDirectoryList();
   void OpenDirectoryItem();
   void SelectHistoryEntry(int index);
-  void ChangeDirectory(const std::string& folder);
+  void ChangeDirectory(const std::string& to);
   void UpdateHistory();
   void FillHistoryCombo();
 

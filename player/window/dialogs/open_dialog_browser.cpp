@@ -120,7 +120,8 @@ void OpenDialog::SelectHistoryEntry(int index) {
   ChangeDirectory(history_[static_cast<size_t>(index)]);
 }
 
-void OpenDialog::ChangeDirectory(const std::string& folder) {
+void OpenDialog::ChangeDirectory(const std::string& to) {
+  const std::string folder = player::WithoutTrailingSlash(to);
   currentDir_ = folder;
   Get<QComboBox>(ID_OPEN_HISTORY)->setEditText(QString::fromStdString(folder));
   const bool readable = ProbeFolder(folder);
