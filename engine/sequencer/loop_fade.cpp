@@ -52,21 +52,34 @@ int LoopFadeDistance(int steps) {
                                                                  : steps;
 }
 
-void ApplyLoopFade() {
-  LoopLimit& l = g_engine.loopLimit;
+int LoopFadeLevelDue() {
+  const LoopLimit& l = g_engine.loopLimit;
   if (l.fadeEnd == 0) {
-    return;
+    return -1;
   }
   const uint8_t level = LevelNow();
-  if (level >= l.level || !BlockRoom(0, kFadeRoom) || !BlockRoom(1, kFadeRoom)) {
+  return level < l.level ? level : -1;
+}
+
+void LoopFadeApplied(uint8_t level) {
+  g_engine.loopLimit.level = level;
+}
+
+uint8_t LoopFadeScaled(int port, int channel, uint8_t level) {
+  const uint8_t volume = g_engine.loopLimit.volume[port & 1][channel & 0x0F];
+  return Scaled(volume == 0xFF ? kDefaultVolume : volume, level);
+}
+
+void ApplyLoopFade() {
+  const int level = LoopFadeLevelDue();
+  if (level < 0 || !BlockRoom(0, kFadeRoom) || !BlockRoom(1, kFadeRoom)) {
     return;
   }
-  l.level = level;
+  LoopFadeApplied(static_cast<uint8_t>(level));
   for (int port = 0; port < 2; ++port) {
     for (int channel = 0; channel < 16; ++channel) {
-      const uint8_t volume = l.volume[port][channel];
       BlockChannelMessage(port, static_cast<uint8_t>(0xB0 | channel), 7,
-                          Scaled(volume == 0xFF ? kDefaultVolume : volume, level));
+                          LoopFadeScaled(port, channel, static_cast<uint8_t>(level)));
     }
   }
 }

@@ -15,5 +15,10 @@ int LoopFadeDistance(int steps);
 // dropped, writes the scaled volume of every channel of both ports (or waits for an instant
 // whose blocks have room).
 void ApplyLoopFade();
+// The same for a path that writes the volumes itself: the fade's new gain when it has dropped
+// (else -1); once written, LoopFadeApplied(gain), with each channel's volume LoopFadeScaled.
+int LoopFadeLevelDue();
+void LoopFadeApplied(uint8_t level);
+uint8_t LoopFadeScaled(int port, int channel, uint8_t level);
 
 }  // namespace taktor::engine

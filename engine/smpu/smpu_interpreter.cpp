@@ -6,6 +6,7 @@
 
 #include "engine/sequencer/interpreter.h"
 #include "engine/sequencer/interpreter_detail.h"
+#include "engine/sequencer/loop_fade.h"
 #include "engine/smpu/smpu_path.h"
 #include "engine/smpu/smpu_track_turn.h"
 #include "engine/song/song_clock.h"
@@ -36,6 +37,7 @@ uint16_t ClampTempoWord(uint32_t t) {
 }
 
 void CountDownTracks(int steps) {
+  g_engine.loopLimit.step += static_cast<uint32_t>(steps);
   for (TrackState& track : SongTracks()) {
     if (track.active) {
       track.stepCountdown -= steps;
@@ -169,6 +171,24 @@ void MoveTempoRatio() {
   SetDivisor(ratio);
 }
 
+// The endless-loop limit's fade: every channel's volume of both outputs at the new gain, when
+// it has dropped and the ring has room (else at a later instant).
+void ApplySmpuLoopFade() {
+  constexpr uint16_t kFadeWords = 2 * 2 * 16;
+  const int level = LoopFadeLevelDue();
+  if (level < 0 || SmpuFreeWords() < kFadeWords + kInstantReserve) {
+    return;
+  }
+  LoopFadeApplied(static_cast<uint8_t>(level));
+  for (int port = 0; port < (g_smpu.portBUsed ? 2 : 1); ++port) {  // port B's output if used
+    for (int channel = 0; channel < 16; ++channel) {
+      SmpuPutWord(static_cast<uint16_t>(0xB000 | port << 4 | channel));
+      SmpuPutWord(static_cast<uint16_t>(
+          0x0700 | LoopFadeScaled(port, channel, static_cast<uint8_t>(level))));
+    }
+  }
+}
+
 int16_t FillInstant() {
   if (g_engine.workTrackMask.load(std::memory_order_relaxed) == 0) {
     return 0;
@@ -176,7 +196,7 @@ int16_t FillInstant() {
   if (g_smpu.resumeTrack < 0) {
     g_smpu.measurePending = 0;
     g_smpu.maxMeasure = 0;
-    int n = NextEventDistance();
+    int n = LoopFadeDistance(NextEventDistance());
     if (n < kShortWait && SmpuFreeWords() < n + kInstantReserve) {
       return 0;
     }
@@ -211,6 +231,7 @@ int16_t FillInstant() {
     }
   }
   g_smpu.resumeTrack = -1;
+  ApplySmpuLoopFade();
   if (g_smpu.measurePending != 0 && SmpuFreeWords() >= 4) {
     SmpuPutWord(SMPU_WORD_MEASURE);
     SmpuPutWord(g_smpu.maxMeasure & 0x7FFF);

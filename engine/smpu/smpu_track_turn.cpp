@@ -3,6 +3,7 @@
 // Runs where SmpuFillStep runs; allocates nothing.
 #include "engine/smpu/smpu_track_turn.h"
 
+#include "engine/sequencer/loop_fade.h"
 #include "engine/sequencer/track_commands.h"
 #include "engine/smpu/smpu_path.h"
 
@@ -32,6 +33,9 @@ class WordTrackOutput final : public TrackOutput {
   }
 
   bool ChannelMessage(const TrackState& track, uint8_t kind, uint8_t d1, uint8_t d2) override {
+    if (kind == 0xB0 && d1 == 7) {
+      d2 = LoopFadeVolume(track.port, track.channel, d2);
+    }
     PutPair(kind, track, d1, d2);
     return true;
   }
@@ -67,7 +71,7 @@ class WordTrackOutput final : public TrackOutput {
   }
 
   // The loop limit belongs to offline rendering, which runs the MME path.
-  uint32_t LoopStartTick() const override { return 0; }
+  uint32_t LoopStartTick() const override { return g_engine.loopLimit.step; }
 };
 
 }  // namespace

@@ -144,6 +144,40 @@ TEST_F(SmpuPlayTest, OutputBOpensOnlyForASongOnPortB) {
   }
 }
 
+// The endless-loop limit on this path: the loop ends after the set passes, so the song ends,
+// and the fade brings the volumes down to all but silence over the last second.
+TEST_F(SmpuPlayTest, AnEndlessLoopEndsAfterItsPassesAndFadesOut) {
+  for (uint16_t passes : {2, 3}) {  // the pass before the last foresees the end
+    SCOPED_TRACE(testing::Message() << passes << " passes");
+    ASSERT_EQ(TaktorSetWord(kSmpuClient, PROP_LOOP_PASSES, passes), 0);
+    ASSERT_EQ(TaktorSetWord(kSmpuClient, PROP_LOOP_FADE_SECONDS, 1), 0);
+    SongBuilder song;
+    song.Timebase(48).Tempo(120);
+    song.Track(0).Channel(0).Events({ControlChange(7, 90), LoopStart(), Note(60, 48, 40, 100),
+                                     Note(62, 48, 40, 100), LoopEnd(0)});
+    const size_t before = midi_.Messages().size();
+    ASSERT_EQ(Load(song), 0);
+    ASSERT_EQ(PlaySmpu(), 0);
+    ASSERT_TRUE(PlayToEnd(20000)) << "the loop ends";
+    std::vector<uint8_t> volumes;
+    int notes = 0;
+    const auto messages = midi_.Messages();
+    for (size_t i = before; i < messages.size(); ++i) {
+      const auto& m = messages[i];
+      if (m.deviceId != kOutA || m.bytes.size() != 3) continue;
+      if (m.bytes[0] == 0xB0 && m.bytes[1] == 7) volumes.push_back(m.bytes[2]);
+      if (m.bytes[0] == 0x90 && m.bytes[1] == 60 && m.bytes[2] != 0) ++notes;
+    }
+    EXPECT_EQ(notes, passes);
+    ASSERT_GT(volumes.size(), 20u) << "a gradual fade";
+    EXPECT_TRUE(std::find(volumes.begin(), volumes.end(), 90) != volumes.end());
+    EXPECT_TRUE(std::is_sorted(volumes.rbegin(), volumes.rend() - 1)) << "falling";
+    EXPECT_LE(volumes.back(), 90 / 8) << "all but silent at the end";
+    TaktorStop(kSmpuClient, 1);
+    SettleEvents();
+  }
+}
+
 TEST_F(SmpuPlayTest, PauseReleasesNotesAndResumeGoesOnWhereItStopped) {
   ASSERT_EQ(Load(EightNotes()), 0);
   ASSERT_EQ(PlaySmpu(), 0);
