@@ -198,8 +198,9 @@ bool Parse(const Args& args, ExportArgs& e) {
     return Usage(midOnly + " applies to a MIDI export only, not to " + e.out);
   }
   e.render.maxUs = static_cast<int64_t>(maxMinutes * 60e6);
-  // The fade of the loop limit also fades a WAV export out before a cut.
-  e.wav.fadeSeconds = e.fade.value_or(0);
+  // The fade of the loop limit also fades a WAV export out before a cut, as --help says: by
+  // default over its 8 seconds.
+  e.wav.fadeSeconds = e.fade.value_or(kDefaultFadeSeconds);
   e.render.resetMask[0] = e.render.resetMask[1] = e.mask;
   return true;
 }

@@ -1,4 +1,5 @@
 // taktor-cli: plays, inspects and exports Recomposer songs from a terminal.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -15,7 +16,13 @@ int main(int argc, char** argv) {
   }
   const std::string command = all[0];
   const taktor::cli::Args args(all.begin() + 1, all.end());
-  if (command == "--version" || command == "-V") {
+  // "taktor-cli COMMAND --version" too, as the man page's synopsis has it (before anything
+  // else the command would do).
+  const bool knownCommand =
+      command == "info" || command == "devices" || command == "play" || command == "export";
+  const bool versionAsked =
+      knownCommand && std::find(args.begin(), args.end(), "--version") != args.end();
+  if (command == "--version" || command == "-V" || versionAsked) {
     std::printf("taktor-cli %s\n", TAKTOR_VERSION);
     return 0;
   }

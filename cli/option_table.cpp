@@ -23,7 +23,6 @@ void AddResetOptions(std::vector<Option>& table, uint32_t* mask, std::function<v
 namespace {
 constexpr long kMaxLoops = 999;
 constexpr long kMaxFadeSeconds = 600;
-constexpr uint16_t kDefaultFadeSeconds = 8;
 }  // namespace
 
 void AddLoopOptions(std::vector<Option>& table, uint16_t* loops, std::optional<uint16_t>* fade) {

@@ -39,6 +39,9 @@ void AddLoopOptions(std::vector<Option>& table, uint16_t* loops, std::optional<u
 // from -60 to +20 dB (a sign allowed: "-6", "+3.5").
 void AddGainOption(std::vector<Option>& table, std::optional<double>* gainDb);
 
+// The fade of an endless song's last pass, and of a WAV export's cut, when --fade is not given.
+constexpr uint16_t kDefaultFadeSeconds = 8;
+
 // Hands the loop limit to the open engine: `fade` seconds, or by default 8 (songs without an
 // endless loop never reach the limit, so they never fade).
 void ApplyLoopLimit(uint16_t loops, std::optional<uint16_t> fade);

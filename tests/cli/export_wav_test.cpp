@@ -112,6 +112,28 @@ TEST(CliExportWav, FadesOutBeforeACut) {
   EXPECT_LT(Peak(w, 2.9, 3.0), full / 5) << "the last tenth of a second is faded";
 }
 
+// Without --fade a cut by --max-minutes fades too, over the default 8 seconds.
+TEST(CliExportWav, ACutFadesOverEightSecondsByDefault) {
+  SongBuilder song;
+  song.Timebase(48).Tempo(60);
+  std::vector<Event> events = {Cmd(0xEC, 0, 19)};  // an organ holds its notes at full strength
+  for (int i = 0; i < 20; ++i)
+    events.push_back(Note(static_cast<uint8_t>(60 + i % 12), 48, 255, 120));
+  song.Track(0).Events(events);
+  const std::string folder = FreshFolder("wav-cut-fade");
+  const std::string out = folder + "/cut.wav";
+  const CliRun run = RunCli({"export", song.WriteTemp("wav-cut-fade"), "-o", out, "--soundfont",
+                             kSoundFont, "--max-minutes", "0.2"},
+                            {{"TAKTOR_CONFIG_DIR", folder}});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Wav w = ReadWav(out);
+  EXPECT_NEAR(double(w.samples.size()) / w.channels / w.rate, 12.0, 0.05) << "ends at the cut";
+  const int full = Peak(w, 2.5, 3.9);
+  EXPECT_GT(full, 1000);
+  EXPECT_LT(Peak(w, 7.5, 8.5), full * 3 / 4) << "half way through the fade";
+  EXPECT_LT(Peak(w, 11.9, 12.0), full / 5) << "the end is faded";
+}
+
 // --rate sets the file's sample rate and --gain the level; the song lasts as long at every rate.
 TEST(CliExportWav, RateAndGainShapeTheFile) {
   SongBuilder song;

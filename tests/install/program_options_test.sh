@@ -34,5 +34,10 @@ make-demo-song|a.rcp b.rcp|2|!one file at a time
 taktor-cli|--version|0|taktor-cli $version
 taktor-cli|--help|0|usage: taktor-cli
 taktor-cli|--bogus|2|!unknown command
+taktor-cli|play --version|0|taktor-cli $version
+taktor-cli|devices --version|0|taktor-cli $version
+taktor-cli|info --version|0|taktor-cli $version
+taktor-cli|export --version|0|taktor-cli $version
+taktor-cli|--verbose export x.rcp -o x.mid --version|0|taktor-cli $version
 EOF2
 exit $failed
