@@ -2,7 +2,8 @@
 # The main job: builds the programs it needs, writes the bundled demo song and shows what it
 # holds. Where a display exists the song plays in the player window `taktor` (which ends by
 # itself after the song); otherwise it plays in the terminal on the built-in synth. Where no
-# audio output exists the synth writes the performance to taktor-out.wav in this folder.
+# audio output exists the synth writes the performance to a new taktor-out-DATE-TIME.wav in
+# this folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset release >/dev/null

@@ -14,6 +14,7 @@
 #include "platform/devices/audio_presence.h"
 #include "platform/devices/audio_quiet.h"
 #include "platform/devices/device_settings.h"
+#include "platform/devices/fresh_output_path.h"
 #include "platform/devices/soundfont.h"
 #include "platform/devices/synth_renderer.h"
 #include "platform/devices/wav_writer.h"
@@ -127,7 +128,12 @@ class SynthDevice : public OutputDevice {
   }
 
   bool StartWav() {
-    const std::string path = DeviceSetting(kSection, "WavFile", "TAKTOR_WAV_OUT", "taktor-out.wav");
+    std::string path = DeviceSetting(kSection, "WavFile", "TAKTOR_WAV_OUT", "");
+    if (path.empty()) {
+      // Not named by the user: a new file of this run (the "writing" line below says where).
+      if (freshWavPath_.empty()) freshWavPath_ = FreshOutputPath("taktor-out", ".wav");
+      path = freshWavPath_;
+    }
     const bool continuing = path == wav_.Path() && wav_.DataBytes() > 0;
     if (!(continuing && wav_.Resume()) && !wav_.Create(path, kSampleRate, 2)) {
       ReportOutputFileError(name_, wav_.Error());
@@ -199,6 +205,7 @@ class SynthDevice : public OutputDevice {
   std::string probeFailures_;  // why each audio driver tried at the last start did not open
   std::string toldError_;      // the last failure to set the synth up that was said
   std::string toldSoundFont_;  // the last SoundFont asked for that was not there
+  std::string freshWavPath_;   // this run's WAV file when the settings name none
   std::thread renderThread_;
   std::mutex renderMutex_;
   std::condition_variable wake_;

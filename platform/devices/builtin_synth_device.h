@@ -10,7 +10,8 @@
 //   Gain=         the output's level in dB against the usual one ($TAKTOR_SYNTH_GAIN; 0)
 //   AudioDriver=  the drivers to try, comma-separated, instead of the default order
 //                 ($TAKTOR_AUDIO_DRIVER); "wav" or "none" goes straight to the WAV file
-//   WavFile=      where the WAV file goes ($TAKTOR_WAV_OUT; else "taktor-out.wav")
+//   WavFile=      where the WAV file goes ($TAKTOR_WAV_OUT; else a new
+//                 taktor-out-YYYYMMDD-HHMMSS.wav, fresh_output_path.h)
 // The synth keeps its SoundFont loaded from the first open on; the sound stops with the last
 // close. A WAV file keeps growing across opens within one process and its header is brought up
 // to date at every last close.

@@ -7,7 +7,9 @@
 
 #include "platform/clock.h"
 #include "platform/devices/device_settings.h"
+#include "platform/devices/fresh_output_path.h"
 #include "platform/devices/smf_writer.h"
+#include "platform/log.h"
 #include "platform/midi_out.h"
 #include "platform/output_file_errors.h"
 
@@ -42,9 +44,16 @@ class RecorderDevice : public OutputDevice {
   DeviceKind Kind() const override { return DeviceKind::kRecorder; }
 
   uint16_t Open(std::unique_ptr<OutputSession>* session) override {
-    const std::string path =
-        DeviceSetting("MIDI Recorder", "File", "TAKTOR_RECORD_OUT", "taktor-record.mid");
+    std::string path = DeviceSetting("MIDI Recorder", "File", "TAKTOR_RECORD_OUT", "");
     std::lock_guard<std::mutex> lock(mutex_);
+    if (path.empty()) {
+      // Not named by the user: a new file of this run, said once, never one already there.
+      if (freshPath_.empty()) {
+        freshPath_ = FreshOutputPath("taktor-record", ".mid");
+        Log(LogLevel::kWarning, "%s: writing %s", name_.c_str(), freshPath_.c_str());
+      }
+      path = freshPath_;
+    }
     if (opens_ == 0) {
       if (!smf_ || path != path_) {
         smf_ = std::make_unique<SmfWriter>(kRecorderDivision);
@@ -113,6 +122,7 @@ class RecorderDevice : public OutputDevice {
   std::unique_ptr<SmfWriter> smf_;
   std::vector<Pending> pending_;  // messages of the current open, in time order
   std::string path_;
+  std::string freshPath_;  // this run's file when the settings name none
   uint32_t baseTick_ = 0;  // ticks recorded before the current open
   uint64_t openedAt_ = 0;  // clock time of the current open, in µs
 };

@@ -9,8 +9,9 @@
 // off, so a queue of songs lands one after another in one file. The file is rewritten whole at
 // every last close, complete and readable.
 //
-// File: $TAKTOR_RECORD_OUT, else [MIDI Recorder] File= in platform.ini, else "taktor-record.mid"
-// in the current folder; a different file name at a later open starts a new recording.
+// File: $TAKTOR_RECORD_OUT, else [MIDI Recorder] File= in platform.ini, else a new
+// taktor-record-YYYYMMDD-HHMMSS.mid of this run (fresh_output_path.h), said once in the log; a
+// different file name at a later open starts a new recording.
 #pragma once
 
 #include <memory>

@@ -2,7 +2,12 @@
 // every close, and recordings that continue across opens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -11,6 +16,7 @@
 #include "platform/output_file_errors.h"
 #include "platform/testing/manual_time.h"
 #include "tests/devices/device_test_env.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/smf_reader.h"
 
 namespace taktor::platform {
@@ -191,6 +197,84 @@ TEST_F(RecorderTest, WriteFailuresAreReportedWithThePathAndTheReason) {
   ASSERT_EQ(SystemMidiOut().Close(h), MIDI_OK);
   EXPECT_EQ(TakeOutputFileErrors(), std::vector<std::string>{"MIDI Recorder: " + folder +
                                                              "/x.mid: No such file or directory"});
+}
+
+}  // namespace
+}  // namespace taktor::platform
+
+namespace taktor::platform {
+namespace {
+
+// Without a file named in the settings the recorder writes a new, time-stamped file: in the
+// current folder, or in the music folder when the current one is /; never over a file that is
+// there, and it says where once.
+TEST(RecorderFreshFile, ANewFileNamedAfterTheTimeNeverAnOldOne) {
+  testing::ManualTime time{5000};
+  ScopedEnv noFile{"TAKTOR_RECORD_OUT", nullptr};
+  TempConfig config{"recorder-fresh"};
+  const std::filesystem::path root = config.Path("places");
+  const std::filesystem::path work = root / "work";
+  const std::filesystem::path music = root / "xdg-music";
+  const std::filesystem::path home = root / "home";
+  std::filesystem::create_directories(work);
+  std::filesystem::create_directories(home);
+  const std::filesystem::path before = std::filesystem::current_path();
+  struct Case {
+    const char* name;
+    std::filesystem::path cwd;
+    const char* xdg;  // XDG_MUSIC_DIR, or null for none
+    std::filesystem::path folder;
+  };
+  const Case cases[] = {
+      {"the current folder", work, nullptr, work},
+      {"from /, the XDG music folder", "/", music.c_str(), music},
+      {"from /, ~/Music", "/", nullptr, home / "Music"},
+  };
+  const std::regex name(R"(taktor-record-\d{8}-\d{6}(-\d+)?\.mid)");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv xdg{"XDG_MUSIC_DIR", c.xdg};
+    ScopedEnv homeEnv{"HOME", home.c_str()};
+    std::filesystem::current_path(c.cwd);
+    // Files of every name the next seconds could give are there already.
+    std::filesystem::create_directories(c.folder);
+    std::vector<std::filesystem::path> old;
+    for (int ahead = 0; ahead < 3; ++ahead) {
+      const std::time_t t = std::time(nullptr) + ahead;
+      std::tm local{};
+      localtime_r(&t, &local);
+      char stamp[32];
+      std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+      old.push_back(c.folder / ("taktor-record-" + std::string(stamp) + ".mid"));
+      std::ofstream(old.back()) << "precious";
+    }
+    test::LogCapture log;
+    const std::shared_ptr<OutputDevice> recorder = MakeMidiRecorderDevice();
+    for (int open = 0; open < 2; ++open) {
+      std::unique_ptr<OutputSession> session;
+      ASSERT_EQ(recorder->Open(&session), MIDI_OK);
+      const uint8_t note[] = {0x90, 0x3C, 0x40};
+      session->Send(note, sizeof note);
+    }
+    std::filesystem::current_path(before);
+    std::vector<std::filesystem::path> made;
+    for (const auto& entry : std::filesystem::directory_iterator(c.folder)) {
+      if (std::find(old.begin(), old.end(), entry.path()) == old.end())
+        made.push_back(entry.path());
+    }
+    ASSERT_EQ(made.size(), 1u) << "one new file";
+    EXPECT_TRUE(std::regex_match(made[0].filename().string(), name)) << made[0];
+    for (const auto& path : old) {
+      std::ifstream in(path);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(text, "precious") << path;
+    }
+    const std::string said = "MIDI Recorder: writing " + made[0].string();
+    EXPECT_NE(log.Text().find(said), std::string::npos) << log.Text();
+    EXPECT_EQ(log.Text().find("writing", log.Text().find(said) + said.size()), std::string::npos)
+        << "said once: " << log.Text();
+    for (const auto& path : old) std::filesystem::remove(path);
+  }
 }
 
 }  // namespace
