@@ -12,7 +12,6 @@ namespace {
 
 // Clock code c counts 2,880,000 / K(c) clocks a quarter note.
 constexpr uint32_t kClockBase[] = {60000, 30000, 15000, 12000, 3000, 1500};
-constexpr double kPauseUnitUs = 76.8;
 constexpr uint32_t kSensingEveryUs = 270000;
 constexpr uint32_t kMaxCommandsPerRun = 20000;
 
@@ -73,7 +72,7 @@ void Sequencer::SetReportInterval(uint8_t frames) {
 
 void Sequencer::ResetPlay() {
   playedUs_ = 0;
-  dueUs_ = 0;
+  dueFine_ = 0;
   nextReportUs_ = 0;
   nextSensingUs_ = 0;
   measure_ = 0;
@@ -131,7 +130,7 @@ void Sequencer::Post(uint16_t bit) {
 }
 
 void Sequencer::Send(int output, const uint8_t* bytes, size_t n) {
-  outputs_.Send(output, bytes, n);
+  outputs_.Send(output, bytes, n, status_.load() == SMPU_SEQ_PLAYING ? DueClockUs() : 0);
 }
 
 void Sequencer::Monitor(int line, uint16_t a, uint16_t b) {
@@ -152,14 +151,19 @@ void Sequencer::Monitor(int line, uint16_t a, uint16_t b) {
   Post(SMPU_EV_MONITOR);
 }
 
-double Sequencer::MicrosPerClock() const {
-  double us;
+Fine Sequencer::ClocksTime(uint32_t clocks) const {
+  // A clock lasts t * 125 / (6 * bb) us for tempo word E1bb, t (120 beats a minute until told),
+  // scaled by the relative tempo (16384 = 100 %).
   if (tempoBase_ == 0 || tempoParam_ == 0) {
-    us = 60e6 / (120.0 * ClocksPerQuarter(clockCode_));  // 120 beats a minute until told
-  } else {
-    us = tempoParam_ * 125.0 / (6.0 * tempoBase_);
+    const Fine numerator = (Fine{clocks} * 500000u * relative_) << 32;
+    return numerator / (Fine{ClocksPerQuarter(clockCode_)} * 16384u);
   }
-  return us * relative_ / 16384.0;
+  const Fine numerator = (Fine{clocks} * tempoParam_ * 125u * relative_) << 32;
+  return numerator / (Fine{6u} * tempoBase_ * 16384u);
+}
+
+uint64_t Sequencer::DueClockUs() const {
+  return originUs_ + static_cast<uint64_t>((dueFine_ + (Fine{1} << 31)) >> 32);
 }
 
 void Sequencer::ReleaseNotes() {
@@ -285,7 +289,7 @@ bool Sequencer::Decode() {
     }
     case 0xE8:
       queue_.Drop(1);
-      dueUs_ += low * MicrosPerClock();
+      dueFine_ += ClocksTime(low);
       return true;
     case 0xE1:
       if (!second(&w2)) return false;
@@ -300,7 +304,7 @@ bool Sequencer::Decode() {
       return true;
     case 0xE4:
       if (!second(&w2)) return false;
-      dueUs_ += w2 * kPauseUnitUs;
+      dueFine_ += (Fine{w2} * 768u << 32) / 10u;  // units of 76.8 us
       return true;
     case 0xEA:
       queue_.Drop(1);
@@ -338,12 +342,14 @@ void Sequencer::Run(uint32_t nowMs) {
       playedUs_ += static_cast<uint32_t>(nowMs - lastNowMs_) * 1000.0;
     }
     lastNowMs_ = nowMs != 0 ? nowMs : 1;
-    for (uint32_t i = 0; i < kMaxCommandsPerRun && dueUs_ <= playedUs_ &&
+    originUs_ = uint64_t{nowMs} * 1000 - static_cast<uint64_t>(playedUs_);
+    const Fine played = Fine{static_cast<uint64_t>(playedUs_)} << 32;
+    for (uint32_t i = 0; i < kMaxCommandsPerRun && dueFine_ <= played &&
                          status_.load() == SMPU_SEQ_PLAYING && Decode();
          ++i) {
     }
-    if (dueUs_ < playedUs_ && queue_.Size() == 0) {
-      dueUs_ = playedUs_;  // a dry queue does not bank time
+    if (dueFine_ < played && queue_.Size() == 0) {
+      dueFine_ = played;  // a dry queue does not bank time
     }
     const bool sensing = (options_.load() & SMPU_OPT_ACTIVE_SENSING) != 0;
     if (sensing && playedUs_ >= nextSensingUs_) {

@@ -25,6 +25,8 @@ struct Client {
   SmpuPullCallback pull = nullptr;
 };
 
+__extension__ typedef unsigned __int128 Fine;
+
 class Sequencer {
  public:
   // Control (client's thread).
@@ -61,7 +63,10 @@ class Sequencer {
   void ReleaseNotes();
   void Post(uint16_t bit);
   void Monitor(int line, uint16_t a, uint16_t b);
-  double MicrosPerClock() const;
+  // The time of `clocks` clocks at the tempo in force, in 2^-32 us.
+  Fine ClocksTime(uint32_t clocks) const;
+  // The clock reading (us) at which the word being played fell due.
+  uint64_t DueClockUs() const;
   void ResetPlay();
 
   std::mutex mutex_;
@@ -79,9 +84,11 @@ class Sequencer {
   uint64_t monitorLines_ = 0;
   uint32_t reportEveryMs_ = 100;
 
-  // Play position (pump and control under the mutex).
-  double playedUs_ = 0;  // time played since start, pauses not counted
-  double dueUs_ = 0;     // when the next word is due
+  // Play position (pump and control under the mutex). Times of words are exact to 2^-32 us,
+  // so that nothing adds up over a long song.
+  double playedUs_ = 0;    // time played since start, pauses not counted
+  Fine dueFine_ = 0;       // when the next word is due, in 2^-32 us
+  uint64_t originUs_ = 0;  // the clock reading at which playedUs_ was 0 (pauses left out)
   uint32_t lastNowMs_ = 0;
   uint32_t nextReportUs_ = 0;
   uint32_t nextSensingUs_ = 0;

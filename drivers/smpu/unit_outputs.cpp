@@ -102,7 +102,7 @@ void UnitOutputs::Close() {
   ready_ = false;
 }
 
-void UnitOutputs::Send(int output, const uint8_t* bytes, size_t n) {
+void UnitOutputs::Send(int output, const uint8_t* bytes, size_t n, uint64_t dueUs) {
   output &= 1;
   if (ready_ && handle_[output] == 0 && !tried_[output] && n > 0) {
     OpenOutput(output);
@@ -115,6 +115,7 @@ void UnitOutputs::Send(int output, const uint8_t* bytes, size_t n) {
   taktor::platform::MidiHeader header;
   header.data = bytes;
   header.length = static_cast<uint32_t>(n);
+  header.dueUs = dueUs;
   if (midi.PrepareHeader(handle, &header) != taktor::platform::MIDI_OK) {
     return;
   }

@@ -16,9 +16,9 @@ class UnitOutputs {
   void Open();
   void Close();
   bool IsOpen(int output) const { return handle_[output & 1] != 0; }
-  // One complete message to output 0 (A) or 1 (B), opening it first; quietly dropped when the
-  // device refuses.
-  void Send(int output, const uint8_t* bytes, size_t n);
+  // One complete message to output 0 (A) or 1 (B), opening it first, due at the clock reading
+  // `dueUs` (0: now); quietly dropped when the device refuses.
+  void Send(int output, const uint8_t* bytes, size_t n, uint64_t dueUs = 0);
 
  private:
   void OpenOutput(int output);

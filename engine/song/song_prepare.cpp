@@ -98,8 +98,21 @@ void PrepareClock(const SongBlock& song) {
   g_engine.tempoStep = 0;
   g_engine.timebase = timebase;
 
-  const ClockParameters clock = ClockFor(timebase);
-  const uint16_t base = BaseFor(clock, tempo);
+  ClockParameters clock = ClockFor(timebase);
+  uint16_t base = BaseFor(clock, tempo);
+  if (base < clock.base) {
+    // A song too slow for its clock's base value: the clock code of whole steps that keeps the
+    // largest base, so that the tempo words time the clocks finely.
+    const uint32_t tb = AtLeastOne(timebase);
+    for (uint16_t code = 0; code < 6; ++code) {
+      const uint32_t quarter = 2880000u / kClockCodeFactor[code];
+      const ClockParameters other = {timebase, code, 0, kCodeBase[code]};
+      if (quarter % tb == 0 && BaseFor(other, tempo) > base) {
+        clock = other;
+        base = BaseFor(other, tempo);
+      }
+    }
+  }
   g_engine.smpuClockCode = clock.code;
   g_engine.smpuTickShift = clock.shift;
   g_engine.smpuBaseValue = base;

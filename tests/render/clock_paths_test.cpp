@@ -1,6 +1,7 @@
 // Every output times a song alike, to the microsecond: the .mid export read back through its
 // tempo map, the offline render's event times, and real-time playback to the recording devices
-// on the manual clock, each against the exact times of the song's written tempo. Times are
+// on the manual clock, each against the exact times of the song's written tempo (the S-MPU
+// driver on its manual clock: tests/smpu/smpu_clock_test.cpp). Times are
 // compared from the first note-on on, so that where each path puts its start (pre-roll, first
 // tick) does not count.
 #include <gtest/gtest.h>
@@ -19,48 +20,11 @@
 namespace taktor::test {
 namespace {
 
-struct Onset {
-  uint8_t key;
-  long double us;
-};
-
-// The note-ons of a MIDI byte stream (running status within it), each at `us`.
-void AddNoteOns(const std::vector<uint8_t>& bytes, long double us, std::vector<Onset>& out) {
-  uint8_t status = 0;
-  for (size_t i = 0; i < bytes.size();) {
-    if (bytes[i] & 0x80) {
-      status = bytes[i++];
-      continue;
-    }
-    const uint8_t kind = status & 0xF0;
-    const size_t data = (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
-    if (status == 0 || status >= 0xF0 || i + data > bytes.size()) {
-      ++i;
-      continue;
-    }
-    if (kind == 0x90 && bytes[i + 1] != 0) out.push_back({bytes[i], us});
-    i += data;
-  }
-}
-
 class ClockPathsTest : public PlaybackTest, public ::testing::WithParamInterface<ClockSong> {
  protected:
-  // The reference against what a path sent: the same keys in the same order, and each time
-  // from the first note-on within `toleranceUs(i)` of the exact one.
   template <typename Tolerance>
   void ExpectExact(const std::vector<Onset>& sent, Tolerance toleranceUs) {
-    const ClockSong& song = GetParam();
-    const std::vector<long double> exact = ExactNoteOnUs(song);
-    const std::vector<uint8_t> keys = NoteOnKeys(song);
-    ASSERT_EQ(sent.size(), exact.size());
-    for (size_t i = 0; i < sent.size(); ++i) {
-      SCOPED_TRACE(testing::Message() << "note-on " << i);
-      ASSERT_EQ(sent[i].key, keys[i]);
-      const long double want = exact[i] - exact[0];
-      const long double got = sent[i].us - sent[0].us;
-      EXPECT_LE(std::fabs(static_cast<double>(got - want)), toleranceUs(i))
-          << "sent at " << static_cast<double>(got) << " us, exact " << static_cast<double>(want);
-    }
+    ExpectExactOnsets(GetParam(), sent, toleranceUs);
   }
 
   std::string SongPath(bool withPlayedTempo) {

@@ -132,9 +132,10 @@ TEST_F(PrepareTest, ClockParametersFromTimebaseAndTempo) {
     uint16_t code, shift, base, tempoParam;
   } cases[] = {
       {48, 120, 10416, 2, 1, 96, 12000},
-      // A slow song lowers the base so that half its tempo still fits the word.
-      {24, 30, 83333, 0, 0, 16, 32000},  // needs more than 16 bits
-      {48, 8, 156250, 2, 1, 17, 31875},
+      // A song too slow for its clock's base (half its tempo must fit the word) takes the clock
+      // code of whole steps that keeps the largest base.
+      {24, 30, 83333, 4, 0, 240, 24000},  // needs more than 16 bits
+      {48, 8, 156250, 5, 0, 174, 32625},
       {3, 200, 100000, 0, 3, 24, 7200},
       {15, 60, 66666, 3, 3, 120, 24000},
       {96, 150, 4166, 2, 0, 96, 9600},

@@ -1,6 +1,9 @@
 #include "tests/support/clock_songs.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <ostream>
 #include <utility>
@@ -125,6 +128,39 @@ std::vector<uint8_t> NoteOnKeys(const ClockSong& song) {
 
 void PrintTo(const ClockSong& song, std::ostream* out) {
   *out << song.name;
+}
+
+void AddNoteOns(const std::vector<uint8_t>& bytes, long double us, std::vector<Onset>& out) {
+  uint8_t status = 0;
+  for (size_t i = 0; i < bytes.size();) {
+    if (bytes[i] & 0x80) {
+      status = bytes[i++];
+      continue;
+    }
+    const uint8_t kind = status & 0xF0;
+    const size_t data = (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
+    if (status == 0 || status >= 0xF0 || i + data > bytes.size()) {
+      ++i;
+      continue;
+    }
+    if (kind == 0x90 && bytes[i + 1] != 0) out.push_back({bytes[i], us});
+    i += data;
+  }
+}
+
+void ExpectExactOnsets(const ClockSong& song, const std::vector<Onset>& sent,
+                       const std::function<double(size_t)>& toleranceUs) {
+  const std::vector<long double> exact = ExactNoteOnUs(song);
+  const std::vector<uint8_t> keys = NoteOnKeys(song);
+  ASSERT_EQ(sent.size(), exact.size());
+  for (size_t i = 0; i < sent.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "note-on " << i);
+    ASSERT_EQ(sent[i].key, keys[i]);
+    const long double want = exact[i] - exact[0];
+    const long double got = sent[i].us - sent[0].us;
+    EXPECT_LE(std::fabs(static_cast<double>(got - want)), toleranceUs(i))
+        << "sent at " << static_cast<double>(got) << " us, exact " << static_cast<double>(want);
+  }
 }
 
 }  // namespace taktor::test

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,5 +38,17 @@ std::vector<long double> ExactNoteOnUs(const ClockSong& song);
 std::vector<uint8_t> NoteOnKeys(const ClockSong& song);
 
 void PrintTo(const ClockSong& song, std::ostream* out);
+
+// A note-on a path sent, at its time (us, from any origin).
+struct Onset {
+  uint8_t key;
+  long double us;
+};
+// The note-ons of a MIDI byte stream (running status within it), each at `us`.
+void AddNoteOns(const std::vector<uint8_t>& bytes, long double us, std::vector<Onset>& out);
+// What a path sent against the song's exact times: the same keys in the same order, and each
+// time from the first note-on within `toleranceUs(i)` of the exact one.
+void ExpectExactOnsets(const ClockSong& song, const std::vector<Onset>& sent,
+                       const std::function<double(size_t)>& toleranceUs);
 
 }  // namespace taktor::test
