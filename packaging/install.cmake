@@ -14,7 +14,9 @@ file(RELATIVE_PATH TAKTOR_BIN_TO_LIB /${CMAKE_INSTALL_BINDIR} /${TAKTOR_INSTALL_
 
 foreach(program taktor-cli make-demo-song taktor)
   if(TARGET ${program})
-    set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/${TAKTOR_BIN_TO_LIB}")
+    # Beside the program in the build tree, in the library folder once installed.
+    set_target_properties(${program} PROPERTIES INSTALL_RPATH
+                          "$ORIGIN/${TAKTOR_BIN_TO_LIB};$ORIGIN")
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
