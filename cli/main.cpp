@@ -1,13 +1,37 @@
 // taktor-cli: plays, inspects and exports Recomposer songs from a terminal.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "cli/commands.h"
 #include "cli/log_sink.h"
 #include "cli/usage.h"
 
+namespace {
+
+// What went to standard output must have arrived (a full disk, a closed pipe): else the
+// command fails, with the reason.
+int Finish(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "taktor-cli: cannot write to standard output: %s\n", std::strerror(errno));
+    return status == 0 ? 1 : status;
+  }
+  return status;
+}
+
+int Run(int argc, char** argv);
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  return Finish(Run(argc, argv));
+}
+
+namespace {
+
+int Run(int argc, char** argv) {
   using taktor::cli::Command;
   taktor::cli::Args all(argv + 1, argv + argc);
   taktor::cli::InstallLogSink(taktor::cli::TakeVerbose(all));
@@ -49,3 +73,5 @@ int main(int argc, char** argv) {
   }
   return taktor::cli::UsageError(Command::kNone, "unknown command '" + command + "'");
 }
+
+}  // namespace

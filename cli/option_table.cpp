@@ -2,6 +2,7 @@
 
 #include "cli/arg_parse.h"
 #include "cli/engine_session.h"
+#include "cli/stdin_song.h"
 #include "platform/devices/builtin_synth_device.h"
 #include "taktor/taktor_ex.h"
 
@@ -66,15 +67,25 @@ void ApplyLoopLimit(uint16_t loops, std::optional<uint16_t> fade) {
 
 bool ParseOptions(Command command, const Args& args, std::span<const Option> table,
                   const OptionAction& operand) {
+  bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     std::string error;
-    if (a.empty() || a[0] != '-') {
+    if (!optionsEnded && a == "--") {
+      optionsEnded = true;  // everything after it is an operand, even when it starts with '-'
+    } else if (a == "-") {
+      // Standard input as a song.
+      const std::string path = StdinSongPath();
+      if (path.empty()) return false;
+      error = operand(path);
+    } else if (optionsEnded || a.empty() || a[0] != '-') {
       error = operand(a);
     } else {
-      // "--name=value" gives a long option its value in the same argument.
-      const size_t equals = a.rfind("--", 0) == 0 ? a.find('=') : std::string::npos;
-      const std::string name = a.substr(0, equals);
+      // "--name=value" gives a long option its value in the same argument, and "-xVALUE" a
+      // short one.
+      const bool isLong = a.rfind("--", 0) == 0;
+      const size_t equals = isLong ? a.find('=') : std::string::npos;
+      const std::string name = isLong ? a.substr(0, equals) : a.substr(0, 2);
       const Option* option = nullptr;
       for (const Option& o : table) {
         if (name == o.name || (o.shortName != nullptr && name == o.shortName)) {
@@ -82,7 +93,13 @@ bool ParseOptions(Command command, const Args& args, std::span<const Option> tab
           break;
         }
       }
-      if (option == nullptr) {
+      if (!isLong && a.size() > 2) {
+        if (option != nullptr && option->takesValue) {
+          error = option->apply(a.substr(2));
+        } else {
+          error = "unknown option " + a;
+        }
+      } else if (option == nullptr) {
         error = "unknown option " + name;
       } else if (!option->takesValue) {
         error = equals == std::string::npos ? option->apply("") : name + " takes no value";

@@ -14,6 +14,10 @@ constexpr char kOverview[] =
     "       taktor-cli export SONG.rcp -o OUT.mid|OUT.wav [options]\n"
     "                                           write a song as a MIDI file or a WAV file\n"
     "\n"
+    "A song given as - is read from standard input; -- ends the options (a song whose name\n"
+    "starts with - follows it); a short option takes its value in the same word (-oOUT.mid).\n"
+    "Output that cannot be written (a full disk) makes the exit status 1.\n"
+    "\n"
     "'taktor-cli COMMAND --help' describes the options of a command. --verbose, with any\n"
     "command, adds the log's information and debug lines (the reasons behind device and\n"
     "synth failures) to its warnings and errors on standard error.\n";
