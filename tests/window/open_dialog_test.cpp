@@ -267,8 +267,16 @@ TEST_F(OpenDialogTest, PreviewShowsTitleAndMemoOfTheFileUnderTheCursor) {
   EXPECT_TRUE(dialog_->Memo()->isVisible());
   EXPECT_FALSE(Get<QWidget>(ID_OPEN_DIRECTORY_LIST)->isVisible());
   EXPECT_FALSE(Get<QWidget>(ID_OPEN_HISTORY)->isVisible());
+  // Held on the memo box it shows inverted; released off it, nothing changes.
+  QTest::mousePress(dialog_.get(), Qt::LeftButton, {}, dialog_->Memo()->geometry().center());
+  EXPECT_TRUE(dialog_->PressMarkShown());
+  QTest::mouseMove(dialog_.get(), QPoint(2, dialog_->height() - 2));
+  EXPECT_FALSE(dialog_->PressMarkShown());
+  QTest::mouseRelease(dialog_.get(), Qt::LeftButton, {}, QPoint(2, dialog_->height() - 2));
+  EXPECT_TRUE(dialog_->MemoShown());
   QTest::mouseClick(dialog_.get(), Qt::LeftButton, {}, dialog_->Memo()->geometry().center());
   EXPECT_FALSE(dialog_->MemoShown());
+  EXPECT_FALSE(dialog_->PressMarkShown());
   EXPECT_TRUE(Get<QWidget>(ID_OPEN_DIRECTORY_LIST)->isVisible());
 }
 

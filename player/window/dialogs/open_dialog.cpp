@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QStringDecoder>
 #include <filesystem>
@@ -50,6 +51,22 @@ constexpr uint16_t kDirectoryControls[] = {ID_OPEN_DIRECTORIES_LABEL, ID_OPEN_HI
                                            ID_OPEN_DIRECTORY_LIST, ID_OPEN_TYPES_LABEL,
                                            ID_OPEN_TYPES};
 
+// Shows the control under a held mouse button inverted, as long as the pointer stays on it.
+class PressMark : public QWidget {
+ public:
+  explicit PressMark(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.fillRect(rect(), Qt::white);
+  }
+};
+
 QString Trimmed(QString text) {
   while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
   return text;
@@ -72,6 +89,7 @@ OpenDialog::OpenDialog(QWidget* owner, OpenDialogEnvironment environment)
     return item.id == ID_OPEN_MEMO_BOX ? static_cast<QWidget*>(new MemoBox(p)) : nullptr;
   });
   DressInButtonFace(*this);
+  pressMark_ = new PressMark(this);
   setWindowTitle(QString::fromLatin1(kCaption));
   auto* directories = Get<QListWidget>(ID_OPEN_DIRECTORY_LIST);
   delegate_ = new DirectoryItemDelegate(directories);
@@ -550,7 +568,23 @@ void OpenDialog::mousePressEvent(QMouseEvent* event) {
       pressedOn_ = Memo();
     }
   }
+  ShowPressMark(event->pos());
   QDialog::mousePressEvent(event);
+}
+
+void OpenDialog::mouseMoveEvent(QMouseEvent* event) {
+  ShowPressMark(event->pos());
+  QDialog::mouseMoveEvent(event);
+}
+
+void OpenDialog::ShowPressMark(const QPoint& at) {
+  if (pressedOn_ != nullptr && pressedOn_->geometry().contains(at)) {
+    pressMark_->setGeometry(pressedOn_->geometry());
+    pressMark_->raise();
+    pressMark_->show();
+  } else {
+    pressMark_->hide();
+  }
 }
 
 void OpenDialog::mouseReleaseEvent(QMouseEvent* event) {
@@ -559,6 +593,7 @@ void OpenDialog::mouseReleaseEvent(QMouseEvent* event) {
     ToggleMemo();
   }
   pressedOn_ = nullptr;
+  pressMark_->hide();
   QDialog::mouseReleaseEvent(event);
 }
 

@@ -45,6 +45,8 @@ class OpenDialog : public QDialog, public CommandTarget {
   const std::string& CurrentDirectory() const { return currentDir_; }
   bool SaveMode() const { return saveMode_; }
   bool MemoShown() const { return memoShown_; }
+  // The inverted look of the title line or memo box under a held mouse button.
+  bool PressMarkShown() const { return pressMark_ != nullptr && pressMark_->isVisible(); }
   MemoBox* Memo() const;
   // The entries of the play-queue list, in order.
   std::vector<std::string> QueueListPaths() const;
@@ -58,6 +60,7 @@ class OpenDialog : public QDialog, public CommandTarget {
   void showEvent(QShowEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
   // Start and controls.
@@ -90,6 +93,7 @@ class OpenDialog : public QDialog, public CommandTarget {
   void LeaveSaveMode();
   void WriteQueueFile();
   void ToggleMemo();
+  void ShowPressMark(const QPoint& at);
 
   // The directory side: places, folders, history.
   bool ProbeFolder(const std::string& folder);
@@ -120,6 +124,7 @@ class OpenDialog : public QDialog, public CommandTarget {
   bool memoShown_ = false;
   bool updating_ = false;
   QPointer<QWidget> pressedOn_;
+  QWidget* pressMark_ = nullptr;
 };
 
 // Runs the dialog modal to `owner`: 1 after OK (the queue was replaced), 2 after Cancel.
