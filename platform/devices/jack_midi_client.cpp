@@ -165,16 +165,17 @@ class Connection {
     sem_init(&graphSignal_, 0, 0);
   }
 
-  bool Activate() {
+  // Sets the callbacks; the client is activated (and its process callback called every cycle)
+  // only when a port is first opened: a process that only lists the ports is not woken by the
+  // server's cycles.
+  void Prepare() {
     jack_set_process_callback(client_, &Connection::Process, this);
     jack_on_shutdown(client_, &Connection::Shutdown, this);
     jack_set_port_registration_callback(client_, &Connection::PortRegistered, this);
     jack_set_port_connect_callback(client_, &Connection::PortConnected, this);
     jack_set_xrun_callback(client_, &Connection::Overran, this);
-    if (jack_activate(client_) != 0) return false;
     std::thread([this] { WatchForTheEnd(); }).detach();
     std::thread([this] { WatchTargets(); }).detach();
-    return true;
   }
   void CloseClient() {
     if (!Gone()) jack_client_close(client_);
@@ -218,6 +219,10 @@ class Connection {
   int OpenSlot(const std::string& target, const std::string& name) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (Gone()) return -1;
+    if (!active_) {
+      if (jack_activate(client_) != 0) return -1;
+      active_ = true;
+    }
     int slot = -1;
     for (int i = 0; i < kMaxPorts && slot < 0; ++i) {
       PortSlot& s = slots_[i];
@@ -509,6 +514,7 @@ class Connection {
   std::atomic<uint32_t> registrations_{0};  // ports registered on the server so far
   std::atomic<uint32_t> cycles_{0};
   std::atomic<uint64_t> overruns_{0};  // while a session was open
+  bool active_ = false;                // jack_activate was called; under the mutex
   struct {
     bool has = false;
     jack_nframes_t frame = 0;
@@ -541,10 +547,7 @@ class JackMidiClient {
     jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, &status);
     if (client == nullptr) return nullptr;
     auto connection = std::make_unique<Connection>(client);
-    if (!connection->Activate()) {
-      connection->CloseClient();
-      return nullptr;
-    }
+    connection->Prepare();
     // Kept alive by the sessions and the process callback; see the file comment.
     current_ = std::shared_ptr<Connection>(connection.get(), [](Connection*) {});
     leftBehind_.push_back(connection.release());
