@@ -2,6 +2,7 @@
 // the MME devices sorted by name. Called on the client's thread; no exception leaves it.
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "engine/api/export_guard.h"
 #include "engine/api/properties.h"
@@ -9,6 +10,7 @@
 #include "engine/engine_state.h"
 #include "engine/engine_strings.h"
 #include "engine/smpu/smpu_driver.h"
+#include "platform/caller_memory.h"
 #include "platform/memory_check.h"
 #include "platform/midi_out.h"
 #include "taktor/taktor_ex.h"
@@ -145,15 +147,23 @@ extern "C" TAKTOR_API int16_t TaktorOutGetNumDevs(uint16_t client, int16_t* coun
   return LockedExport(ERR_BAD_POINTER, [&]() -> int16_t {
     const bool writable = taktor::platform::IsWritablePointer(count, sizeof *count);
     if (!IsClient(client)) {
+      const int16_t none = 0;
       if (writable) {
-        *count = 0;
+        taktor::platform::CopyToCaller(count, &none, sizeof none);
       }
       return ERR_BAD_HANDLE;
     }
     if (!writable) {
       return ERR_BAD_POINTER;
     }
-    return taktor::engine::CountDevices(count);
+    // Written in one step that fails instead of faulting: the page may have been made read-only
+    // since it was seen writable.
+    int16_t n = 0;
+    const int16_t result = taktor::engine::CountDevices(&n);
+    if (!taktor::platform::CopyToCaller(count, &n, sizeof n)) {
+      return ERR_BAD_POINTER;
+    }
+    return result;
   });
 }
 
@@ -168,6 +178,13 @@ extern "C" TAKTOR_API int16_t TaktorOutGetDevCaps(uint16_t client, TaktorDeviceR
     if (sizeBytes != 0 && !taktor::platform::IsWritablePointer(records, sizeBytes)) {
       return ERR_BAD_POINTER;
     }
-    return taktor::engine::FillDeviceRecords(records, sizeBytes);
+    // Filled here, then written in one step that fails instead of faulting.
+    std::vector<TaktorDeviceRecord> own(sizeBytes / sizeof(TaktorDeviceRecord) + 1);
+    const int16_t result = taktor::engine::FillDeviceRecords(own.data(), sizeBytes);
+    if (result == 0 && sizeBytes != 0 &&
+        !taktor::platform::CopyToCaller(records, own.data(), sizeBytes)) {
+      return ERR_BAD_POINTER;
+    }
+    return result;
   });
 }

@@ -2,6 +2,7 @@
 // client's thread; none lets an exception out.
 #include <cerrno>
 #include <cstdint>
+#include <string>
 
 #include "engine/api/engine_settings.h"
 #include "engine/api/export_guard.h"
@@ -12,6 +13,7 @@
 #include "engine/play/play_control.h"
 #include "engine/smpu/smpu_driver.h"
 #include "engine/song/song_loader.h"
+#include "platform/caller_memory.h"
 #include "platform/timer.h"
 #include "taktor/taktor_ex.h"
 
@@ -117,6 +119,10 @@ using taktor::engine::g_engine;
 using taktor::engine::IsClient;
 using taktor::engine::LockedExport;
 
+namespace {
+constexpr size_t kMostPathBytes = 4095;  // PATH_MAX, its NUL aside
+}  // namespace
+
 // Library exit: nothing to do. Returns 1.
 extern "C" TAKTOR_API int16_t WEP(int16_t /*exitType*/) {
   return 1;
@@ -162,7 +168,20 @@ extern "C" TAKTOR_API int16_t TaktorLoad(uint16_t client, const char* path) {
     if (!IsClient(client)) {
       return ERR_BAD_HANDLE;
     }
-    const int16_t code = taktor::engine::LoadSongFile(path);
+    // The caller's path is read in a step that fails instead of faulting (null stays a file
+    // that cannot be opened).
+    std::string own;
+    if (path != nullptr) {
+      const auto read = taktor::platform::CopyStringFromCaller(path, kMostPathBytes, &own);
+      if (read == taktor::platform::StringRead::kUnreadable) {
+        return ERR_BAD_POINTER;
+      }
+      if (read == taktor::platform::StringRead::kTooLong) {
+        reason = ENAMETOOLONG;
+        return ERR_FILE_OPEN;
+      }
+    }
+    const int16_t code = taktor::engine::LoadSongFile(path != nullptr ? own.c_str() : nullptr);
     reason = errno;
     return code;
   });

@@ -8,6 +8,7 @@
 #include "engine/engine_state.h"
 #include "engine/play/play_control.h"
 #include "engine/smpu/smpu_driver.h"
+#include "platform/caller_memory.h"
 #include "platform/midi_out.h"
 #include "taktor/taktor_ex.h"
 
@@ -71,10 +72,15 @@ int16_t Play(const int16_t* ports, int16_t count) {
   if (count < 1 || count > 2 || ports == nullptr) {
     return ERR_BAD_PARAMETER;
   }
+  // The caller's array is read once, in a step that fails instead of faulting.
+  int16_t given[2] = {0, 0};
+  if (!platform::CopyFromCaller(given, ports, sizeof given[0] * static_cast<size_t>(count))) {
+    return ERR_BAD_POINTER;
+  }
   EnsureSmpuDriver();  // an id from an earlier list may name one of its ports
-  int16_t ids[2] = {ports[0], count > 1 ? ports[1] : int16_t{0}};
+  int16_t ids[2] = {given[0], given[1]};
   if (e.smpuViaDeviceName != 0) {
-    const int16_t mapped = MapSmpuPortNames(ports, count, ids);
+    const int16_t mapped = MapSmpuPortNames(given, count, ids);
     if (mapped != 0) {
       return mapped;
     }

@@ -13,6 +13,7 @@
 #include "engine/song/song_header.h"
 #include "engine/song/song_loader.h"
 #include "engine/song/track_events.h"
+#include "platform/caller_memory.h"
 #include "platform/memory_check.h"
 #include "taktor/taktor_ex.h"
 
@@ -290,7 +291,11 @@ int16_t GetWord(uint16_t id, uint16_t* value) {
   if (!GetWordValue(id, r)) {
     return ERR_BAD_PROPERTY;
   }
-  *value = r.value;
+  // Checked above, and written in one step that fails instead of faulting: the page may have
+  // been made read-only since it was seen writable.
+  if (!platform::CopyToCaller(value, &r.value, sizeof r.value)) {
+    return ERR_BAD_POINTER;
+  }
   return r.code;
 }
 
@@ -305,14 +310,18 @@ int16_t GetLong(uint16_t id, void* value) {
   const char* text = nullptr;
   int16_t code = 0;
   if (GetTextPointer(id, text, code)) {
-    std::memcpy(value, &text, sizeof text);
+    if (!platform::CopyToCaller(value, &text, sizeof text)) {
+      return ERR_BAD_POINTER;
+    }
     return code;
   }
   LongResult r{};
   if (!GetLongValue(id, r)) {
     return ERR_BAD_PROPERTY;
   }
-  std::memcpy(value, &r.value, sizeof r.value);
+  if (!platform::CopyToCaller(value, &r.value, sizeof r.value)) {
+    return ERR_BAD_POINTER;
+  }
   return r.code;
 }
 
