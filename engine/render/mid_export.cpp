@@ -50,6 +50,75 @@ uint32_t QuarterOf(uint64_t divisor, uint16_t division) {
   return static_cast<uint32_t>(std::clamp<uint64_t>(quarter, 1, kMaxTempo));
 }
 
+// The conductor's tempo events. A tempo event holds whole microseconds a quarter note, and the
+// exact quarter seldom is whole: written as the nearest, the file would drift from playback by
+// up to half a microsecond a quarter (80 us over ten minutes at 184 beats a minute). So the file's
+// time is kept beside the exact one, and where they part by a quarter of a microsecond at a
+// message, the quarter rounded the other way (the exact one's floor or ceiling) takes over: the
+// file never strays further than that and the drift between two messages.
+class TempoTrack {
+ public:
+  explicit TempoTrack(uint16_t division) : division_(division) {}
+
+  // The tick length is 3,840,000,000 / divisor us from `tick` on.
+  void Change(platform::SmfWriter& smf, uint32_t tick, uint64_t divisor) {
+    Advance(tick);
+    divisor_ = divisor;
+    Write(smf, tick, Wanted(true));
+  }
+
+  // A message goes out at `tick`.
+  void At(platform::SmfWriter& smf, uint32_t tick) {
+    if (divisor_ == 0) return;
+    Advance(tick);
+    const uint32_t wanted = Wanted(false);
+    if (wanted != quarter_) Write(smf, tick, wanted);
+  }
+
+ private:
+  void Advance(uint32_t tick) {
+    if (divisor_ != 0 && tick > tick_) {
+      const engine::FineTime ticks = tick - tick_;
+      exact_ += (ticks * kMinute << engine::kFineShift) / divisor_;
+      file_ += (ticks * quarter_ << engine::kFineShift) / division_;
+    }
+    tick_ = std::max(tick_, tick);
+  }
+
+  // The quarter to write: the nearest to the exact one while the file keeps to the exact time,
+  // else the one rounded the other way.
+  uint32_t Wanted(bool change) const {
+    const engine::FineTime numerator = kMinute * division_;
+    const auto floor = static_cast<uint64_t>(numerator / divisor_);
+    const bool whole = numerator % divisor_ == 0;
+    const uint64_t ceil = floor + (whole ? 0 : 1);
+    const long double gap = (static_cast<long double>(file_) - static_cast<long double>(exact_)) /
+                            static_cast<long double>(engine::FineTime{1} << engine::kFineShift);
+    uint64_t q = QuarterOf(divisor_, division_);
+    if (gap > 0.25L) {
+      q = floor;  // the file is late: shorter quarters
+    } else if (gap < -0.25L) {
+      q = ceil;
+    } else if (!change && (quarter_ == floor || quarter_ == ceil)) {
+      q = quarter_;
+    }
+    return static_cast<uint32_t>(std::clamp<uint64_t>(q, 1, kMaxTempo));
+  }
+
+  void Write(platform::SmfWriter& smf, uint32_t tick, uint32_t quarter) {
+    smf.Tempo(0, tick, quarter);
+    quarter_ = quarter;
+  }
+
+  static constexpr uint64_t kMinute = 3840000000u;
+  const uint16_t division_;
+  uint64_t divisor_ = 0;
+  uint32_t quarter_ = 0;
+  uint32_t tick_ = 0;
+  engine::FineTime exact_ = 0;
+  engine::FineTime file_ = 0;
+};
+
 // The time signature (numerator, a power-of-two denominator; else 4/4) and the key of the
 // song's header.
 void WriteSignatures(platform::SmfWriter& smf, const SongView& song) {
@@ -116,6 +185,7 @@ class MidSink : public OfflineSink {
   MidSink& operator=(const MidSink&) = delete;
 
   void Message(int port, OfflinePosition at, const uint8_t* msg, size_t n, bool preRoll) override {
+    tempo_.At(smf_, at.tick);
     int track = portTrack_[port];
     if (!merge_ && !preRoll) {
       track = SongTrackFor(port, msg, n);
@@ -140,7 +210,7 @@ class MidSink : public OfflineSink {
   }
 
   void TickLength(OfflinePosition at, uint64_t divisor) override {
-    smf_.Tempo(0, at.tick, QuarterOf(divisor, FileDivision()));
+    tempo_.Change(smf_, at.tick, divisor);
   }
 
   void ControlFileBlock(int port) override { controlSent_[port] = true; }
@@ -218,6 +288,7 @@ class MidSink : public OfflineSink {
   }
 
   platform::SmfWriter& smf_;
+  TempoTrack tempo_{FileDivision()};
   const bool merge_;
   int portTrack_[2] = {};
   std::vector<std::array<int, 2>> songTrack_;  // the file's track of each song track per port

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/render/mid_export.h"
@@ -117,6 +118,67 @@ TEST_P(ClockPathsTest, RealTimeToTheRecorder) {
     AddNoteOns(m.bytes, m.dueUs, sent);
   }
   ExpectExact(sent, [](size_t) { return 1.0; });
+}
+
+// A song of ten minutes (tempo 184 at timebase 96, an immediate and a gradual change): every
+// note-on of the .mid, read back through its tempo map, falls on the audio frame (44.1 kHz) at
+// which the .wav export plays it (the render's event time), to the end of the song.
+class LongSongTest : public PlaybackTest {};
+
+TEST_F(LongSongTest, MidAndWavAgreeWithinAFrameAfterTenMinutes) {
+  SongBuilder song;
+  song.Timebase(96).Tempo(184);
+  std::vector<Event> events;
+  for (int i = 0; i < 1950; ++i) {
+    if (i == 300) events.push_back(Tempo(71, 0));
+    if (i == 900) events.push_back(Tempo(64, 0, 1));
+    events.push_back(Note(static_cast<uint8_t>(40 + i % 40), 96, 48, 100));
+  }
+  song.Track(0).Channel(0).Events(events);
+  const std::string path = song.WriteTemp(FixtureName());
+  render::OfflineOptions options;
+  options.resets = false;
+  options.controlFiles = false;
+  OnsetSink sink;
+  ASSERT_EQ(render::RenderOffline(path.c_str(), options, sink).code, 0);
+
+  const std::string out = configDir_ + "/long.mid";
+  render::MidOptions mid;
+  mid.mergePorts = true;
+  ASSERT_TRUE(render::ExportMid(path, out, options, mid).written);
+  SmfFile file;
+  std::string error;
+  ASSERT_TRUE(ReadSmfFile(out, &file, &error)) << error;
+  std::vector<std::pair<uint32_t, uint32_t>> tempos;  // tick, us a quarter
+  for (const SmfEvent& e : file.tracks[0]) {
+    if (e.meta && e.metaType == 0x51) {
+      tempos.push_back(
+          {e.tick, uint32_t{e.metaData[0]} << 16 | uint32_t{e.metaData[1]} << 8 | e.metaData[2]});
+    }
+  }
+  std::vector<Onset> midOnsets;
+  size_t next = 0;
+  long double us = 0;
+  uint32_t at = 0, quarter = 500000;
+  for (const SmfEvent& e : file.tracks.at(1)) {
+    for (; next < tempos.size() && tempos[next].first <= e.tick; ++next) {
+      us += (tempos[next].first - at) * static_cast<long double>(quarter) / file.division;
+      at = tempos[next].first;
+      quarter = tempos[next].second;
+    }
+    if (!e.meta) {
+      AddNoteOns(e.message, us + (e.tick - at) * static_cast<long double>(quarter) / file.division,
+                 midOnsets);
+    }
+  }
+  ASSERT_EQ(midOnsets.size(), sink.onsets.size());
+  ASSERT_GT(sink.onsets.back().us, 600e6L) << "ten minutes";
+  auto frame = [](long double t) { return std::llround(t * 44100 / 1e6L); };
+  for (size_t i = 0; i < midOnsets.size(); ++i) {
+    ASSERT_LE(std::llabs(frame(midOnsets[i].us) - frame(sink.onsets[i].us)), 1) << "note " << i;
+  }
+  EXPECT_NEAR(static_cast<double>(midOnsets.back().us), static_cast<double>(sink.onsets.back().us),
+              1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Songs, ClockPathsTest, testing::ValuesIn(ClockSongs()),
