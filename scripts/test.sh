@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Every test: formatting, the whole suite under the address and undefined behaviour sanitizers,
+# Every test: formatting, the optimised build the programs ship as, the whole suite under the address and undefined behaviour sanitizers,
 # and the concurrency tests under the thread sanitizer. JOBS (else CMAKE_BUILD_PARALLEL_LEVEL,
 # else one per processor) sets how many jobs build and test side by side.
 set -euo pipefail
@@ -7,6 +7,11 @@ cd "$(dirname "$0")/.."
 jobs=${JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}
 
 bash scripts/check-format.sh
+
+# The optimised build that scripts/demo.sh and the package use: at -O2 a template left
+# undefined in a header links in the debug builds below and not here.
+cmake --preset release >/dev/null
+cmake --build --preset release -j"$jobs"
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j"$jobs"

@@ -137,11 +137,6 @@ QWidget* OpenDialog::Control(uint16_t id) const {
   return it == controls_.end() ? nullptr : it->second;
 }
 
-template <typename T>
-T* OpenDialog::Get(uint16_t id) const {
-  return static_cast<T*>(Control(id));
-}
-
 MemoBox* OpenDialog::Memo() const {
   return Get<MemoBox>(ID_OPEN_MEMO_BOX);
 }

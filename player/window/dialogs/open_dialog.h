@@ -107,7 +107,9 @@ class OpenDialog : public QDialog, public CommandTarget {
   void FillHistoryCombo();
 
   template <typename T>
-  T* Get(uint16_t id) const;
+  T* Get(uint16_t id) const {
+    return static_cast<T*>(Control(id));
+  }
 
   OpenDialogEnvironment env_;
   std::map<uint16_t, QWidget*> controls_;
