@@ -88,6 +88,7 @@ bool Parse(const Args& args, ExportArgs& e) {
   double maxMinutes = 20;
   std::string wavOnly;  // the last option given that only a WAV export uses
   std::string midOnly;  // the same for a MIDI export
+  bool rateGiven = false;
   auto taken = [] { return std::string(); };
   std::vector<Option> table = {
       {"--output", "-o", true,
@@ -127,8 +128,9 @@ bool Parse(const Args& args, ExportArgs& e) {
        }},
       {"--format", nullptr, true,
        [&](const std::string& v) {
-         if (v != "mid" && v != "wav") {
-           return "--format wants mid or wav, not '" + v + "'";
+         render::AudioContainer container;
+         if (v != "mid" && !render::ContainerForExtension("." + v, &container)) {
+           return "--format wants mid, wav, flac, ogg or opus, not '" + v + "'";
          }
          e.format = "." + v;
          return taken();
@@ -154,6 +156,7 @@ bool Parse(const Args& args, ExportArgs& e) {
                      }
                      e.wav.sampleRate = static_cast<uint32_t>(*rate);
                      wavOnly = "--rate";
+                     rateGiven = true;
                      return taken();
                    }});
   std::optional<double> gainDb;
@@ -178,15 +181,26 @@ bool Parse(const Args& args, ExportArgs& e) {
   }
   std::string ext = LowerExtension(e.out);
   ext = ext == ".midi" ? ".mid" : ext;
-  const bool named = ext == ".mid" || ext == ".wav";
+  render::AudioContainer container = render::AudioContainer::kWav;
+  const bool named = ext == ".mid" || render::ContainerForExtension(ext, &container);
   if (!e.format.empty() && named && ext != e.format) {
     return Usage("--format " + e.format.substr(1) + " does not match " + e.out);
   }
   if (e.format.empty() && !named) {
-    return Usage("the output must end in .mid or .wav, or --format mid|wav must say which: " +
-                 e.out);
+    return Usage(
+        "the output must end in .mid, .wav, .flac, .ogg or .opus, or --format "
+        "mid|wav|flac|ogg|opus must say which: " +
+        e.out);
   }
   ext = e.format = e.format.empty() ? ext : e.format;
+  // Every audio container is a WAV render first.
+  if (ext != ".mid") {
+    render::ContainerForExtension(ext, &e.wav.container);
+    if (e.wav.container == render::AudioContainer::kOpus && !rateGiven) {
+      e.wav.sampleRate = 48000;  // the only rate of Opus files
+    }
+    ext = ".wav";
+  }
   if (gainDb) {
     e.wav.synth.gainDb = *gainDb;
     wavOnly = "--gain";
@@ -237,7 +251,7 @@ int RunExport(const Args& args) {
   if (!Parse(args, e)) {
     return kExitUsage;
   }
-  const std::string& ext = e.format;
+  const std::string ext = e.format == ".mid" ? ".mid" : ".wav";
   EngineSession session;
   if (!session.IsOpen()) {
     Fail("the engine did not open: " + ResultText(session.OpenResult()));

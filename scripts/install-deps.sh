@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
-  librtmidi-dev libfluidsynth-dev libasound2-dev timgm6mb-soundfont fluid-soundfont-gs
+  librtmidi-dev libfluidsynth-dev libsndfile1-dev libasound2-dev timgm6mb-soundfont fluid-soundfont-gs
   jackd2 libjack-jackd2-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth xdotool imagemagick fonts-ipafont-gothic libfontconfig-dev
   clang libfuzzer-14-dev fakeroot dpkg-dev lintian

@@ -1,14 +1,20 @@
 #include "engine/render/wav_export.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "engine/render/song_view.h"
+#include "platform/cp932_to_utf8.h"
 #include "platform/devices/peak_limiter.h"
 #include "platform/devices/soundfont.h"
 #include "platform/devices/synth_renderer.h"
@@ -198,7 +204,48 @@ platform::SynthOptions OfflineSynthOptions() {
   return options;
 }
 
+namespace {
+
+WavExportResult RenderWav(const std::string& songPath, const std::string& outPath,
+                          const OfflineOptions& options, const WavOptions& wav);
+
+// The song's title and memo, decoded, as the tags of an encoded file.
+AudioTags SongTags() {
+  AudioTags tags;
+  const std::optional<SongView> song = LoadedSong();
+  if (!song) return tags;
+  tags.title = platform::Cp932ToUtf8(song->title.data(), song->title.size());
+  for (const std::string& line : song->memoLines) {
+    if (!tags.comment.empty()) tags.comment += "\n";
+    tags.comment += platform::Cp932ToUtf8(line.data(), line.size());
+  }
+  return tags;
+}
+
+}  // namespace
+
 WavExportResult ExportWav(const std::string& songPath, const std::string& outPath,
+                          const OfflineOptions& options, const WavOptions& wav) {
+  if (wav.container == AudioContainer::kWav) return RenderWav(songPath, outPath, options, wav);
+  WavExportResult result;
+  if (wav.container == AudioContainer::kOpus && wav.sampleRate != 48000) {
+    result.error = "Opus files are 48000 Hz, not " + std::to_string(wav.sampleRate);
+    return result;
+  }
+  const std::string rendered = BesideTarget(outPath, "render.wav");
+  result = RenderWav(songPath, rendered, options, wav);
+  if (result.written) {
+    std::string error;
+    result.written = EncodeAudioFile(rendered, outPath, wav.container, SongTags(), &error);
+    if (!result.written) result.error = "cannot write " + error;
+  }
+  std::remove(rendered.c_str());
+  return result;
+}
+
+namespace {
+
+WavExportResult RenderWav(const std::string& songPath, const std::string& outPath,
                           const OfflineOptions& options, const WavOptions& wav) {
   WavExportResult result;
   if (!IsWavSampleRate(wav.sampleRate)) {
@@ -244,5 +291,7 @@ WavExportResult ExportWav(const std::string& songPath, const std::string& outPat
   }
   return result;
 }
+
+}  // namespace
 
 }  // namespace taktor::render

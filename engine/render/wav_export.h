@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "engine/render/audio_encoding.h"
 #include "engine/render/offline_render.h"
 #include "platform/devices/synth_renderer.h"
 
@@ -26,6 +27,9 @@ struct WavOptions {
   std::string soundfont;  // "" = the system's SoundFonts (a GS set first, soundfont.h); one
                           // that does not exist is warned of, and the system's are used
   uint32_t sampleRate = 44100;
+  // Another container than WAV: the WAV file is rendered beside the target, then encoded into
+  // it with the song's title and memo as tags (Opus only at 48000 Hz).
+  AudioContainer container = AudioContainer::kWav;
   double fadeSeconds = 0;                 // fade out before a cut at OfflineOptions::maxUs
   uint64_t maxBytes = uint64_t{2} << 30;  // the export fails rather than grow past this
   platform::SynthOptions synth = OfflineSynthOptions();

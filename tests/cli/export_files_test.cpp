@@ -176,9 +176,10 @@ TEST(CliExportFiles, ADeviceOrFifoTakesTheKindFromFormat) {
     std::string error;
   };
   const Refused refused[] = {
-      {{"-o", "/dev/stdout"}, "--format mid|wav must say which: /dev/stdout"},
+      {{"-o", "/dev/stdout"}, "--format mid|wav|flac|ogg|opus must say which: /dev/stdout"},
       {{"-o", folder + "/a.mid", "--format", "wav"}, "--format wav does not match"},
-      {{"-o", "/dev/stdout", "--format", "mp3"}, "--format wants mid or wav, not 'mp3'"},
+      {{"-o", "/dev/stdout", "--format", "mp3"},
+       "--format wants mid, wav, flac, ogg or opus, not 'mp3'"},
   };
   for (const Refused& r : refused) {
     std::vector<std::string> args = {"export", good};

@@ -317,7 +317,7 @@ TEST(CliExportMid, RefusesSongsAndBadArguments) {
   };
   const std::vector<Case> cases = {
       {{"export", notRcp, "-o", folder + "/a.mid"}, "not an RCP song file"},
-      {{"export", good, "-o", folder + "/a.txt"}, ".mid or .wav"},
+      {{"export", good, "-o", folder + "/a.txt"}, ".mid, .wav, .flac, .ogg or .opus"},
       {{"export", good}, "-o OUT.mid|OUT.wav are needed"},
       {{"export", good, "-o", folder + "/a.mid", "--max-minutes", "x"}, "--max-minutes"},
       {{"export", good, "-o", folder + "/missing/a.mid"},
