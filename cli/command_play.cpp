@@ -183,13 +183,6 @@ bool TempoSuitsEverySong(const std::vector<std::string>& songs, uint16_t bpm) {
   return true;
 }
 
-// A track that plays (present, with events, on a channel) sends on port B.
-bool UsesPortB(const render::SongView& song) {
-  return std::any_of(song.tracks.begin(), song.tracks.end(), [](const render::TrackView& t) {
-    return t.present && t.eventCount > 0 && t.channelByte != 0xFF && (t.channelByte & 0x10) != 0;
-  });
-}
-
 enum class SongOutcome { kEnded, kNext, kPrevious, kQuit, kSignal };
 
 class PlaySession {
@@ -272,7 +265,7 @@ class PlaySession {
     loops_ = view && view->endlessLoop;
     // A port B left to the settings is opened only for a song that sends on it; otherwise it
     // shares port A's device, which then is all the song opens.
-    usesPortB_ = !view || UsesPortB(*view);
+    usesPortB_ = !view || render::SendsOnPortB(*view);
     onePort_ = !usesPortB_ && args_.ports.device[1].empty();
     for (int p = 0; p < 2; ++p) {
       // Said once, when a song first plays on the port.

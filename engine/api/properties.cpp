@@ -108,7 +108,9 @@ uint16_t SongFormValue(const SongBlock& song, uint16_t id) {
   }
 }
 
-// The ports the song's playing tracks send on (bit 0 port A, bit 1 port B).
+// The ports the song sends on (bit 0 port A, bit 1 port B): those its playing tracks name (their
+// channel bytes and channel changes, E6 1-16 and 17-32), and port B when it names a control
+// file for it.
 uint16_t PortsUsed(const SongBlock& song) {
   uint16_t ports = 0;
   for (int t = 0; t < song.trackCount; ++t) {
@@ -117,7 +119,22 @@ uint16_t PortsUsed(const SongBlock& song) {
       continue;
     }
     const uint8_t channel = ReadTrackHeader(slot.pointer).channel;
-    if (channel != 0xFF) ports |= (channel & 0x10) != 0 ? 2 : 1;
+    if (channel == 0xFF) continue;
+    ports |= (channel & 0x10) != 0 ? 2 : 1;
+    const uint8_t* end = slot.pointer + slot.size;
+    for (const uint8_t* e = slot.pointer + TrackHeaderSize(); e + g_engine.eventSize <= end;
+         e = NextEvent(e)) {
+      const TrackEvent event = ReadEvent(e);
+      if (event.command == 0xFE) break;
+      if (event.command == 0xE6 && event.p1 >= 1 && event.p1 <= 32) {
+        ports |= event.p1 <= 16 ? 1 : 2;
+      }
+    }
+  }
+  ControlFileName names[3];
+  const int count = HeaderControlFiles(song, names);
+  for (int i = 0; i < count; ++i) {
+    if (names[i].port == 1 && names[i].name[0] != 0x00 && names[i].name[0] != ' ') ports |= 2;
   }
   return ports;
 }

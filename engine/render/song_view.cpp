@@ -1,5 +1,7 @@
 #include "engine/render/song_view.h"
 
+#include <algorithm>
+
 #include "engine/engine_state.h"
 #include "engine/render/song_text.h"
 #include "engine/song/event_commands.h"
@@ -87,7 +89,20 @@ std::optional<SongView> LoadedSong() {
     song.tracks.push_back(ViewTrack(slot));
     song.endlessLoop = song.endlessLoop || (slot.pointer != nullptr && LoopsForEver(slot));
   }
+  engine::ControlFileName names[3];
+  const int count = engine::HeaderControlFiles(block, names);
+  for (int i = 0; i < count; ++i) {
+    song.controlFileOnB = song.controlFileOnB || (names[i].port == 1 && names[i].name[0] != 0x00 &&
+                                                  names[i].name[0] != ' ');
+  }
   return song;
+}
+
+bool SendsOnPortB(const SongView& song) {
+  return song.controlFileOnB ||
+         std::any_of(song.tracks.begin(), song.tracks.end(), [](const TrackView& t) {
+           return t.present && t.eventCount > 0 && (t.ports & 2) != 0;
+         });
 }
 
 }  // namespace taktor::render

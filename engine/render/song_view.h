@@ -35,8 +35,13 @@ struct SongView {
   uint8_t beatDenominator = 4;    // (RCP byte 451), a power of two
   uint8_t key = 0;                // (RCP byte 452): 0-7 sharps, 8-15 (n - 8) flats; bit 4 minor
   bool endlessLoop = false;       // a track repeats a loop for ever (a loop end of count 0)
+  bool controlFileOnB = false;    // the song names a control file for port B (RCP3.0 GSD B)
   std::vector<TrackView> tracks;  // every track slot, in order
 };
+
+// True when the song sends on port B: a track that plays there (its channel byte or a channel
+// change), or a control file it names for port B.
+bool SendsOnPortB(const SongView& song);
 
 // The song the engine has loaded, or nothing when none is loaded. Call it on the thread that
 // loads songs, not while one is being loaded.

@@ -342,8 +342,9 @@ TEST_F(PropertiesTest, SongValuesWithALoadedSong) {
   EXPECT_EQ(Long(PROP_ELAPSED_MS), 0u);
 }
 
-// The ports a song sends on: its tracks with events and a channel; a track switched off, or with
-// nothing but its end, counts for none.
+// The ports a song sends on: its tracks with events and a channel, the ports their channel
+// changes name, and port B for a control file of port B; a track switched off, or with nothing
+// but its end, counts for none.
 TEST_F(PropertiesTest, PortsUsedNameThePortsOfThePlayingTracks) {
   Open();
   uint16_t ports = 0xA5A5;
@@ -366,6 +367,28 @@ TEST_F(PropertiesTest, PortsUsedNameThePortsOfThePlayingTracks) {
     song.Track(2).Channel(c.channels[2]).Events({});
     ASSERT_EQ(TaktorLoad(kClient, song.WriteTemp("properties-ports").c_str()), 0);
     EXPECT_EQ(Word(PROP_PORTS_USED), c.ports);
+  }
+  // A channel change names the port it moves to (17-32: port B, 1-16: port A), and an RCP3.0
+  // song's control file for port B is sent there: that port is used too.
+  struct Moves {
+    uint8_t channel;
+    std::vector<Event> events;
+    const char* gsdB;
+    uint16_t ports;
+  };
+  const Moves moves[] = {
+      {0x00, {Note(60, 48, 40, 100), Cmd(0xE6, 0, 20), Note(62, 48, 40, 100)}, "", 3},
+      {0x12, {Cmd(0xE6, 0, 5), Note(62, 48, 40, 100)}, "", 3},
+      {0x00, {Note(60, 48, 40, 100)}, "B.GSD", 3},
+      {0x00, {Note(60, 48, 40, 100), Cmd(0xE6, 0, 0xFF)}, "", 1},
+  };
+  for (const Moves& m : moves) {
+    SCOPED_TRACE(m.ports);
+    SongBuilder song;
+    song.Timebase(48).Tempo(120).GsdFileB(m.gsdB);
+    song.Track(0).Channel(m.channel).Events(m.events);
+    ASSERT_EQ(TaktorLoad(kClient, song.WriteTempRcp3("properties-moves").c_str()), 0);
+    EXPECT_EQ(Word(PROP_PORTS_USED), m.ports);
   }
   const char* version = nullptr;
   ASSERT_EQ(TaktorGetLong(kClient, PROP_ENGINE_VERSION, &version), 0);
