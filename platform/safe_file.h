@@ -1,9 +1,9 @@
 // Writing a file so that nothing is clobbered or lost: the bytes go to an exclusive temporary file
 // beside the target (created as mkstemp does, so that nothing planted under its name can redirect
 // the write), and Commit renames it over the target only when everything was written. A failure,
-// an Abandon, the destructor and the common terminating signals (SIGINT, SIGTERM, SIGHUP,
-// SIGQUIT, SIGPIPE, SIGXFSZ, where the program leaves them at their default) remove the
-// temporary file and leave the target as it was.
+// an Abandon, the destructor and every signal whose default action ends the process (where the
+// program leaves it at its default; SIGKILL aside) remove the temporary file and leave the
+// target as it was. The temporary file is ".NAME.XXXXXX" in the target's folder.
 //
 // What the target is decides where the bytes go:
 // - a symbolic link is followed to the file it names, so the link stays a link;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace taktor::platform {
 namespace {
@@ -25,8 +26,6 @@ struct Slot {
 
 Slot g_slots[kSlots];
 
-constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
-
 void RemoveRegistered(int signal) {
   for (Slot& slot : g_slots) {
     if (slot.state.load(std::memory_order_acquire) == kRegistered) unlink(slot.path);
@@ -37,7 +36,7 @@ void RemoveRegistered(int signal) {
 }
 
 void InstallHandlers() {
-  for (int signal : kCleanedSignals) {
+  for (int signal : TerminatingSignals()) {
     struct sigaction current {};
     if (sigaction(signal, nullptr, &current) != 0) continue;
     if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
@@ -50,6 +49,26 @@ void InstallHandlers() {
 }
 
 }  // namespace
+
+const std::vector<int>& TerminatingSignals() {
+  static const std::vector<int> signals = [] {
+    std::vector<int> list = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                             SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                             SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+#if defined(SIGSTKFLT)
+    list.push_back(SIGSTKFLT);
+#endif
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) list.push_back(s);
+    return list;
+  }();
+  return signals;
+}
+
+bool RemovesTemporaryFilesOn(int signal) {
+  struct sigaction current {};
+  return sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+         current.sa_handler == RemoveRegistered;
+}
 
 int RegisterTemporaryFile(const std::string& path) {
   static std::once_flag installed;

@@ -9,11 +9,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/linux/temporary_files.h"
 #include "tests/platform/temp_folder.h"
 
 namespace taktor::platform {
@@ -178,9 +182,22 @@ TEST(SafeFile, StopsAtTheSizeLimitWritingNothingPastIt) {
   EXPECT_EQ(f.Size(), 10u);
 }
 
-// A terminating signal removes the temporary file and still ends the process by that signal.
+// Every signal whose default action ends the process removes the temporary file and still ends
+// the process by that signal; those a sanitizer of the test build handles itself are its own.
 TEST(SafeFile, ASignalLeavesNoTemporaryFileAndTheTargetAsItWas) {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  {
+    TempFolder dir;
+    SafeFile first;  // installs the handler
+    ASSERT_TRUE(first.Open(dir.File("first")));
+  }
+  std::vector<int> signals;
+  for (int signal : TerminatingSignals()) {
+    if (RemovesTemporaryFilesOn(signal)) signals.push_back(signal);
+  }
+  for (int must : {SIGABRT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGRTMIN}) {
+    EXPECT_NE(std::find(signals.begin(), signals.end(), must), signals.end()) << must;
+  }
+  for (int signal : signals) {
     TempFolder dir;
     const std::string path = dir.File("keep.wav");
     WriteText(path, "old");
@@ -194,10 +211,11 @@ TEST(SafeFile, ASignalLeavesNoTemporaryFileAndTheTargetAsItWas) {
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
-    EXPECT_EQ(WTERMSIG(status), signal);
-    EXPECT_EQ(ReadText(path), "old");
-    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"keep.wav"});
+    ASSERT_TRUE(WIFSIGNALED(status))
+        << strsignal(signal) << ": exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), signal) << strsignal(signal);
+    EXPECT_EQ(ReadText(path), "old") << strsignal(signal);
+    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"keep.wav"}) << strsignal(signal);
   }
 }
 
