@@ -107,6 +107,25 @@ TEST_F(FaultsTest, ABadSongChosenByHandIsToldInAMessageBox) {
   EXPECT_TRUE(shell_->Window()->Menu().Item(IDM_SKIP)->isEnabled());
 }
 
+// Without Auto Play nothing follows a bad song by itself, but Song Skip (menu and toolbar) stays
+// within reach of the queue's good songs.
+TEST_F(FaultsTest, AfterABadSongSkipReachesTheQueue) {
+  Settings(false, false);
+  Start({});
+  WriteFile("bogus.rcp", "not a song");
+  Drop(shell_->Window(), {PathOf("bogus.rcp"), Song("good", 60, 4)});
+  Run(50);
+  EXPECT_EQ(LoadedSong(), "");
+  EXPECT_TRUE(shell_->Window()->Menu().Item(IDM_SKIP)->isEnabled());
+  EXPECT_TRUE(shell_->Window()->Menu().Item(IDM_REWIND)->isEnabled());
+  for (uint16_t id : {ID_BUTTON_INDEXREV, ID_BUTTON_INDEXNEXT}) {
+    EXPECT_FALSE(Toolbar()->Button(id)->State() & BTN_STATE_DISABLED) << id;
+  }
+  Command(IDM_SKIP);
+  EXPECT_EQ(LoadedSong(), "good");
+  EXPECT_EQ(PlayState(), PLAY_RUNNING);
+}
+
 // Port B opens only for a song with a track on it.
 TEST_F(FaultsTest, PortBOpensOnlyForASongThatUsesIt) {
   Settings(false, false);

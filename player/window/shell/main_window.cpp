@@ -361,7 +361,11 @@ void MainWindow::LoadSong(const char* path) {
     }
     menu_->EnablePlayItems(false);
     // The queue's other songs stay within reach.
-    menu_->EnableQueueSteps(g_queue.entryCount > 0);
+    if (g_queue.entryCount > 0) {
+      menu_->EnableQueueSteps(true);
+      SendToPanel(kToolbarPanel, CMD_BUTTON_ENABLE, kButtonIndexRev);
+      SendToPanel(kToolbarPanel, CMD_BUTTON_ENABLE, kButtonIndexNext);
+    }
     SendToTempoSpin(CMD_SPIN_DISABLE);
     SendToPanel(kToolbarPanel, CMD_SHOW_TEMPO, MakeLong(0xFFFF, 0xFFFF));
     UpdateRefreshTimer();
