@@ -8,7 +8,9 @@
 // What the target is decides where the bytes go:
 // - a symbolic link is followed to the file it names, so the link stays a link;
 // - a missing file or a regular file is replaced by rename (a new file gets the usual mode, a
-//   replaced one keeps its mode);
+//   replaced one keeps its mode); a file the user may not write is refused (as cp refuses it),
+//   and one in a folder the user may not write is written where it stands, from a temporary file
+//   of the system's temporary folder, once it is complete;
 // - a character device or a FIFO (`/dev/stdout`, a pipe) is written straight into;
 // - anything else (a folder, a socket, a block device) is refused.
 #pragma once
@@ -60,6 +62,7 @@ class SafeFile {
   bool Fail(const std::string& path, int error);
   bool WriteFully(const void* data, size_t n, uint64_t offset, bool append);
   void CloseDescriptor();
+  bool CopyIntoDestination();
 
   int fd_ = -1;
   std::string target_;
@@ -67,6 +70,7 @@ class SafeFile {
   std::string temporary_;    // empty when writing straight into the destination
   int slot_ = -1;            // registration of the temporary file for the signal cleanup
   bool direct_ = false;
+  bool inPlace_ = false;  // the temporary file is elsewhere; Commit copies it into the target
   bool seekable_ = false;
   unsigned mode_ = 0;
   uint64_t size_ = 0;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -104,9 +105,22 @@ bool SafeFile::Open(const std::string& target) {
   // A regular file, or none yet: replaced, or created, where the links lead.
   if (!FollowLinks(target, &destination_)) return Fail(target, errno);
   mode_ = exists ? (st.st_mode & 07777) : NewFileMode();
+  // A file the user may not write is not replaced, although its folder would let a rename do
+  // it (as cp refuses it).
+  if (exists && access(destination_.c_str(), W_OK) != 0) return Fail(target, errno);
 
+  inPlace_ = false;
   temporary_ = FolderOf(destination_) + "/." + NameOf(destination_) + ".XXXXXX";
   fd_ = mkostemp(temporary_.data(), O_CLOEXEC);
+  if (fd_ < 0 && exists && errno == EACCES) {
+    // The folder may not be written, the file may: the bytes go to a temporary file of the
+    // system's temporary folder, and Commit writes them into the file where it stands.
+    const char* tmp = std::getenv("TMPDIR");
+    temporary_ = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/.taktor-" +
+                 NameOf(destination_) + ".XXXXXX";
+    fd_ = mkostemp(temporary_.data(), O_CLOEXEC);
+    inPlace_ = fd_ >= 0;
+  }
   if (fd_ < 0) {
     const int error = errno;
     temporary_.clear();
@@ -178,6 +192,7 @@ bool SafeFile::Commit() {
     return Fail(target_, error);
   }
   fd_ = -1;
+  if (inPlace_) return CopyIntoDestination();
   // Only a regular file is replaced: something else put there since Open stays.
   struct stat st {};
   if (lstat(destination_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
@@ -193,6 +208,54 @@ bool SafeFile::Commit() {
   UnregisterTemporaryFile(slot_);
   slot_ = -1;
   temporary_.clear();
+  return true;
+}
+
+// The complete temporary file is copied into the destination where it stands (its folder may
+// not be written); a failure on the way leaves it cut short, and says so.
+bool SafeFile::CopyIntoDestination() {
+  const int from = open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+  const int to = open(destination_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+  struct stat st {};
+  int error = 0;
+  if (from < 0 || to < 0) {
+    error = errno;
+  } else if (fstat(to, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = fstat(to, &st) != 0 ? errno : EINVAL;
+  } else if (ftruncate(to, 0) != 0) {
+    error = errno;
+  } else {
+    char chunk[65536];
+    for (;;) {
+      const ssize_t n = read(from, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = errno;
+        break;
+      }
+      if (n == 0) break;
+      size_t done = 0;
+      while (done < static_cast<size_t>(n)) {
+        const ssize_t w = write(to, chunk + done, static_cast<size_t>(n) - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+          error = w < 0 ? errno : ENOSPC;
+          break;
+        }
+        done += static_cast<size_t>(w);
+      }
+      if (error != 0) break;
+    }
+    if (error == 0 && fdatasync(to) != 0 && errno != EINVAL) error = errno;
+  }
+  if (from >= 0) close(from);
+  if (to >= 0 && close(to) != 0 && error == 0 && errno != EINTR) error = errno;
+  Abandon();
+  if (error != 0) {
+    Fail(target_, error);
+    error_ += " (written in place: the file may be cut short)";
+    return false;
+  }
   return true;
 }
 

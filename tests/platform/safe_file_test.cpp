@@ -3,6 +3,7 @@
 #include "platform/safe_file.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,12 +13,14 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/linux/temporary_files.h"
+#include "tests/platform/scoped_env.h"
 #include "tests/platform/temp_folder.h"
 
 namespace taktor::platform {
@@ -25,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ReadText;
+using test::ScopedEnv;
 using test::TempFolder;
 using test::WriteText;
 
@@ -217,6 +221,66 @@ TEST(SafeFile, ASignalLeavesNoTemporaryFileAndTheTargetAsItWas) {
     EXPECT_EQ(ReadText(path), "old") << strsignal(signal);
     EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"keep.wav"}) << strsignal(signal);
   }
+}
+
+// Runs `check` in a child process as an ordinary user (nobody, when the test runs as the
+// superuser, whom no file mode stops); true when it returned true there.
+bool AsOrdinaryUser(const std::function<bool()>& check) {
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                           setresuid(65534, 65534, 65534) != 0)) {
+      _exit(2);
+    }
+    _exit(check() ? 0 : 1);
+  }
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Who may write what decides, not only the folder: a read-only file in a writable folder is
+// refused (a rename would have replaced it); a writable file in a read-only folder is written
+// where it stands once complete, from a temporary file elsewhere that is then gone.
+TEST(SafeFile, TheFileModeDecidesAsItDoesForCp) {
+  TempFolder dir;
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+  const std::string open = dir.File("open");  // a folder anyone may write
+  const std::string shut = dir.File("shut");  // one no one may
+  const std::string scratch = dir.File("scratch");
+  for (const std::string& d : {open, shut, scratch}) ASSERT_EQ(mkdir(d.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(scratch.c_str(), 0777), 0);
+  const std::string readOnly = open + "/read-only.wav";
+  const std::string writable = shut + "/writable.wav";
+  WriteText(readOnly, "old");
+  WriteText(writable, "old");
+  ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(writable.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(shut.c_str(), 0555), 0);
+  struct stat before {};
+  ASSERT_EQ(stat(writable.c_str(), &before), 0);
+  ScopedEnv tmp("TMPDIR", scratch.c_str());
+
+  EXPECT_TRUE(AsOrdinaryUser([&] {
+    SafeFile f;
+    return !f.Open(readOnly) && f.Error() == readOnly + ": Permission denied";
+  }));
+  EXPECT_EQ(ReadText(readOnly), "old");
+  EXPECT_EQ(Names(open), std::set<std::string>{"read-only.wav"});
+
+  EXPECT_TRUE(AsOrdinaryUser([&] {
+    SafeFile f;
+    return f.Open(writable) && Put(f, "new bytes") && f.Commit();
+  }));
+  EXPECT_EQ(ReadText(writable), "new bytes");
+  struct stat after {};
+  ASSERT_EQ(stat(writable.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "written where it stands";
+  EXPECT_EQ(after.st_mode & 07777, 0666u);
+  EXPECT_EQ(Names(shut), std::set<std::string>{"writable.wav"});
+  EXPECT_TRUE(Names(scratch).empty()) << "the temporary file is left";
+  chmod(shut.c_str(), 0755);
 }
 
 TEST(WriteFileSafely, ReportsThePathAndTheReason) {
