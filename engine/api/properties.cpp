@@ -13,6 +13,7 @@
 #include "engine/song/song_header.h"
 #include "engine/song/song_loader.h"
 #include "engine/song/track_events.h"
+#include "engine/song/track_ports.h"
 #include "platform/caller_memory.h"
 #include "platform/memory_check.h"
 #include "taktor/taktor_ex.h"
@@ -108,35 +109,17 @@ uint16_t SongFormValue(const SongBlock& song, uint16_t id) {
   }
 }
 
-// The ports the song sends on (bit 0 port A, bit 1 port B): those its playing tracks name (their
-// channel bytes and channel changes, E6 1-16 and 17-32), and port B when it names a control
-// file for it.
+// The ports the song sends on (bit 0 port A, bit 1 port B): those its playing tracks name, and
+// port B when it names a control file for it.
 uint16_t PortsUsed(const SongBlock& song) {
   uint16_t ports = 0;
   for (int t = 0; t < song.trackCount; ++t) {
     const TrackSlot& slot = song.trackSlots[t];
-    if (slot.pointer == nullptr || slot.size <= TrackHeaderSize() + g_engine.eventSize) {
-      continue;
-    }
-    const uint8_t channel = ReadTrackHeader(slot.pointer).channel;
-    if (channel == 0xFF) continue;
-    ports |= (channel & 0x10) != 0 ? 2 : 1;
-    const uint8_t* end = slot.pointer + slot.size;
-    for (const uint8_t* e = slot.pointer + TrackHeaderSize(); e + g_engine.eventSize <= end;
-         e = NextEvent(e)) {
-      const TrackEvent event = ReadEvent(e);
-      if (event.command == 0xFE) break;
-      if (event.command == 0xE6 && event.p1 >= 1 && event.p1 <= 32) {
-        ports |= event.p1 <= 16 ? 1 : 2;
-      }
+    if (slot.pointer != nullptr && slot.size > TrackHeaderSize() + g_engine.eventSize) {
+      ports |= TrackPorts(slot.pointer, slot.size);
     }
   }
-  ControlFileName names[3];
-  const int count = HeaderControlFiles(song, names);
-  for (int i = 0; i < count; ++i) {
-    if (names[i].port == 1 && names[i].name[0] != 0x00 && names[i].name[0] != ' ') ports |= 2;
-  }
-  return ports;
+  return NamesControlFileForPortB(song) ? ports | 2 : ports;
 }
 
 bool GetWordValue(uint16_t id, WordResult& r) {

@@ -7,6 +7,7 @@
 #include "engine/song/event_commands.h"
 #include "engine/song/song_header.h"
 #include "engine/song/track_events.h"
+#include "engine/song/track_ports.h"
 
 namespace taktor::render {
 namespace {
@@ -34,20 +35,6 @@ bool LoopsForEver(const engine::TrackSlot& slot) {
   return false;
 }
 
-// The ports the track's messages may go to (see TrackView::ports).
-uint8_t TrackPorts(const engine::TrackSlot& slot, uint8_t channelByte) {
-  uint8_t ports = channelByte == 0xFF ? 0 : static_cast<uint8_t>(1 << ((channelByte >> 4) & 1));
-  const int events = EventCount(slot);
-  const uint8_t* event = slot.pointer + engine::TrackHeaderSize();
-  for (int i = 0; i < events; ++i, event = engine::NextEvent(event)) {
-    const engine::TrackEvent e = engine::ReadEvent(event);
-    if (e.command == 0xE6 && e.p1 >= 1 && e.p1 <= 32) {
-      ports |= static_cast<uint8_t>(e.p1 <= 16 ? 1 : 2);
-    }
-  }
-  return ports;
-}
-
 TrackView ViewTrack(const engine::TrackSlot& slot) {
   TrackView view;
   if (slot.pointer == nullptr) {
@@ -61,7 +48,7 @@ TrackView ViewTrack(const engine::TrackSlot& slot) {
   view.muted = (fields.mode & 1) != 0;
   view.comment = TrimField(reinterpret_cast<const char*>(fields.name), engine::kTrackNameSize);
   view.eventCount = EventCount(slot);
-  view.ports = TrackPorts(slot, fields.channel);
+  view.ports = engine::TrackPorts(slot.pointer, slot.size);
   return view;
 }
 
@@ -89,12 +76,7 @@ std::optional<SongView> LoadedSong() {
     song.tracks.push_back(ViewTrack(slot));
     song.endlessLoop = song.endlessLoop || (slot.pointer != nullptr && LoopsForEver(slot));
   }
-  engine::ControlFileName names[3];
-  const int count = engine::HeaderControlFiles(block, names);
-  for (int i = 0; i < count; ++i) {
-    song.controlFileOnB = song.controlFileOnB || (names[i].port == 1 && names[i].name[0] != 0x00 &&
-                                                  names[i].name[0] != ' ');
-  }
+  song.controlFileOnB = engine::NamesControlFileForPortB(block);
   return song;
 }
 

@@ -10,7 +10,7 @@
 #include "engine/smpu/smpu_driver.h"
 #include "engine/smpu/smpu_path.h"
 #include "engine/song/song_prepare.h"
-#include "engine/song/track_events.h"
+#include "engine/song/track_ports.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/midi_out.h"
@@ -20,25 +20,15 @@
 namespace taktor::engine {
 namespace {
 
-// True when a track of the song plays on port B: its channel byte, or a channel change to 17-32
-// among its events.
+// True when the song sends on port B: a track that plays there, or a control file for it.
 bool SongNamesPortB() {
   for (int t = 0; t < g_engine.trackCount; ++t) {
     const TrackState& track = g_engine.tracks[t];
-    if (track.firstEvent == nullptr || track.channelByte == 0xFF) {
-      continue;
-    }
-    if ((track.channelByte & 0x10) != 0) {
+    if ((TrackPorts(track.trackData, track.dataSize) & 2) != 0) {
       return true;
     }
-    const uint8_t* end = track.trackData + track.dataSize;
-    for (const uint8_t* e = track.firstEvent; e + g_engine.eventSize <= end; e = NextEvent(e)) {
-      const TrackEvent event = ReadEvent(e);
-      if (event.command == 0xFE) break;
-      if (event.command == 0xE6 && event.p1 >= 17 && event.p1 <= 32) return true;
-    }
   }
-  return false;
+  return g_engine.songBlock != nullptr && NamesControlFileForPortB(*g_engine.songBlock);
 }
 
 constexpr uint16_t kOpenEventMask = 0x3AF5;
