@@ -1,10 +1,13 @@
 // `taktor-cli export SONG.rcp -o OUT.mid|OUT.wav [options]`: the song rendered offline by the
 // interpreter of real-time playback, into a Standard MIDI File or a WAV file.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <optional>
 #include <string>
 
 #include "cli/arg_parse.h"
+#include "cli/batch_export.h"
 #include "cli/commands.h"
 #include "cli/engine_session.h"
 #include "cli/export_progress.h"
@@ -29,6 +32,10 @@ using render::WavOptions;
 
 struct ExportArgs {
   std::string song;
+  std::vector<std::string> songs;  // every song given; more than one only into a folder
+  std::optional<BatchExport> batch;
+  int jobs = 0;  // 0: DefaultBatchJobs()
+  bool force = false;
   std::string out;
   OfflineOptions render;
   WavOptions wav;
@@ -83,6 +90,58 @@ bool Usage(const std::string& message) {
 constexpr double kMaxMinutesLimit = 24 * 60;
 // The shortest: three seconds, so that a cut is a length a listener can tell.
 constexpr double kMinMinutesLimit = 0.05;
+
+// -o DIR/, or a folder that is there for more than one song: the batch export. A single song
+// to a folder's name without the slash is the error of writing a folder.
+bool IsFolderTarget(const std::string& out, size_t songs) {
+  struct stat st;
+  return !out.empty() &&
+         (out.back() == '/' || (songs > 1 && stat(out.c_str(), &st) == 0 && S_ISDIR(st.st_mode)));
+}
+
+// The batch: the songs, the folder, the extension of --format (default mid), and the options
+// every single export is given (all but the songs, -o, -j and --force).
+bool ParseBatch(const Args& args, const std::vector<Option>& table, ExportArgs& e) {
+  if (e.songs.empty()) return Usage("no song given");
+  BatchExport batch;
+  batch.songs = e.songs;
+  batch.folder = e.out.back() == '/' ? e.out : e.out + "/";
+  batch.extension = e.format.empty() ? ".mid" : e.format;
+  batch.jobs = e.jobs != 0 ? e.jobs : DefaultBatchJobs();
+  batch.force = e.force;
+  for (const std::string& song : e.songs) {
+    if (song == "-" || song.rfind("/tmp/taktor-stdin-", 0) == 0) {
+      return Usage("standard input cannot be part of an export into a folder");
+    }
+  }
+  bool optionsEnded = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (optionsEnded || a.empty() || a[0] != '-' || a == "-") continue;  // a song
+    if (a == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const bool isLong = a.rfind("--", 0) == 0;
+    const std::string name = isLong ? a.substr(0, a.find('=')) : a.substr(0, 2);
+    const Option* option = nullptr;
+    for (const Option& o : table) {
+      if (name == o.name || (o.shortName != nullptr && name == o.shortName)) option = &o;
+    }
+    const bool separateValue = option != nullptr && option->takesValue &&
+                               (isLong ? a.find('=') == std::string::npos : a.size() == 2);
+    const bool own = option != nullptr && (std::string(option->name) == "--output" ||
+                                           std::string(option->name) == "--jobs" ||
+                                           std::string(option->name) == "--force");
+    if (!own) {
+      batch.options.push_back(a);
+      if (separateValue && i + 1 < args.size()) batch.options.push_back(args[i + 1]);
+    }
+    if (separateValue) ++i;
+  }
+  e.batch = std::move(batch);
+  return true;
+}
 
 bool Parse(const Args& args, ExportArgs& e) {
   double maxMinutes = 20;
@@ -163,16 +222,37 @@ bool Parse(const Args& args, ExportArgs& e) {
   AddGainOption(table, &gainDb);
   AddResetOptions(table, &e.mask, [&] { e.render.resets = true; });
   AddLoopOptions(table, &e.loops, &e.fade);
+  table.push_back({"--jobs", "-j", true, [&](const std::string& v) {
+                     const auto n = ParseWholeInt(v);
+                     if (!n || *n < 1 || *n > 64) {
+                       return "--jobs wants a number of exports from 1 to 64, not '" + v + "'";
+                     }
+                     e.jobs = static_cast<int>(*n);
+                     return taken();
+                   }});
+  table.push_back({"--force", nullptr, false, [&](const std::string&) {
+                     e.force = true;
+                     return taken();
+                   }});
   const bool parsed = ParseOptions(Command::kExport, args, table, [&](const std::string& song) {
-    if (!e.song.empty()) {
-      return "one song at a time ('" + song + "' is one too many)";
-    }
-    e.song = song;
+    e.songs.push_back(song);
     return taken();
   });
   if (!parsed) {
     return false;
   }
+  if (IsFolderTarget(e.out, e.songs.size())) {
+    return ParseBatch(args, table, e);
+  }
+  if (e.songs.size() > 1) {
+    return Usage("one song at a time ('" + e.songs[1] +
+                 "' is one too many), unless -o names a folder (DIR/)");
+  }
+  if (e.jobs != 0 || e.force) {
+    return Usage(std::string(e.force ? "--force" : "--jobs") +
+                 " applies to an export into a folder (-o DIR/) only");
+  }
+  e.song = e.songs.empty() ? "" : e.songs[0];
   if (e.song.empty() || e.out.empty()) {
     return Usage("a song and -o OUT.mid|OUT.wav are needed");
   }
@@ -250,6 +330,9 @@ int RunExport(const Args& args) {
   ExportArgs e;
   if (!Parse(args, e)) {
     return kExitUsage;
+  }
+  if (e.batch) {
+    return RunBatchExport(*e.batch);
   }
   const std::string ext = e.format == ".mid" ? ".mid" : ".wav";
   EngineSession session;

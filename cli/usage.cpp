@@ -86,6 +86,7 @@ constexpr char kInfo[] =
 
 constexpr char kExport[] =
     "usage: taktor-cli export SONG.rcp -o OUT.mid|OUT.wav [options]\n"
+    "       taktor-cli export SONG... -o DIR/ [--format KIND] [-j N] [--force] [options]\n"
     "Writes the song as playback would send it: a Standard MIDI File (format 1: a conductor\n"
     "track with the title, memo, time signature, key and every tempo, then one track per song\n"
     "track that sends anything, named after its comment, with its port and channel) or a WAV\n"
@@ -97,6 +98,12 @@ constexpr char kExport[] =
     "                       (a device or FIFO such as /dev/stdout is written straight into;\n"
     "                       - is standard output)\n"
     "  --format KIND        mid, wav, flac, ogg or opus, for a FILE without such an extension\n"
+    "                       (and for -o DIR/; default mid)\n"
+    "  -o DIR/              several songs: one file each in DIR, named after the song\n"
+    "  -j, --jobs N         into DIR/: N exports at once (1 to 64; default: the processors\n"
+    "                       shared among the render threads)\n"
+    "  --force              into DIR/: replace files that are there (else they are kept and\n"
+    "                       count as failed)\n"
     "  --resets             begin with the reset messages of a play start, with their pauses\n"
     "  --gs, --gm, --all-controllers\n"
     "                       add a GS reset, a GM reset, Reset All Controllers to them\n"
