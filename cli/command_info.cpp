@@ -14,6 +14,8 @@
 #include "cli/usage.h"
 #include "engine/render/control_files_view.h"
 #include "engine/render/song_view.h"
+#include "platform/devices/builtin_synth_device.h"
+#include "platform/log.h"
 #include "player/core/preview/song_facts.h"
 #include "player/core/shell/cp932_to_utf8.h"
 #include "taktor/taktor_ex.h"
@@ -144,6 +146,11 @@ int RunInfo(const Args& args) {
     std::fprintf(stderr, "taktor-cli: the engine did not open: %s\n",
                  ResultText(session.OpenResult()).c_str());
     return 1;
+  }
+  // With --verbose: what a WAV export or the built-in synth would play the songs with.
+  if (platform::LogEnabled(platform::LogLevel::kInfo)) {
+    platform::Log(platform::LogLevel::kInfo, "Built-in Synth plays: %s",
+                  platform::BuiltinSynthSoundFonts().Describe().c_str());
   }
   // Queue files stand for the songs they list, as they do for play.
   bool failed = false;

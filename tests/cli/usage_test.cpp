@@ -342,8 +342,13 @@ TEST(CliUsage, DevicesNameTheSynthsSoundFonts) {
   } cases[] = {
       {"the system's", {}, "Built-in Synth plays: " + gs + " over /usr/share/sounds/sf2/"},
       {"the variable's", {{"TAKTOR_SOUNDFONT", gm}}, "Built-in Synth plays: " + gm + "\n"},
-      {"a missing one", {{"TAKTOR_SOUNDFONT", folder + "/none.sf2"}}, gs + " over "},
+      {"a missing one",
+       {{"TAKTOR_SOUNDFONT", folder + "/none.sf2"}},
+       "Built-in Synth plays: " + gs + " over "},
   };
+  SongBuilder song;
+  song.Track(0).Events({Note(60, 24, 20, 100)});
+  const std::string path = song.WriteTemp("devices-soundfont");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EnvList env = c.env;
@@ -351,6 +356,10 @@ TEST(CliUsage, DevicesNameTheSynthsSoundFonts) {
     const CliRun run = RunCli({"devices"}, env);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
+    // info says it with --verbose, on stderr among the log's lines.
+    const CliRun info = RunCli({"--verbose", "info", path}, env);
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.err.find("info: " + c.says), std::string::npos) << info.err;
   }
 }
 
