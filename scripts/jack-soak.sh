@@ -35,12 +35,14 @@ one_run() {
     status=$?
   pid=$(cat "$log.pid")
   rm -f "$log.pid"
-  left=$(find /dev/shm -maxdepth 1 \( -name "*-${pid}" -o -name "*_taktor-test-${pid}_*" \) \
-    2>/dev/null | wc -l)
+  names=$(find /dev/shm -maxdepth 1 \( -name "*-${pid}" -o -name "*_taktor-test-${pid}_*" \) \
+    2>/dev/null)
+  left=$(grep -c . <<<"$names" || true)
   if [ "$status" -eq 0 ] && [ "$left" -eq 0 ]; then
     rm -f "$log"
   else
     echo "left in /dev/shm: $left" >>"$log"
+    [ -z "$names" ] || echo "$names" >>"$log"
   fi
   echo "$program $run $status $left"
 }
