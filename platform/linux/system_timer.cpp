@@ -214,6 +214,9 @@ class ThreadTimer final : public TimerService {
         if (slot->Stopped()) break;
         if (slot->signal.load(std::memory_order_acquire) == seen && NowNs() < wake) continue;
       }
+      // A kill that came after the loop's test (it also bumps the signal, so the wait above was
+      // skipped) must not see one more call.
+      if (slot->Stopped()) break;
       seen = slot->signal.load(std::memory_order_acquire);
       slot->wakeAtNs = 0;
       slot->callback(id, slot->user);
