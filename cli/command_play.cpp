@@ -333,7 +333,7 @@ class PlaySession {
     int16_t r = play ? Start() : 0;
     if (r != 0) {
       std::fprintf(stderr, "%s: cannot play: %s\n", DisplayPath(path).c_str(),
-                   ResultText(r).c_str());
+                   PlayRefusalText(r, ports_.id, onePort_ ? 1 : 2).c_str());
       return std::nullopt;
     }
     shown_ = CurrentStatus();

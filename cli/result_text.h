@@ -6,6 +6,7 @@
 namespace taktor::cli {
 
 using player::LoadRefusalText;
+using player::PlayRefusalText;
 using player::ResultText;
 
 }  // namespace taktor::cli

@@ -55,6 +55,31 @@ TEST(CliResultText, NamesLoadFailuresAndFileReasons) {
   EXPECT_EQ(LoadRefusalText("/", ERR_FILE_OPEN), "cannot open the file: Is a directory");
 }
 
+// A busy device on S-MPU ports is the driver that could not open its unit, not another program.
+TEST(CliResultText, APlayRefusalOnSmpuPortsNamesTheDriver) {
+  const std::string busy = ResultText(4);
+  const std::string driver =
+      "the S-MPU driver could not open its unit: see Units= and the units' ports in rdSMPU.ini "
+      "(MIDI device error 4)";
+  const std::string mixed = ResultText(ERR_PORT_MIX) + " (MIDI device error 4)";
+  struct Case {
+    int16_t code;
+    int16_t ids[2];
+    int count;
+    std::string text;
+  };
+  const Case cases[] = {
+      {4, {DEVICE_ID_SMPU1_A, DEVICE_ID_SMPU1_B}, 2, driver},
+      {4, {DEVICE_ID_SMPU2_A, 0}, 1, driver},
+      {4, {DEVICE_ID_SMPU1_A, 3}, 2, mixed},
+      {4, {1, 2}, 2, busy},
+      {6, {DEVICE_ID_SMPU1_A, DEVICE_ID_SMPU1_B}, 2, ResultText(6)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PlayRefusalText(c.code, c.ids, c.count), c.text) << c.ids[0] << " " << c.ids[1];
+  }
+}
+
 PlayStatus Status(const char* title, uint32_t elapsedMs, uint32_t totalMs, uint16_t measure,
                   uint16_t currentTempo, uint16_t setTempo) {
   PlayStatus s;

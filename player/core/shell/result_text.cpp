@@ -74,6 +74,22 @@ std::string ResultText(int16_t code) {
   return "MIDI device error " + std::to_string(code);
 }
 
+std::string PlayRefusalText(int16_t code, const int16_t* ids, int count) {
+  if (code != 4 || ids == nullptr) return ResultText(code);
+  int smpu = 0;
+  for (int i = 0; i < count; ++i) {
+    const int16_t id = ids[i];
+    if (id == DEVICE_ID_SMPU1_A || id == DEVICE_ID_SMPU1_B || id == DEVICE_ID_SMPU2_A ||
+        id == DEVICE_ID_SMPU2_B) {
+      ++smpu;
+    }
+  }
+  if (smpu == 0) return ResultText(code);
+  if (smpu != count) return ResultText(ERR_PORT_MIX) + " (MIDI device error 4)";
+  return "the S-MPU driver could not open its unit: see Units= and the units' ports in "
+         "rdSMPU.ini (MIDI device error 4)";
+}
+
 std::string LoadRefusalText(const std::string& path, int16_t code, int openError) {
   const std::string text = ResultText(code);
   if (code != ERR_FILE_OPEN) return text;

@@ -14,4 +14,10 @@ std::string ResultText(int16_t code);
 // open of a FIFO waits); what kind of file it is comes from stat.
 std::string LoadRefusalText(const std::string& path, int16_t code, int openError = -1);
 
+// Why the engine refused to play on the `count` device ids of `ids`: ResultText, except that a
+// busy device (4) on S-MPU ports is the S-MPU driver that could not open its unit (no unit set up
+// in rdSMPU.ini, Units=0, or a unit that is not there), and on S-MPU ports mixed with others the
+// mix the engine cannot play.
+std::string PlayRefusalText(int16_t code, const int16_t* ids, int count);
+
 }  // namespace taktor::player
