@@ -1,7 +1,7 @@
 // What a JACK port's buffer cannot take in one cycle: the rest of the block goes out in the next
 // cycles, whole and in order, and is counted as late; a message larger than an empty buffer is
 // the only one lost, counted and logged with its reason. The port's session is driven directly,
-// as the engine's timer thread drives it.
+// as the engine's timer thread drives it. taktor-cli play ends with what its JACK ports did.
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,9 +20,11 @@
 #include "platform/log.h"
 #include "platform/midi_delivery.h"
 #include "platform/midi_out.h"
+#include "tests/cli/cli_process.h"
 #include "tests/devices/device_test_env.h"
 #include "tests/devices/jack_server.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/song_builder.h"
 #include "tests/support/wait_for.h"
 
 namespace taktor::platform {
@@ -57,7 +60,9 @@ class CountingInput {
   size_t Count() const { return count_.load(std::memory_order_acquire); }
   struct Event {
     uint32_t size;
+    uint8_t status;
     uint8_t first;  // the first data byte
+    uint8_t last;
   };
   std::vector<Event> Events() const { return {events_.begin(), events_.begin() + Count()}; }
   uint32_t Cycles() const { return cyclesWithEvents_.load(); }
@@ -76,7 +81,9 @@ class CountingInput {
       jack_midi_event_t e;
       const size_t at = in->count_.load(std::memory_order_relaxed);
       if (jack_midi_event_get(&e, buffer, i) != 0 || at >= kMax) continue;
-      in->events_[at] = {static_cast<uint32_t>(e.size), e.size > 1 ? e.buffer[1] : uint8_t{0}};
+      in->events_[at] = {static_cast<uint32_t>(e.size), e.size > 0 ? e.buffer[0] : uint8_t{0},
+                         e.size > 1 ? e.buffer[1] : uint8_t{0},
+                         e.size > 0 ? e.buffer[e.size - 1] : uint8_t{0}};
       in->count_.store(at + 1, std::memory_order_release);
     }
     return 0;
@@ -171,6 +178,42 @@ TEST_F(JackDelivery, AMessageNoBufferCanHoldIsCountedLostAndTheRestArrives) {
   EXPECT_NE(log.Text().find("counted: 1 messages lost (larger than the server's port buffer)"),
             std::string::npos)
       << log.Text();
+}
+
+TEST_F(JackDelivery, TaktorCliPlayEndsWithWhatItsJackPortsDelivered) {
+  constexpr int kNotes = 8;
+  test::SongBuilder song;
+  song.Timebase(48).Tempo(240);
+  std::vector<test::Event> events;
+  for (int i = 0; i < kNotes; ++i)
+    events.push_back(test::Note(static_cast<uint8_t>(60 + i), 6, 5, 100));
+  song.Track(0).Channel(0).Events(events);
+  const std::string path = song.WriteTemp("jack-delivery-cli");
+  // A client name of its own: this process's clients have theirs.
+  const std::string folder = test::FreshFolder("jack-delivery-cli");
+  std::ofstream(folder + "/platform.ini")
+      << "[MIDI Ports]\nClientName=taktor-cli-delivery-" << getpid() << "\n";
+  const int overrunsBefore = server_.Overruns();
+  const test::CliRun run =
+      test::RunCli({"play", "--port-a", input_->PortName(), path}, {{"TAKTOR_CONFIG_DIR", folder}});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("taktor-cli: JACK: 0 lost, 0 a period late (port buffer full), "),
+            std::string::npos)
+      << run.err;
+  size_t noteOns = 0;
+  WaitFor(
+      [&] {
+        noteOns = 0;
+        for (const CountingInput::Event& e : input_->Events()) {
+          noteOns += e.size == 3 && (e.status & 0xF0) == 0x90 && e.last != 0 ? 1 : 0;
+        }
+        return noteOns >= kNotes;
+      },
+      5000);
+  // A cycle that overran drops its events on any JACK system; only then is a gap excused.
+  if (server_.Overruns() == overrunsBefore) {
+    EXPECT_EQ(noteOns, size_t{kNotes}) << run.err;
+  }
 }
 
 }  // namespace
