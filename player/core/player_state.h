@@ -20,6 +20,12 @@ constexpr size_t kDeviceNameSize = 32;   // longest device name 31 bytes and a N
 constexpr int32_t kNotRead = -1;         // as-read copy of a value that was missing
 constexpr uint32_t kSwitchesNotRead = 0xFFFFFFFF;
 constexpr int16_t kRectUnset = -32767;  // left edge of savedWindowRect when nothing was read
+// The window's endless-loop limit when none is saved: as the terminal's, two passes, then an
+// eight-second fade. The longest the engine takes.
+constexpr uint16_t kDefaultLoopPasses = 2;
+constexpr uint16_t kDefaultLoopFadeSeconds = 8;
+constexpr uint16_t kMaxLoopPasses = 999;
+constexpr uint16_t kMaxLoopFadeSeconds = 600;
 
 // Settings read from Taktor.ini at start-up and written back at exit. The *Read fields hold each
 // value as it was read (kNotRead when it was missing or unparsable) so that only changes are
@@ -45,6 +51,10 @@ struct PlayerSettings {
   uint16_t mmePlayPeriod = 0;    // ms; 0 keeps the engine's own period
   uint16_t smpuParsePeriod = 0;  // ms; 0 keeps the engine's own period
   uint32_t engineOptions = 0;    // OPT_* bits
+  // The endless-loop limit handed to the engine at every play start: passes of an endless loop
+  // (0 = for ever) and the seconds of its fade-out.
+  uint16_t loopPasses = kDefaultLoopPasses;
+  uint16_t loopFadeSeconds = kDefaultLoopFadeSeconds;
 };
 
 // The engine's output device list as fetched by the player; count -1 = not fetched.

@@ -45,6 +45,8 @@ constexpr PlayerString kBuiltIn[] = {
     {40906, "SendAllNoteOff"},
     {40907, "SendActiveSensing"},
     {40908, "RetriggerMode"},
+    {40910, "EndlessLoopPasses"},
+    {40911, "LoopFadeSeconds"},
     {60200, "Error registering window class"},
     {60201, "Window creation failed!"},
     {60202, "incompatible TaktorEx.Dll version."},

@@ -41,6 +41,8 @@ enum PlayerStringId : uint16_t {
   STR_KEY_ALL_NOTE_OFF = 40906,
   STR_KEY_ACTIVE_SENSING = 40907,
   STR_KEY_RETRIGGER = 40908,
+  STR_KEY_LOOP_PASSES = 40910,  // the endless-loop limit, read by the engine as well
+  STR_KEY_LOOP_FADE = 40911,
   STR_ERR_REGISTER_CLASS = 60200,
   STR_ERR_CREATE_WINDOW = 60201,
   STR_ERR_INCOMPATIBLE_ENGINE = 60202,
@@ -78,6 +80,10 @@ inline constexpr char kVersionCheckCaption[] = "Taktor - DLL API Version Check";
 inline constexpr char kVersionCheckKeyFormat[] = "NoWarn%02u%02u_%02u%02u";
 inline constexpr char kMsgAllocating[] = "Error Allocating Memory!";
 inline constexpr char kMsgLocking[] = "Error Locking Memory!";
+// The section and keys of the ports' choices that the player writes and never reads.
+inline constexpr char kPortEchoSection[] = "Taktor";
+inline constexpr char kPortEchoKeys[2][2][24] = {{"Out-Port MPU", "Send Reset MPU"},
+                                                 {"Out-Port RS-MIDI", "Send Reset RS-MIDI"}};
 inline constexpr char kMsgInsufficientMemory[] = "Insufficient memory.";
 inline constexpr char kMsgPortOpenError[] = "MIDI Out-Port Open Error.\n       Can't Play";
 inline constexpr char kMsgQueueOverwrite[] = "'%s'\nAlready Exist. Over Write OK ?";

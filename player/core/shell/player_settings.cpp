@@ -148,6 +148,17 @@ void ReadEngineDefaults(const std::string& file, PlayerSettings& s) {
       s.engineOptions |= option.bit;
     }
   }
+  // The endless-loop limit: a value out of the engine's range counts as not read.
+  s.loopPasses = kDefaultLoopPasses;
+  s.loopFadeSeconds = kDefaultLoopFadeSeconds;
+  if (ReadIntSetting(file, STR_SECTION_ENGINE_DEFAULT, STR_KEY_LOOP_PASSES, &v) && v >= 0 &&
+      v <= kMaxLoopPasses) {
+    s.loopPasses = static_cast<uint16_t>(v);
+  }
+  if (ReadIntSetting(file, STR_SECTION_ENGINE_DEFAULT, STR_KEY_LOOP_FADE, &v) && v >= 0 &&
+      v <= kMaxLoopFadeSeconds) {
+    s.loopFadeSeconds = static_cast<uint16_t>(v);
+  }
 }
 
 }  // namespace

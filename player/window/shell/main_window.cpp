@@ -439,6 +439,8 @@ void MainWindow::StartSong() {
       g_boundApi.TaktorGetWord(client, PROP_PORTS_USED, &ports) != 0 || (ports & 2) != 0;
   g_boundApi.TaktorSetLong(client, PROP_RESET_MASK_A, g_settings.portResetFlags[0]);
   g_boundApi.TaktorSetLong(client, PROP_RESET_MASK_B, portB ? g_settings.portResetFlags[1] : 0);
+  g_boundApi.TaktorSetWord(client, PROP_LOOP_PASSES, g_settings.loopPasses);
+  g_boundApi.TaktorSetWord(client, PROP_LOOP_FADE_SECONDS, g_settings.loopFadeSeconds);
   DeviceLog::Instance().Mark();
   const int16_t count = portB ? 2 : 1;
   const int16_t rc = WaitCursorCall(
