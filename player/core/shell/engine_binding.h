@@ -31,7 +31,7 @@ std::array<EngineBindingRow, kEngineBindingRows> EngineBindingTable(EngineApi& a
 // What the binding shows the user; the window layer provides it.
 struct BindingUi {
   // The version warning dialog, given the engine's and the required version (high byte major,
-  // low byte minor); true when the user ticked "No More Warnning" and pressed OK.
+  // low byte minor); true when the user ticked "No More Warning" and pressed OK.
   std::function<bool(uint16_t engineVersion, uint16_t requiredVersion)> runVersionDialog;
   // A message box without owner.
   std::function<void(const char* text, const char* caption)> showMessage;

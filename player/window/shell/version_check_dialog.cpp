@@ -31,7 +31,8 @@ VersionCheckDialog::VersionCheckDialog(uint16_t engineVersion, uint16_t required
   for (QLabel* label : {engineText_, requiredText_, advice}) {
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   }
-  noMoreWarning_ = new QCheckBox(QStringLiteral("No More Warnning This Version Combination"), this);
+  noMoreWarning_ =
+      new QCheckBox(QStringLiteral("No More Warning for This Version Combination"), this);
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, [this] { done(noMoreWarning_->isChecked() ? 1 : 0); });
