@@ -10,6 +10,10 @@ namespace taktor::window {
 
 // The "Open - Sequence Play" dialog (kOpenDialogTemplate).
 const PanelTemplate& OpenDialogTemplate();
+// The "MIDI Outport Setup" dialog (kPortSetupTemplate).
+const PanelTemplate& PortSetupTemplate();
+// The "Sequence Option" dialog (kSequenceOptionTemplate).
+const PanelTemplate& SequenceOptionTemplate();
 
 // The dialog template with this id, or nullptr.
 const PanelTemplate* LoadDialogTemplate(uint16_t id);

@@ -25,6 +25,7 @@ constexpr uint32_t WS_VSCROLL = 0x00200000;
 constexpr uint32_t WS_TABSTOP = 0x00010000;
 constexpr uint32_t BS_DEFPUSHBUTTON = 0x00000001;
 constexpr uint32_t BS_AUTOCHECKBOX = 0x00000003;
+constexpr uint32_t BS_GROUPBOX = 0x00000007;
 constexpr uint32_t BS_TYPE_MASK = 0x0000000F;
 constexpr uint32_t ES_MULTILINE = 0x00000004;
 constexpr uint32_t LBS_NOTIFY = 0x00000001;

@@ -45,7 +45,7 @@ enum SystemCommand : uint16_t {
 // Whether the dialogs behind File > Open... (and the toolbar's Open button) and Option > MIDI
 // Port... exist yet: until they do, their items stay greyed.
 inline constexpr bool kOpenDialogBuilt = true;
-inline constexpr bool kPortDialogBuilt = false;
+inline constexpr bool kPortDialogBuilt = true;
 
 class MainMenu {
  public:

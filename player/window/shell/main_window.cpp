@@ -25,6 +25,7 @@
 #include "player/window/controls/button_pictures.h"
 #include "player/window/controls/spin.h"
 #include "player/window/dialogs/open_dialog.h"
+#include "player/window/dialogs/port_setup_dialog.h"
 #include "player/window/panels/cell_text_field.h"
 #include "player/window/panels/panels.h"
 #include "player/window/panels/song_memo.h"
@@ -36,6 +37,7 @@
 #include "player/window/shell/command_codes.h"
 #include "player/window/shell/device_log.h"
 #include "player/window/shell/message_box.h"
+#include "player/window/shell/player_shell.h"
 
 namespace taktor::window {
 
@@ -305,6 +307,9 @@ intptr_t MainWindow::HandleCommand(uint16_t code, intptr_t lParam) {
     case CMD_OPEN_DIALOG:
       OpenSongs();
       break;
+    case IDM_MIDI_PORT:
+      PortSetup();
+      break;
     case CMD_NEXT_SONG:
       NextSong();
       break;
@@ -426,6 +431,13 @@ void MainWindow::OpenSongs() {
   LoadNextByHand();
   SendCommand(this, CMD_LOAD_SONG, reinterpret_cast<intptr_t>(path));
   if (g_player.SongLoaded && g_settings.autoPlay != 0) SendCommand(this, CMD_PLAY, 0);
+}
+
+// The port setup works on the engine's device list as it is now.
+void MainWindow::PortSetup() {
+  FreeDeviceList();
+  FetchDeviceList();
+  RunPortSetupDialog(this);
 }
 
 void MainWindow::StartSong() {

@@ -87,6 +87,7 @@ class MainWindow : public QMainWindow, public CommandTarget {
  private:
   void LoadSong(const char* path);
   void OpenSongs();
+  void PortSetup();
   void StartSong();
   void NextSong();
   void StopCommand();

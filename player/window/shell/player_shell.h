@@ -37,7 +37,6 @@ class PlayerShell {
 
  private:
   void FreeEngine();
-  void FetchDeviceList();
   void ApplyEngineDefaults();
 
   std::array<player::EngineBindingRow, player::kEngineBindingRows> table_{};
@@ -46,7 +45,10 @@ class PlayerShell {
   bool started_ = false;
 };
 
-// Frees the device list (it is fetched again before the port setup).
+// Fetches the engine's device list when it is not held (asking again while a device comes or
+// goes between the count and the records), and frees it (it is fetched again before the port
+// setup).
+void FetchDeviceList();
 void FreeDeviceList();
 
 }  // namespace taktor::window

@@ -1,0 +1,44 @@
+#include "player/window/dialogs/template_dialog.h"
+
+#include <QAbstractButton>
+
+#include "player/core/shell/engine_api.h"
+#include "player/window/dialogs/dialog_builder.h"
+#include "player/window/dialogs/dialog_controls.h"
+#include "player/window/dialogs/dialog_templates.h"
+#include "player/window/dialogs/port_setup_ids.h"
+#include "player/window/shell/command_codes.h"
+#include "player/window/shell/window_look.h"
+
+namespace taktor::window {
+
+TemplateDialog::TemplateDialog(QWidget* owner, uint16_t templateId, RepeatClock* clock)
+    : QDialog(owner) {
+  controls_ = BuildDialog(*this, *LoadTemplate(templateId), PlayerDialogControls(clock));
+  DressInButtonFace(*this);
+}
+
+QWidget* TemplateDialog::Control(uint16_t id) const {
+  const auto it = controls_.find(id);
+  return it == controls_.end() ? nullptr : it->second;
+}
+
+bool TemplateDialog::event(QEvent* event) {
+  if (DispatchCommandEvent(this, event)) return true;
+  return QDialog::event(event);
+}
+
+void TemplateDialog::ReportClicks(uint16_t id) {
+  if (auto* button = qobject_cast<QAbstractButton*>(Control(id))) {
+    connect(button, &QAbstractButton::clicked, this,
+            [this, id] { SendCommand(this, id, MakeLong(id, BN_CLICKED)); });
+  }
+}
+
+bool EngineHasOptions() {
+  constexpr uint16_t kApiWithOptions = 0x0032;
+  return player::g_boundApi.TaktorGetAPIVersion != nullptr &&
+         player::g_boundApi.TaktorGetAPIVersion() >= kApiWithOptions;
+}
+
+}  // namespace taktor::window
