@@ -40,6 +40,17 @@ void Capture(const QString& window, const std::string& path) {
   Tool(QStringLiteral("import"), {QStringLiteral("-window"), window, QString::fromStdString(path)});
 }
 
+// Waits until no visible window is named `pattern` (a dialog has closed); false after 5 s.
+bool WaitGone(const char* pattern) {
+  for (int i = 0; i < 50; ++i) {
+    const std::string found = Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                       QStringLiteral("--name"), QString::fromLatin1(pattern)});
+    if (found.empty()) return true;
+    QTest::qWait(100);
+  }
+  return false;
+}
+
 std::string ReadText(const std::string& path) {
   std::ifstream in(path);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -81,10 +92,10 @@ void ChooseTheRecorderAndBothOk(int scale, const std::string& suffix) {
   Capture(options, TAKTOR_BUILD_DIR "/window-e2e-options" + suffix + ".png");
   Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), options});
   Xdotool(Keys({"Return"}));  // OK, the default button
-  QTest::qWait(400);
+  ASSERT_TRUE(WaitGone("^Sequence Option$")) << "OK closes the sequence options";
   Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), ports});
   Xdotool(Keys({"alt+o"}));  // &OK
-  QTest::qWait(400);
+  ASSERT_TRUE(WaitGone("^MIDI Outport Setup$")) << "OK closes the port setup";
   const std::string ini = ReadText(dir + "/Taktor.ini");
   ExitFromTheMenu(window);
   ASSERT_TRUE(taktor.waitForFinished(10000)) << "File, Exit ends the program";
