@@ -176,6 +176,8 @@ TEST_F(FaultsTest, AfterStopTheMeasureStandsAtTheStartBesideTheZeroTime) {
 // An endless song: the strip shows the pass heard beside the measure, from the second on.
 TEST_F(FaultsTest, AnEndlessSongShowsItsPass) {
   Settings(false, false);
+  // Looping for ever, not for the window's two passes, so that a third pass comes.
+  std::ofstream(PathOf("Taktor.ini"), std::ios::app) << "EndlessLoopPasses=0\n";
   test::SongBuilder song;
   song.Title("endless").Timebase(240).Tempo(250);  // a pass of 500 ms
   song.Track(0).Events({test::LoopStart(), test::Note(60, 250, 200, 100),
