@@ -178,6 +178,7 @@ struct TrackState {
   uint16_t startDelay;  // step shift + startOffset (16 bits wide, so large spreads do not wrap)
   uint8_t trackMode;
   int16_t keyShift;
+  bool rhythmTrack;  // the key byte's bit 7: its notes are drum keys, never transposed
   int16_t errorCode;
   int16_t active;
   const uint8_t* currentEvent;
@@ -197,6 +198,21 @@ struct TrackState {
   uint16_t measureCount;       // measure ends and same-measure events up to the track's end
   uint32_t eventsWithoutTime;  // events the interpreter read since time last passed
   uint32_t dataSize;           // the track block's length in bytes
+};
+
+// Mute, solo and transpose, set by the client at any time and read where the interpreter's
+// messages leave it. The client writes the atomics and then bumps `generation`; the interpreter
+// alone keeps `seenGeneration` and `drumChannels`.
+constexpr uint16_t kDrumChannel10 = 1u << 9;
+struct MixControl {
+  std::atomic<uint32_t> channelMute[2] = {0, 0};  // bit c: channel c + 1 of port A / B
+  std::atomic<uint32_t> channelSolo[2] = {0, 0};  // any bit set: only soloed channels sound
+  std::atomic<uint64_t> trackMute{0};             // bit t: track t + 1
+  std::atomic<int16_t> transpose{0};              // semitones, -24..24
+  std::atomic<uint32_t> generation{0};
+  uint32_t seenGeneration = 0;
+  uint16_t drumChannels[2] = {kDrumChannel10,
+                              kDrumChannel10};  // channel 10, and GS parts set to a drum map
 };
 
 // Entry points of the S-MPU driver library, bound by name at open.
@@ -322,6 +338,7 @@ struct EngineState {
   LoopLimit loopLimit;
   EndlessPasses endlessPasses;
   MessageOrigin messageOrigin;
+  MixControl mix;
 
   // S-MPU side.
   SmpuDriver smpu;

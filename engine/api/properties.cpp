@@ -173,6 +173,9 @@ bool GetWordValue(uint16_t id, WordResult& r) {
     case PROP_PORTS_USED:
       r = song ? WordResult{PortsUsed(*e.songBlock), 0} : WordResult{0, ERR_NO_SONG};
       return true;
+    case PROP_TRANSPOSE:
+      r = {static_cast<uint16_t>(e.mix.transpose.load(std::memory_order_relaxed)), 0};
+      return true;
     case PROP_LOOP_PASS: {
       const bool playing = e.playState.load(std::memory_order_acquire) != PLAY_STOPPED;
       const uint16_t pass =
@@ -222,6 +225,8 @@ int16_t SetWordValue(uint16_t id, uint16_t value) {
       }
       e.controlFiles = value != 0;
       return 0;
+    case PROP_TRANSPOSE:
+      return SetTranspose(static_cast<int16_t>(value));
     default:
       return ERR_BAD_PROPERTY;
   }
@@ -258,6 +263,10 @@ bool GetLongValue(uint16_t id, LongResult& r) {
            0};
       return true;
     default:
+      if (GetMixLong(id, r.value)) {
+        r.code = 0;
+        return true;
+      }
       return false;
   }
 }
@@ -339,7 +348,7 @@ int16_t SetLong(uint16_t id, uint32_t value) {
       e.optionMask = value;
       return 0;
     default:
-      return ERR_BAD_PROPERTY;
+      return SetMixLong(id, value);
   }
 }
 

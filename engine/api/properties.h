@@ -39,4 +39,11 @@ int16_t SetSongTempo(uint16_t bpm);
 // the first one since the open, from a look at the devices now (nothing is stored).
 uint16_t DeviceFlags();
 
+// PROP_TRANSPOSE: 0, or ERR_OUT_OF_RANGE beyond 24 semitones either way.
+int16_t SetTranspose(int16_t semitones);
+// The mute and solo properties (PROP_MUTE_A to PROP_TRACK_MUTE_HIGH): false for other ids.
+bool GetMixLong(uint16_t id, uint32_t& value);
+// ERR_BAD_PROPERTY for other ids, else 0.
+int16_t SetMixLong(uint16_t id, uint32_t value);
+
 }  // namespace taktor::engine

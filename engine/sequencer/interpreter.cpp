@@ -9,6 +9,7 @@
 
 #include "engine/sequencer/interpreter_detail.h"
 #include "engine/sequencer/loop_fade.h"
+#include "engine/sequencer/mix_control.h"
 #include "engine/sequencer/output_ring.h"
 
 namespace taktor::engine {
@@ -65,6 +66,7 @@ int16_t FillStep() {
     return 0;
   }
 
+  SilenceMutedNotes();
   int32_t n = LoopFadeDistance(NextEventDistance());
   int32_t total = 0;
   while (n > 0 || interpreter_detail::NoteOffSweepPending()) {

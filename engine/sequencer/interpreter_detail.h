@@ -19,6 +19,22 @@ constexpr uint8_t kChannelOff = 0xFF;
 // ring and would otherwise start afresh on every call.
 constexpr uint32_t kMaxEventsWithoutTime = 1u << 18;
 
+// Visits the used note-off entries of every track. pendingNoteOffs counts them, so the walk
+// through a track's table stops at its last used entry.
+template <typename Visit>
+void ForEachQueuedNoteOff(Visit visit) {
+  for (TrackState& track : SongTracks()) {
+    int left = track.pendingNoteOffs;
+    for (int slot = 0; left > 0 && slot < kNoteOffSlots; ++slot) {
+      PendingNoteOff& entry = track.noteOffTable[slot];
+      if (entry.inUse) {
+        --left;
+        visit(track, entry);
+      }
+    }
+  }
+}
+
 // True while the track is still heard (its bit is in the live mask).
 inline bool Sounds(const TrackState& track) {
   return (g_engine.liveTrackMask.load(std::memory_order_relaxed) & track.trackBit) != 0;

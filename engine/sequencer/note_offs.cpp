@@ -26,21 +26,7 @@ constexpr int32_t kNoNoteOff = 0x7FFFFFFF;
 // the next step that finds none due (a reset may have emptied the tables since).
 bool g_sweepCut = false;
 
-// Visits the used entries of every track. pendingNoteOffs counts them, so the walk through a
-// track's table stops at its last used entry.
-template <typename Visit>
-void ForEachQueuedNoteOff(Visit visit) {
-  for (TrackState& track : SongTracks()) {
-    int left = track.pendingNoteOffs;
-    for (int slot = 0; left > 0 && slot < kNoteOffSlots; ++slot) {
-      PendingNoteOff& entry = track.noteOffTable[slot];
-      if (entry.inUse) {
-        --left;
-        visit(track, entry);
-      }
-    }
-  }
-}
+using interpreter_detail::ForEachQueuedNoteOff;
 
 int32_t SmallestGate() {
   int32_t smallest = kNoNoteOff;

@@ -5,6 +5,7 @@
 
 #include "engine/sequencer/endless_passes.h"
 #include "engine/sequencer/interpreter_detail.h"
+#include "engine/sequencer/mix_control.h"
 #include "engine/song/event_commands.h"
 #include "engine/song/track_events.h"
 #include "engine/song/track_flow.h"
@@ -32,15 +33,20 @@ void ChangeChannel(TrackState& track, uint8_t p1) {
 }
 
 // A note: a key that still sounds in this track on the same port and channel only gets the
-// new gate; otherwise a note-on goes out and its note-off is queued. Notes pushed outside
-// 0..127 by the key shift, and notes beyond the 34 the track can hold, are dropped.
+// new gate; otherwise a note-on goes out and its note-off is queued with the key as sounded, so
+// a transpose that changes meanwhile cannot strand it. Notes pushed outside 0..127 by the key
+// shift and the transpose, notes of muted channels and tracks, and notes beyond the 34 the
+// track can hold are dropped.
 bool PlayNote(TrackState& track, const TrackEvent& event, TrackOutput& out) {
   const uint16_t gate = event.gate;
   const uint8_t velocity = event.p2;
   if (!Sounds(track) || gate == 0 || velocity == 0) {
     return true;
   }
-  const int key = event.command + track.keyShift;
+  if (NoteMuted(track, track.port, track.channel)) {
+    return true;
+  }
+  const int key = event.command + track.keyShift + MixTranspose(track);
   if (key < 0 || key > 127) {
     return true;
   }
@@ -73,7 +79,14 @@ bool PlayNote(TrackState& track, const TrackEvent& event, TrackOutput& out) {
 }
 
 bool Exclusive(const TrackState& track, const uint8_t* message, uint16_t n, TrackOutput& out) {
-  return n == 0 || out.Exclusive(track, message, n);
+  if (n == 0) {
+    return true;
+  }
+  if (!out.Exclusive(track, message, n)) {
+    return false;
+  }
+  NoteDrumExclusive(track.port, message, n);
+  return true;
 }
 
 bool UserExclusive(TrackState& track, const uint8_t* event, TrackOutput& out) {

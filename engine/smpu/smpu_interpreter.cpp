@@ -7,6 +7,7 @@
 #include "engine/sequencer/interpreter.h"
 #include "engine/sequencer/interpreter_detail.h"
 #include "engine/sequencer/loop_fade.h"
+#include "engine/sequencer/mix_control.h"
 #include "engine/smpu/smpu_path.h"
 #include "engine/smpu/smpu_track_turn.h"
 #include "engine/song/song_clock.h"
@@ -196,6 +197,7 @@ int16_t FillInstant() {
   if (g_smpu.resumeTrack < 0) {
     g_smpu.measurePending = 0;
     g_smpu.maxMeasure = 0;
+    SilenceMutedNotes();
     int n = LoopFadeDistance(NextEventDistance());
     if (n < kShortWait && SmpuFreeWords() < n + kInstantReserve) {
       return 0;

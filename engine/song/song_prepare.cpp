@@ -159,6 +159,7 @@ void PrepareTrack(int t, const TrackSlot& slot, int playBias) {
   track.startDelay = static_cast<uint16_t>(fields.stepShift + g_engine.startOffset);
   track.trackMode = fields.mode;
   track.keyShift = KeyShiftFor(fields.key, playBias);
+  track.rhythmTrack = (fields.key & 0x80) != 0;
   track.errorCode = 0;
   track.active = track.firstEvent[0] != command::kEndOfTrack;
   track.currentEvent = track.firstEvent;
@@ -225,6 +226,8 @@ void PrepareSong() {
     g_engine.tracks[t] = TrackState{};  // no part of this song
   }
   g_engine.currentMeasure = 1;
+  // Drum parts that exclusives set up are learnt again from the song's start.
+  g_engine.mix.drumChannels[0] = g_engine.mix.drumChannels[1] = kDrumChannel10;
 
   g_engine.usPerMsFactor = 1000;
   g_engine.liveTrackMask = g_engine.playableTracks;

@@ -118,6 +118,12 @@ extern "C" {
  * port A, bit 1 port B. Beyond the original interface; 30030 without a song. */
 #define PROP_PORTS_USED 0x2057
 
+/* get/set: transpose in semitones, -24..24 (a signed 16-bit value; others 30004), of every note
+ * except those of rhythm tracks and of channels the song uses for drums (channel 10, and GS parts
+ * that an exclusive sets to a drum map). Beyond the original interface; kept across songs, taken
+ * at the next note struck; a sounding note ends on the key it was struck with. */
+#define PROP_TRANSPOSE 0x2060
+
 /* Song forms (property 0x2050). */
 #define TAKTOR_SONG_RCP 0  /* RCP, 18 or 36 tracks */
 #define TAKTOR_SONG_RCP3 1 /* RCP3.0 (G36, G18) */
@@ -151,6 +157,19 @@ extern "C" {
 /* get: a `const char*` to the engine library's own version ("0.50"), NUL-terminated, valid for
  * as long as the library is loaded. Beyond the original interface. */
 #define PROP_ENGINE_VERSION 0x4300
+
+/* Mute and solo, beyond the original interface; get/set, kept across songs, taken at once. Bit c
+ * stands for channel c + 1 of the port. A muted channel still receives its controllers, programs
+ * and exclusives; its notes are not struck, and those sounding when it is muted end at once.
+ * While any channel of either port is soloed, only the soloed channels strike notes. */
+#define PROP_MUTE_A 0x4400
+#define PROP_MUTE_B 0x4401
+#define PROP_SOLO_A 0x4402
+#define PROP_SOLO_B 0x4403
+/* get/set: muted song tracks as for channels, bit t for track t + 1 (tracks 1-32; 0x4405 holds
+ * tracks 33-36 in its bits 0-3). */
+#define PROP_TRACK_MUTE 0x4404
+#define PROP_TRACK_MUTE_HIGH 0x4405
 
 /* Option bits of PROP_OPTION_MASK. */
 #define OPT_NOTE_OFF_8N 0x1
