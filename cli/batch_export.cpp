@@ -14,7 +14,6 @@
 #include <thread>
 
 #include "cli/terminal_text.h"
-#include "engine/render/wav_export.h"
 
 namespace taktor::cli {
 namespace {
@@ -68,8 +67,10 @@ pid_t Start(const BatchExport& batch, const std::string& song, const std::string
 }  // namespace
 
 int DefaultBatchJobs() {
+  // An audio render keeps up to 4 of the machine's cores busy (the engine's synth threads).
+  constexpr int kCoresPerRender = 4;
   const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-  return std::max(1, cores / render::OfflineSynthOptions().cpuCores);
+  return std::max(1, cores / std::min(cores, kCoresPerRender));
 }
 
 int RunBatchExport(const BatchExport& batch) {

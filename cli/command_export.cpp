@@ -2,6 +2,7 @@
 // interpreter of real-time playback, into a Standard MIDI File or a WAV file.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -14,21 +15,10 @@
 #include "cli/option_table.h"
 #include "cli/result_text.h"
 #include "cli/usage.h"
-#include "engine/render/mid_export.h"
-#include "engine/render/song_view.h"
-#include "engine/render/wav_export.h"
 #include "taktor/taktor_ex.h"
 
 namespace taktor::cli {
 namespace {
-
-using render::ExportMid;
-using render::ExportWav;
-using render::MidExportResult;
-using render::OfflineOptions;
-using render::OfflineResult;
-using render::WavExportResult;
-using render::WavOptions;
 
 struct ExportArgs {
   std::string song;
@@ -37,13 +27,16 @@ struct ExportArgs {
   int jobs = 0;  // 0: DefaultBatchJobs()
   bool force = false;
   std::string out;
-  OfflineOptions render;
-  WavOptions wav;
+  TaktorRenderOptions render{};
+  std::string soundfont;
   uint32_t mask = 0;
   uint16_t loops = 2;
   std::optional<uint16_t> fade;
-  render::MidOptions mid;
-  std::string format;  // ".mid" or ".wav": from --format, else from the extension of `out`
+  double maxMinutes = 20;
+  std::string format;   // ".mid" or ".wav": from --format, else from the extension of `out`
+  std::string wavOnly;  // the last option given that only a WAV export uses
+  std::string midOnly;  // the same for a MIDI export
+  std::optional<double> gainDb;
 };
 
 // "2G", "500M", "64K" or bytes; nothing outside 1 KiB to 4 GiB.
@@ -143,22 +136,22 @@ bool ParseBatch(const Args& args, const std::vector<Option>& table, ExportArgs& 
   return true;
 }
 
-bool Parse(const Args& args, ExportArgs& e) {
-  double maxMinutes = 20;
-  std::string wavOnly;  // the last option given that only a WAV export uses
-  std::string midOnly;  // the same for a MIDI export
-  bool rateGiven = false;
-  auto taken = [] { return std::string(); };
+std::string Taken() {
+  return std::string();
+}
+
+// The options of the export, each writing into `e`.
+std::vector<Option> ExportOptions(ExportArgs& e) {
   std::vector<Option> table = {
       {"--output", "-o", true,
        [&](const std::string& v) {
          e.out = v;
-         return taken();
+         return Taken();
        }},
       {"--resets", nullptr, false,
        [&](const std::string&) {
-         e.render.resets = true;
-         return taken();
+         e.render.flags |= TAKTOR_RENDER_RESETS;
+         return Taken();
        }},
       {"--max-minutes", nullptr, true,
        [&](const std::string& v) {
@@ -166,14 +159,14 @@ bool Parse(const Args& args, ExportArgs& e) {
          if (!n || *n < kMinMinutesLimit || *n > kMaxMinutesLimit) {
            return "--max-minutes wants a number of minutes from 0.05 to 1440, not '" + v + "'";
          }
-         maxMinutes = *n;
-         return taken();
+         e.maxMinutes = *n;
+         return Taken();
        }},
       {"--merge-ports", nullptr, false,
        [&](const std::string&) {
-         e.mid.mergePorts = true;
-         midOnly = "--merge-ports";
-         return taken();
+         e.render.flags |= TAKTOR_RENDER_MERGE_PORTS;
+         e.midOnly = "--merge-ports";
+         return Taken();
        }},
       {"--max-size", nullptr, true,
        [&](const std::string& v) {
@@ -182,45 +175,41 @@ bool Parse(const Args& args, ExportArgs& e) {
            return "--max-size wants a size from 1K to 4G (bytes, or with K, M or G), not '" + v +
                   "'";
          }
-         e.mid.maxBytes = e.wav.maxBytes = *bytes;
-         return taken();
+         e.render.maxBytes = *bytes;
+         return Taken();
        }},
       {"--format", nullptr, true,
        [&](const std::string& v) {
-         render::AudioContainer container;
-         if (v != "mid" && !render::ContainerForExtension("." + v, &container)) {
+         if (TaktorRenderFormatOf(("." + v).c_str()) == 0) {
            return "--format wants mid, wav, flac, ogg or opus, not '" + v + "'";
          }
          e.format = "." + v;
-         return taken();
+         return Taken();
        }},
       {"--no-control-files", nullptr, false,
        [&](const std::string&) {
-         e.render.controlFiles = false;
-         return taken();
+         e.render.flags |= TAKTOR_RENDER_NO_CONTROL_FILES;
+         return Taken();
        }},
       {"--soundfont", nullptr, true,
        [&](const std::string& v) {
-         e.wav.soundfont = v;
-         wavOnly = "--soundfont";
-         return taken();
+         e.soundfont = v;
+         e.wavOnly = "--soundfont";
+         return Taken();
        }},
   };
   // Naming a reset asks for the pre-roll that sends it.
   table.push_back({"--rate", nullptr, true, [&](const std::string& v) {
                      const auto rate = ParseWholeInt(v);
-                     if (!rate || *rate < 0 ||
-                         !render::IsWavSampleRate(static_cast<uint32_t>(*rate))) {
+                     if (!rate || (*rate != 44100 && *rate != 48000 && *rate != 96000)) {
                        return "--rate wants 44100, 48000 or 96000, not '" + v + "'";
                      }
-                     e.wav.sampleRate = static_cast<uint32_t>(*rate);
-                     wavOnly = "--rate";
-                     rateGiven = true;
-                     return taken();
+                     e.render.sampleRate = static_cast<uint32_t>(*rate);
+                     e.wavOnly = "--rate";
+                     return Taken();
                    }});
-  std::optional<double> gainDb;
-  AddGainOption(table, &gainDb);
-  AddResetOptions(table, &e.mask, [&] { e.render.resets = true; });
+  AddGainOption(table, &e.gainDb);
+  AddResetOptions(table, &e.mask, [&] { e.render.flags |= TAKTOR_RENDER_RESETS; });
   AddLoopOptions(table, &e.loops, &e.fade);
   table.push_back({"--jobs", "-j", true, [&](const std::string& v) {
                      const auto n = ParseWholeInt(v);
@@ -228,15 +217,51 @@ bool Parse(const Args& args, ExportArgs& e) {
                        return "--jobs wants a number of exports from 1 to 64, not '" + v + "'";
                      }
                      e.jobs = static_cast<int>(*n);
-                     return taken();
+                     return Taken();
                    }});
   table.push_back({"--force", nullptr, false, [&](const std::string&) {
                      e.force = true;
-                     return taken();
+                     return Taken();
                    }});
+  return table;
+}
+
+// The format from --format or the output's extension, checked against the options given.
+bool ChooseFormat(ExportArgs& e) {
+  std::string ext = LowerExtension(e.out);
+  ext = ext == ".midi" ? ".mid" : ext;
+  const bool named = TaktorRenderFormatOf(ext.c_str()) != 0;
+  if (!e.format.empty() && named && ext != e.format) {
+    return Usage("--format " + e.format.substr(1) + " does not match " + e.out);
+  }
+  if (e.format.empty() && !named) {
+    return Usage(
+        "the output must end in .mid, .wav, .flac, .ogg or .opus, or --format "
+        "mid|wav|flac|ogg|opus must say which: " +
+        e.out);
+  }
+  ext = e.format = e.format.empty() ? ext : e.format;
+  // Every audio container is a WAV render first.
+  e.render.format = TaktorRenderFormatOf(ext.c_str());
+  const bool audio = e.render.format != TAKTOR_RENDER_MID;
+  if (e.gainDb) {
+    e.render.gainDb = *e.gainDb;
+    e.wavOnly = "--gain";
+  }
+  if (!audio && !e.wavOnly.empty()) {
+    return Usage(e.wavOnly + " applies to a WAV export only, not to " + e.out);
+  }
+  if (audio && !e.midOnly.empty()) {
+    return Usage(e.midOnly + " applies to a MIDI export only, not to " + e.out);
+  }
+  return true;
+}
+
+bool Parse(const Args& args, ExportArgs& e) {
+  const std::vector<Option> table = ExportOptions(e);
   const bool parsed = ParseOptions(Command::kExport, args, table, [&](const std::string& song) {
     e.songs.push_back(song);
-    return taken();
+    return Taken();
   });
   if (!parsed) {
     return false;
@@ -259,66 +284,27 @@ bool Parse(const Args& args, ExportArgs& e) {
   if (e.out == "-") {
     e.out = "/dev/stdout";  // as other tools take "-"
   }
-  std::string ext = LowerExtension(e.out);
-  ext = ext == ".midi" ? ".mid" : ext;
-  render::AudioContainer container = render::AudioContainer::kWav;
-  const bool named = ext == ".mid" || render::ContainerForExtension(ext, &container);
-  if (!e.format.empty() && named && ext != e.format) {
-    return Usage("--format " + e.format.substr(1) + " does not match " + e.out);
+  if (!ChooseFormat(e)) {
+    return false;
   }
-  if (e.format.empty() && !named) {
-    return Usage(
-        "the output must end in .mid, .wav, .flac, .ogg or .opus, or --format "
-        "mid|wav|flac|ogg|opus must say which: " +
-        e.out);
-  }
-  ext = e.format = e.format.empty() ? ext : e.format;
-  // Every audio container is a WAV render first.
-  if (ext != ".mid") {
-    render::ContainerForExtension(ext, &e.wav.container);
-    if (e.wav.container == render::AudioContainer::kOpus && !rateGiven) {
-      e.wav.sampleRate = 48000;  // the only rate of Opus files
-    }
-    ext = ".wav";
-  }
-  if (gainDb) {
-    e.wav.synth.gainDb = *gainDb;
-    wavOnly = "--gain";
-  }
-  if (ext != ".wav" && !wavOnly.empty()) {
-    return Usage(wavOnly + " applies to a WAV export only, not to " + e.out);
-  }
-  if (ext == ".wav" && !midOnly.empty()) {
-    return Usage(midOnly + " applies to a MIDI export only, not to " + e.out);
-  }
-  e.render.maxUs = static_cast<int64_t>(maxMinutes * 60e6);
+  e.render.structSize = sizeof e.render;
+  e.render.maxMs = static_cast<uint32_t>(e.maxMinutes * 60e3);
   // The fade of the loop limit also fades a WAV export out before a cut, as --help says: by
   // default over its 8 seconds.
-  e.wav.fadeSeconds = e.fade.value_or(kDefaultFadeSeconds);
+  e.render.fadeSeconds = e.fade.value_or(kDefaultFadeSeconds);
   e.render.resetMask[0] = e.render.resetMask[1] = e.mask;
+  e.render.soundfont = e.soundfont.c_str();
   return true;
 }
 
-// Takes nothing: a render only for its length.
-class NoSink : public render::OfflineSink {
- public:
-  void Message(int, render::OfflinePosition, const uint8_t*, size_t, bool) override {}
-  void TickLength(render::OfflinePosition, uint64_t) override {}
-};
-
-// The length of the render, loop limit and cut included: the messages alone are rendered, which
-// takes a small part of the time the synth takes for the audio. A song that loops for ever with
-// no limit on its passes ends at the cut.
-int64_t RenderLength(const std::string& song, const OfflineOptions& options, uint16_t loops) {
-  if (loops == 0 && TaktorLoad(EngineSession::kClient, song.c_str()) == 0) {
-    const std::optional<render::SongView> view = render::LoadedSong();
-    if (view && view->endlessLoop) {
-      return options.maxUs;
-    }
+// Draws the progress of a WAV export on the terminal.
+int16_t ShowProgress(void* user, uint32_t doneMs, uint32_t totalMs) {
+  auto& progress = *static_cast<std::optional<ExportProgress>*>(user);
+  if (!progress) {
+    progress.emplace(int64_t{totalMs} * 1000);
   }
-  NoSink sink;
-  const OfflineResult r = render::RenderOffline(song.c_str(), options, sink);
-  return r.cut ? options.maxUs : r.end.timeUs;
+  progress->Report(int64_t{doneMs} * 1000);
+  return 0;
 }
 
 }  // namespace
@@ -334,48 +320,39 @@ int RunExport(const Args& args) {
   if (e.batch) {
     return RunBatchExport(*e.batch);
   }
-  const std::string ext = e.format == ".mid" ? ".mid" : ".wav";
   EngineSession session;
   if (!session.IsOpen()) {
     Fail("the engine did not open: " + ResultText(session.OpenResult()));
     return 1;
   }
   ApplyLoopLimit(e.loops, e.fade);
-  OfflineResult render;
-  bool written = false;
-  std::string error;
-  if (ext == ".wav") {
-    std::optional<ExportProgress> progress;
-    if (ExportProgress::Wanted()) {
-      progress.emplace(RenderLength(e.song, e.render, e.loops));
-      e.render.progress = [&progress](int64_t doneUs) { progress->Report(doneUs); };
-    }
-    WavExportResult r = ExportWav(e.song, e.out, e.render, e.wav);
-    if (progress) {
-      progress->Clear();
-    }
-    render = r.render;
-    written = r.written;
-    error = r.error;
-  } else {
-    MidExportResult r = ExportMid(e.song, e.out, e.render, e.mid);
-    render = r.render;
-    written = r.written;
-    if (!written && render.code == 0) {
-      error = "cannot write " + r.error;
-    }
-  }
-  if (render.code != 0) {
+  const int16_t loaded = TaktorLoad(EngineSession::kClient, e.song.c_str());
+  const int openError = errno;
+  if (loaded != 0) {
     std::fprintf(stderr, "%s: refused: %s\n", e.song.c_str(),
-                 LoadRefusalText(e.song, render.code).c_str());
+                 LoadRefusalText(e.song, loaded, openError).c_str());
     return 1;
   }
-  if (!written) {
-    Fail(error);
+  std::optional<ExportProgress> progress;
+  if (e.render.format != TAKTOR_RENDER_MID && ExportProgress::Wanted()) {
+    e.render.progress = &ShowProgress;
+    e.render.progressUser = &progress;
+  }
+  TaktorRenderResult render{};
+  const int16_t result = TaktorRender(EngineSession::kClient, e.out.c_str(), &e.render, &render);
+  if (progress) {
+    progress->Clear();
+  }
+  if (result == ERR_RENDER_WRITE) {
+    Fail(render.error);
     return 1;
   }
-  if (render.cut) {
-    const int64_t seconds = (e.render.maxUs + 500000) / 1000000;
+  if (result != 0) {
+    Fail(ResultText(result));
+    return 1;
+  }
+  if (render.cut != 0) {
+    const int64_t seconds = (int64_t{e.render.maxMs} + 500) / 1000;
     std::fprintf(stderr, "taktor-cli export: cut at %lld:%02lld (--max-minutes)\n",
                  static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60));
   }

@@ -10,10 +10,9 @@
 #include "cli/option_table.h"
 #include "cli/queue_files.h"
 #include "cli/result_text.h"
+#include "cli/song_info.h"
 #include "cli/terminal_text.h"
 #include "cli/usage.h"
-#include "engine/render/control_files_view.h"
-#include "engine/render/song_view.h"
 #include "platform/devices/builtin_synth_device.h"
 #include "platform/log.h"
 #include "player/core/preview/song_facts.h"
@@ -51,7 +50,7 @@ std::string KeyShiftText(uint8_t keyByte) {
   return std::to_string(shift);
 }
 
-void PrintTrack(int t, const render::TrackView& track) {
+void PrintTrack(int t, const TrackInfo& track) {
   const std::string comment = Decoded(track.comment);
   std::printf("  track %2d: channel %-5s key shift %-5s step shift %4d  %5d events%s%s%s\n", t + 1,
               ChannelText(track.channelByte).c_str(), KeyShiftText(track.keyByte).c_str(),
@@ -76,7 +75,7 @@ std::string TrackNumbers(const std::vector<int>& tracks) {
   return text;
 }
 
-void PrintSong(const std::string& path, const render::SongView& song) {
+void PrintSong(const std::string& path, const SongInfo& song) {
   uint32_t lengthMs = 0;
   TaktorGetLong(EngineSession::kClient, PROP_SONG_LENGTH_MS, &lengthMs);
   std::printf("%s\n", DisplayPath(path).c_str());
@@ -98,7 +97,7 @@ void PrintSong(const std::string& path, const render::SongView& song) {
   std::printf("  time sig:  %s%s\n", used.c_str(),
               stored == used ? "" : (" (stored: " + stored + ")").c_str());
   std::printf("  key:       %s\n", player::KeyText(song.key).c_str());
-  for (const render::ControlFileView& file : render::LoadedControlFiles()) {
+  for (const ControlFileInfo& file : LoadedControlFileInfo()) {
     const std::string state = file.found             ? std::string("found")
                               : file.refusal.empty() ? std::string("not found")
                                                      : "refused: it " + file.refusal;
@@ -111,7 +110,7 @@ void PrintSong(const std::string& path, const render::SongView& song) {
   // Tracks without events are only counted: a song often uses a few of its 18.
   std::vector<int> empty;
   for (size_t t = 0; t < song.tracks.size(); ++t) {
-    const render::TrackView& track = song.tracks[t];
+    const TrackInfo& track = song.tracks[t];
     if (track.present && track.eventCount > 0) {
       PrintTrack(static_cast<int>(t), track);
     } else {
@@ -159,7 +158,7 @@ int RunInfo(const Args& args) {
   for (const std::string& path : songs) {
     int16_t result = TaktorLoad(EngineSession::kClient, path.c_str());
     const int openError = errno;
-    const std::optional<render::SongView> song = result == 0 ? render::LoadedSong() : std::nullopt;
+    const std::optional<SongInfo> song = result == 0 ? LoadedSongInfo() : std::nullopt;
     if (!song) {
       std::fprintf(stderr, "%s: refused: %s\n", DisplayPath(path).c_str(),
                    LoadRefusalText(path, result, openError).c_str());

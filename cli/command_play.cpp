@@ -24,14 +24,14 @@
 #include "cli/port_choice.h"
 #include "cli/queue_files.h"
 #include "cli/result_text.h"
+#include "cli/song_info.h"
 #include "cli/status_line.h"
 #include "cli/stop_signals.h"
 #include "cli/terminal_keys.h"
 #include "cli/terminal_text.h"
 #include "cli/usage.h"
-#include "engine/render/song_text.h"
-#include "engine/render/song_view.h"
 #include "platform/output_file_errors.h"
+#include "platform/text_fields.h"
 #include "player/core/queue/play_queue.h"
 #include "player/core/queue/queue_file.h"
 #include "player/core/queue/song_end_rule.h"
@@ -42,9 +42,9 @@
 namespace taktor::cli {
 namespace {
 
+using platform::MemoLines;
+using platform::TrimField;
 using player::Cp932ToUtf8;
-using render::MemoLines;
-using render::TrimField;
 
 constexpr uint16_t kClient = EngineSession::kClient;
 constexpr uint32_t kRestartAfterMs = 2000;  // 'p' later than this restarts the song
@@ -261,11 +261,11 @@ class PlaySession {
                    LoadRefusalText(path, r, openError).c_str());
       return std::nullopt;
     }
-    const std::optional<render::SongView> view = render::LoadedSong();
+    const std::optional<SongInfo> view = LoadedSongInfo();
     loops_ = view && view->endlessLoop;
     // A port B left to the settings is opened only for a song that sends on it; otherwise it
     // shares port A's device, which then is all the song opens.
-    usesPortB_ = !view || render::SendsOnPortB(*view);
+    usesPortB_ = !view || (view->portsUsed & 2) != 0;
     onePort_ = !usesPortB_ && args_.ports.device[1].empty();
     for (int p = 0; p < 2; ++p) {
       // Said once, when a song first plays on the port.

@@ -104,6 +104,10 @@ uint16_t SongFormValue(const SongBlock& song, uint16_t id) {
       return HeaderKey(song);
     case PROP_TITLE_SIZE:
       return static_cast<uint16_t>(SongHeaderText(song).titleSize);
+    case PROP_PLAY_BIAS:
+      return static_cast<uint16_t>(HeaderPlayBias(song));
+    case PROP_STORED_TIME_SIGNATURE:
+      return static_cast<uint16_t>(HeaderBeats(song) << 8 | HeaderBeatUnit(song));
     default:
       return static_cast<uint16_t>(SongHeaderText(song).memoLineSize);
   }
@@ -168,6 +172,8 @@ bool GetWordValue(uint16_t id, WordResult& r) {
     case PROP_KEY:
     case PROP_TITLE_SIZE:
     case PROP_MEMO_LINE_SIZE:
+    case PROP_PLAY_BIAS:
+    case PROP_STORED_TIME_SIGNATURE:
       r = song ? WordResult{SongFormValue(*e.songBlock, id), 0} : WordResult{0, ERR_NO_SONG};
       return true;
     case PROP_PORTS_USED:

@@ -315,8 +315,9 @@ std::string SpillFolder(const std::string& outPath) {
 MidExportResult ExportMid(const std::string& songPath, const std::string& outPath,
                           const OfflineOptions& options, const MidOptions& mid) {
   MidExportResult result;
-  // The song is loaded first, for the file's division and the tracks' names.
-  const int16_t loaded = engine::LoadSong(songPath.c_str());
+  // The song is loaded first, for the file's division and the tracks' names; with no path the
+  // loaded song is exported.
+  const int16_t loaded = songPath.empty() ? 0 : engine::LoadSong(songPath.c_str());
   if (loaded != 0) {
     result.render.code = loaded;
     return result;
@@ -328,6 +329,10 @@ MidExportResult ExportMid(const std::string& songPath, const std::string& outPat
   MidSink sink(smf, song, mid.mergePorts);
   result.render = RenderLoadedSong(options, sink);
   if (result.render.code != 0) {
+    return result;
+  }
+  if (result.render.stopped && !smf.LimitReached()) {
+    result.error = outPath + ": the render was cancelled";
     return result;
   }
   sink.Finish();

@@ -22,7 +22,8 @@ struct MidOptions {
   uint64_t maxBytes = uint64_t{2} << 30;  // the export fails rather than grow past this
 };
 
-// The engine must be open. The file is written only when the song loaded; it is written beside
+// The engine must be open; an empty `songPath` exports the song it has loaded. The file is
+// written only when the song loaded; it is written beside
 // the target and renamed into place when complete.
 MidExportResult ExportMid(const std::string& songPath, const std::string& outPath,
                           const OfflineOptions& options, const MidOptions& mid = {});

@@ -300,7 +300,8 @@ class Renderer final : public engine::RingRecordActions {
         cut_ = true;
         break;
       }
-      if (sink_.Stopped()) {
+      if (sink_.Stopped() ||
+          (options_.cancel != nullptr && options_.cancel->load(std::memory_order_relaxed))) {
         stopped_ = true;
         break;
       }

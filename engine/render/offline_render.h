@@ -20,6 +20,7 @@
 // so output and playback do not drift apart however long the song is.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -73,13 +74,15 @@ struct OfflineOptions {
   // Put the messages of the control files the song names before the song (after the resets),
   // paced as on real-time play. Songs that name none render as without it.
   bool controlFiles = true;
+  // Set from any thread to end the render at once, as a sink that takes nothing more does.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 struct OfflineResult {
   int16_t code = 0;       // 0, or the loader's result code
   OfflinePosition end{};  // position of the last message (or of the cut)
   bool cut = false;       // stopped at maxUs, maxTicks or maxMessages; every sounding note released
-  bool stopped = false;   // ended early because the sink took nothing more (OfflineSink::Stopped)
+  bool stopped = false;   // ended early: the sink took nothing more, or the render was cancelled
   uint32_t preRollTicks = 0;
   int64_t preRollUs = 0;
   uint16_t timebase = 0;

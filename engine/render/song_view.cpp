@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "engine/engine_state.h"
-#include "engine/render/song_text.h"
 #include "engine/song/event_commands.h"
 #include "engine/song/song_header.h"
 #include "engine/song/track_events.h"
 #include "engine/song/track_ports.h"
+#include "platform/text_fields.h"
 
 namespace taktor::render {
 namespace {
@@ -46,9 +46,11 @@ TrackView ViewTrack(const engine::TrackSlot& slot) {
   view.keyByte = fields.key;
   view.stepShift = fields.stepShift;
   view.muted = (fields.mode & 1) != 0;
-  view.comment = TrimField(reinterpret_cast<const char*>(fields.name), engine::kTrackNameSize);
+  view.comment =
+      platform::TrimField(reinterpret_cast<const char*>(fields.name), engine::kTrackNameSize);
   view.eventCount = EventCount(slot);
   view.ports = engine::TrackPorts(slot.pointer, slot.size);
+  view.loopsForEver = LoopsForEver(slot);
   return view;
 }
 
@@ -63,8 +65,8 @@ std::optional<SongView> LoadedSong() {
   SongView song;
   song.rcp3 = block.format == engine::SONG_FORMAT_RCP3;
   song.trackCount = block.trackCount;
-  song.title = TrimField(reinterpret_cast<const char*>(text.title), text.titleSize);
-  song.memoLines = MemoLines(reinterpret_cast<const char*>(text.memo), text.memoLineSize);
+  song.title = platform::TrimField(reinterpret_cast<const char*>(text.title), text.titleSize);
+  song.memoLines = platform::MemoLines(reinterpret_cast<const char*>(text.memo), text.memoLineSize);
   song.timebase = g_engine.timebase;
   song.tempo = engine::HeaderTempo(block);
   song.playBias = static_cast<uint8_t>(engine::HeaderPlayBias(block));
@@ -72,9 +74,8 @@ std::optional<SongView> LoadedSong() {
   song.beatDenominator = engine::HeaderBeatUnit(block);
   song.key = engine::HeaderKey(block);
   for (int t = 0; t < block.trackCount; ++t) {
-    const engine::TrackSlot& slot = block.trackSlots[t];
-    song.tracks.push_back(ViewTrack(slot));
-    song.endlessLoop = song.endlessLoop || (slot.pointer != nullptr && LoopsForEver(slot));
+    song.tracks.push_back(ViewTrack(block.trackSlots[t]));
+    song.endlessLoop = song.endlessLoop || song.tracks.back().loopsForEver;
   }
   song.controlFileOnB = engine::NamesControlFileForPortB(block);
   return song;

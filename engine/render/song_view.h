@@ -21,6 +21,7 @@ struct TrackView {
   // The ports its messages may go to: bit 0 port A, bit 1 port B (its channel byte's, and those
   // its channel changes, command E6 with 1-16 or 17-32, name). 0 when the track is off.
   uint8_t ports = 0;
+  bool loopsForEver = false;  // a loop end of count 0 after a loop start
 };
 
 struct SongView {

@@ -272,7 +272,8 @@ WavExportResult RenderWav(const std::string& songPath, const std::string& outPat
   if (!sink->Open(result.error)) {
     return result;
   }
-  result.render = RenderOffline(songPath.c_str(), options, *sink);
+  result.render = songPath.empty() ? RenderLoadedSong(options, *sink)
+                                   : RenderOffline(songPath.c_str(), options, *sink);
   if (result.render.code != 0) {
     file.Abandon();
     return result;

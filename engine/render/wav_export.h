@@ -45,6 +45,7 @@ struct WavExportResult {
   int peakVoices = 0;  // most voices sounding at once (sampled once per rendered stretch)
 };
 
+// An empty `songPath` exports the song the engine has loaded.
 WavExportResult ExportWav(const std::string& songPath, const std::string& outPath,
                           const OfflineOptions& options, const WavOptions& wav);
 

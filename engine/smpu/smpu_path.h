@@ -122,9 +122,5 @@ bool SmpuEventsIdle();
 
 }  // namespace taktor::engine
 
-extern "C" {
-TAKTOR_API int16_t RSSCALLBACKMAN(void);
-TAKTOR_API void TAKTORSMPUTIMERSERV(uint16_t timerId, void* user);
-TAKTOR_API int32_t GETSMPUEVENTWNDPROC(uint16_t window, uint32_t message, uint32_t wParam,
-                                       uint32_t lParam);
-}
+// The callbacks RSSCALLBACKMAN, TAKTORSMPUTIMERSERV and GETSMPUEVENTWNDPROC are declared in the
+// public header (taktor/taktor_ex.h, included through engine_state.h).

@@ -42,6 +42,8 @@ extern "C" {
 #define ERR_NOT_RCP 30022
 #define ERR_BAD_TRACK 30023
 #define ERR_NO_SONG 30030
+#define ERR_RENDER_WRITE 30040 /* the render's file was not written (TaktorRenderResult.error) */
+#define ERR_RENDER_CANCELLED 30041 /* the render was cancelled; no file was written */
 #define ERR_TIMER 31001
 #define TRACK_ERR_LINK_CHAIN 31010
 #define TRACK_ERR_LOOP_DEPTH 31011
@@ -106,7 +108,9 @@ extern "C" {
  * byte the beat unit (4/4 when the file's is unusable: no beats, or a unit that is not a power
  * of two); 0x2054 the key byte (bits 0-2 accidentals, bit 3 flats, bit 4 minor); 0x2055 the
  * bytes of the title behind 0x4100 (64, or 128 in RCP3.0 files); 0x2056 the bytes of each of
- * the 12 memo lines behind 0x4201 (28, or 30 in RCP3.0 files). */
+ * the 12 memo lines behind 0x4201 (28, or 30 in RCP3.0 files); 0x2057 the play bias (added to
+ * the key shift of every track that is transposed); 0x2058 the time signature as the file stores
+ * it, usable or not (high byte the beats, low byte the beat unit). */
 #define PROP_SONG_FORMAT 0x2050
 #define PROP_TRACK_COUNT 0x2051
 #define PROP_TIMEBASE 0x2052
@@ -117,6 +121,8 @@ extern "C" {
 /* get: the ports the loaded song's playing tracks (present, with events, not off) send on: bit 0
  * port A, bit 1 port B. Beyond the original interface; 30030 without a song. */
 #define PROP_PORTS_USED 0x2057
+#define PROP_PLAY_BIAS 0x2058
+#define PROP_STORED_TIME_SIGNATURE 0x2059
 
 /* get/set: transpose in semitones, -24..24 (a signed 16-bit value; others 30004), of every note
  * except those of rhythm tracks and of channels the song uses for drums (channel 10, and GS parts
@@ -201,6 +207,81 @@ typedef struct TaktorDeviceRecord {
   char name[32]; /* NUL-terminated, at most 31 characters */
 } TaktorDeviceRecord;
 
+/* One track of the loaded song (TaktorGetTrackInfo), from its header and events. */
+typedef struct TaktorTrackInfo {
+  uint8_t present;     /* 1: the song has a block for this track */
+  uint8_t channelByte; /* 0xFF = off; bit 4 = port B; low nibble = channel */
+  uint8_t keyByte;     /* bit 7 = never transposed; else a signed 7-bit shift */
+  int8_t stepShift;
+  uint8_t muted;        /* 1: the track's mode says muted */
+  uint8_t loopsForever; /* 1: a loop end of count 0 follows a loop start */
+  uint16_t reserved;
+  uint32_t eventCount; /* events, not counting the track's end */
+  char comment[37];    /* the track's name without its padding, NUL-terminated (Shift-JIS) */
+} TaktorTrackInfo;
+
+/* One control file the loaded song names (TaktorGetControlFile). */
+typedef struct TaktorControlFileInfo {
+  uint8_t gsd;   /* 1: a GSD file (GS modules); 0: a CM6 file (LA/PCM modules) */
+  uint8_t port;  /* 0 = port A, 1 = port B */
+  uint8_t found; /* 1: a regular file of that name (in any case) is in the song's folder */
+  uint8_t reserved;
+  char name[64];    /* as the song stores it, NUL-terminated (Shift-JIS) */
+  char refusal[96]; /* a file of that name is there but is not read: why; else empty */
+} TaktorControlFileInfo;
+
+/* Offline rendering (TaktorRender): the loaded song rendered by the interpreter of real-time
+ * playback as fast as the machine allows, into a Standard MIDI File (format 1) or a WAV file
+ * (stereo, 16 bit, through the built-in synth). The loop limit and its fade
+ * (PROP_LOOP_PASSES, PROP_LOOP_FADE_SECONDS) apply as to a play. */
+#define TAKTOR_RENDER_MID 1
+#define TAKTOR_RENDER_WAV 2
+/* The WAV render encoded into another container, with the song's title and memo as tags. */
+#define TAKTOR_RENDER_FLAC 3
+#define TAKTOR_RENDER_OGG 4  /* Ogg Vorbis */
+#define TAKTOR_RENDER_OPUS 5 /* Ogg Opus, at 48000 Hz only */
+
+/* Flags of TaktorRenderOptions. */
+/* Put the play-start reset messages of resetMask before the song. */
+#define TAKTOR_RENDER_RESETS 0x1
+/* Leave out the control files the song names (sent by default, as on a play start). */
+#define TAKTOR_RENDER_NO_CONTROL_FILES 0x2
+/* .mid: one track per logical port used (A, then B) instead of one per song track. */
+#define TAKTOR_RENDER_MERGE_PORTS 0x4
+/* .wav: no limiter; loud passages clip. */
+#define TAKTOR_RENDER_NO_LIMITER 0x8
+
+/* Told how far a render has come: `doneMs` of `totalMs` of output (`totalMs` is the length of
+ * the whole output, cut and loop limit included). Called on the rendering thread at most once
+ * per progressIntervalMs. Returning nonzero cancels the render. It must not call the engine. */
+typedef int16_t (*TaktorRenderProgress)(void* user, uint32_t doneMs, uint32_t totalMs);
+
+typedef struct TaktorRenderOptions {
+  uint32_t structSize;   /* sizeof(TaktorRenderOptions) */
+  uint16_t format;       /* TAKTOR_RENDER_MID, _WAV, _FLAC, _OGG or _OPUS */
+  uint16_t flags;        /* TAKTOR_RENDER_* flags */
+  uint32_t resetMask[2]; /* RESET_* bits per port, with TAKTOR_RENDER_RESETS */
+  uint32_t maxMs;        /* the output is cut here; 0 = 20 minutes */
+  uint32_t maxTicks;     /* cut after this many song ticks; 0 = no such bound */
+  uint32_t maxMessages;  /* cut once this many song messages went out; 0 = no such bound */
+  uint16_t fadeSeconds;  /* .wav: fade out over the last seconds before a cut at maxMs */
+  uint16_t reserved;     /* 0 */
+  uint64_t maxBytes;     /* the render fails rather than write more; 0 = 2 GiB */
+  const char* soundfont; /* .wav: a SoundFont file; NULL or "" = the system's General MIDI one */
+  uint32_t sampleRate;   /* audio: 44100, 48000 or 96000 (else 30002); 0 = 44100 (Opus 48000) */
+  double gainDb;         /* .wav: the level against the synth's usual one, -60 to +20 dB */
+  TaktorRenderProgress progress; /* NULL = none */
+  void* progressUser;
+  uint32_t progressIntervalMs; /* 0 = 100 */
+} TaktorRenderOptions;
+
+typedef struct TaktorRenderResult {
+  uint32_t endMs; /* the time of the output's last message (or of the cut) */
+  uint16_t cut;   /* 1: cut at maxMs, maxTicks or maxMessages (every sounding note released) */
+  uint16_t reserved;
+  char error[256]; /* with ERR_RENDER_WRITE: why, "PATH: reason"; else empty */
+} TaktorRenderResult;
+
 /* The exports. "Any state" means the call is taken whatever the play state; the client thread
  * is the thread (or threads, taking turns) the client calls from. Every call with a client
  * handle returns 30001 (ERR_BAD_HANDLE) for any handle but the one given to TaktorOpen. */
@@ -262,6 +343,38 @@ TAKTOR_API int16_t TaktorOutGetDevCaps(uint16_t client, TaktorDeviceRecord* reco
 /* Timer callback of the MME play path: called by the engine's own timer on the timer thread,
  * never by a client. */
 TAKTOR_API void TAKTORTIMERSERV(uint16_t timerId, void* user);
+/* Describes track `track` (0 to PROP_TRACK_COUNT - 1) of the loaded song into `*info`. Returns
+ * 0; 30030 without a song; 30004 for a track beyond the song's; 30007 when `info` is not
+ * writable. */
+TAKTOR_API int16_t TaktorGetTrackInfo(uint16_t client, uint16_t track, TaktorTrackInfo* info);
+/* Describes control file `index` (in the order of the song's header) into `*info`. Returns 0;
+ * 30030 without a song; 30004 past the last file the song names; 30007 when `info` is not
+ * writable. */
+TAKTOR_API int16_t TaktorGetControlFile(uint16_t client, uint16_t index,
+                                        TaktorControlFileInfo* info);
+/* The format a file name's extension stands for (".mid", ".wav", ".flac", ".ogg", ".opus", in
+ * lower case), or 0. Any thread, also before TaktorOpen. */
+TAKTOR_API uint16_t TaktorRenderFormatOf(const char* extension);
+/* Renders the loaded song into the file `outPath` (written beside it and renamed into place when
+ * complete) as `options` say; `result` receives the outcome. Runs on the calling thread until
+ * the file is written and holds the engine meanwhile: other calls wait for it, except
+ * TaktorRenderCancel. Stopped or paused: stops first. Returns 0; 30030 without a song; 30002 for
+ * a bad format or structSize; 30007 when `options` or `result` is not usable; 30040 when the
+ * file was not written (why in result->error); 30041 when cancelled (no file). */
+TAKTOR_API int16_t TaktorRender(uint16_t client, const char* outPath,
+                                const TaktorRenderOptions* options, TaktorRenderResult* result);
+/* Cancels the render running on another thread: it ends within a few milliseconds with 30041
+ * and writes no file. Without a render running it does nothing. Takes no lock; any thread.
+ * Returns 0, or 30001. */
+TAKTOR_API int16_t TaktorRenderCancel(uint16_t client);
+/* The S-MPU path's callbacks: the parse timer (on the engine's timer thread), the driver's pull
+ * of sequence words (on the driver's thread) and the procedure of the engine's invisible event
+ * window (message 0x7FFF runs the event handler and returns 1; any other returns 0). Called by
+ * the engine's timer and by the driver library, never by a client. */
+TAKTOR_API void TAKTORSMPUTIMERSERV(uint16_t timerId, void* user);
+TAKTOR_API int16_t RSSCALLBACKMAN(void);
+TAKTOR_API int32_t GETSMPUEVENTWNDPROC(uint16_t window, uint32_t message, uint32_t wParam,
+                                       uint32_t lParam);
 /* Library start: reads [Debug] LoMemDoNotCare. Run automatically when the library is loaded. */
 TAKTOR_API int16_t LIBMAIN(uint16_t instance, uint16_t dataSegment, uint16_t heapSize,
                            const char* commandLine);

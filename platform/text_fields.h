@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace taktor::render {
+namespace taktor::platform {
 
 // The field up to its first NUL, without trailing blanks.
 std::string TrimField(const char* field, size_t size);
@@ -14,4 +14,4 @@ std::string TrimField(const char* field, size_t size);
 // trailing empty lines are left out.
 std::vector<std::string> MemoLines(const char* memo, size_t lineSize = 28);
 
-}  // namespace taktor::render
+}  // namespace taktor::platform

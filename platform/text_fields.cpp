@@ -1,8 +1,8 @@
-#include "engine/render/song_text.h"
+#include "platform/text_fields.h"
 
 #include <cstring>
 
-namespace taktor::render {
+namespace taktor::platform {
 namespace {
 constexpr size_t kMemoLineCount = 12;
 constexpr size_t kMemoLineSize = 28;
@@ -28,4 +28,4 @@ std::vector<std::string> MemoLines(const char* memo, size_t lineSize) {
   return lines;
 }
 
-}  // namespace taktor::render
+}  // namespace taktor::platform
