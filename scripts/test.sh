@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 jobs=${JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}
 
 bash scripts/check-format.sh
+# The folders' include graph: a new cycle between folders fails.
+bash scripts/include-graph.sh >/dev/null
 
 # The optimised build that scripts/demo.sh and the package use: at -O2 a template left
 # undefined in a header links in the debug builds below and not here.
