@@ -1,10 +1,12 @@
 #include "platform/safe_file.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +28,38 @@ std::string FolderOf(const std::string& path) {
 std::string NameOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Creates a new file `prefix` + six random characters, registered for removal by a terminating
+// signal before it exists: a signal at any moment leaves nothing behind (made first and then
+// registered, a signal between the two would leave the file). -1 with errno on failure.
+int CreateRegisteredTemporary(const std::string& prefix, std::string* path, int* slot) {
+  static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  constexpr uint64_t kCount = sizeof kChars - 1;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    uint64_t bits = 0;
+    if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+      bits =
+          static_cast<uint64_t>(getpid()) * 0x9E3779B97F4A7C15ULL + static_cast<uint64_t>(attempt);
+    }
+    std::string name = prefix;
+    for (int i = 0; i < 6; ++i, bits /= kCount) name += kChars[bits % kCount];
+    *slot = RegisterTemporaryFile(name);
+    const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      *path = name;
+      return fd;
+    }
+    const int error = errno;
+    UnregisterTemporaryFile(*slot);
+    *slot = -1;
+    if (error != EEXIST) {
+      errno = error;
+      return -1;
+    }
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 // `path` with every symbolic link at its end followed; false (errno set) for a loop or an
@@ -110,15 +144,15 @@ bool SafeFile::Open(const std::string& target) {
   if (exists && access(destination_.c_str(), W_OK) != 0) return Fail(target, errno);
 
   inPlace_ = false;
-  temporary_ = FolderOf(destination_) + "/." + NameOf(destination_) + ".XXXXXX";
-  fd_ = mkostemp(temporary_.data(), O_CLOEXEC);
+  fd_ = CreateRegisteredTemporary(FolderOf(destination_) + "/." + NameOf(destination_) + ".",
+                                  &temporary_, &slot_);
   if (fd_ < 0 && exists && errno == EACCES) {
     // The folder may not be written, the file may: the bytes go to a temporary file of the
     // system's temporary folder, and Commit writes them into the file where it stands.
     const char* tmp = std::getenv("TMPDIR");
-    temporary_ = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/.taktor-" +
-                 NameOf(destination_) + ".XXXXXX";
-    fd_ = mkostemp(temporary_.data(), O_CLOEXEC);
+    fd_ = CreateRegisteredTemporary(std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") +
+                                        "/.taktor-" + NameOf(destination_) + ".",
+                                    &temporary_, &slot_);
     inPlace_ = fd_ >= 0;
   }
   if (fd_ < 0) {
@@ -126,7 +160,6 @@ bool SafeFile::Open(const std::string& target) {
     temporary_.clear();
     return Fail(target, error);
   }
-  slot_ = RegisterTemporaryFile(temporary_);
   fchmod(fd_, mode_);
   direct_ = false;
   seekable_ = true;
