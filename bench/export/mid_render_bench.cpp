@@ -19,7 +19,7 @@
 
 #include "bench/export/bench_songs.h"
 #include "cli/engine_session.h"
-#include "engine/render/mid_export.h"
+#include "taktor/taktor_ex.h"
 
 namespace {
 
@@ -34,17 +34,38 @@ double CpuSeconds() {
   std::exit(1);
 }
 
+// One load and .mid render of `song` into `out` through the engine's exports; false with the
+// reason in `error`.
+bool ExportMid(const std::string& song, const std::string& out, std::string* error) {
+  constexpr uint16_t kClient = taktor::cli::EngineSession::kClient;
+  const int16_t loaded = TaktorLoad(kClient, song.c_str());
+  if (loaded != 0) {
+    *error = "load result " + std::to_string(loaded);
+    return false;
+  }
+  TaktorRenderOptions options{};
+  options.structSize = sizeof options;
+  options.format = TAKTOR_RENDER_MID;
+  options.maxMs = 24u * 3600 * 1000;
+  TaktorRenderResult result{};
+  const int16_t rendered = TaktorRender(kClient, out.c_str(), &options, &result);
+  if (rendered != 0) {
+    *error = "render result " + std::to_string(rendered) + " " + result.error;
+    return false;
+  }
+  return true;
+}
+
 // The fastest of five exports of `song`, in seconds; the file's size in `bytes`.
 double BestExport(const std::string& song, const std::string& out, double* bytes) {
-  taktor::render::OfflineOptions options;
-  options.maxUs = 24LL * 3600 * 1000000;
-  if (!taktor::render::ExportMid(song, out, options).written) Fail("cannot export " + song);
+  std::string error;
+  if (!ExportMid(song, out, &error)) Fail("cannot export " + song + ": " + error);
   double best = 1e9;
   for (int run = 0; run < 5; ++run) {
     const double start = CpuSeconds();
-    const taktor::render::MidExportResult r = taktor::render::ExportMid(song, "/dev/null", options);
+    const bool written = ExportMid(song, "/dev/null", &error);
     const double seconds = CpuSeconds() - start;
-    if (!r.written) Fail("the export of " + song + " failed: " + r.error);
+    if (!written) Fail("the export of " + song + " failed: " + error);
     best = std::min(best, seconds);
   }
   *bytes = static_cast<double>(std::filesystem::file_size(out));
