@@ -12,6 +12,7 @@
 #include "cli/commands.h"
 #include "cli/engine_session.h"
 #include "cli/export_progress.h"
+#include "cli/mix_options.h"
 #include "cli/option_table.h"
 #include "cli/result_text.h"
 #include "cli/usage.h"
@@ -37,6 +38,7 @@ struct ExportArgs {
   std::string wavOnly;  // the last option given that only a WAV export uses
   std::string midOnly;  // the same for a MIDI export
   std::optional<double> gainDb;
+  MixRequest mix;
 };
 
 // "2G", "500M", "64K" or bytes; nothing outside 1 KiB to 4 GiB.
@@ -211,6 +213,7 @@ std::vector<Option> ExportOptions(ExportArgs& e) {
   AddGainOption(table, &e.gainDb);
   AddResetOptions(table, &e.mask, [&] { e.render.flags |= TAKTOR_RENDER_RESETS; });
   AddLoopOptions(table, &e.loops, &e.fade);
+  AddMixOptions(table, &e.mix);
   table.push_back({"--jobs", "-j", true, [&](const std::string& v) {
                      const auto n = ParseWholeInt(v);
                      if (!n || *n < 1 || *n > 64) {
@@ -326,6 +329,7 @@ int RunExport(const Args& args) {
     return 1;
   }
   ApplyLoopLimit(e.loops, e.fade);
+  ApplyMix(e.mix);
   const int16_t loaded = TaktorLoad(EngineSession::kClient, e.song.c_str());
   const int openError = errno;
   if (loaded != 0) {

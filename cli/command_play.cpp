@@ -20,6 +20,7 @@
 #include "cli/commands.h"
 #include "cli/delivery_summary.h"
 #include "cli/engine_session.h"
+#include "cli/mix_options.h"
 #include "cli/option_table.h"
 #include "cli/port_choice.h"
 #include "cli/queue_files.h"
@@ -73,6 +74,7 @@ struct PlayArgs {
   std::optional<uint16_t> fade;
   bool controlFiles = true;
   std::optional<double> gainDb;
+  MixRequest mix;
   std::vector<std::string> files;
 };
 
@@ -121,6 +123,7 @@ bool Parse(const Args& args, PlayArgs& p) {
   AddResetOptions(table, &p.ports.resetMask, [&p] { p.ports.resetMaskGiven = true; });
   AddLoopOptions(table, &p.loops, &p.fade);
   AddGainOption(table, &p.gainDb);
+  AddMixOptions(table, &p.mix);
   const bool parsed = ParseOptions(Command::kPlay, args, table, [&p](const std::string& file) {
     p.files.push_back(file);
     return std::string();
@@ -188,7 +191,7 @@ enum class SongOutcome { kEnded, kNext, kPrevious, kQuit, kSignal };
 class PlaySession {
  public:
   PlaySession(EngineSession& engine, const PlayArgs& args, const PortChoice& ports)
-      : engine_(engine), args_(args), ports_(ports) {}
+      : engine_(engine), args_(args), ports_(ports), mix_(args.mix) {}
 
   int Run(const std::vector<std::string>& songs) {
     if (player::QueueReplace(queue_, songs) != player::QueueResult::kAdded) {
@@ -384,6 +387,9 @@ class PlaySession {
 
   // Handles one key (letters in either case); an outcome when the song is over.
   std::optional<SongOutcome> OnKey(int key) {
+    if (MixKey(key, mix_)) {
+      return std::nullopt;
+    }
     switch (std::tolower(key)) {
       case ' ':
         if (playing_ && !paused_) {
@@ -467,6 +473,7 @@ class PlaySession {
   EngineSession& engine_;
   const PlayArgs& args_;
   const PortChoice& ports_;
+  MixRequest mix_;  // as the keys left it
   player::PlayQueue queue_;
   player::PlayerState run_;  // the queue's start flags
   TerminalKeys keys_;
@@ -520,6 +527,7 @@ int RunPlay(const Args& args) {
   TaktorSetLong(kClient, PROP_RESET_MASK_A, ports.resetMask[0]);
   TaktorSetLong(kClient, PROP_RESET_MASK_B, ports.resetMask[1]);
   ApplyLoopLimit(p.loops, p.fade);
+  ApplyMix(p.mix);
   TaktorSetWord(kClient, PROP_CONTROL_FILES, p.controlFiles ? 1 : 0);
   if (p.tempo && !p.tempo->percent && !TempoSuitsEverySong(songs, p.tempo->value)) {
     engine.Close();
