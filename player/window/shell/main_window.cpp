@@ -231,39 +231,45 @@ void MainWindow::CenterMainWindow() {
 }
 
 intptr_t MainWindow::HandleCommand(uint16_t code, intptr_t lParam) {
+  RunCommand(code, lParam);
+  emit commandHandled(code);
+  return 0;
+}
+
+void MainWindow::RunCommand(uint16_t code, intptr_t lParam) {
   switch (code) {
     case IDM_EXIT:
       Exit();
-      return 0;
+      return;
     case IDM_ABOUT:
       AboutBox();
-      return 0;
+      return;
     case IDM_AUTO_REPEAT:
       ToggleAutoRepeat();
-      return 0;
+      return;
     case CMD_REPEAT_CHANGED:
       menu_->SetCheck(IDM_AUTO_REPEAT, g_settings.autoRepeat != 0);
-      return 0;
+      return;
     case IDM_SWITCH_MENU:
       ToggleMenuBar();
-      return 0;
+      return;
     case IDM_SWITCH_TOOLBAR:
     case IDM_SWITCH_TITLEBAR:
     case IDM_SWITCH_STATUSBAR:
       TogglePanel(code - IDM_SWITCH_TOOLBAR);
-      return 0;
+      return;
     case IDM_SWITCH_SONGMEMO:
       ToggleSongMemo();
-      return 0;
+      return;
     case IDM_OPEN:
       ButtonDown(kButtonMultiSong, 1);
       SendCommand(this, CMD_OPEN_DIALOG, 0);
       ButtonDown(kButtonMultiSong, 0);
-      return 0;
+      return;
     default:
       break;
   }
-  if (!EngineBound()) return 0;
+  if (!EngineBound()) return;
   switch (code) {
     case CMD_TEMPO_SPIN:
       TempoSpinChanged();
@@ -324,7 +330,6 @@ intptr_t MainWindow::HandleCommand(uint16_t code, intptr_t lParam) {
       // yet; their items are greyed.
       break;
   }
-  return 0;
 }
 
 bool MainWindow::event(QEvent* event) {

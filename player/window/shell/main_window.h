@@ -73,6 +73,8 @@ class MainWindow : public QMainWindow, public CommandTarget {
 
  signals:
   void quitRequested();
+  // After every command the window handled, nested ones included.
+  void commandHandled(uint16_t code);
 
  protected:
   bool event(QEvent* event) override;
@@ -85,6 +87,7 @@ class MainWindow : public QMainWindow, public CommandTarget {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  void RunCommand(uint16_t code, intptr_t lParam);
   void LoadSong(const char* path);
   void OpenSongs();
   void PortSetup();

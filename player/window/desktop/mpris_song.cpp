@@ -1,0 +1,81 @@
+#include "player/window/desktop/mpris_song.h"
+
+#include <QDBusObjectPath>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "player/core/player_state.h"
+#include "player/core/shell/cp932_to_utf8.h"
+#include "player/core/shell/engine_api.h"
+#include "player/window/panels/title_bar.h"
+
+namespace taktor::window {
+
+namespace {
+
+using player::g_boundApi;
+using player::g_player;
+
+bool SongInHand() {
+  return g_boundApi.TaktorStatus != nullptr && g_player.SongLoaded != 0;
+}
+
+uint32_t LongValue(uint16_t id) {
+  uint32_t value = 0;
+  if (g_boundApi.TaktorGetLong(g_player.instance, id, &value) != 0) return 0;
+  return value;
+}
+
+QString SongTitle() {
+  const char* title = nullptr;
+  if (g_boundApi.TaktorGetLong(g_player.instance, PROP_TITLE, &title) != 0) return {};
+  uint16_t size = kTitleBytes;
+  if (g_boundApi.TaktorGetWord(g_player.instance, PROP_TITLE_SIZE, &size) != 0 ||
+      (size != kTitleBytes && size != 128)) {
+    size = kTitleBytes;
+  }
+  const QByteArray bytes = TitleLineText(title, size);
+  return QString::fromStdString(
+      player::Cp932ToUtf8(bytes.constData(), static_cast<size_t>(bytes.size())));
+}
+
+}  // namespace
+
+QString MprisPlaybackStatus() {
+  if (!SongInHand()) return QStringLiteral("Stopped");
+  switch (g_boundApi.TaktorStatus(g_player.instance)) {
+    case PLAY_RUNNING:
+      return QStringLiteral("Playing");
+    case PLAY_PAUSED:
+      return QStringLiteral("Paused");
+    default:
+      return QStringLiteral("Stopped");
+  }
+}
+
+QVariantMap MprisMetadata(uint32_t trackNumber) {
+  QVariantMap metadata;
+  if (!SongInHand()) {
+    metadata.insert(QStringLiteral("mpris:trackid"),
+                    QVariant::fromValue(QDBusObjectPath(
+                        QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"))));
+    return metadata;
+  }
+  metadata.insert(QStringLiteral("mpris:trackid"),
+                  QVariant::fromValue(QDBusObjectPath(
+                      QStringLiteral("/org/mpris/MediaPlayer2/taktor/track/%1").arg(trackNumber))));
+  metadata.insert(QStringLiteral("xesam:title"), SongTitle());
+  metadata.insert(QStringLiteral("mpris:length"),
+                  static_cast<qlonglong>(LongValue(PROP_SONG_LENGTH_MS)) * 1000);
+  const QString path = QFileInfo(QFile::decodeName(g_player.currentSongPath)).absoluteFilePath();
+  metadata.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(path).toString());
+  return metadata;
+}
+
+qlonglong MprisPositionUs() {
+  if (!SongInHand()) return 0;
+  return static_cast<qlonglong>(LongValue(PROP_ELAPSED_MS)) * 1000;
+}
+
+}  // namespace taktor::window
