@@ -46,7 +46,7 @@ std::string NoDisplayReason() {
          "play songs in a terminal with taktor-cli";
 }
 
-int RunPlayer(int argc, char** argv) {
+int RunPlayer(int argc, char** argv, const WindowAddOn& addOn) {
   std::vector<std::string> songs;
   bool options = true;
   for (int i = 1; i < argc; ++i) {
@@ -90,7 +90,9 @@ int RunPlayer(int argc, char** argv) {
                    Qt::QueuedConnection);
   // A kill, Ctrl+C or the session's end: File > Exit.
   StopSignals stopSignals([&shell](int) { SendCommand(shell.Window(), IDM_EXIT, 0); });
+  std::unique_ptr<QObject> added = addOn ? addOn(shell.Window()) : nullptr;
   app.exec();
+  added.reset();
   return shell.Shutdown();
 }
 

@@ -2,6 +2,9 @@
 // for a display, the single-instance guard, then start-up, the event loop and shut-down.
 #pragma once
 
+#include <QObject>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace taktor::window {
@@ -14,6 +17,12 @@ std::string VersionText();
 // through QT_QPA_PLATFORM) is there.
 std::string NoDisplayReason();
 
-int RunPlayer(int argc, char** argv);
+class MainWindow;
+
+// What the program adds to a started window (the media controls on the session bus): made once
+// the window is up, removed when the event loop has ended, before shut-down.
+using WindowAddOn = std::function<std::unique_ptr<QObject>(MainWindow*)>;
+
+int RunPlayer(int argc, char** argv, const WindowAddOn& addOn = {});
 
 }  // namespace taktor::window

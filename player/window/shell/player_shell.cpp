@@ -155,7 +155,6 @@ std::optional<int> PlayerShell::Start(const std::vector<std::string>& songs) {
     PostCommand(window_.get(), CMD_LOAD_SONG, reinterpret_cast<intptr_t>(path));
     PostCommand(window_.get(), CMD_PLAY, 0);
   }
-  mpris_ = std::make_unique<MprisService>(window_.get());
   window_->show();
   if (g_settings.savedWindowRect.left != player::kRectUnset) window_->ClampToScreen();
   g_player.lastShownElapsedMs = 0xFFFFFFFF;
@@ -176,7 +175,6 @@ int PlayerShell::Shutdown() {
 }
 
 void PlayerShell::FreeEngine() {
-  mpris_.reset();
   window_.reset();
   bridge_.reset();
   if (g_player.engineLibrary != nullptr) {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "player/core/shell/engine_binding.h"
-#include "player/window/desktop/mpris_service.h"
 #include "player/window/shell/engine_notify_bridge.h"
 #include "player/window/shell/main_window.h"
 
@@ -43,7 +42,6 @@ class PlayerShell {
   std::array<player::EngineBindingRow, player::kEngineBindingRows> table_{};
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<EngineNotifyBridge> bridge_;
-  std::unique_ptr<MprisService> mpris_;
   bool started_ = false;
 };
 
