@@ -141,6 +141,11 @@ struct LoopLimit {
   uint32_t fadeSteps = 0;      // length of the fade in steps
   uint8_t level = 127;         // the fade's gain (of 127) last applied
   uint8_t volume[2][16] = {};  // CC 7 the song last set per port and channel; 0xFF = none
+  // The song scan's end of the first pass: the latest tick at which a track first reaches the end
+  // of an endless loop (0 = none), and the tick length there. With one pass the fade is planned
+  // from it at the play start, since no earlier pass foresees the end.
+  uint32_t firstPassEnd = 0;
+  uint32_t firstPassUsPerTick = 0;
 
   // Clears the state of the last play; the limit itself stays.
   void ResetPlay() {
@@ -149,6 +154,16 @@ struct LoopLimit {
     for (auto& port : volume) {
       for (uint8_t& v : port) v = 0xFF;
     }
+    if (passes == 1 && fadeSeconds != 0 && firstPassEnd != 0) {
+      PlanFade(firstPassEnd, firstPassUsPerTick);
+    }
+  }
+  // The fade reaches silence at step `end`, lasting `fadeSeconds` at `usPerTick` (or from the
+  // play start, when that is sooner).
+  void PlanFade(uint32_t end, uint32_t usPerTick) {
+    const uint64_t fade = uint64_t{fadeSeconds} * 1000000 / (usPerTick != 0 ? usPerTick : 1);
+    fadeEnd = end;
+    fadeSteps = static_cast<uint32_t>(fade < end ? (fade != 0 ? fade : 1) : end);
   }
 };
 

@@ -28,6 +28,8 @@ struct ScanWalk {
   uint32_t multiplied = 0;    // loop lengths multiplied instead of walked
   uint32_t wrapped = 0;       // ticks that passed 2^32 (added) or stopped at its end (multiplied)
   int lowestDepth = 0;        // the fewest loops open since the repeats last noted the state
+  uint32_t endlessEnd = 0;    // tick of the first arrival at an endless loop's end
+  bool endlessReached = false;
 };
 
 class ScanRepeats {

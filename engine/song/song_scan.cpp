@@ -68,6 +68,10 @@ void ScanLoopEnd(TrackState& track, uint16_t count, ScanWalk& walk) {
     // An endless loop: the track never reaches its end, so it stops counting towards the song
     // length here and the scan reads on after the loop end. This holds also when the loop holds
     // a tempo change, since walking an endless loop pass by pass would never finish.
+    if (!walk.endlessReached) {
+      walk.endlessReached = true;
+      walk.endlessEnd = walk.tick;  // with one pass, the track ends here
+    }
     if (track.loopDepth > 0) {
       --track.loopDepth;
       ClearLiveBit(track);
@@ -110,8 +114,10 @@ bool IsJump(uint8_t c) {
   return c == command::kLoopEnd || c == command::kSameMeasure || c == command::kMeasureEnd;
 }
 
-// Reads one track to its end (or until no track is live any more); returns its length in ticks.
-uint32_t ScanTrack(TrackState& track, TempoMap& map) {
+// Reads one track to its end (or until no track is live any more); returns its length in ticks
+// and, in `endlessEnd`, the tick of its first endless loop end (else 0).
+uint32_t ScanTrack(TrackState& track, TempoMap& map, uint32_t* endlessEnd) {
+  *endlessEnd = 0;
   if (g_engine.liveTrackMask == 0 || !track.active) {
     return 0;
   }
@@ -191,14 +197,14 @@ uint32_t ScanTrack(TrackState& track, TempoMap& map) {
         break;
     }
   }
+  *endlessEnd = walk.endlessEnd;
   return walk.tick;
 }
 
-// The time of the map's end entry on the song's clock, as playback times it: each entry's
-// change is applied at its tick, after that tick has passed and a running gradual change has
-// moved on it. Rounded to the nearest microsecond at the end only; 64 bits hold a song longer
-// than 2^32 microseconds (71:35).
-uint64_t IntegrateTempoMap(const TempoMap& map) {
+// The song's clock after the map's entries up to `until` (all of them by default), as playback
+// times it: each entry's change is applied at its tick, after that tick has passed and a running
+// gradual change has moved on it.
+SongClock ClockThrough(const TempoMap& map, uint32_t until = UINT32_MAX) {
   SongClock clock;
   // Entry 0 (tick 0, no track reaches it) stands for the start and changes nothing, so that a
   // tempo below 8 counts as it plays until the first tempo change.
@@ -206,6 +212,9 @@ uint64_t IntegrateTempoMap(const TempoMap& map) {
   uint32_t prev = 0;
   for (int i = 0; i <= map.Count(); ++i) {
     const TempoMapEntry entry = map.At(i);
+    if (entry.tick > until) {
+      break;
+    }
     while (prev < entry.tick && clock.Gliding()) {
       clock.Tick();
       ++prev;
@@ -217,6 +226,13 @@ uint64_t IntegrateTempoMap(const TempoMap& map) {
     }
     clock.Record(entry.event[2], entry.event[3]);
   }
+  return clock;
+}
+
+// The time of the map's end entry on the song's clock. Rounded to the nearest microsecond at the
+// end only; 64 bits hold a song longer than 2^32 microseconds (71:35).
+uint64_t IntegrateTempoMap(const TempoMap& map) {
+  const SongClock clock = ClockThrough(map);
   g_engine.tempoRatio = static_cast<int16_t>(clock.Ratio());
   g_engine.tempoTarget = static_cast<int16_t>(clock.Target());
   g_engine.tempoStep = static_cast<int16_t>(clock.Step());
@@ -240,16 +256,25 @@ uint64_t ScanEventsCounted() {
 
 void ScanSong() {
   g_eventsCounted = 0;
+  g_engine.loopLimit.firstPassEnd = 0;
   if (g_engine.songBlock == nullptr) {
     return;
   }
   TempoMap map(TempoMapMemory());
   uint32_t songTicks = 0;
+  uint32_t firstPassEnd = 0;
   for (TrackState& track : SongTracks()) {
-    track.lengthTicks = ScanTrack(track, map);
+    uint32_t endlessEnd = 0;
+    track.lengthTicks = ScanTrack(track, map, &endlessEnd);
     songTicks = std::max(songTicks, track.lengthTicks);
+    firstPassEnd = std::max(firstPassEnd, endlessEnd);
   }
   map.AppendEnd(songTicks);
+  LoopLimit& limit = g_engine.loopLimit;
+  limit.firstPassEnd = firstPassEnd;
+  // The tick length of the pass's last ticks: a change at the end tick comes after them.
+  limit.firstPassUsPerTick =
+      firstPassEnd != 0 ? ClockThrough(map, firstPassEnd - 1).UsPerTick() : 0;
   const uint64_t lengthUs = IntegrateTempoMap(map);
   g_engine.songLengthUs = lengthUs;
   g_engine.songLengthNowUs = lengthUs;

@@ -45,10 +45,7 @@ bool LastEndlessPass(LoopFrame& frame) {
   if (frame.passes + 1 == limit.passes && limit.fadeSeconds != 0 && passSteps != 0) {
     const uint32_t end = limit.step + passSteps;
     if (end > limit.fadeEnd) {
-      const uint32_t usPerTick = g_engine.usPerTick.load(std::memory_order_relaxed);
-      const uint64_t fade = uint64_t{limit.fadeSeconds} * 1000000 / (usPerTick ? usPerTick : 1);
-      limit.fadeEnd = end;
-      limit.fadeSteps = static_cast<uint32_t>(fade < end ? (fade ? fade : 1) : end);
+      limit.PlanFade(end, g_engine.usPerTick.load(std::memory_order_relaxed));
     }
   }
   return false;

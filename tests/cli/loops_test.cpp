@@ -100,6 +100,59 @@ TEST(CliLoops, ExportEndsAfterThePassesAndFadesTheVolumes) {
   }
 }
 
+// In the exported file the fade of one pass or of several ends at the end of the last pass, the
+// cut, and begins --fade seconds before it: a pass of two seconds, four quarter notes at 120
+// beats a minute.
+TEST(CliLoops, ExportedFadeStartsItsSecondsBeforeTheCutAndEndsAtIt) {
+  const std::string dir = FreshFolder("loops-fade-timing");
+  SongBuilder builder;
+  builder.Title("Fade").Timebase(48).Tempo(120);
+  std::vector<Event> events = {ControlChange(7, 90), LoopStart()};
+  for (uint8_t key : {60, 62, 64, 65}) events.push_back(Note(key, 48, 40, 100));
+  events.push_back(LoopEnd(0));
+  builder.Track(0).Events(events);
+  const std::string song = builder.WriteTemp("loops-fade-timing");
+  struct Case {
+    int passes;
+    int seconds;
+  };
+  for (const Case c : {Case{1, 0}, Case{1, 1}, Case{2, 0}, Case{2, 1}}) {
+    SCOPED_TRACE(testing::Message() << c.passes << " passes, fade " << c.seconds);
+    const CliRun run = RunCli({"export", song, "-o", dir + "/out.mid", "--loops",
+                               std::to_string(c.passes), "--fade", std::to_string(c.seconds)},
+                              {{"TAKTOR_CONFIG_DIR", dir}});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    SmfFile smf;
+    std::string error;
+    ASSERT_TRUE(ReadSmfFile(dir + "/out.mid", &smf, &error)) << error;
+    std::vector<SmfEvent> faded;  // volumes below the song's 90
+    uint32_t firstNote = UINT32_MAX;
+    for (const auto& track : smf.tracks) {
+      for (const SmfEvent& e : track) {
+        if (e.meta) continue;
+        if (e.message[0] == 0xB0 && e.message[1] == 7 && e.message[2] < 90) faded.push_back(e);
+        if ((e.message[0] & 0xF0) == 0x90 && e.message[2] != 0) {
+          firstNote = std::min(firstNote, e.tick);
+        }
+      }
+    }
+    ASSERT_NE(firstNote, UINT32_MAX);
+    if (c.seconds == 0) {
+      EXPECT_TRUE(faded.empty()) << "no fade";
+      continue;
+    }
+    ASSERT_GT(faded.size(), 20u) << "a gradual fade";
+    std::sort(faded.begin(), faded.end(),
+              [](const SmfEvent& a, const SmfEvent& b) { return a.tick < b.tick; });
+    const double perSecond = smf.division * 2.0;  // ticks a second at 120 beats a minute
+    const double cut = firstNote + 2 * perSecond * c.passes;
+    EXPECT_NEAR(faded.front().tick, cut - perSecond * c.seconds, perSecond / 20)
+        << "the first step down";
+    EXPECT_NEAR(faded.back().tick, cut, perSecond / 20) << "the last step down";
+    EXPECT_LE(faded.back().message[2], 90 / 16);
+  }
+}
+
 TEST(CliLoops, InfoSaysTheSongLoopsAndGivesOnePass) {
   const std::string dir = FreshFolder("loops-info");
   const CliRun run = RunCli({"info", EndlessSong(), PlainSong()}, {{"TAKTOR_CONFIG_DIR", dir}});

@@ -21,11 +21,15 @@ class LoopLimitTest : public InterpreterTest {
     g_engine.loopLimit = {};
     InterpreterTest::TearDown();
   }
-  // Track 0 loops one note for ever (after a volume of 90); track 1 plays one note and ends.
-  void LoadEndlessSong() {
+  // Track 0 loops `notes` notes of 48 steps for ever (after a volume of 90); track 1 plays one
+  // note and ends.
+  void LoadEndlessSong(int notes = 2) {
     SongBuilder song;
-    song.Track(0).Events({ControlChange(7, 90), LoopStart(), Note(60, 48, 40, 100),
-                          Note(62, 48, 40, 100), LoopEnd(0)});
+    std::vector<Event> events = {ControlChange(7, 90), LoopStart()};
+    for (int i = 0; i < notes; ++i)
+      events.push_back(Note(static_cast<uint8_t>(60 + 2 * i), 48, 40, 100));
+    events.push_back(LoopEnd(0));
+    song.Track(0).Events(events);
     song.Track(1).Channel(1).Events({Note(72, 48, 40, 100)});
     Load(song, "endless");
   }
@@ -96,6 +100,47 @@ TEST_F(LoopLimitTest, TheFadeBringsEveryChannelToSilenceAtTheEnd) {
     EXPECT_GT(volumes.size(), 20u) << "a gradual fade";
   }
 }
+
+// The fade of one pass or of several: it ends at the end of the last pass, the cut, and begins
+// its seconds before it (in the one pass, planned from the song's scan rather than a pass
+// before).
+struct FadeCase {
+  uint16_t passes;
+  uint16_t seconds;
+};
+
+class LoopFadeTest : public LoopLimitTest, public testing::WithParamInterface<FadeCase> {};
+
+TEST_P(LoopFadeTest, TheVolumesFallFromTheFadesSecondsBeforeTheCutToSilenceAtIt) {
+  const FadeCase c = GetParam();
+  g_engine.loopLimit.passes = c.passes;
+  g_engine.loopLimit.fadeSeconds = c.seconds;
+  LoadEndlessSong(4);  // a pass of 192 steps: two seconds at 120 beats a minute, 48 a beat
+  const RunResult run = Run();
+  ASSERT_TRUE(run.finished);
+  const uint32_t cut = 192u * c.passes + 1;
+  std::vector<TimedMessage> faded;  // channel 0's volumes below the song's 90
+  for (const TimedMessage& m : SplitMessages(run.entries)) {
+    if (m.port == 0 && m.bytes[0] == 0xB0 && m.bytes[1] == 7 && m.bytes[2] < 90) {
+      faded.push_back(m);
+    }
+  }
+  if (c.seconds == 0) {
+    EXPECT_TRUE(faded.empty()) << "no fade";
+    return;
+  }
+  ASSERT_GT(faded.size(), 20u) << "a gradual fade";
+  const uint32_t start = cut - 96u * c.seconds;
+  EXPECT_GE(faded.front().tick, start);
+  EXPECT_LE(faded.front().tick, start + 3) << "the first step down";
+  EXPECT_LE(faded.back().tick, cut);
+  EXPECT_GE(faded.back().tick, cut - 3) << "the last step down";
+  EXPECT_LE(faded.back().bytes[2], 90 / 16);
+}
+
+INSTANTIATE_TEST_SUITE_P(PassesAndSeconds, LoopFadeTest,
+                         testing::Values(FadeCase{1, 0}, FadeCase{1, 1}, FadeCase{2, 0},
+                                         FadeCase{2, 1}));
 
 }  // namespace
 }  // namespace taktor::test

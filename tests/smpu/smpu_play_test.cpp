@@ -178,6 +178,55 @@ TEST_F(SmpuPlayTest, AnEndlessLoopEndsAfterItsPassesAndFadesOut) {
   }
 }
 
+// The fade of one pass or of several on this path: channel 0's volumes fall from a second before
+// the end of the last pass, the cut (one pass is two seconds), to all but silence at it.
+TEST_F(SmpuPlayTest, TheFadeStartsItsSecondsBeforeTheCutAndEndsAtIt) {
+  struct Case {
+    uint16_t passes;
+    uint16_t seconds;
+  };
+  for (const Case c : {Case{1, 0}, Case{1, 1}, Case{2, 0}, Case{2, 1}}) {
+    SCOPED_TRACE(testing::Message() << c.passes << " passes, fade " << c.seconds);
+    ASSERT_EQ(TaktorSetWord(kSmpuClient, PROP_LOOP_PASSES, c.passes), 0);
+    ASSERT_EQ(TaktorSetWord(kSmpuClient, PROP_LOOP_FADE_SECONDS, c.seconds), 0);
+    SongBuilder song;
+    song.Timebase(48).Tempo(120);
+    std::vector<Event> events = {ControlChange(7, 90), LoopStart()};
+    for (uint8_t key : {60, 62, 64, 65}) events.push_back(Note(key, 48, 40, 100));
+    events.push_back(LoopEnd(0));
+    song.Track(0).Channel(0).Events(events);
+    const size_t before = midi_.Messages().size();
+    ASSERT_EQ(Load(song), 0);
+    ASSERT_EQ(PlaySmpu(), 0);
+    ASSERT_TRUE(PlayToEnd(20000)) << "the loop ends";
+    const auto messages = midi_.Messages();
+    std::vector<RecordedMessage> faded;  // volumes below the song's 90 (after the play's reset)
+    uint32_t firstNoteMs = 0;
+    bool noteSeen = false;
+    for (size_t i = before; i < messages.size(); ++i) {
+      const auto& m = messages[i];
+      if (m.deviceId != kOutA || m.bytes.size() != 3) continue;
+      if (noteSeen && m.bytes[0] == 0xB0 && m.bytes[1] == 7 && m.bytes[2] < 90) faded.push_back(m);
+      if (!noteSeen && m.bytes[0] == 0x90 && m.bytes[2] != 0) {
+        noteSeen = true;
+        firstNoteMs = m.timeMs;
+      }
+    }
+    TaktorStop(kSmpuClient, 1);
+    SettleEvents();
+    ASSERT_TRUE(noteSeen);
+    if (c.seconds == 0) {
+      EXPECT_TRUE(faded.empty()) << "no fade";
+      continue;
+    }
+    ASSERT_GT(faded.size(), 20u) << "a gradual fade";
+    const double cutMs = firstNoteMs + 2000.0 * c.passes;
+    EXPECT_NEAR(faded.front().timeMs, cutMs - 1000.0 * c.seconds, 50.0) << "the first step down";
+    EXPECT_NEAR(faded.back().timeMs, cutMs, 50.0) << "the last step down";
+    EXPECT_LE(faded.back().bytes[2], 90 / 16);
+  }
+}
+
 TEST_F(SmpuPlayTest, PauseReleasesNotesAndResumeGoesOnWhereItStopped) {
   ASSERT_EQ(Load(EightNotes()), 0);
   ASSERT_EQ(PlaySmpu(), 0);
