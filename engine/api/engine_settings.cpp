@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/engine_state.h"
+#include "platform/integer_text.h"
 #include "platform/profile.h"
 
 namespace taktor::engine {
@@ -21,23 +22,6 @@ constexpr uint16_t kSmpuPeriodMin = 5;
 constexpr uint16_t kSmpuPeriodMax = 20;
 constexpr uint16_t kMaxLoopPasses = 999;  // what the key's three digits hold
 constexpr uint16_t kMaxLoopFadeSeconds = 600;
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
 
 // A flag key: on when present and nonzero, off when absent.
 int16_t ReadFlag(const char* key) {
@@ -75,45 +59,17 @@ bool ReadEngineSetting(const char* section, const char* key, char out[4]) {
 }
 
 int16_t ParseSettingInt(const char* text) {
-  const char* p = text;
-  while (IsBlank(*p)) {
-    ++p;
+  const platform::ScannedInteger n =
+      platform::ScanInteger(text, {.hex = true, .blanksAfterSign = true});
+  if (n.FitsInt16()) {
+    return n.Int16();  // no digits give 0
   }
-  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-    p += 2;
-    uint32_t value = 0;
-    for (int digit = HexDigit(*p); digit >= 0; digit = HexDigit(*++p)) {
-      value = value * 16 + static_cast<uint32_t>(digit);
-      if (value > 0xFFFF) {
-        value = 0xFFFF;  // saturate; later digits cannot bring it back
-      }
-    }
-    return static_cast<int16_t>(static_cast<uint16_t>(value));
+  if (n.hex) {
+    return static_cast<int16_t>(uint16_t{0xFFFF});  // a value above 0xFFFF gives 0xFFFF
   }
-  bool negative = false;
-  if (*p == '-' || *p == '+') {
-    negative = (*p == '-');
-    ++p;
-    while (IsBlank(*p)) {
-      ++p;
-    }
-  }
-  uint32_t magnitude = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    magnitude = magnitude * 10 + static_cast<uint32_t>(*p - '0');
-    if (magnitude > 99999) {
-      magnitude = 99999;  // beyond every limit below; keeps the arithmetic small
-    }
-  }
-  if (!negative) {
-    return static_cast<int16_t>(magnitude > 32767 ? 32767 : magnitude);
-  }
-  // Down to -32768 the value is exact; any larger magnitude (32769 included, which has no
-  // 16-bit negative) gives -32767.
-  if (magnitude <= 32768) {
-    return static_cast<int16_t>(-static_cast<int32_t>(magnitude));
-  }
-  return -32767;
+  // A positive value above 32767 gives 32767; below -32768 (-32769 included, which has no
+  // 16-bit value) the result is -32767.
+  return n.negative ? -32767 : 32767;
 }
 
 void ReadEngineKeys() {

@@ -1,17 +1,17 @@
 #include "engine/api/text_compare.h"
 
+#include "platform/shift_jis.h"
+
 namespace taktor::engine {
 namespace {
+
+using platform::IsLeadByte;
 
 unsigned char Fold(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
 }
 
 }  // namespace
-
-bool IsLeadByte(unsigned char c) {
-  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
 
 int CompareTextNoCase(const char* a, const char* b) {
   const auto* p = reinterpret_cast<const unsigned char*>(a);

@@ -6,8 +6,6 @@
 
 namespace taktor::engine {
 
-// True for a Shift-JIS lead byte (the first byte of a double-byte character).
-bool IsLeadByte(unsigned char c);
 // <0, 0 or >0 like strcmp, with ASCII letters compared as lower case; the second byte of a
 // double-byte character is compared as it stands.
 int CompareTextNoCase(const char* a, const char* b);

@@ -15,13 +15,10 @@
 #include "platform/cp932_to_utf8.h"
 #include "platform/log.h"
 #include "platform/regular_file.h"
+#include "platform/shift_jis.h"
 
 namespace taktor::engine {
 namespace {
-
-bool IsShiftJisLead(uint8_t c) {
-  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
 
 uint8_t FoldAscii(uint8_t c) {
   return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c;
@@ -36,7 +33,7 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
   for (size_t i = 0; i < a.size(); ++i) {
     const auto ca = static_cast<uint8_t>(a[i]);
     const auto cb = static_cast<uint8_t>(b[i]);
-    if (IsShiftJisLead(ca) && i + 1 < a.size()) {
+    if (platform::IsLeadByte(ca) && i + 1 < a.size()) {
       if (ca != cb || a[i + 1] != b[i + 1]) {
         return false;
       }

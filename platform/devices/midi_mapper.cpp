@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/devices/device_settings.h"
+#include "platform/integer_text.h"
 #include "platform/log.h"
 
 namespace taktor::platform {
@@ -19,8 +20,10 @@ int FindNamed(const std::vector<MapperCandidate>& devices, const std::string& wa
       return static_cast<int>(i);
     }
   }
-  if (wanted.find_first_not_of("0123456789") == std::string::npos && wanted.size() <= 5) {
-    const int index = std::atoi(wanted.c_str());
+  // A number of at most five digits and nothing else: the device's place in the list.
+  const ScannedInteger n = ScanInteger(wanted.c_str(), {});
+  if (static_cast<size_t>(n.digits) == wanted.size() && n.digits <= 5) {
+    const auto index = static_cast<int>(n.low);
     if (index < static_cast<int>(devices.size()) && devices[index].present) return index;
   }
   return -1;

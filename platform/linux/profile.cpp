@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/integer_text.h"
 #include "platform/linux/profile_document.h"
 #include "platform/log.h"
 #include "platform/regular_file.h"
@@ -268,13 +269,9 @@ int32_t GetPrivateProfileInt(const char* section, const char* key, int32_t def, 
   if (section == nullptr || key == nullptr) return def;
   char text[64];
   if (GetPrivateProfileString(section, key, "", text, sizeof text, file) == 0) return def;
-  const char* p = text;
-  while (*p == ' ' || *p == '\t') ++p;
-  bool negative = false;
-  if (*p == '-' || *p == '+') negative = *p++ == '-';
-  uint32_t value = 0;
-  while (*p >= '0' && *p <= '9') value = value * 10u + static_cast<uint32_t>(*p++ - '0');
-  return static_cast<int32_t>(negative ? 0u - value : value);
+  // Decimal only, the digits right after the sign; a value beyond 32 bits keeps its low bits.
+  const ScannedInteger n = ScanInteger(text, {});
+  return static_cast<int32_t>(n.negative ? 0u - n.low : n.low);
 }
 
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
