@@ -38,6 +38,18 @@ class ProfileStore {
 // Installs `store` (null: the file system again).
 void SetProfileStore(ProfileStore* store);
 
+// While one lives (on any thread; they nest), each profile file is found and read once: later
+// calls on the same name take the text of the first read, and a write through these functions
+// drops it, so that the next call reads the file again. For a run of reads of the same files,
+// such as the settings of a start-up; a change made meanwhile by another process is seen after.
+class ProfileReadBatch {
+ public:
+  ProfileReadBatch();
+  ~ProfileReadBatch();
+  ProfileReadBatch(const ProfileReadBatch&) = delete;
+  ProfileReadBatch& operator=(const ProfileReadBatch&) = delete;
+};
+
 // The configuration folder (without a trailing '/').
 std::string ConfigDirectory();
 // Where a profile file name is kept: names with a '/' stand as they are.

@@ -74,6 +74,8 @@ int16_t ParseSettingInt(const char* text) {
 
 void ReadEngineKeys() {
   EngineState& e = g_engine;
+  // Each key may look in both files: they are found and read once for all of them.
+  const platform::ProfileReadBatch batch;
   char text[4];
 
   e.mmePlayTimePeriod = kMmePeriodDefault;

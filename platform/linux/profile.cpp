@@ -1,7 +1,7 @@
 // The private profile functions on files in the configuration folder. Every call reads the file
-// afresh; a write edits the file's lines and replaces the file through a SafeFile, so that a
-// reader never sees half a file. One mutex keeps the calls of this process apart. A test may
-// put a store of its own in place of the files.
+// afresh, unless a ProfileReadBatch holds its text; a write edits the file's lines and replaces the
+// file through a SafeFile, so that a reader never sees half a file. One mutex keeps the calls of
+// this process apart. A test may put a store of its own in place of the files.
 #include "platform/profile.h"
 
 #include <dirent.h>
@@ -192,9 +192,27 @@ struct LastDocument {
 };
 LastDocument g_last;
 
+// The texts read while a ProfileReadBatch lives, by file name. Under g_profileMutex.
+int g_batches = 0;
+std::vector<std::pair<std::string, std::optional<std::string>>> g_batchTexts;
+
+std::optional<std::string> ReadText(const char* file) {
+  if (g_batches == 0) return Store().Read(file);
+  for (const auto& [name, text] : g_batchTexts) {
+    if (name == file) return text;
+  }
+  auto text = Store().Read(file);
+  g_batchTexts.emplace_back(file, text);
+  return text;
+}
+
+void ForgetText(const char* file) {
+  std::erase_if(g_batchTexts, [file](const auto& entry) { return entry.first == file; });
+}
+
 // The file's lines; nothing when it cannot be read.
 const ProfileDocument* LoadDocument(const char* file) {
-  auto text = Store().Read(file);
+  auto text = ReadText(file);
   if (!text) return nullptr;
   if (g_last.text != text) {
     g_last.text.reset();  // no stale pairing if the split below runs out of memory
@@ -205,6 +223,16 @@ const ProfileDocument* LoadDocument(const char* file) {
 }
 
 }  // namespace
+
+ProfileReadBatch::ProfileReadBatch() {
+  std::lock_guard<std::mutex> lock(g_profileMutex);
+  ++g_batches;
+}
+
+ProfileReadBatch::~ProfileReadBatch() {
+  std::lock_guard<std::mutex> lock(g_profileMutex);
+  if (--g_batches == 0) g_batchTexts.clear();
+}
 
 void SetProfileStore(ProfileStore* store) {
   g_store.store(store, std::memory_order_release);
@@ -291,6 +319,7 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
           file);
       return false;
     }
+    ForgetText(file);
     return Store().Write(file, document.Text());
   } catch (...) {
     return false;
