@@ -7,8 +7,9 @@
 // period; another thread may ask for a call at once (WakeNow).
 //
 // The event thread's loop neither allocates nor locks: everything it reads is set up before the
-// thread starts. It sleeps in a futex wait on its signal word with the deadline as an absolute
-// timeout, so a kill or a WakeNow wakes it at once, whatever the wait. Its timer slack is the
+// thread starts. It sleeps in a futex wait on its signal word with an absolute timeout, so a
+// kill or a WakeNow wakes it at once, whatever the wait; it sleeps until just before the
+// deadline and reads the clock for the last microseconds (NextWaitStep). Its timer slack is the
 // least the kernel takes, so a wake-up is not put off to be merged with others. Setting up and
 // tearing down events takes a mutex.
 #include <linux/futex.h>
@@ -208,11 +209,11 @@ class ThreadTimer final : public TimerService {
     // Taken before each call, so that a WakeNow during the call makes the next one at once.
     uint32_t seen = slot->signal.load(std::memory_order_acquire);
     while (!slot->Stopped()) {
-      if (NowNs() < wake && slot->signal.load(std::memory_order_acquire) == seen) {
-        WaitUntilNs(&slot->signal, seen, wake);
-        // Woken early by a kill, a WakeNow, or a spurious wake-up: only the last waits again.
-        if (slot->Stopped()) break;
-        if (slot->signal.load(std::memory_order_acquire) == seen && NowNs() < wake) continue;
+      // A kill or a WakeNow ends the wait at once; a spurious wake-up takes the next step.
+      while (slot->signal.load(std::memory_order_acquire) == seen) {
+        const WaitStep step = NextWaitStep(wake, NowNs());
+        if (step.kind == WaitStep::kDone) break;
+        if (step.kind == WaitStep::kSleep) WaitUntilNs(&slot->signal, seen, step.untilNs);
       }
       // A kill that came after the loop's test (it also bumps the signal, so the wait above was
       // skipped) must not see one more call.

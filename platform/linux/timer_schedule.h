@@ -42,4 +42,22 @@ constexpr int64_t NextWakeNs(int64_t deadlineNs, int64_t requestedNs, int64_t no
   return soonest < deadlineNs ? soonest : deadlineNs;
 }
 
+// How a wait for a deadline is spent: the thread sleeps until kSpinNs before it, and reads the
+// clock for the rest, so that a wake-up a few microseconds late (the kernel's usual) does not
+// make the call late. Longer would cost more of a core than it gains.
+constexpr int64_t kSpinNs = 10000;
+
+struct WaitStep {
+  enum Kind { kDone, kSleep, kSpin } kind;
+  int64_t untilNs;  // kSleep: the absolute time to sleep until
+};
+
+// The next step of the wait for `wakeNs` at `nowNs`.
+constexpr WaitStep NextWaitStep(int64_t wakeNs, int64_t nowNs) {
+  const int64_t left = wakeNs - nowNs;
+  if (left <= 0) return {WaitStep::kDone, 0};
+  if (left <= kSpinNs) return {WaitStep::kSpin, 0};
+  return {WaitStep::kSleep, wakeNs - kSpinNs};
+}
+
 }  // namespace taktor::platform

@@ -275,6 +275,69 @@ TEST(TimerScheduleTest, ACallAskedForReplacesThePeriodicOneButNeverComesAtOnce) 
       << "the deadline itself is never put off";
 }
 
+TEST(TimerScheduleTest, AWaitSleepsUntilJustBeforeTheDeadlineAndReadsTheClockForTheRest) {
+  constexpr int64_t kWake = 30 * kNsPerMs;
+  struct Case {
+    const char* what;
+    int64_t now;
+    WaitStep::Kind kind;
+    int64_t until;
+  };
+  const Case cases[] = {
+      {"far ahead", kWake - 20 * kNsPerMs, WaitStep::kSleep, kWake - kSpinNs},
+      {"just outside the spin", kWake - kSpinNs - 1, WaitStep::kSleep, kWake - kSpinNs},
+      {"inside the spin", kWake - kSpinNs, WaitStep::kSpin, 0},
+      {"a nanosecond ahead", kWake - 1, WaitStep::kSpin, 0},
+      {"due", kWake, WaitStep::kDone, 0},
+      {"late", kWake + 3 * kNsPerMs, WaitStep::kDone, 0},
+  };
+  for (const Case& c : cases) {
+    const WaitStep step = NextWaitStep(kWake, c.now);
+    EXPECT_EQ(step.kind, c.kind) << c.what;
+    if (c.kind == WaitStep::kSleep) {
+      EXPECT_EQ(step.untilNs, c.until) << c.what;
+    }
+  }
+}
+
+TEST(TimerScheduleTest, AWaitEndsOnTimeWhenItsSleepIsLessLateThanTheSpin) {
+  // The sleep ends `late` after the time it asked for (a spurious wake-up comes `early` before
+  // it first); each look at the clock takes a microsecond.
+  constexpr int64_t kWake = 40 * kNsPerMs;
+  struct Case {
+    int64_t early;
+    int64_t late;
+  };
+  const Case cases[] = {{0, 0},       {0, 3000},   {0, kSpinNs - 1},
+                        {0, kSpinNs}, {0, 250000}, {2 * kNsPerMs, 4000}};
+  for (const Case& c : cases) {
+    int64_t now = 0;
+    int sleeps = 0;
+    int64_t spun = 0;
+    for (;;) {
+      const WaitStep step = NextWaitStep(kWake, now);
+      if (step.kind == WaitStep::kDone) break;
+      if (step.kind == WaitStep::kSpin) {
+        now += 1000;
+        spun += 1000;
+        continue;
+      }
+      ASSERT_GT(step.untilNs, now) << "a sleep always moves on";
+      now = sleeps == 0 && c.early > 0 ? step.untilNs - c.early : step.untilNs + c.late;
+      ++sleeps;
+      ASSERT_LE(sleeps, 2) << c.late;
+    }
+    EXPECT_LE(spun, kSpinNs) << c.late;
+    EXPECT_EQ(sleeps, c.early > 0 ? 2 : 1) << c.late;
+    if (c.late < kSpinNs) {
+      EXPECT_GE(now, kWake) << c.late;
+      EXPECT_LT(now - kWake, 1000) << c.late;
+    } else {
+      EXPECT_EQ(now, kWake - kSpinNs + c.late) << "as late as the sleep was, less the spin";
+    }
+  }
+}
+
 uint64_t MonotonicMs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
