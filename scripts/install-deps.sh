@@ -7,7 +7,7 @@ packages=(
   librtmidi-dev libfluidsynth-dev libsndfile1-dev libasound2-dev timgm6mb-soundfont fluid-soundfont-gs
   jackd2 libjack-jackd2-dev
   qt6-base-dev qt6-base-dev-tools dbus libglib2.0-bin playerctl libgl-dev xvfb xauth xdotool imagemagick fonts-ipafont-gothic libfontconfig-dev
-  clang libfuzzer-14-dev fakeroot dpkg-dev lintian
+  clang libfuzzer-14-dev fakeroot dpkg-dev lintian groff-base
   timidity time
 )
 missing=()
