@@ -130,4 +130,11 @@ QueueFileWriteResult QueueFileWrite(const std::string& path, const std::string& 
   return QueueFileWriteResult::kWritten;
 }
 
+bool QueueFileHasText(const std::string& path) {
+  std::string text;
+  platform::FileRefusal refusal;
+  return platform::ReadRegularFile(path.c_str(), kQueueFileMostBytes, &text, &refusal) &&
+         !text.empty();
+}
+
 }  // namespace taktor::player

@@ -28,6 +28,10 @@ bool ReadQueueFileSongs(const std::string& path, std::vector<std::string>* songs
                         TrailingBlanks blanks = TrailingBlanks::kSkipLine,
                         platform::FileRefusal* refusal = nullptr);
 
+// Whether `path` is a regular file that holds anything within the queue file's limit (read as
+// every queue file is: never waiting on a FIFO or a device).
+bool QueueFileHasText(const std::string& path);
+
 // `line` without the blanks and tabs at its end.
 std::string WithoutTrailingBlanks(const std::string& line);
 

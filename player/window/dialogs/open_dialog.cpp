@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QStringDecoder>
 #include <filesystem>
-#include <fstream>
 
 #include "player/core/browser/directory_history.h"
 #include "player/core/browser/folder_paths.h"
@@ -345,8 +344,7 @@ bool OpenDialog::QueueFile(int row) {
     return true;
   }
   if (!player::HasExtension(name, player::kQueueExtension)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in || in.peek() == std::ifstream::traits_type::eof()) return false;
+  if (!player::QueueFileHasText(path)) return false;
   std::vector<std::string> songs;
   if (!player::ReadQueueFileSongs(path, &songs)) return true;
   for (std::string& song : songs) song = SongBesideQueueFile(currentDir_, song);
