@@ -13,10 +13,10 @@
 #include "cli/engine_session.h"
 #include "cli/result_text.h"
 #include "cli/usage.h"
-#include "platform/devices/audio_presence.h"
-#include "platform/devices/builtin_synth_device.h"
-#include "platform/devices/midi_mapper.h"
-#include "platform/devices/midi_recorder_device.h"
+#include "platform/audio/audio_presence.h"
+#include "platform/midi/handles/midi_mapper.h"
+#include "platform/midi/recorder/midi_recorder_device.h"
+#include "platform/midi/synth/builtin_synth_device.h"
 #include "taktor/taktor_ex.h"
 
 namespace taktor::cli {

@@ -3,7 +3,7 @@
 #include "cli/arg_parse.h"
 #include "cli/engine_session.h"
 #include "cli/stdin_song.h"
-#include "platform/devices/builtin_synth_device.h"
+#include "platform/midi/synth/builtin_synth_device.h"
 #include "taktor/taktor_ex.h"
 
 namespace taktor::cli {

@@ -42,7 +42,7 @@
 #include "engine/sequencer/interpreter.h"
 #include "engine/song/song_loader.h"
 #include "engine/song/song_prepare.h"
-#include "platform/devices/synth_renderer.h"
+#include "platform/audio/synth_renderer.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/devices/soundfont.h"
-#include "platform/devices/synth_renderer.h"
+#include "platform/audio/soundfont.h"
+#include "platform/audio/synth_renderer.h"
 
 namespace {
 

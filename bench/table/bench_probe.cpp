@@ -42,7 +42,7 @@
 #include <vector>
 
 #include "bench/table/probe_modes.h"
-#include "platform/devices/synth_renderer.h"
+#include "platform/audio/synth_renderer.h"
 #include "tests/cli/smf_timing.h"
 #include "tests/support/smf_reader.h"
 

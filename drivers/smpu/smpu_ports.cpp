@@ -1,7 +1,7 @@
 // While the library is loaded its two outputs are listed among the platform's MIDI devices as
 // "S-MPU MIDI Out A Port" and "S-MPU MIDI Out B Port", so that a player choosing them by name
 // plays on the S-MPU's sequencer.
-#include "platform/devices/driver_ports.h"
+#include "platform/midi/driver/driver_ports.h"
 
 namespace rdsmpu {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/devices/midi_mapper.h"
 #include "platform/log.h"
+#include "platform/midi/handles/midi_mapper.h"
 #include "platform/midi_out.h"
 #include "platform/profile.h"
 

@@ -13,7 +13,7 @@
 #include "engine/render/song_view.h"
 #include "engine/song/song_clock.h"
 #include "engine/song/song_loader.h"
-#include "platform/devices/smf_writer.h"
+#include "platform/formats/smf_writer.h"
 
 namespace taktor::render {
 namespace {

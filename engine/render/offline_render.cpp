@@ -14,7 +14,7 @@
 #include "engine/song/song_loader.h"
 #include "engine/song/song_prepare.h"
 #include "platform/clock.h"
-#include "platform/devices/midi_splitter.h"
+#include "platform/midi/midi_splitter.h"
 
 namespace taktor::render {
 namespace {

@@ -13,8 +13,8 @@
 #include "engine/render/song_view.h"
 #include "engine/render/wav_export.h"
 #include "platform/caller_memory.h"
-#include "platform/devices/builtin_synth_device.h"
 #include "platform/memory_check.h"
+#include "platform/midi/synth/builtin_synth_device.h"
 #include "taktor/taktor_ex.h"
 
 namespace taktor::render {

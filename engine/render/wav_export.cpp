@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "engine/render/song_view.h"
+#include "platform/audio/peak_limiter.h"
+#include "platform/audio/soundfont.h"
+#include "platform/audio/synth_renderer.h"
 #include "platform/cp932_to_utf8.h"
-#include "platform/devices/peak_limiter.h"
-#include "platform/devices/soundfont.h"
-#include "platform/devices/synth_renderer.h"
-#include "platform/devices/wav_writer.h"
+#include "platform/formats/wav_writer.h"
 #include "platform/log.h"
 
 namespace taktor::render {

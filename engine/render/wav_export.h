@@ -9,7 +9,7 @@
 
 #include "engine/render/audio_encoding.h"
 #include "engine/render/offline_render.h"
-#include "platform/devices/synth_renderer.h"
+#include "platform/audio/synth_renderer.h"
 
 namespace taktor::render {
 

@@ -1,6 +1,6 @@
 // Which audio drivers are worth trying, judged from device nodes and server sockets laid out in
 // a folder of the test's own, and from a JACK server that does not run.
-#include "platform/devices/audio_presence.h"
+#include "platform/audio/audio_presence.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

@@ -2,7 +2,7 @@
 // right after every close and which grows across opens. Where there is no sound, trying the
 // audio drivers logs nothing but the one line about the WAV file, with each driver's reason,
 // prints nothing itself and starts no JACK server.
-#include "platform/devices/builtin_synth_device.h"
+#include "platform/midi/synth/builtin_synth_device.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/devices/audio_presence.h"
-#include "platform/devices/soundfont.h"
+#include "platform/audio/audio_presence.h"
+#include "platform/audio/soundfont.h"
 #include "platform/log.h"
 #include "platform/midi_out.h"
 #include "tests/devices/device_test_env.h"

@@ -1,5 +1,5 @@
 // Port names as the device list shows them: short, readable, unique.
-#include "platform/devices/device_names.h"
+#include "platform/midi/device_names.h"
 
 #include <gtest/gtest.h>
 

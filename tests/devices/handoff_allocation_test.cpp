@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/devices/queued_output.h"
+#include "platform/midi/handles/queued_output.h"
 #include "platform/midi_out.h"
 #include "tests/devices/device_test_env.h"
 #include "tests/devices/logging_session.h"

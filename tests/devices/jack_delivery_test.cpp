@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/devices/jack_midi_client.h"
 #include "platform/log.h"
+#include "platform/midi/jack/jack_midi_client.h"
 #include "platform/midi_delivery.h"
 #include "platform/midi_out.h"
 #include "tests/cli/cli_process.h"

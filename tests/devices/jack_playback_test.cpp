@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/devices/jack_midi_client.h"
-#include "platform/devices/midi_splitter.h"
 #include "platform/log.h"
+#include "platform/midi/jack/jack_midi_client.h"
+#include "platform/midi/midi_splitter.h"
 #include "platform/midi_out.h"
 #include "platform/testing/recording_midi_out.h"
 #include "taktor/taktor_ex.h"

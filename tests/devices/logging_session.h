@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/devices/output_device.h"
+#include "platform/midi/output_device.h"
 
 namespace taktor::platform::test_env {
 

@@ -1,6 +1,6 @@
 // The handle layer's byte ring: records come out whole and in order however often the ring
 // wraps, and a record that does not fit is refused without touching what is queued.
-#include "platform/devices/message_ring.h"
+#include "platform/midi/message_ring.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Where the MIDI Mapper forwards: each step of its order, and the system's mapper at work.
-#include "platform/devices/midi_mapper.h"
+#include "platform/midi/handles/midi_mapper.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/devices/builtin_synth_device.h"
-#include "platform/devices/midi_recorder_device.h"
+#include "platform/midi/recorder/midi_recorder_device.h"
+#include "platform/midi/synth/builtin_synth_device.h"
 #include "platform/midi_out.h"
 #include "tests/devices/device_test_env.h"
 #include "tests/support/smf_reader.h"

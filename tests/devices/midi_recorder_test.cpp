@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/devices/midi_recorder_device.h"
+#include "platform/midi/recorder/midi_recorder_device.h"
 #include "platform/midi_out.h"
 #include "platform/output_file_errors.h"
 #include "platform/testing/manual_time.h"

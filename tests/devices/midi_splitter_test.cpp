@@ -1,5 +1,5 @@
 // The splitter turns the engine's running-status blocks into the complete messages a port takes.
-#include "platform/devices/midi_splitter.h"
+#include "platform/midi/midi_splitter.h"
 
 #include <gtest/gtest.h>
 

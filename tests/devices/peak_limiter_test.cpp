@@ -1,6 +1,6 @@
 // The limiter of rendered sound: quiet sound passes untouched, no sample goes above the ceiling,
 // the gain comes back after a peak, and both channels share the gain.
-#include "platform/devices/peak_limiter.h"
+#include "platform/audio/peak_limiter.h"
 
 #include <gtest/gtest.h>
 

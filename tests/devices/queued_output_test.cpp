@@ -1,7 +1,7 @@
 // The handle layer's hand-off: blocks queued by one thread reach the device from the delivery
 // thread, split into messages, every byte once and in order; a full ring answers "not ready";
 // a close delivers what is queued before the device's session closes.
-#include "platform/devices/queued_output.h"
+#include "platform/midi/handles/queued_output.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Files from the SMF writer, read back by an independent reader.
-#include "platform/devices/smf_writer.h"
+#include "platform/formats/smf_writer.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

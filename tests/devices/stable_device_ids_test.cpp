@@ -1,13 +1,13 @@
 // Device ids within one run: a device keeps its id while others come and go, gets it back when it
 // returns, and a new device takes the next one. And which ALSA ports count as hardware.
-#include "platform/devices/stable_device_ids.h"
+#include "platform/midi/handles/stable_device_ids.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/devices/rtmidi_ports.h"
+#include "platform/midi/alsa/rtmidi_ports.h"
 
 namespace taktor::platform {
 namespace {

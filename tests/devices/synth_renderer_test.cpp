@@ -1,6 +1,6 @@
 // The built-in synth's sound: a held A4 sounds at 440 Hz, pitch bend moves it, and the reset
 // messages a sound module must obey silence it or bring the pitch back.
-#include "platform/devices/synth_renderer.h"
+#include "platform/audio/synth_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/devices/soundfont.h"
+#include "platform/audio/soundfont.h"
 
 namespace taktor::platform {
 namespace {

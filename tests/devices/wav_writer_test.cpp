@@ -1,6 +1,6 @@
 // The WAV writer: the target holds the old file until Finish puts the complete one in place, a
 // resumed file stays valid at its last finished length, and a failure names the path.
-#include "platform/devices/wav_writer.h"
+#include "platform/formats/wav_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 
 #include "cli/engine_session.h"
 #include "engine/render/wav_export.h"
-#include "platform/devices/soundfont.h"
+#include "platform/audio/soundfont.h"
 #include "tests/support/song_builder.h"
 #include "tests/wav_export/wav_render.h"
 

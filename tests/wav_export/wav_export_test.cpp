@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cli/engine_session.h"
-#include "platform/devices/soundfont.h"
+#include "platform/audio/soundfont.h"
 #include "taktor/taktor_ex.h"
 #include "tests/support/song_builder.h"
 #include "tests/wav_export/wav_render.h"
