@@ -16,7 +16,7 @@
 #include "platform/log.h"
 #include "platform/midi/synth/builtin_synth_device.h"
 #include "player/core/preview/song_facts.h"
-#include "player/core/shell/cp932_to_utf8.h"
+#include "player/core/text/cp932_to_utf8.h"
 #include "taktor/taktor_ex.h"
 
 namespace taktor::cli {

@@ -37,7 +37,7 @@
 #include "player/core/queue/queue_file.h"
 #include "player/core/queue/song_end_rule.h"
 #include "player/core/queue/song_extension.h"
-#include "player/core/shell/cp932_to_utf8.h"
+#include "player/core/text/cp932_to_utf8.h"
 #include "taktor/taktor_ex.h"
 
 namespace taktor::cli {

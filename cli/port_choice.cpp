@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "player/core/player_state.h"
-#include "player/core/shell/player_settings.h"
+#include "player/core/settings/player_settings.h"
 
 namespace taktor::cli {
 namespace {

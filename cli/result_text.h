@@ -1,7 +1,7 @@
 // The engine's result codes as the terminal front end reports them: the player's texts.
 #pragma once
 
-#include "player/core/shell/result_text.h"
+#include "player/core/text/result_text.h"
 
 namespace taktor::cli {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "player/core/shell/cp932_to_utf8.h"
+#include "player/core/text/cp932_to_utf8.h"
 
 namespace taktor::cli {
 namespace {

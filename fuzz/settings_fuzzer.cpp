@@ -24,8 +24,8 @@
 #include "platform/testing/memory_profiles.h"
 #include "platform/testing/recording_midi_out.h"
 #include "player/core/player_state.h"
-#include "player/core/shell/player_settings.h"
-#include "player/core/shell/setting_names.h"
+#include "player/core/settings/player_settings.h"
+#include "player/core/settings/setting_names.h"
 
 namespace taktor::fuzz {
 namespace {

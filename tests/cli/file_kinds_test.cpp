@@ -21,7 +21,7 @@
 #include "platform/profile.h"
 #include "platform/regular_file.h"
 #include "player/core/queue/queue_file.h"
-#include "player/core/shell/result_text.h"
+#include "player/core/text/result_text.h"
 #include "taktor/taktor_ex.h"
 #include "tests/cli/cli_process.h"
 #include "tests/platform/scoped_env.h"

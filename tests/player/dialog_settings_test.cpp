@@ -1,7 +1,7 @@
 // What the port setup and sequence option dialogs write: reset choices per device, the ports'
 // devices with their copies for others, engine defaults only when they changed; and the
 // endless-loop limit read back at start-up.
-#include "player/core/shell/dialog_settings.h"
+#include "player/core/settings/dialog_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "platform/testing/manual_time.h"
 #include "platform/testing/recording_midi_out.h"
 #include "player/core/player_strings.h"
-#include "player/core/shell/player_settings.h"
+#include "player/core/settings/player_settings.h"
 #include "taktor/taktor_ex.h"
 #include "tests/player/config_dir_fixture.h"
 

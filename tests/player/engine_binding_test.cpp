@@ -1,6 +1,6 @@
 // Binding the engine library: by name for the real engine and current stand-ins, with the
 // player's device list functions for an engine one minor version older, and refusals.
-#include "player/core/shell/engine_binding.h"
+#include "player/core/binding/engine_binding.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/library.h"
+#include "player/core/binding/engine_fallbacks.h"
 #include "player/core/player_strings.h"
-#include "player/core/shell/engine_fallbacks.h"
 #include "tests/player/config_dir_fixture.h"
 
 namespace taktor::player {

@@ -1,13 +1,13 @@
 // The texts for the results of binding the engine, and copies that never split a character.
-#include "player/core/shell/engine_error_text.h"
+#include "player/core/binding/engine_error_text.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <string>
 
+#include "player/core/binding/load_error_texts.h"
 #include "player/core/player_strings.h"
-#include "player/core/shell/load_error_texts.h"
 #include "taktor/taktor_ex.h"
 
 namespace taktor::player {

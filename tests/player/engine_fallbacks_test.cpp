@@ -1,5 +1,5 @@
 // The player's device list functions for engines that do not export their own.
-#include "player/core/shell/engine_fallbacks.h"
+#include "player/core/binding/engine_fallbacks.h"
 
 #include <gtest/gtest.h>
 

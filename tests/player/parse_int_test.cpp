@@ -1,5 +1,5 @@
 // The integer parser behind every numeric setting and numeric field.
-#include "player/core/shell/parse_int.h"
+#include "player/core/text/parse_int.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Reading Taktor.ini at start-up and writing back only what changed at exit.
-#include "player/core/shell/player_settings.h"
+#include "player/core/settings/player_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "platform/testing/manual_time.h"
 #include "platform/testing/recording_midi_out.h"
 #include "player/core/player_strings.h"
-#include "player/core/shell/int_lists.h"
+#include "player/core/settings/int_lists.h"
 #include "tests/player/config_dir_fixture.h"
 
 namespace taktor::player {

@@ -8,10 +8,10 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include "player/window/commands/command_codes.h"
 #include "player/window/controls/bitmap_cache.h"
 #include "player/window/controls/button_pictures.h"
 #include "player/window/controls/frame_3d.h"
-#include "player/window/shell/command_codes.h"
 #include "tests/window/recording_target.h"
 
 namespace taktor::window {

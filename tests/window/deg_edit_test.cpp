@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "player/window/commands/command_codes.h"
 #include "player/window/controls/frame_3d.h"
-#include "player/window/shell/command_codes.h"
 
 namespace taktor::window {
 namespace {

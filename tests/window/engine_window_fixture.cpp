@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "player/core/binding/engine_api.h"
 #include "player/core/player_state.h"
-#include "player/core/shell/engine_api.h"
-#include "player/window/shell/command_dispatch.h"
+#include "player/window/commands/command_dispatch.h"
 
 namespace taktor::window::testing {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "player/core/binding/engine_api.h"
 #include "player/core/player_state.h"
-#include "player/core/shell/engine_api.h"
 
 namespace taktor::window::testing {
 namespace {

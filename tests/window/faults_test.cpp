@@ -9,19 +9,19 @@
 #include <filesystem>
 #include <fstream>
 
+#include "player/core/binding/engine_api.h"
 #include "player/core/player_state.h"
-#include "player/core/shell/engine_api.h"
+#include "player/window/commands/command_codes.h"
 #include "player/window/controls/bitmap_button.h"
+#include "player/window/controls/window_look.h"
 #include "player/window/panels/cell_text_field.h"
 #include "player/window/panels/panels.h"
 #include "player/window/panels/status_bar.h"
 #include "player/window/panels/toolbar.h"
 #include "player/window/shell/about_box.h"
-#include "player/window/shell/command_codes.h"
 #include "player/window/shell/device_log.h"
 #include "player/window/shell/main_menu.h"
 #include "player/window/shell/stop_signals.h"
-#include "player/window/shell/window_look.h"
 #include "tests/window/engine_window_fixture.h"
 
 namespace taktor::window::testing {

@@ -9,12 +9,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "player/core/binding/engine_api.h"
 #include "player/core/player_state.h"
-#include "player/core/shell/engine_api.h"
+#include "player/window/commands/command_codes.h"
 #include "player/window/panels/panels.h"
 #include "player/window/panels/song_memo.h"
 #include "player/window/panels/title_bar.h"
-#include "player/window/shell/command_codes.h"
 #include "player/window/shell/main_menu.h"
 #include "tests/window/engine_window_fixture.h"
 

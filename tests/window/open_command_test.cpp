@@ -11,16 +11,16 @@
 #include <functional>
 
 #include "platform/profile.h"
+#include "player/core/binding/engine_api.h"
 #include "player/core/player_state.h"
 #include "player/core/queue/play_queue.h"
-#include "player/core/shell/engine_api.h"
+#include "player/window/commands/command_codes.h"
 #include "player/window/controls/bitmap_button.h"
 #include "player/window/dialogs/open_dialog.h"
-#include "player/window/dialogs/open_dialog_ids.h"
 #include "player/window/panels/panels.h"
 #include "player/window/panels/toolbar.h"
-#include "player/window/shell/command_codes.h"
 #include "player/window/shell/main_menu.h"
+#include "player/window/templates/open_dialog_ids.h"
 #include "tests/window/engine_window_fixture.h"
 
 namespace taktor::window::testing {

@@ -5,7 +5,7 @@
 #include <QMenuBar>
 #include <QTest>
 
-#include "player/window/shell/command_codes.h"
+#include "player/window/commands/command_codes.h"
 
 namespace taktor::window {
 

@@ -9,12 +9,12 @@
 #include <QTest>
 
 #include "player/core/player_state.h"
-#include "player/window/panels/panel_template.h"
+#include "player/window/commands/command_codes.h"
 #include "player/window/panels/status_bar.h"
 #include "player/window/panels/title_bar.h"
 #include "player/window/panels/toolbar.h"
-#include "player/window/shell/command_codes.h"
 #include "player/window/shell/main_window.h"
+#include "player/window/templates/panel_template.h"
 #include "tests/window/panel_fixture.h"
 
 namespace taktor::window {

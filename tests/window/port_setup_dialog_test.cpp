@@ -17,11 +17,11 @@
 
 #include "platform/profile.h"
 #include "player/core/player_state.h"
-#include "player/window/dialogs/port_setup_ids.h"
+#include "player/window/dialogs/device_list_fetch.h"
 #include "player/window/dialogs/sequence_option_dialog.h"
 #include "player/window/shell/main_menu.h"
 #include "player/window/shell/main_window.h"
-#include "player/window/shell/player_shell.h"
+#include "player/window/templates/port_setup_ids.h"
 #include "tests/window/fake_dialog_engine.h"
 #include "tests/window/window_fixture.h"
 

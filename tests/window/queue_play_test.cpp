@@ -9,8 +9,9 @@
 #include <QUrl>
 #include <fstream>
 
+#include "player/core/binding/engine_api.h"
 #include "player/core/player_state.h"
-#include "player/core/shell/engine_api.h"
+#include "player/window/commands/command_codes.h"
 #include "player/window/controls/bitmap_button.h"
 #include "player/window/controls/spin.h"
 #include "player/window/panels/cell_text_field.h"
@@ -19,7 +20,6 @@
 #include "player/window/panels/status_bar.h"
 #include "player/window/panels/title_bar.h"
 #include "player/window/panels/toolbar.h"
-#include "player/window/shell/command_codes.h"
 #include "player/window/shell/main_menu.h"
 #include "tests/window/engine_window_fixture.h"
 

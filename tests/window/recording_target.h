@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "player/window/shell/command_dispatch.h"
+#include "player/window/commands/command_dispatch.h"
 
 namespace taktor::window {
 

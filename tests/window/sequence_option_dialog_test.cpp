@@ -19,7 +19,7 @@
 #include "player/core/player_state.h"
 #include "player/window/controls/deg_edit.h"
 #include "player/window/controls/spin.h"
-#include "player/window/dialogs/port_setup_ids.h"
+#include "player/window/templates/port_setup_ids.h"
 #include "tests/window/fake_dialog_engine.h"
 #include "tests/window/window_fixture.h"
 

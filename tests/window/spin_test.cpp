@@ -7,8 +7,8 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include "player/window/commands/command_codes.h"
 #include "player/window/controls/frame_3d.h"
-#include "player/window/shell/command_codes.h"
 #include "tests/window/recording_target.h"
 
 namespace taktor::window {

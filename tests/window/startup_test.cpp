@@ -9,15 +9,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "player/core/binding/load_error_texts.h"
 #include "player/core/player_state.h"
 #include "player/core/player_strings.h"
-#include "player/core/shell/cp932_to_utf8.h"
-#include "player/core/shell/load_error_texts.h"
+#include "player/core/text/cp932_to_utf8.h"
+#include "player/window/commands/command_codes.h"
 #include "player/window/controls/spin.h"
 #include "player/window/panels/panels.h"
 #include "player/window/panels/title_bar.h"
 #include "player/window/panels/toolbar.h"
-#include "player/window/shell/command_codes.h"
 #include "player/window/shell/player_shell.h"
 #include "player/window/shell/version_check_dialog.h"
 #include "tests/window/window_fixture.h"

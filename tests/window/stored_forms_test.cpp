@@ -7,11 +7,11 @@
 #include <QScreen>
 #include <fstream>
 
+#include "player/window/commands/command_codes.h"
 #include "player/window/panels/panels.h"
 #include "player/window/panels/song_memo.h"
 #include "player/window/panels/status_bar.h"
 #include "player/window/panels/title_bar.h"
-#include "player/window/shell/command_codes.h"
 #include "player/window/shell/main_window.h"
 #include "tests/window/engine_window_fixture.h"
 

@@ -6,11 +6,11 @@
 #include <QTest>
 #include <array>
 
+#include "player/window/commands/command_codes.h"
 #include "player/window/panels/cell_text_field.h"
 #include "player/window/panels/song_memo.h"
 #include "player/window/panels/status_bar.h"
 #include "player/window/panels/title_bar.h"
-#include "player/window/shell/command_codes.h"
 #include "tests/window/panel_fixture.h"
 
 namespace taktor::window {

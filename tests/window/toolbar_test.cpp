@@ -7,10 +7,10 @@
 #include <QTest>
 
 #include "player/core/player_state.h"
+#include "player/window/commands/command_codes.h"
 #include "player/window/controls/bitmap_button.h"
 #include "player/window/controls/spin.h"
 #include "player/window/panels/cell_text_field.h"
-#include "player/window/shell/command_codes.h"
 #include "tests/window/panel_fixture.h"
 
 namespace taktor::window {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "player/window/shell/message_box.h"
+#include "player/window/dialogs/message_box.h"
 
 namespace taktor::window::testing {
 

@@ -6,7 +6,7 @@
 
 #include "platform/profile.h"
 #include "player/core/player_strings.h"
-#include "player/core/shell/setting_names.h"
+#include "player/core/settings/setting_names.h"
 
 namespace taktor::player {
 namespace {

@@ -4,9 +4,9 @@
 #include <QPainter>
 #include <cmath>
 
+#include "player/window/commands/command_codes.h"
 #include "player/window/controls/bitmap_cache.h"
 #include "player/window/controls/frame_3d.h"
-#include "player/window/shell/command_codes.h"
 
 namespace taktor::window {
 int LeadingNumber(const char* text) {

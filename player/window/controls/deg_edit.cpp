@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <string>
 
-#include "player/core/shell/parse_int.h"
+#include "player/core/text/parse_int.h"
+#include "player/window/commands/command_codes.h"
 #include "player/window/controls/frame_3d.h"
-#include "player/window/shell/command_codes.h"
-#include "player/window/shell/window_look.h"
+#include "player/window/controls/window_look.h"
 
 namespace taktor::window {
 namespace {

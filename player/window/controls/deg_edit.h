@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <cstdint>
 
-#include "player/window/shell/command_dispatch.h"
+#include "player/window/commands/command_dispatch.h"
 
 namespace taktor::window {
 

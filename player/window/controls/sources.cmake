@@ -7,4 +7,5 @@ list(APPEND TAKTOR_WINDOW_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/deg_edit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_3d.cpp
   ${CMAKE_CURRENT_LIST_DIR}/repeat_clock.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/spin.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/spin.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_look.cpp)

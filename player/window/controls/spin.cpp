@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <QPolygon>
 
+#include "player/window/commands/command_codes.h"
 #include "player/window/controls/frame_3d.h"
-#include "player/window/shell/command_codes.h"
 
 namespace taktor::window {
 

@@ -5,9 +5,9 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "player/core/binding/engine_api.h"
 #include "player/core/player_state.h"
-#include "player/core/shell/cp932_to_utf8.h"
-#include "player/core/shell/engine_api.h"
+#include "player/core/text/cp932_to_utf8.h"
 #include "player/window/panels/title_bar.h"
 
 namespace taktor::window {

@@ -11,7 +11,7 @@
 #include <functional>
 #include <map>
 
-#include "player/window/panels/panel_template.h"
+#include "player/window/templates/panel_template.h"
 
 namespace taktor::window {
 

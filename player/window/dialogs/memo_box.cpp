@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "player/core/preview/song_preview.h"
-#include "player/core/shell/cp932_to_utf8.h"
+#include "player/core/text/cp932_to_utf8.h"
 #include "player/window/panels/panels.h"
 
 namespace taktor::window {

@@ -18,15 +18,15 @@
 #include "player/core/queue/play_queue.h"
 #include "player/core/queue/queue_file.h"
 #include "player/core/queue/song_extension.h"
-#include "player/core/shell/cp932_to_utf8.h"
-#include "player/core/shell/player_settings.h"
+#include "player/core/settings/player_settings.h"
+#include "player/core/text/cp932_to_utf8.h"
+#include "player/window/controls/window_look.h"
 #include "player/window/dialogs/dialog_builder.h"
-#include "player/window/dialogs/dialog_templates.h"
 #include "player/window/dialogs/directory_list.h"
 #include "player/window/dialogs/memo_box.h"
-#include "player/window/dialogs/open_dialog_ids.h"
-#include "player/window/shell/message_box.h"
-#include "player/window/shell/window_look.h"
+#include "player/window/dialogs/message_box.h"
+#include "player/window/templates/dialog_templates.h"
+#include "player/window/templates/open_dialog_ids.h"
 
 namespace taktor::window {
 namespace {

@@ -13,7 +13,7 @@
 #include "player/core/browser/file_types.h"
 #include "player/core/browser/folder_listing.h"
 #include "player/core/browser/places.h"
-#include "player/window/shell/command_dispatch.h"
+#include "player/window/commands/command_dispatch.h"
 
 class QCheckBox;
 class QComboBox;

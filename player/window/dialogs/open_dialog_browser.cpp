@@ -8,9 +8,9 @@
 #include "player/core/browser/folder_paths.h"
 #include "player/core/player_state.h"
 #include "player/window/dialogs/directory_list.h"
+#include "player/window/dialogs/message_box.h"
 #include "player/window/dialogs/open_dialog.h"
-#include "player/window/dialogs/open_dialog_ids.h"
-#include "player/window/shell/message_box.h"
+#include "player/window/templates/open_dialog_ids.h"
 
 namespace taktor::window {
 namespace {

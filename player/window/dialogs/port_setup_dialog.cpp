@@ -9,14 +9,14 @@
 
 #include "player/core/player_state.h"
 #include "player/core/player_strings.h"
-#include "player/core/shell/cp932_to_utf8.h"
-#include "player/core/shell/player_settings.h"
+#include "player/core/settings/player_settings.h"
+#include "player/core/text/cp932_to_utf8.h"
+#include "player/window/commands/command_codes.h"
+#include "player/window/dialogs/device_list_fetch.h"
 #include "player/window/dialogs/dialog_controls.h"
-#include "player/window/dialogs/port_setup_ids.h"
+#include "player/window/dialogs/message_box.h"
 #include "player/window/dialogs/sequence_option_dialog.h"
-#include "player/window/shell/command_codes.h"
-#include "player/window/shell/message_box.h"
-#include "player/window/shell/player_shell.h"
+#include "player/window/templates/port_setup_ids.h"
 
 namespace taktor::window {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "player/core/shell/dialog_settings.h"
+#include "player/core/settings/dialog_settings.h"
 #include "player/window/dialogs/template_dialog.h"
 
 class QCheckBox;

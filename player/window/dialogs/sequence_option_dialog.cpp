@@ -5,15 +5,15 @@
 #include <array>
 #include <cstdio>
 
+#include "player/core/binding/engine_api.h"
 #include "player/core/player_state.h"
 #include "player/core/player_strings.h"
-#include "player/core/shell/dialog_settings.h"
-#include "player/core/shell/engine_api.h"
+#include "player/core/settings/dialog_settings.h"
+#include "player/window/commands/command_codes.h"
 #include "player/window/controls/deg_edit.h"
 #include "player/window/controls/spin.h"
 #include "player/window/dialogs/dialog_controls.h"
-#include "player/window/dialogs/port_setup_ids.h"
-#include "player/window/shell/command_codes.h"
+#include "player/window/templates/port_setup_ids.h"
 
 namespace taktor::window {
 namespace {

@@ -2,13 +2,13 @@
 
 #include <QAbstractButton>
 
-#include "player/core/shell/engine_api.h"
+#include "player/core/binding/engine_api.h"
+#include "player/window/commands/command_codes.h"
+#include "player/window/controls/window_look.h"
 #include "player/window/dialogs/dialog_builder.h"
 #include "player/window/dialogs/dialog_controls.h"
-#include "player/window/dialogs/dialog_templates.h"
-#include "player/window/dialogs/port_setup_ids.h"
-#include "player/window/shell/command_codes.h"
-#include "player/window/shell/window_look.h"
+#include "player/window/templates/dialog_templates.h"
+#include "player/window/templates/port_setup_ids.h"
 
 namespace taktor::window {
 

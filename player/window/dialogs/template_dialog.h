@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <map>
 
+#include "player/window/commands/command_dispatch.h"
 #include "player/window/controls/repeat_clock.h"
-#include "player/window/shell/command_dispatch.h"
 
 namespace taktor::window {
 

@@ -3,9 +3,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "player/window/commands/command_codes.h"
 #include "player/window/panels/panel_frame.h"
 #include "player/window/panels/panels.h"
-#include "player/window/shell/command_codes.h"
 
 namespace taktor::window {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "player/window/shell/command_dispatch.h"
+#include "player/window/commands/command_dispatch.h"
 
 namespace taktor::window {
 

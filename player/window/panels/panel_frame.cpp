@@ -2,8 +2,8 @@
 
 #include <QFontMetrics>
 
-#include "player/core/shell/cp932_to_utf8.h"
-#include "player/core/shell/shift_jis.h"
+#include "player/core/text/cp932_to_utf8.h"
+#include "player/core/text/shift_jis.h"
 #include "player/window/panels/panels.h"
 
 namespace taktor::window {

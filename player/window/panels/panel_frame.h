@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <cstddef>
 
-#include "player/window/shell/command_dispatch.h"
+#include "player/window/commands/command_dispatch.h"
 
 namespace taktor::window {
 

@@ -3,11 +3,11 @@
 #include <QMainWindow>
 #include <cstdio>
 
+#include "player/window/commands/command_codes.h"
 #include "player/window/panels/panels.h"
 #include "player/window/panels/status_bar.h"
 #include "player/window/panels/title_bar.h"
 #include "player/window/panels/toolbar.h"
-#include "player/window/shell/command_codes.h"
 
 namespace taktor::window {
 

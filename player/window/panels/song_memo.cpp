@@ -3,9 +3,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "player/window/panels/panel_template.h"
+#include "player/window/commands/command_codes.h"
 #include "player/window/panels/panels.h"
-#include "player/window/shell/command_codes.h"
+#include "player/window/templates/panel_template.h"
 
 namespace taktor::window {
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "player/core/shell/parse_int.h"
+#include "player/core/text/parse_int.h"
+#include "player/window/commands/command_codes.h"
 #include "player/window/panels/cell_text_field.h"
-#include "player/window/panels/panel_template.h"
 #include "player/window/panels/panels.h"
-#include "player/window/shell/command_codes.h"
+#include "player/window/templates/panel_template.h"
 
 namespace taktor::window {
 

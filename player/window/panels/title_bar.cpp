@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "player/window/panels/panel_template.h"
+#include "player/window/commands/command_codes.h"
 #include "player/window/panels/panels.h"
-#include "player/window/shell/command_codes.h"
+#include "player/window/templates/panel_template.h"
 
 namespace taktor::window {
 

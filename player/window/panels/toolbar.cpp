@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "player/core/player_state.h"
+#include "player/window/commands/command_codes.h"
 #include "player/window/controls/bitmap_button.h"
 #include "player/window/controls/button_pictures.h"
 #include "player/window/controls/spin.h"
 #include "player/window/panels/cell_text_field.h"
-#include "player/window/panels/panel_template.h"
 #include "player/window/panels/panels.h"
-#include "player/window/shell/command_codes.h"
+#include "player/window/templates/panel_template.h"
 
 namespace taktor::window {
 namespace {

@@ -5,11 +5,11 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "player/core/binding/engine_api.h"
 #include "player/core/player_state.h"
-#include "player/core/shell/engine_api.h"
+#include "player/window/controls/window_look.h"
 #include "player/window/shell/app_icon.h"
 #include "player/window/shell/device_log.h"
-#include "player/window/shell/window_look.h"
 
 namespace taktor::window {
 

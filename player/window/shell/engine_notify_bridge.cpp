@@ -7,8 +7,8 @@
 
 #include "platform/log.h"
 #include "platform/notify.h"
-#include "player/window/shell/command_codes.h"
-#include "player/window/shell/command_dispatch.h"
+#include "player/window/commands/command_codes.h"
+#include "player/window/commands/command_dispatch.h"
 
 namespace taktor::window {
 

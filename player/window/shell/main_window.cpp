@@ -14,16 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "player/core/binding/engine_api.h"
 #include "player/core/player_state.h"
 #include "player/core/player_strings.h"
 #include "player/core/preview/song_facts.h"
 #include "player/core/queue/play_queue.h"
 #include "player/core/queue/song_end_rule.h"
-#include "player/core/shell/cp932_to_utf8.h"
-#include "player/core/shell/engine_api.h"
-#include "player/core/shell/result_text.h"
+#include "player/core/text/cp932_to_utf8.h"
+#include "player/core/text/result_text.h"
+#include "player/window/commands/command_codes.h"
 #include "player/window/controls/button_pictures.h"
 #include "player/window/controls/spin.h"
+#include "player/window/dialogs/device_list_fetch.h"
+#include "player/window/dialogs/message_box.h"
 #include "player/window/dialogs/open_dialog.h"
 #include "player/window/dialogs/port_setup_dialog.h"
 #include "player/window/panels/cell_text_field.h"
@@ -34,10 +37,7 @@
 #include "player/window/panels/toolbar.h"
 #include "player/window/shell/about_box.h"
 #include "player/window/shell/app_icon.h"
-#include "player/window/shell/command_codes.h"
 #include "player/window/shell/device_log.h"
-#include "player/window/shell/message_box.h"
-#include "player/window/shell/player_shell.h"
 
 namespace taktor::window {
 

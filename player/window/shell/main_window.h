@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "player/window/shell/command_dispatch.h"
+#include "player/window/commands/command_dispatch.h"
 #include "player/window/shell/main_menu.h"
 
 namespace taktor::window {

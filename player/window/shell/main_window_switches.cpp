@@ -7,11 +7,11 @@
 #include <QShortcut>
 #include <algorithm>
 
+#include "player/core/binding/engine_api.h"
 #include "player/core/player_state.h"
-#include "player/core/shell/engine_api.h"
+#include "player/window/commands/command_codes.h"
 #include "player/window/panels/panels.h"
 #include "player/window/panels/song_memo.h"
-#include "player/window/shell/command_codes.h"
 #include "player/window/shell/main_window.h"
 
 namespace taktor::window {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "player/window/commands/command_dispatch.h"
 #include "player/window/shell/about_box.h"
 #include "player/window/shell/app_icon.h"
-#include "player/window/shell/command_dispatch.h"
 #include "player/window/shell/main_menu.h"
 #include "player/window/shell/player_shell.h"
 #include "player/window/shell/single_instance.h"

@@ -6,20 +6,21 @@
 
 #include "platform/library.h"
 #include "platform/profile.h"
+#include "player/core/binding/engine_api.h"
+#include "player/core/binding/engine_error_text.h"
 #include "player/core/player_state.h"
 #include "player/core/player_strings.h"
 #include "player/core/queue/play_queue.h"
 #include "player/core/queue/song_end_rule.h"
-#include "player/core/shell/engine_api.h"
-#include "player/core/shell/engine_error_text.h"
-#include "player/core/shell/player_settings.h"
-#include "player/core/shell/setting_names.h"
+#include "player/core/settings/player_settings.h"
+#include "player/core/settings/setting_names.h"
+#include "player/window/commands/command_codes.h"
 #include "player/window/controls/spin.h"
+#include "player/window/dialogs/device_list_fetch.h"
+#include "player/window/dialogs/message_box.h"
 #include "player/window/panels/panels.h"
 #include "player/window/panels/toolbar.h"
-#include "player/window/shell/command_codes.h"
 #include "player/window/shell/device_log.h"
-#include "player/window/shell/message_box.h"
 #include "player/window/shell/version_check_dialog.h"
 
 namespace taktor::window {
@@ -185,39 +186,10 @@ void PlayerShell::FreeEngine() {
   DeviceLog::Instance().Uninstall();
 }
 
-void FetchDeviceList() {
-  player::DeviceList& list = g_player.deviceList;
-  if (list.count != -1) return;
-  // A device that comes or goes between the two calls makes the records' call refuse the size.
-  constexpr int kAttempts = 3;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    int16_t count = 0;
-    g_boundApi.TaktorOutGetNumDevs(g_player.instance, &count);
-    list.count = count;
-    list.records.clear();
-    if (count <= 0) return;
-    const size_t bytes = static_cast<size_t>(count) * sizeof(TaktorDeviceRecord);
-    std::unique_ptr<unsigned char[]> block = AllocLocked(bytes);
-    if (!block) return;
-    auto* records = reinterpret_cast<TaktorDeviceRecord*>(block.get());
-    if (g_boundApi.TaktorOutGetDevCaps(g_player.instance, records, static_cast<uint16_t>(bytes)) ==
-        ERR_BAD_PARAMETER) {
-      continue;
-    }
-    list.records.assign(records, records + count);
-    return;
-  }
-}
-
 void PlayerShell::ApplyEngineDefaults() {
   ClampPeriod(&g_settings.mmePlayPeriod, PROP_MME_PLAY_TIME_PERIOD, PROP_MME_PERIOD_RANGE);
   ClampPeriod(&g_settings.smpuParsePeriod, PROP_SMPU_PARSE_TIME_PERIOD, PROP_SMPU_PERIOD_RANGE);
   g_boundApi.TaktorSetLong(g_player.instance, PROP_OPTION_MASK, g_settings.engineOptions);
-}
-
-void FreeDeviceList() {
-  g_player.deviceList.records.clear();
-  g_player.deviceList.count = -1;
 }
 
 }  // namespace taktor::window

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "player/core/shell/engine_binding.h"
+#include "player/core/binding/engine_binding.h"
 #include "player/window/shell/engine_notify_bridge.h"
 #include "player/window/shell/main_window.h"
 
@@ -44,11 +44,5 @@ class PlayerShell {
   std::unique_ptr<EngineNotifyBridge> bridge_;
   bool started_ = false;
 };
-
-// Fetches the engine's device list when it is not held (asking again while a device comes or
-// goes between the count and the records), and frees it (it is fetched again before the port
-// setup).
-void FetchDeviceList();
-void FreeDeviceList();
 
 }  // namespace taktor::window

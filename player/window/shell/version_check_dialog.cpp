@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <cstdio>
 
+#include "player/window/controls/window_look.h"
 #include "player/window/shell/app_icon.h"
-#include "player/window/shell/window_look.h"
 
 namespace taktor::window {
 

@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "player/window/dialogs/dialog_builder.h"
-#include "player/window/dialogs/dialog_templates.h"
+#include "player/window/templates/dialog_templates.h"
 #include "tests/window/e2e/x_session.h"
 
 namespace taktor::window {

@@ -1,9 +1,9 @@
-#include "player/window/panels/panel_template.h"
+#include "player/window/templates/panel_template.h"
 
 #include <array>
 #include <cstring>
 
-#include "player/window/dialogs/dialog_templates.h"
+#include "player/window/templates/dialog_templates.h"
 
 namespace taktor::window {
 namespace {

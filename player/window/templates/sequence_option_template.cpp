@@ -3,8 +3,8 @@
 // them the endless-loop limit: passes and fade-out seconds.
 #include <array>
 
-#include "player/window/dialogs/dialog_templates.h"
-#include "player/window/dialogs/port_setup_ids.h"
+#include "player/window/templates/dialog_templates.h"
+#include "player/window/templates/port_setup_ids.h"
 
 namespace taktor::window {
 namespace {

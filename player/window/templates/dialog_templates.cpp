@@ -1,6 +1,6 @@
-#include "player/window/dialogs/dialog_templates.h"
+#include "player/window/templates/dialog_templates.h"
 
-#include "player/window/dialogs/port_setup_ids.h"
+#include "player/window/templates/port_setup_ids.h"
 
 namespace taktor::window {
 

@@ -1,4 +1,4 @@
-#include "player/core/shell/engine_fallbacks.h"
+#include "player/core/binding/engine_fallbacks.h"
 
 #include <strings.h>
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "player/core/shell/engine_api.h"
+#include "player/core/binding/engine_api.h"
 
 namespace taktor::player {
 

@@ -1,4 +1,4 @@
-#include "player/core/shell/setting_names.h"
+#include "player/core/settings/setting_names.h"
 
 #include <cstring>
 

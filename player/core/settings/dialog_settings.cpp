@@ -1,11 +1,11 @@
-#include "player/core/shell/dialog_settings.h"
+#include "player/core/settings/dialog_settings.h"
 
 #include <cstdio>
 
 #include "platform/profile.h"
 #include "player/core/player_strings.h"
-#include "player/core/shell/player_settings.h"
-#include "player/core/shell/setting_names.h"
+#include "player/core/settings/player_settings.h"
+#include "player/core/settings/setting_names.h"
 #include "taktor/taktor_ex.h"
 
 namespace taktor::player {

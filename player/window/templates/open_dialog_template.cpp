@@ -2,8 +2,8 @@
 // order. The file name field keeps what is typed as typed: names on this system have case.
 #include <array>
 
-#include "player/window/dialogs/dialog_templates.h"
-#include "player/window/dialogs/open_dialog_ids.h"
+#include "player/window/templates/dialog_templates.h"
+#include "player/window/templates/open_dialog_ids.h"
 
 namespace taktor::window {
 namespace {

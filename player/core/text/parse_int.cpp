@@ -1,4 +1,4 @@
-#include "player/core/shell/parse_int.h"
+#include "player/core/text/parse_int.h"
 
 #include "platform/integer_text.h"
 

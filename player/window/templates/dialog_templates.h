@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "player/window/panels/panel_template.h"
+#include "player/window/templates/panel_template.h"
 
 namespace taktor::window {
 

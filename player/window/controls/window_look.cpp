@@ -1,4 +1,4 @@
-#include "player/window/shell/window_look.h"
+#include "player/window/controls/window_look.h"
 
 #include <QPalette>
 

@@ -2,8 +2,8 @@
 // Each logical port has a device list and its three reset boxes under a group.
 #include <array>
 
-#include "player/window/dialogs/dialog_templates.h"
-#include "player/window/dialogs/port_setup_ids.h"
+#include "player/window/templates/dialog_templates.h"
+#include "player/window/templates/port_setup_ids.h"
 
 namespace taktor::window {
 namespace {

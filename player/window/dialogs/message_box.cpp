@@ -1,4 +1,4 @@
-#include "player/window/shell/message_box.h"
+#include "player/window/dialogs/message_box.h"
 
 #include <QAbstractButton>
 #include <QPalette>
@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "player/core/player_strings.h"
-#include "player/core/shell/cp932_to_utf8.h"
-#include "player/window/shell/window_look.h"
+#include "player/core/text/cp932_to_utf8.h"
+#include "player/window/controls/window_look.h"
 
 namespace taktor::window {
 

@@ -1,4 +1,4 @@
-#include "player/window/shell/command_dispatch.h"
+#include "player/window/commands/command_dispatch.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
-#include "player/core/shell/int_lists.h"
+#include "player/core/settings/int_lists.h"
 
-#include "player/core/shell/parse_int.h"
+#include "player/core/text/parse_int.h"
 
 namespace taktor::player {
 

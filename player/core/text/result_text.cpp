@@ -1,4 +1,4 @@
-#include "player/core/shell/result_text.h"
+#include "player/core/text/result_text.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "player/core/shell/load_error_texts.h"
+#include "player/core/binding/load_error_texts.h"
 
 namespace taktor::player {
 

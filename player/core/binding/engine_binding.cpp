@@ -1,4 +1,4 @@
-#include "player/core/shell/engine_binding.h"
+#include "player/core/binding/engine_binding.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,10 +6,10 @@
 
 #include "platform/library.h"
 #include "platform/profile.h"
+#include "player/core/binding/engine_fallbacks.h"
 #include "player/core/player_state.h"
 #include "player/core/player_strings.h"
-#include "player/core/shell/engine_fallbacks.h"
-#include "player/core/shell/setting_names.h"
+#include "player/core/settings/setting_names.h"
 
 namespace taktor::player {
 

@@ -1,4 +1,4 @@
-#include "player/core/shell/player_settings.h"
+#include "player/core/settings/player_settings.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,10 +7,10 @@
 #include "platform/midi_out.h"
 #include "platform/profile.h"
 #include "player/core/player_strings.h"
-#include "player/core/shell/int_lists.h"
-#include "player/core/shell/parse_int.h"
-#include "player/core/shell/setting_names.h"
-#include "player/core/shell/shift_jis.h"
+#include "player/core/settings/int_lists.h"
+#include "player/core/settings/setting_names.h"
+#include "player/core/text/parse_int.h"
+#include "player/core/text/shift_jis.h"
 
 namespace taktor::player {
 namespace {

@@ -1,10 +1,10 @@
-#include "player/core/shell/engine_error_text.h"
+#include "player/core/binding/engine_error_text.h"
 
 #include <cstring>
 
+#include "player/core/binding/load_error_texts.h"
 #include "player/core/player_strings.h"
-#include "player/core/shell/load_error_texts.h"
-#include "player/core/shell/shift_jis.h"
+#include "player/core/text/shift_jis.h"
 #include "taktor/taktor_ex.h"
 
 namespace taktor::player {
