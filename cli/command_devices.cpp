@@ -1,7 +1,6 @@
 // `taktor-cli devices`: the engine's output device list in id order, which ids are fixed, where
 // the MIDI Mapper forwards and what the built-in synth plays.
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,7 +12,7 @@
 #include "cli/engine_session.h"
 #include "cli/result_text.h"
 #include "cli/usage.h"
-#include "platform/audio/audio_presence.h"
+#include "platform/midi/handles/midi_backends.h"
 #include "platform/midi/handles/midi_mapper.h"
 #include "platform/midi/recorder/midi_recorder_device.h"
 #include "platform/midi/synth/builtin_synth_device.h"
@@ -22,22 +21,12 @@
 namespace taktor::cli {
 namespace {
 
-constexpr char kAlsaSequencer[] = "/dev/snd/seq";
-
 // One line on stderr for each MIDI system that is not there, so that a short list explains
 // itself.
 void SayWhatIsMissing() {
-  struct stat st;
-  if (stat(kAlsaSequencer, &st) != 0) {
-    std::fprintf(stderr,
-                 "taktor-cli devices: no ALSA sequencer (%s is not there): no ALSA MIDI "
-                 "ports are listed\n",
-                 kAlsaSequencer);
-  }
-  if (!platform::JackServerRuns()) {
-    std::fprintf(stderr,
-                 "taktor-cli devices: no JACK server is running: no JACK MIDI ports are "
-                 "listed\n");
+  for (const platform::AbsentBackend& absent : platform::AbsentMidiBackends()) {
+    std::fprintf(stderr, "taktor-cli devices: %s: no %s MIDI ports are listed\n",
+                 absent.reason.c_str(), absent.name.c_str());
   }
 }
 

@@ -18,4 +18,8 @@ std::string DeviceSetting(const char* section, const char* key, const char* envV
   return fallback;
 }
 
+std::string MidiClientName() {
+  return DeviceSetting("MIDI Ports", "ClientName", nullptr, "Taktor");
+}
+
 }  // namespace taktor::platform

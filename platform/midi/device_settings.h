@@ -14,4 +14,8 @@ constexpr const char* kDeviceSettingsFile = "platform.ini";
 std::string DeviceSetting(const char* section, const char* key, const char* envVar,
                           const std::string& fallback);
 
+// The client name the port systems (ALSA, JACK) show for this program: [MIDI Ports]
+// ClientName=, by default "Taktor".
+std::string MidiClientName();
+
 }  // namespace taktor::platform

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/midi/alsa/rtmidi_ports.h"
+#include "platform/midi/alsa/alsa_ports.h"
 
 namespace taktor::platform {
 namespace {

@@ -53,4 +53,17 @@ std::vector<std::shared_ptr<OutputDevice>> DriverPorts() {
   return r.devices;
 }
 
+namespace {
+std::vector<MidiPortListing> ListDriverPorts() {
+  std::vector<MidiPortListing> ports;
+  for (auto& port : DriverPorts()) {
+    const std::string key = "driver:" + port->Name();
+    ports.push_back(FixedListing(key, std::move(port)));
+  }
+  return ports;
+}
+}  // namespace
+
+const MidiBackend kDriverPortsBackend = {"driver ports", AlwaysThere, ListDriverPorts};
+
 }  // namespace taktor::platform

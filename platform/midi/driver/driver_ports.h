@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/midi/midi_backend.h"
 #include "platform/midi/output_device.h"
 
 namespace taktor::platform {
@@ -15,5 +16,8 @@ namespace taktor::platform {
 void AddDriverPort(const char* name);
 void RemoveDriverPort(const char* name);
 std::vector<std::shared_ptr<OutputDevice>> DriverPorts();
+
+// The driver ports, each under the key "driver:NAME".
+extern const MidiBackend kDriverPortsBackend;
 
 }  // namespace taktor::platform

@@ -1,6 +1,6 @@
-// The system's MIDI output list: the MIDI ports (ALSA, then JACK), "Built-in Synth" and
-// "MIDI Recorder", with the MIDI Mapper under id -1. Ids hold for the whole run
-// (stable_device_ids.h): ports that come later are listed after the others.
+// The system's MIDI output list: the devices of every back end in the order of the table
+// (midi_backends.h), with the MIDI Mapper under id -1. Ids hold for the whole run
+// (stable_device_ids.h): devices that come later are listed after the others.
 //
 // Threads: the list is rebuilt by NumDevs and read by GetDevCaps and Open, all under one mutex,
 // on the application's side. LongMsg, which the engine's timer thread calls, touches only the
@@ -12,7 +12,6 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,14 +19,11 @@
 
 #include "platform/clock.h"
 #include "platform/log.h"
-#include "platform/midi/alsa/rtmidi_ports.h"
-#include "platform/midi/driver/driver_ports.h"
+#include "platform/midi/handles/midi_backends.h"
 #include "platform/midi/handles/midi_mapper.h"
 #include "platform/midi/handles/queued_output.h"
 #include "platform/midi/handles/stable_device_ids.h"
 #include "platform/midi/output_device.h"
-#include "platform/midi/recorder/midi_recorder_device.h"
-#include "platform/midi/synth/builtin_synth_device.h"
 #include "platform/midi_out.h"
 
 namespace taktor::platform {
@@ -61,7 +57,6 @@ void CopyName(const std::string& name, MidiOutCaps* caps) {
 
 class SystemDevices : public MidiOutSystem {
  public:
-  SystemDevices() : synth_(MakeBuiltinSynthDevice()), recorder_(MakeMidiRecorderDevice()) {}
   ~SystemDevices() override {
     for (auto& slot : slots_) delete slot.exchange(nullptr);
   }
@@ -182,32 +177,14 @@ class SystemDevices : public MidiOutSystem {
 
   // All three need listMutex_ held.
   void Refresh() {
+    std::vector<MidiPortListing> listings = ListAllBackends();
     std::vector<ListedDevice> fresh;
-    std::vector<std::function<std::shared_ptr<OutputDevice>(const std::string&)>> make;
-    // The program's own devices come first, so that their ids are the same whatever the system
-    // lists: the synth, the recorder, the driver library's ports; the system's ports follow in
-    // its order.
-    auto fixed = [&](const std::string& key, std::shared_ptr<OutputDevice> device) {
-      fresh.push_back({key, device->Name()});
-      make.push_back([device](const std::string&) { return device; });
-    };
-#if defined(TAKTOR_HAVE_FLUIDSYNTH)
-    fixed("synth", synth_);
-#endif
-    fixed("recorder", recorder_);
-    for (auto& port : DriverPorts()) {
-      const std::string key = "driver:" + port->Name();
-      fixed(key, std::move(port));
-    }
-    for (MidiPortListing& port : ListMidiPorts()) {
-      fresh.push_back({port.key, port.name});
-      make.push_back(std::move(port.make));
-    }
+    for (const MidiPortListing& listing : listings) fresh.push_back({listing.key, listing.name});
     const std::vector<Placement> placed = MergeListing(listed_, fresh);
     devices_.resize(listed_.size());
     for (size_t i = 0; i < placed.size(); ++i) {
       if (placed[i].made || !devices_[placed[i].index]) {
-        devices_[placed[i].index] = make[i](listed_[placed[i].index].name);
+        devices_[placed[i].index] = listings[i].make(listed_[placed[i].index].name);
       }
     }
     listed_once_ = true;
@@ -226,8 +203,6 @@ class SystemDevices : public MidiOutSystem {
     return i < 0 ? nullptr : devices_[static_cast<size_t>(i)];
   }
 
-  std::shared_ptr<OutputDevice> synth_;
-  std::shared_ptr<OutputDevice> recorder_;
   std::mutex listMutex_;
   std::vector<StableDevice> listed_;                    // by id
   std::vector<std::shared_ptr<OutputDevice>> devices_;  // by id; the last one made for each

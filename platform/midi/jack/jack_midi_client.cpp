@@ -542,7 +542,7 @@ class JackMidiClient {
       return true;
     }();
     (void)quiet;
-    const std::string name = DeviceSetting("MIDI Ports", "ClientName", nullptr, "Taktor");
+    const std::string name = MidiClientName();
     jack_status_t status;
     jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, &status);
     if (client == nullptr) return nullptr;
@@ -634,6 +634,10 @@ class JackPortDevice : public OutputDevice {
 
 }  // namespace
 
+bool JackServerJoined() {
+  return JackMidiClient::Instance().Current() != nullptr;
+}
+
 std::vector<std::string> JackMidiPortNames() {
   std::shared_ptr<Connection> connection = JackMidiClient::Instance().Current();
   if (!connection) return {};
@@ -652,6 +656,10 @@ std::vector<bool> JackPortsPhysical(const std::vector<std::string>& names) {
 }
 
 #else
+
+bool JackServerJoined() {
+  return false;
+}
 
 std::vector<std::string> JackMidiPortNames() {
   return {};

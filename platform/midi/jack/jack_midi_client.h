@@ -14,7 +14,7 @@
 // warning for each session that was sending to it; the session stays open and silent, and when a
 // port of that name comes back it is connected again and played to (one more line says so).
 //
-// The client's name is [MIDI Ports] ClientName= (rtmidi_ports.h says why processes that use
+// The client's name is [MIDI Ports] ClientName= (alsa_ports.h says why processes that use
 // servers of their own side by side need names of their own).
 #pragma once
 
@@ -23,12 +23,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/midi/midi_backend.h"
 #include "platform/midi/output_device.h"
 
 namespace taktor::platform {
 
 // How long a port's queue to the server may stay full before the server is taken for gone.
 constexpr uint32_t kJackSendDeadlineMs = 250;
+
+// Whether the process's client is on a JACK server now; when it is not, it joins whatever server
+// runs (none is started).
+bool JackServerJoined();
 
 // The full names ("client:port") of the JACK MIDI input ports of other clients, in the server's
 // order; empty when no server runs (none is started).
@@ -42,5 +47,8 @@ std::vector<bool> JackPortsPhysical(const std::vector<std::string>& names);
 std::shared_ptr<OutputDevice> MakeJackPortDevice(const std::string& portName,
                                                  const std::string& displayName,
                                                  DeviceKind kind = DeviceKind::kPort);
+
+// The server's MIDI input ports in its order, each under the key "jack:" and its full name.
+extern const MidiBackend kJackBackend;
 
 }  // namespace taktor::platform

@@ -143,4 +143,13 @@ std::shared_ptr<OutputDevice> MakeMidiRecorderDevice() {
   return std::make_shared<RecorderDevice>();
 }
 
+namespace {
+std::vector<MidiPortListing> ListRecorder() {
+  static const std::shared_ptr<OutputDevice> recorder = MakeMidiRecorderDevice();
+  return {FixedListing("recorder", recorder)};
+}
+}  // namespace
+
+const MidiBackend kMidiRecorderBackend = {kMidiRecorderName, AlwaysThere, ListRecorder};
+
 }  // namespace taktor::platform

@@ -16,6 +16,7 @@
 
 #include <memory>
 
+#include "platform/midi/midi_backend.h"
 #include "platform/midi/output_device.h"
 
 namespace taktor::platform {
@@ -26,5 +27,8 @@ constexpr uint32_t kRecorderUsPerTick = 50;
 constexpr uint32_t kRecorderTempo = 500000;
 
 std::shared_ptr<OutputDevice> MakeMidiRecorderDevice();
+
+// The process's one recorder, under the key "recorder".
+extern const MidiBackend kMidiRecorderBackend;
 
 }  // namespace taktor::platform

@@ -245,4 +245,13 @@ std::shared_ptr<OutputDevice> MakeBuiltinSynthDevice() {
   return std::make_shared<SynthDevice>();
 }
 
+namespace {
+std::vector<MidiPortListing> ListSynth() {
+  static const std::shared_ptr<OutputDevice> synth = MakeBuiltinSynthDevice();
+  return {FixedListing("synth", synth)};
+}
+}  // namespace
+
+const MidiBackend kBuiltinSynthBackend = {kBuiltinSynthName, AlwaysThere, ListSynth};
+
 }  // namespace taktor::platform

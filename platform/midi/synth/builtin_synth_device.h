@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "platform/audio/soundfont.h"
+#include "platform/midi/midi_backend.h"
 #include "platform/midi/output_device.h"
 
 namespace taktor::platform {
@@ -34,5 +35,8 @@ SoundFontChoice BuiltinSynthSoundFonts();
 double BuiltinSynthGainDb();
 
 std::shared_ptr<OutputDevice> MakeBuiltinSynthDevice();
+
+// The process's one synth, under the key "synth".
+extern const MidiBackend kBuiltinSynthBackend;
 
 }  // namespace taktor::platform

@@ -1,11 +1,13 @@
-// ALSA's ports go through RtMidi; JACK's through the process's own JACK client
-// (jack_midi_client.h). Each open of an ALSA port makes its own RtMidi client, so a session owns
+// Each open of an ALSA port makes its own RtMidi client, so a session owns
 // everything it sends through. The port is looked up again by its full name at every open: port
 // numbers shift as other ports come and go, and a port that has gone makes the open fail.
-#include "platform/midi/alsa/rtmidi_ports.h"
+#include "platform/midi/alsa/alsa_ports.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <string>
@@ -13,7 +15,6 @@
 #include "platform/log.h"
 #include "platform/midi/device_names.h"
 #include "platform/midi/device_settings.h"
-#include "platform/midi/jack/jack_midi_client.h"
 #include "platform/midi_out.h"
 
 #if defined(TAKTOR_HAVE_RTMIDI)
@@ -25,13 +26,12 @@
 
 namespace taktor::platform {
 
+namespace {
+constexpr char kSequencer[] = "/dev/snd/seq";
+}  // namespace
+
 #if defined(TAKTOR_HAVE_RTMIDI)
 namespace {
-
-// The name the port systems show for this program's connections ([MIDI Ports] ClientName).
-std::string ClientName() {
-  return DeviceSetting("MIDI Ports", "ClientName", nullptr, "Taktor");
-}
 
 // RtMidi reports through this instead of printing or throwing once it is installed. `user`, when
 // given, is the text last said for this client: a port that has gone fails every send, and one
@@ -53,7 +53,7 @@ void LogRtMidiError(RtMidiError::Type type, const std::string& text, void* user)
 bool Answers(RtMidi::Api api) {
   switch (api) {
     case RtMidi::LINUX_ALSA:
-      return access("/dev/snd/seq", R_OK | W_OK) == 0;
+      return access(kSequencer, R_OK | W_OK) == 0;
     case RtMidi::RTMIDI_DUMMY:
     case RtMidi::UNSPECIFIED:
       return false;
@@ -65,7 +65,7 @@ bool Answers(RtMidi::Api api) {
 std::unique_ptr<RtMidiOut> MakeClient(RtMidi::Api api) {
   if (!Answers(api)) return nullptr;
   try {
-    auto out = std::make_unique<RtMidiOut>(api, ClientName());
+    auto out = std::make_unique<RtMidiOut>(api, MidiClientName());
     out->setErrorCallback(LogRtMidiError, nullptr);
     return out;
   } catch (const RtMidiError& e) {
@@ -195,7 +195,7 @@ static_assert(kAlsaHardwarePort == SND_SEQ_PORT_TYPE_HARDWARE);
 // The type bits of every ALSA sequencer port, by its "client:port" numbers.
 std::map<std::string, unsigned> AlsaPortTypes() {
   std::map<std::string, unsigned> types;
-  if (access("/dev/snd/seq", R_OK | W_OK) != 0) return types;
+  if (access(kSequencer, R_OK | W_OK) != 0) return types;
   snd_seq_t* seq = nullptr;
   if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) return types;
   snd_seq_client_info_t* client = nullptr;
@@ -236,7 +236,25 @@ DeviceKind AlsaPortKind(const std::string& name, unsigned portType) {
   return (portType & kAlsaHardwarePort) != 0 ? DeviceKind::kHardwarePort : DeviceKind::kPort;
 }
 
-std::vector<MidiPortListing> ListMidiPorts() {
+namespace {
+
+std::string AlsaAbsence() {
+#if defined(TAKTOR_HAVE_RTMIDI)
+  struct stat st;
+  if (stat(kSequencer, &st) != 0) {
+    return std::string("no ALSA sequencer (") + kSequencer + " is not there)";
+  }
+  if (access(kSequencer, R_OK | W_OK) != 0) {
+    return std::string("the ALSA sequencer (") + kSequencer +
+           ") cannot be used: " + std::strerror(errno);
+  }
+  return "";
+#else
+  return "this build has no RtMidi for the ALSA sequencer";
+#endif
+}
+
+std::vector<MidiPortListing> ListAlsaPorts() {
   std::vector<MidiPortListing> ports;
   const std::vector<std::string> alsa = AlsaPortNames();
   const std::map<std::string, unsigned> types =
@@ -251,17 +269,11 @@ std::vector<MidiPortListing> ListMidiPorts() {
                      }});
 #endif
   }
-  const std::vector<std::string> jack = JackMidiPortNames();
-  const std::vector<bool> physical = JackPortsPhysical(jack);
-  for (size_t i = 0; i < jack.size(); ++i) {
-    const DeviceKind kind = physical[i] ? DeviceKind::kPhysicalPort : DeviceKind::kPort;
-    const std::string port = jack[i];
-    ports.push_back({"jack:" + port, DisplayPortName(port, false), kind,
-                     [port, kind](const std::string& displayName) {
-                       return MakeJackPortDevice(port, displayName, kind);
-                     }});
-  }
   return ports;
 }
+
+}  // namespace
+
+const MidiBackend kAlsaBackend = {"ALSA", AlsaAbsence, ListAlsaPorts};
 
 }  // namespace taktor::platform

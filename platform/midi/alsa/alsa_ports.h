@@ -1,6 +1,5 @@
-// The MIDI output ports of the system's port systems: the ALSA sequencer's (through RtMidi), then
-// JACK's (through the process's own JACK client). A port system that does not answer (no
-// sequencer device, no JACK server running) is skipped; no exception leaves these functions.
+// The ALSA sequencer's MIDI output ports, through RtMidi. A sequencer that does not answer (no
+// device node, no access to it) lists nothing; no exception leaves these functions.
 //
 // Setting ([MIDI Ports] in platform.ini):
 //   ClientName=  the client name the port systems show for this program (default "Taktor"). A
@@ -10,26 +9,15 @@
 //                that run side by side on servers of their own need names of their own.
 #pragma once
 
-#include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
+#include "platform/midi/midi_backend.h"
 #include "platform/midi/output_device.h"
 
 namespace taktor::platform {
 
-// One MIDI port as a listing finds it.
-struct MidiPortListing {
-  std::string key;   // its port system and full name: the same port in every listing
-  std::string name;  // its display name (device_names.h), not yet made unique in the list
-  DeviceKind kind;
-  // Makes the device, listed under `displayName`.
-  std::function<std::shared_ptr<OutputDevice>(const std::string& displayName)> make;
-};
-
-// A fresh listing of the ports, in the system's order, ALSA first.
-std::vector<MidiPortListing> ListMidiPorts();
+// The sequencer's ports in its order, each under the key "alsa:" and RtMidi's name of it.
+extern const MidiBackend kAlsaBackend;
 
 // The kind of an ALSA sequencer port, from its name ("client:port") and its port type bits
 // (snd_seq_port_info_get_type): "Midi Through" is a through port, a port whose type says
