@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include "player/window/commands/command_args.h"
 #include "player/window/commands/command_codes.h"
 #include "player/window/controls/bitmap_cache.h"
 #include "player/window/controls/button_pictures.h"
@@ -32,7 +33,7 @@ struct ButtonFixture {
     button->SetPicture(kPictureWidth, kPictureHeight, kPicturePlay);
     button->SetButtonStyle(style);
     button->setGeometry(0, 0, 32, 18);
-    button->HandleCommand(BTN_SET_STATE, MakeLong(state, 0));
+    button->HandleCommand(BTN_SET_STATE, CommandArg(ButtonLook{state, false}));
     parent.resize(40, 20);
     parent.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&parent));
@@ -105,7 +106,7 @@ TEST(BitmapButtonTest, PicturesComeFromTheirRowAndDownPicturesMoveOnePixel) {
   for (const LookCase c : {LookCase{BTN_STATE_UP, 1, 0}, LookCase{BTN_STATE_DOWN, 2, 1},
                            LookCase{BTN_STATE_DISABLED, 0, 0}}) {
     SCOPED_TRACE(c.state);
-    f.button->HandleCommand(BTN_SET_STATE, MakeLong(c.state, 1));
+    f.button->HandleCommand(BTN_SET_STATE, CommandArg(ButtonLook{c.state, true}));
     const QImage shown = f.button->grab().toImage();
     const QImage picture = bitmap.copy(kPicturePlay * kPictureWidth, c.row * kPictureHeight,
                                        kPictureWidth, kPictureHeight);
@@ -155,11 +156,11 @@ TEST(BitmapButtonTest, SetStateRepaintsOnlyOnAChangeAndAtOnceWhenAsked) {
   ButtonFixture f(0x0001);
   QCoreApplication::processEvents();
   const int before = f.button->PaintCount();
-  f.button->HandleCommand(BTN_SET_STATE, MakeLong(BTN_STATE_UP, 1));
+  f.button->HandleCommand(BTN_SET_STATE, CommandArg(ButtonLook{BTN_STATE_UP, true}));
   EXPECT_EQ(f.button->PaintCount(), before);
-  f.button->HandleCommand(BTN_SET_STATE, MakeLong(BTN_STATE_DOWN, 1));
+  f.button->HandleCommand(BTN_SET_STATE, CommandArg(ButtonLook{BTN_STATE_DOWN, true}));
   EXPECT_EQ(f.button->PaintCount(), before + 1);
-  f.button->HandleCommand(BTN_SET_STATE, MakeLong(BTN_STATE_UP, 0));
+  f.button->HandleCommand(BTN_SET_STATE, CommandArg(ButtonLook{BTN_STATE_UP, false}));
   EXPECT_EQ(f.button->PaintCount(), before + 1);  // later, with the next painting
   EXPECT_EQ(f.button->HandleCommand(BTN_GET_STATE, 0), BTN_STATE_UP);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "player/window/commands/command_args.h"
 #include "player/window/commands/command_codes.h"
 #include "player/window/controls/frame_3d.h"
 
@@ -19,7 +20,7 @@ namespace taktor::window {
 namespace {
 
 intptr_t Range(int16_t minimum, int16_t maximum) {
-  return MakeLong(static_cast<uint16_t>(minimum), static_cast<uint16_t>(maximum));
+  return CommandArg(ValueRange{minimum, maximum});
 }
 
 struct EditFixture {

@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include "player/window/commands/command_args.h"
 #include "player/window/commands/command_codes.h"
 
 namespace taktor::window {
@@ -18,7 +19,8 @@ class PanelClientArea : public QWidget {
     QWidget::resizeEvent(event);
     for (const PanelSlot& slot : g_panels.panels) {
       if (slot.window != nullptr && slot.visibleHeight != 0) {
-        SendCommand(slot.window, CMD_FIT_WIDTH, MakeLong(0, static_cast<uint16_t>(width())));
+        SendCommand(slot.window, CMD_FIT_WIDTH,
+                    CommandArg(ClientWidth{static_cast<uint16_t>(width())}));
       }
     }
   }

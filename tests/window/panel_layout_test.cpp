@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "player/core/player_state.h"
+#include "player/window/commands/command_args.h"
 #include "player/window/commands/command_codes.h"
 #include "player/window/panels/status_bar.h"
 #include "player/window/panels/title_bar.h"
@@ -68,7 +69,7 @@ TEST(PanelLayoutTest, WindowIsAsHighAsThePanelsShown) {
   for (int i = 0; i < 3; ++i) LayoutPanels(&f.main, i, true);
   f.main.resize(420, f.main.height());
   for (int i = 0; i < 3; ++i) {
-    SendCommand(g_panels.panels[i].window, CMD_FIT_WIDTH, MakeLong(0, 420));
+    SendCommand(g_panels.panels[i].window, CMD_FIT_WIDTH, CommandArg(ClientWidth{420}));
     EXPECT_EQ(g_panels.panels[i].window->width(), 420);
   }
 }
@@ -125,12 +126,12 @@ TEST(PanelLayoutTest, PanelsWithoutWindowsCannotBeShown) {
 TEST(PanelLayoutTest, PanelsRenderedForALook) {
   PanelFixture f;
   SendCommand(TitleStrip(), CMD_SET_SONG_TEXT,
-              reinterpret_cast<intptr_t>("Taktor \x83\x65\x83\x58\x83\x67 \x8b\xc8"));
-  SendCommand(StatusStrip(), CMD_SET_TIME_TEXT, reinterpret_cast<intptr_t>(" 1:05- 3:20"));
+              CommandArg("Taktor \x83\x65\x83\x58\x83\x67 \x8b\xc8"));
+  SendCommand(StatusStrip(), CMD_SET_TIME_TEXT, CommandArg(" 1:05- 3:20"));
   StatusStrip()->SetMeasureText(FormatMeasureText(12));
-  SendCommand(Toolbar(), CMD_SHOW_TEMPO, MakeLong(120, 118));
+  SendCommand(Toolbar(), CMD_SHOW_TEMPO, CommandArg(ShownTempo{120, 118}));
   SendCommand(Toolbar(), CMD_BUTTON_ENABLE, ID_BUTTON_PLAY);
-  SendCommand(Toolbar(), CMD_BUTTON_DOWN, MakeLong(ID_BUTTON_PLAY, 1));
+  SendCommand(Toolbar(), CMD_BUTTON_DOWN, CommandArg(ButtonPress{ID_BUTTON_PLAY, 1}));
   const QImage image = ClientArea(&f.main)->grab().toImage();
   EXPECT_EQ(image.height(), g_panels.panelsTotalHeight);
   const char* folder = std::getenv("TAKTOR_TEST_BIN_DIR");

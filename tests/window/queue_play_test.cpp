@@ -11,6 +11,7 @@
 
 #include "player/core/binding/engine_api.h"
 #include "player/core/player_state.h"
+#include "player/window/commands/command_args.h"
 #include "player/window/commands/command_codes.h"
 #include "player/window/controls/bitmap_button.h"
 #include "player/window/controls/spin.h"
@@ -151,8 +152,7 @@ TEST_F(QueuePlayTest, ASongTheEngineRefusesLeavesNoSongShown) {
   ASSERT_FALSE(indexNext & BTN_STATE_DISABLED);
   Command(IDM_STOP);
   WriteFile("bogus.rcp", "not a song");
-  SendCommand(shell_->Window(), CMD_LOAD_SONG,
-              reinterpret_cast<intptr_t>(PathOf("bogus.rcp").c_str()));
+  SendCommand(shell_->Window(), CMD_LOAD_SONG, CommandArg(PathOf("bogus.rcp").c_str()));
   EXPECT_EQ(g_player.SongLoaded, 0);
   EXPECT_EQ(shell_->Window()->windowTitle().toStdString(), "Taktor");
   EXPECT_TRUE(messages_.empty()) << "a refused load shows no message";
@@ -185,7 +185,7 @@ TEST_F(QueuePlayTest, TheTempoSpinSetsTheSongsTempoWithinAQuarterOfIt) {
   Start({path});
   Spin* spin = Toolbar()->TempoSpin();
   ASSERT_TRUE(spin->isEnabled());
-  EXPECT_EQ(spin->Range(), static_cast<uint32_t>(MakeLong(90, 150)));
+  EXPECT_EQ(spin->Range(), RangeWord({90, 150}));
   const auto songTempo = [] {
     uint16_t tempo = 0;
     player::g_boundApi.TaktorGetWord(player::g_player.instance, PROP_SONG_TEMPO, &tempo);

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include "player/window/commands/command_args.h"
 #include "player/window/commands/command_codes.h"
 #include "player/window/controls/frame_3d.h"
 #include "tests/window/recording_target.h"
@@ -55,24 +56,25 @@ struct SpinFixture {
     spin->setGeometry(0, 0, 16, 22);
     parent.resize(20, 24);
     parent.onCommand = [this](uint16_t, intptr_t lParam) -> intptr_t {
-      if (HighWord(lParam) == SPIN_CHANGED) values.push_back(spin->Value());
-      if (HighWord(lParam) == SPIN_BEFORE_STEP) stepTimes.push_back(clock.NowMs() - 100000);
+      if (ArgOf<ControlNotice>(lParam).notification == SPIN_CHANGED)
+        values.push_back(spin->Value());
+      if (ArgOf<ControlNotice>(lParam).notification == SPIN_BEFORE_STEP)
+        stepTimes.push_back(clock.NowMs() - 100000);
       return 0;
     };
     parent.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&parent));
   }
   void Set(int16_t minimum, int16_t maximum, int16_t value) {
-    spin->SetRange(static_cast<uint32_t>(
-        MakeLong(static_cast<uint16_t>(minimum), static_cast<uint16_t>(maximum))));
+    spin->SetRange(RangeWord({minimum, maximum}));
     spin->SetValue(value);
   }
   std::vector<uint16_t> NotifiedCodes() const {
     std::vector<uint16_t> codes;
     for (const auto& [code, lParam] : parent.commands) {
       EXPECT_EQ(code, 1004);
-      EXPECT_EQ(LowWord(lParam), 1004);
-      codes.push_back(HighWord(lParam));
+      EXPECT_EQ(ArgOf<ControlNotice>(lParam).id, 1004);
+      codes.push_back(ArgOf<ControlNotice>(lParam).notification);
     }
     return codes;
   }
@@ -130,7 +132,7 @@ TEST(SpinTest, TheParentMayRewriteTheValueBeforeTheStep) {
   SpinFixture f;
   f.Set(0, 100, 10);
   f.parent.onCommand = [&f](uint16_t, intptr_t lParam) -> intptr_t {
-    if (HighWord(lParam) == SPIN_BEFORE_STEP) f.spin->SetValue(50);
+    if (ArgOf<ControlNotice>(lParam).notification == SPIN_BEFORE_STEP) f.spin->SetValue(50);
     return 0;
   };
   QTest::mouseClick(f.spin, Qt::LeftButton, {}, kUpper);

@@ -13,6 +13,7 @@
 #include "player/core/player_state.h"
 #include "player/core/player_strings.h"
 #include "player/core/text/cp932_to_utf8.h"
+#include "player/window/commands/command_args.h"
 #include "player/window/commands/command_codes.h"
 #include "player/window/controls/spin.h"
 #include "player/window/panels/panels.h"
@@ -81,7 +82,7 @@ TEST_F(StartupTest, OpensTheEngineAppliesSettingsThenLoadsAndPlaysOnceShown) {
   EXPECT_TRUE(shell.Window()->isVisible());
   // The spin waits disabled at 8..250, 120, until a song is loaded.
   EXPECT_FALSE(Toolbar()->TempoSpin()->isEnabled());
-  EXPECT_EQ(Toolbar()->TempoSpin()->Range(), static_cast<uint32_t>(MakeLong(8, 250)));
+  EXPECT_EQ(Toolbar()->TempoSpin()->Range(), RangeWord({8, 250}));
   EXPECT_EQ(Toolbar()->TempoSpin()->Value(), 120);
   EXPECT_EQ(player::g_player.ContinueQueue, 1);
   EXPECT_EQ(player::g_player.ExitAfterQueue, 1);
@@ -97,7 +98,7 @@ TEST_F(StartupTest, OpensTheEngineAppliesSettingsThenLoadsAndPlaysOnceShown) {
   EXPECT_EQ(shell.Window()->windowTitle().toStdString(), "Taktor - " + PathOf("song.rcp"));
   // A song of tempo 120 gives the spin 90..150.
   EXPECT_TRUE(Toolbar()->TempoSpin()->isEnabled());
-  EXPECT_EQ(Toolbar()->TempoSpin()->Range(), static_cast<uint32_t>(MakeLong(90, 150)));
+  EXPECT_EQ(Toolbar()->TempoSpin()->Range(), RangeWord({90, 150}));
   EXPECT_EQ(TitleStrip()->Line()->Text().toStdString(), "Stand-in title");
   EXPECT_EQ(shell.Shutdown(), 0);
   EXPECT_EQ(Calls().back(), "Close");

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <fstream>
 
+#include "player/window/commands/command_args.h"
 #include "player/window/commands/command_codes.h"
 #include "player/window/panels/panels.h"
 #include "player/window/panels/song_memo.h"
@@ -28,7 +29,7 @@ class StoredFormsTest : public EngineWindowTest {
     return path;
   }
   void Load(const std::string& path) {
-    SendCommand(shell_->Window(), CMD_LOAD_SONG, reinterpret_cast<intptr_t>(path.c_str()));
+    SendCommand(shell_->Window(), CMD_LOAD_SONG, CommandArg(path.c_str()));
     QCoreApplication::processEvents();
   }
 };

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <array>
 
+#include "player/window/commands/command_args.h"
 #include "player/window/commands/command_codes.h"
 #include "player/window/panels/cell_text_field.h"
 #include "player/window/panels/song_memo.h"
@@ -37,20 +38,20 @@ TEST(StatusTextTest, TimeAndMeasureTexts) {
 TEST(StatusStripTest, TimeFieldRepaintsOnlyTheCharactersThatChanged) {
   PanelFixture f;
   CellTextField* time = StatusStrip()->TimeField();
-  SendCommand(StatusStrip(), CMD_SET_TIME_TEXT, reinterpret_cast<intptr_t>("01:04-03:20"));
+  SendCommand(StatusStrip(), CMD_SET_TIME_TEXT, CommandArg("01:04-03:20"));
   EXPECT_EQ(time->Text(), "01:04-03:20");
   time->ClearDrawnCells();
-  SendCommand(StatusStrip(), CMD_SET_TIME_TEXT, reinterpret_cast<intptr_t>("01:05-03:20"));
+  SendCommand(StatusStrip(), CMD_SET_TIME_TEXT, CommandArg("01:05-03:20"));
   EXPECT_EQ(time->DrawnCells(), std::vector<int>{4});
   time->ClearDrawnCells();
-  SendCommand(time, CMD_SET_TIME_TEXT, reinterpret_cast<intptr_t>("11:15-03:21"));
+  SendCommand(time, CMD_SET_TIME_TEXT, CommandArg("11:15-03:21"));
   EXPECT_EQ(time->DrawnCells(), (std::vector<int>{0, 3, 10}));
   time->ClearDrawnCells();
   SendCommand(time, CMD_SET_TIME_TEXT, 1);  // redraw everything kept
   EXPECT_EQ(time->DrawnCells().size(), 11u);
   // A shorter text leaves the old characters beyond its end on the screen.
   const QImage before = time->grab().toImage();
-  SendCommand(time, CMD_SET_TIME_TEXT, reinterpret_cast<intptr_t>("11:15"));
+  SendCommand(time, CMD_SET_TIME_TEXT, CommandArg("11:15"));
   EXPECT_EQ(time->Text(), "11:15");
   EXPECT_EQ(time->grab().toImage(), before);
 }
@@ -85,7 +86,9 @@ TEST(StatusStripTest, FieldsAreLaidOutFromTheRightAndDroppedWhenTooNarrow) {
   PanelFixture f;
   StatusBar* strip = StatusStrip();
   const int w = g_panels.cellWidth;
-  const auto layout = [strip](int width) { SendCommand(strip, CMD_FIT_WIDTH, MakeLong(0, width)); };
+  const auto layout = [strip](int width) {
+    SendCommand(strip, CMD_FIT_WIDTH, CommandArg(ClientWidth{static_cast<uint16_t>(width)}));
+  };
   layout(600);
   const int right = 600 - 8;
   EXPECT_EQ(strip->Field(ID_TIME_FIELD)->geometry(),
@@ -132,7 +135,7 @@ TEST(TitleStripTest, TitleIsCutTrimmedAndDrawnInCells) {
   };
   PanelFixture f;
   for (const TitleCase& c : cases) {
-    SendCommand(TitleStrip(), CMD_SET_SONG_TEXT, reinterpret_cast<intptr_t>(c.title.c_str()));
+    SendCommand(TitleStrip(), CMD_SET_SONG_TEXT, CommandArg(c.title.c_str()));
     EXPECT_EQ(TitleStrip()->Line()->Text().toStdString(), c.shown);
   }
   // A full-width character takes two cells: "\x82\xa0" is hiragana A.
@@ -149,7 +152,7 @@ TEST(TitleStripTest, TitleIsCutTrimmedAndDrawnInCells) {
 TEST(TitleStripTest, JapaneseTitleIsDrawnWithItsGlyphs) {
   PanelFixture f;
   // "\x89\xb9\x8a\x79" = two kanji; drawn, they put ink in both of their two-cell spans.
-  SendCommand(TitleStrip(), CMD_SET_SONG_TEXT, reinterpret_cast<intptr_t>("\x89\xb9\x8a\x79"));
+  SendCommand(TitleStrip(), CMD_SET_SONG_TEXT, CommandArg("\x89\xb9\x8a\x79"));
   const QImage image = TitleStrip()->Line()->grab().toImage();
   const auto inkIn = [&image](int left, int right) {
     for (int x = left; x < right; ++x) {

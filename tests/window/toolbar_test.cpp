@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "player/core/player_state.h"
+#include "player/window/commands/command_args.h"
 #include "player/window/commands/command_codes.h"
 #include "player/window/controls/bitmap_button.h"
 #include "player/window/controls/spin.h"
@@ -103,7 +104,7 @@ TEST(ToolbarTest, ButtonClicksSendTheMainWindowsCommands) {
 TEST(ToolbarTest, StopClickedWhilePlayingAndPlayAgainWhileDown) {
   PanelFixture f;
   EnableTransport();
-  SendCommand(Toolbar(), CMD_BUTTON_DOWN, MakeLong(ID_BUTTON_PLAY, 1));
+  SendCommand(Toolbar(), CMD_BUTTON_DOWN, CommandArg(ButtonPress{ID_BUTTON_PLAY, 1}));
   QTest::mouseClick(Toolbar()->Button(ID_BUTTON_STOP), Qt::LeftButton);
   QTest::mouseClick(Toolbar()->Button(ID_BUTTON_STOP), Qt::LeftButton);  // down: no command
   EXPECT_EQ(f.main.recorder.Codes(), std::vector<uint16_t>{CMD_STOP});
@@ -127,7 +128,7 @@ TEST(ToolbarTest, ButtonRequestsOfTheMainWindow) {
   PanelFixture f;
   ToolBar* toolbar = Toolbar();
   // STOP, PLAY and PAUSE are one group: the high word is not used.
-  EXPECT_EQ(SendCommand(toolbar, CMD_BUTTON_DOWN, MakeLong(ID_BUTTON_PAUSE, 0)), 1);
+  EXPECT_EQ(SendCommand(toolbar, CMD_BUTTON_DOWN, CommandArg(ButtonPress{ID_BUTTON_PAUSE, 0})), 1);
   EXPECT_EQ(StateOf(ID_BUTTON_PAUSE), BTN_STATE_DOWN);
   EXPECT_EQ(StateOf(ID_BUTTON_STOP), BTN_STATE_UP);
   // A disabled button that is down stays down; enabling restores the enabled down state.
@@ -136,9 +137,9 @@ TEST(ToolbarTest, ButtonRequestsOfTheMainWindow) {
   SendCommand(toolbar, CMD_BUTTON_ENABLE, ID_BUTTON_PAUSE);
   EXPECT_EQ(StateOf(ID_BUTTON_PAUSE), BTN_STATE_DOWN);
   // The single buttons take the state given.
-  SendCommand(toolbar, CMD_BUTTON_QUIET, MakeLong(ID_BUTTON_INDEXREV, 1));
+  SendCommand(toolbar, CMD_BUTTON_QUIET, CommandArg(ButtonPress{ID_BUTTON_INDEXREV, 1}));
   EXPECT_EQ(StateOf(ID_BUTTON_INDEXREV), BTN_STATE_DOWN);
-  EXPECT_EQ(SendCommand(toolbar, CMD_BUTTON_DOWN, MakeLong(1301, 1)), 0);
+  EXPECT_EQ(SendCommand(toolbar, CMD_BUTTON_DOWN, CommandArg(ButtonPress{1301, 1})), 0);
 }
 
 TEST(ToolbarTest, TempoText) {
@@ -151,19 +152,21 @@ TEST(ToolbarTest, TempoText) {
       {0xFFFF, 0xFFFF, "--- / ---"}, {8, 7, "--- /   8"},   {120, 1000, "100 / 120"},
   };
   PanelFixture f;
+  // The toolbar only shows the tempo: the song's base tempo is the main window's to keep.
+  player::g_player.baseTempo = 77;
   for (const TempoCase& c : cases) {
-    SendCommand(Toolbar(), CMD_SHOW_TEMPO, MakeLong(c.base, c.current));
+    SendCommand(Toolbar(), CMD_SHOW_TEMPO, CommandArg(ShownTempo{c.base, c.current}));
     EXPECT_EQ(Toolbar()->TempoField()->Text(), c.text);
-    EXPECT_EQ(player::g_player.baseTempo, c.base);
+    EXPECT_EQ(player::g_player.baseTempo, 77);
   }
 }
 
 TEST(ToolbarTest, TempoTextRepaintsOnlyTheDigitsThatChanged) {
   PanelFixture f;
   CellTextField* field = Toolbar()->TempoField();
-  SendCommand(Toolbar(), CMD_SHOW_TEMPO, MakeLong(120, 118));
+  SendCommand(Toolbar(), CMD_SHOW_TEMPO, CommandArg(ShownTempo{120, 118}));
   field->ClearDrawnCells();
-  SendCommand(Toolbar(), CMD_SHOW_TEMPO, MakeLong(120, 119));
+  SendCommand(Toolbar(), CMD_SHOW_TEMPO, CommandArg(ShownTempo{120, 119}));
   EXPECT_EQ(field->DrawnCells(), std::vector<int>{2});
   field->ClearDrawnCells();
   SendCommand(field, CMD_DRAW_TEMPO_TEXT, 1);
@@ -174,9 +177,9 @@ TEST(ToolbarTest, TempoSpinRangeValueAndNotifications) {
   PanelFixture f;
   ToolBar* toolbar = Toolbar();
   Spin* spin = toolbar->TempoSpin();
-  SendCommand(toolbar, CMD_SET_TEMPO_RANGE, MakeLong(90, 150));
+  SendCommand(toolbar, CMD_SET_TEMPO_RANGE, CommandArg(ValueRange{90, 150}));
   SendCommand(toolbar, CMD_SET_TEMPO, 149);
-  EXPECT_EQ(spin->Range(), static_cast<uint32_t>(MakeLong(90, 150)));
+  EXPECT_EQ(spin->Range(), RangeWord({90, 150}));
   EXPECT_EQ(SendCommand(toolbar, CMD_GET_TEMPO, 0), 149);
   const QPoint upper(spin->width() / 2, 2);
   for (int click = 0; click < 3; ++click) QTest::mouseClick(spin, Qt::LeftButton, {}, upper);
@@ -187,7 +190,7 @@ TEST(ToolbarTest, TempoSpinRangeValueAndNotifications) {
   std::vector<uint16_t> codes;
   for (const auto& [code, lParam] : f.main.recorder.commands) {
     EXPECT_EQ(code, CMD_TEMPO_SPIN);
-    codes.push_back(HighWord(lParam));
+    codes.push_back(ArgOf<ControlNotice>(lParam).notification);
   }
   EXPECT_EQ(codes, (std::vector<uint16_t>{SPIN_BEFORE_STEP, SPIN_CHANGED, SPIN_BEFORE_STEP,
                                           SPIN_BEFORE_STEP}));

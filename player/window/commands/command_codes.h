@@ -1,5 +1,5 @@
 // The player's private command codes: how the main window, the panels and the controls talk to
-// each other. wParam is the code; lParam carries two 16-bit values (MakeLong) or a pointer.
+// each other. wParam is the code; lParam its argument (command_args.h).
 #pragma once
 
 #include <cstdint>
@@ -22,28 +22,18 @@ constexpr uint16_t ENGINE_SONG_END_CMD = 0x7F00;
 constexpr uint16_t ENGINE_TEMPO_CHANGED_CMD = 0x7F01;
 
 // Sent by the main window.
-constexpr uint16_t CMD_SET_TEMPO_RANGE = 0x1410;  // MakeLong(minimum, maximum)
+constexpr uint16_t CMD_SET_TEMPO_RANGE = 0x1410;  // ValueRange
 constexpr uint16_t CMD_SET_TEMPO = 0x1411;        // low word: the tempo spin's value
 constexpr uint16_t CMD_GET_TEMPO = 0x1412;
 constexpr uint16_t CMD_SET_TIME_TEXT = 0x1414;  // const char* text, or 1 = repaint the stored text
-constexpr uint16_t CMD_FIT_WIDTH = 0x2400;      // MakeLong(main window, new client width)
-constexpr uint16_t CMD_BUTTON_DOWN = 0x3000;    // MakeLong(button id, state)
+constexpr uint16_t CMD_FIT_WIDTH = 0x2400;      // ClientWidth
+constexpr uint16_t CMD_BUTTON_DOWN = 0x3000;    // ButtonPress
 constexpr uint16_t CMD_BUTTON_QUIET = 0x3001;
-constexpr uint16_t CMD_BUTTON_ENABLE = 0x3010;   // button id
-constexpr uint16_t CMD_BUTTON_DISABLE = 0x3011;  // button id
+constexpr uint16_t CMD_BUTTON_ENABLE = 0x3010;   // ButtonSwitch
+constexpr uint16_t CMD_BUTTON_DISABLE = 0x3011;  // ButtonSwitch
 constexpr uint16_t CMD_SET_SONG_TEXT = 0x3400;   // title strip: const char*; memo: 1 or 0
-constexpr uint16_t CMD_SHOW_TEMPO = 0x4000;      // MakeLong(base, current); -1 when no song
+constexpr uint16_t CMD_SHOW_TEMPO = 0x4000;      // ShownTempo; kNoTempo when no song
 constexpr uint16_t CMD_SPIN_ENABLE = 0x5000;
 constexpr uint16_t CMD_SPIN_DISABLE = 0x5001;
-
-constexpr intptr_t MakeLong(uint16_t low, uint16_t high) {
-  return static_cast<intptr_t>(static_cast<uint32_t>(low) | (static_cast<uint32_t>(high) << 16));
-}
-constexpr uint16_t LowWord(intptr_t value) {
-  return static_cast<uint16_t>(value & 0xFFFF);
-}
-constexpr uint16_t HighWord(intptr_t value) {
-  return static_cast<uint16_t>((value >> 16) & 0xFFFF);
-}
 
 }  // namespace taktor::window

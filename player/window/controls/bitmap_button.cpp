@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "player/window/commands/command_args.h"
 #include "player/window/commands/command_codes.h"
 #include "player/window/controls/bitmap_cache.h"
 #include "player/window/controls/frame_3d.h"
@@ -62,10 +63,10 @@ void BitmapButton::SetPicture(int width, int height, int index) {
 intptr_t BitmapButton::HandleCommand(uint16_t code, intptr_t lParam) {
   switch (code) {
     case BTN_SET_STATE: {
-      const uint16_t state = LowWord(lParam);
-      if (state != state_) {
-        state_ = state;
-        if (HighWord(lParam) != 0) {
+      const ButtonLook look = ArgOf<ButtonLook>(lParam);
+      if (look.state != state_) {
+        state_ = look.state;
+        if (look.repaintNow) {
           repaint();
         } else {
           update();
@@ -140,7 +141,7 @@ void BitmapButton::mouseReleaseEvent(QMouseEvent* event) {
     }
   }
   update();
-  if (notification != 0) SendCommand(parentWidget(), notification, id_);
+  if (notification != 0) SendCommand(parentWidget(), notification, WordArg(id_));
 }
 
 }  // namespace taktor::window

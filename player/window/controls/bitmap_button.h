@@ -1,7 +1,8 @@
 // The toolbar's bitmap push and toggle buttons (window class 3DBTN): a light-grey 3D button
 // showing one picture of a shared bitmap, with up, down, pressed and disabled looks. It tracks the
 // mouse itself and tells its parent about a completed click with BTN_NOTIFY_DOWN or BTN_NOTIFY_UP
-// (lParam = its id). Its owner sets and reads the state through BTN_SET_STATE and BTN_GET_STATE.
+// (lParam: WordArg(its id)). Its owner sets and reads the state through BTN_SET_STATE and
+// BTN_GET_STATE.
 #pragma once
 
 #include <QString>
@@ -16,7 +17,7 @@ class BitmapCache;
 
 constexpr uint16_t BTN_NOTIFY_UP = 0x1000;    // a toggle button went up
 constexpr uint16_t BTN_NOTIFY_DOWN = 0x1001;  // the button went down
-constexpr uint16_t BTN_SET_STATE = 0x2000;    // MakeLong(state, repaint now)
+constexpr uint16_t BTN_SET_STATE = 0x2000;    // ButtonLook
 constexpr uint16_t BTN_GET_STATE = 0x2001;    // result: the state word
 
 constexpr uint16_t BTN_STATE_UP = 0;

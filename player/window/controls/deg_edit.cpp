@@ -8,6 +8,7 @@
 #include <string>
 
 #include "player/core/text/parse_int.h"
+#include "player/window/commands/command_args.h"
 #include "player/window/commands/command_codes.h"
 #include "player/window/controls/frame_3d.h"
 #include "player/window/controls/window_look.h"
@@ -32,9 +33,7 @@ uint16_t DecimalLength(int16_t value) {
 }  // namespace
 
 DegEdit::DegEdit(uint16_t id, QWidget* parent)
-    : QLineEdit(parent),
-      id_(id),
-      range_(static_cast<uint32_t>(MakeLong(static_cast<uint16_t>(-32767), 32767))) {
+    : QLineEdit(parent), id_(id), range_(RangeWord({-32767, 32767})) {
   setProperty("controlId", id);
   setFocusPolicy(Qt::StrongFocus);
   setContextMenuPolicy(Qt::NoContextMenu);
@@ -108,14 +107,14 @@ void DegEdit::Beep() {
 intptr_t DegEdit::HandleCommand(uint16_t code, intptr_t lParam) {
   switch (code) {
     case DEG_SET_RANGE:
-      SetRange(static_cast<uint32_t>(lParam));
+      SetRange(RangeWord(ArgOf<ValueRange>(lParam)));
       return 0;
     case DEG_GET_RANGE:
       return static_cast<intptr_t>(range_);
     case DEG_GET_VALUE:
       return Value();
     case DEG_SET_VALUE:
-      SetValue(static_cast<int16_t>(LowWord(lParam)));
+      SetValue(ValueOf(lParam));
       return 0;
     case DEG_PARSE_TEXT:
       return ParseText();

@@ -9,17 +9,18 @@
 #include <QLineEdit>
 #include <cstdint>
 
+#include "player/window/commands/command_args.h"
 #include "player/window/commands/command_dispatch.h"
 
 namespace taktor::window {
 
-// lParam MakeLong(minimum, maximum); the answer 0.
+// lParam a ValueRange (command_args.h); the answer 0.
 constexpr uint16_t DEG_SET_RANGE = 0x1400;
-// The answer: the range, MakeLong(minimum, maximum).
+// The answer: the range, a ValueRange.
 constexpr uint16_t DEG_GET_RANGE = 0x1401;
 // The answer: the number shown, clamped to the range.
 constexpr uint16_t DEG_GET_VALUE = 0x1402;
-// The value travels in lParam's low word (the old wParam), as a signed 16-bit number.
+// The value travels as ValueArg, a signed 16-bit number in lParam's low word.
 constexpr uint16_t DEG_SET_VALUE = 0x1403;
 // The answer: the number the text holds, unclamped; 0 when it holds none.
 constexpr uint16_t DEG_PARSE_TEXT = 0x1404;
@@ -32,11 +33,11 @@ class DegEdit : public QLineEdit, public CommandTarget {
 
   uint16_t Id() const { return id_; }
 
-  // MakeLong(minimum, maximum); the field's width follows the longer of the two.
+  // RangeWord(minimum, maximum); the field's width follows the longer of the two.
   void SetRange(uint32_t range);
   uint32_t Range() const { return range_; }
-  int16_t Minimum() const { return static_cast<int16_t>(range_ & 0xFFFF); }
-  int16_t Maximum() const { return static_cast<int16_t>(range_ >> 16); }
+  int16_t Minimum() const { return ArgOf<ValueRange>(range_).minimum; }
+  int16_t Maximum() const { return ArgOf<ValueRange>(range_).maximum; }
   // Character positions of the field.
   uint16_t FieldWidth() const { return width_; }
 

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPolygon>
 
+#include "player/window/commands/command_args.h"
 #include "player/window/commands/command_codes.h"
 #include "player/window/controls/frame_3d.h"
 
@@ -127,8 +128,7 @@ void Spin::Step() {
   if (!rect().contains(cursor_)) return;
   Notify(SPIN_BEFORE_STEP);
   int16_t v = value_;
-  const auto minimum = static_cast<int16_t>(LowWord(range_));
-  const auto maximum = static_cast<int16_t>(HighWord(range_));
+  const auto [minimum, maximum] = ArgOf<ValueRange>(range_);
   const bool wrap = (style_ & SPIN_STYLE_WRAP) != 0;
   const uint16_t half = cursor_.y() < height() / 2 ? 1 : 2;
   if (half != pressedHalf_) {
@@ -156,7 +156,7 @@ void Spin::Step() {
 }
 
 void Spin::Notify(uint16_t code) {
-  SendCommand(parentWidget(), id_, MakeLong(id_, code));
+  SendCommand(parentWidget(), id_, CommandArg(ControlNotice{id_, code}));
 }
 
 }  // namespace taktor::window

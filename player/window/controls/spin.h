@@ -2,7 +2,7 @@
 // steps a 16-bit value up or down within a range, repeating faster while the mouse button is
 // held. Before each step it tells its parent (code SPIN_BEFORE_STEP, the parent may still rewrite
 // the value) and after a step that changed the value (SPIN_CHANGED): the command is the control's
-// id and lParam MakeLong(id, code).
+// id and lParam a ControlNotice {id, code}.
 #pragma once
 
 #include <QWidget>
@@ -37,7 +37,7 @@ class Spin : public QWidget, public CommandTarget {
   ~Spin() override;
 
   uint16_t Id() const { return id_; }
-  // The range as one 32-bit value, MakeLong(minimum, maximum); the owner writes it directly.
+  // The range as one 32-bit value, RangeWord(minimum, maximum); the owner writes it directly.
   void SetRange(uint32_t range) { range_ = range; }
   uint32_t Range() const { return range_; }
   void SetValue(int16_t value) { value_ = value; }

@@ -11,6 +11,7 @@
 #include "player/core/player_strings.h"
 #include "player/core/settings/player_settings.h"
 #include "player/core/text/cp932_to_utf8.h"
+#include "player/window/commands/command_args.h"
 #include "player/window/commands/command_codes.h"
 #include "player/window/dialogs/device_list_fetch.h"
 #include "player/window/dialogs/dialog_controls.h"
@@ -64,8 +65,9 @@ void PortSetupDialog::Connect() {
   for (uint16_t id : {ID_DIALOG_OK, ID_DIALOG_CANCEL, ID_PORT_MORE}) ReportClicks(id);
   for (int p = 0; p < 2; ++p) {
     const uint16_t box = rows_[p].deviceBox;
-    connect(DeviceBox(p), &QComboBox::activated, this,
-            [this, box] { SendCommand(this, box, MakeLong(box, CBN_SELCHANGE)); });
+    connect(DeviceBox(p), &QComboBox::activated, this, [this, box] {
+      SendCommand(this, box, CommandArg(ControlNotice{box, CBN_SELCHANGE}));
+    });
     for (uint16_t id : rows_[p].resetBoxes) ReportClicks(id);
   }
 }
@@ -120,7 +122,7 @@ void PortSetupDialog::ShowChoice(int port, const player::ResetChoice& choice) {
 }
 
 intptr_t PortSetupDialog::HandleCommand(uint16_t code, intptr_t lParam) {
-  const uint16_t notification = HighWord(lParam);
+  const uint16_t notification = ArgOf<ControlNotice>(lParam).notification;
   switch (code) {
     case ID_DIALOG_OK:
       Ok();
@@ -219,7 +221,7 @@ void PortSetupDialog::reject() {
 // Escape is the Cancel button's, as in every dialog of the player; the close box is not.
 void PortSetupDialog::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    SendCommand(this, ID_DIALOG_CANCEL, MakeLong(ID_DIALOG_CANCEL, BN_CLICKED));
+    SendCommand(this, ID_DIALOG_CANCEL, CommandArg(ControlNotice{ID_DIALOG_CANCEL, BN_CLICKED}));
     return;
   }
   QDialog::keyPressEvent(event);

@@ -9,6 +9,7 @@
 #include "player/core/player_state.h"
 #include "player/core/player_strings.h"
 #include "player/core/settings/dialog_settings.h"
+#include "player/window/commands/command_args.h"
 #include "player/window/commands/command_codes.h"
 #include "player/window/controls/deg_edit.h"
 #include "player/window/controls/spin.h"
@@ -49,15 +50,14 @@ constexpr std::array<uint16_t, 7> kSmpuControls = {
     ID_OPTION_SMPU_GROUP,    ID_OPTION_SMPU_TEXT,      ID_OPTION_SMPU_PERIOD, ID_OPTION_SMPU_SPIN,
     ID_OPTION_ALL_NOTES_OFF, ID_OPTION_ACTIVE_SENSING, ID_OPTION_RETRIGGER};
 
-uint32_t Range(uint16_t minimum, uint16_t maximum) {
-  return static_cast<uint32_t>(MakeLong(minimum, maximum));
+uint32_t Range(int16_t minimum, int16_t maximum) {
+  return RangeWord({minimum, maximum});
 }
 
 // The label's two "%2d" take the range's ends, each right-aligned in two places.
 QString WithRange(const QString& text, uint32_t range) {
   QString result = text;
-  for (const int16_t end :
-       {static_cast<int16_t>(LowWord(range)), static_cast<int16_t>(HighWord(range))}) {
+  for (const int16_t end : {ArgOf<ValueRange>(range).minimum, ArgOf<ValueRange>(range).maximum}) {
     const int at = result.indexOf(QStringLiteral("%2d"));
     if (at < 0) break;
     result.replace(at, 3, QString::asprintf("%2d", end));
@@ -143,7 +143,7 @@ intptr_t SequenceOptionDialog::HandleCommand(uint16_t code, intptr_t lParam) {
       break;
   }
   for (const NumberPair& pair : kPairs) {
-    if (code == pair.spin) SpinNotified(code, HighWord(lParam));
+    if (code == pair.spin) SpinNotified(code, ArgOf<ControlNotice>(lParam).notification);
   }
   return 0;
 }
@@ -157,7 +157,7 @@ void SequenceOptionDialog::SpinNotified(uint16_t spinId, uint16_t notification) 
   Spin* spin = SpinOf(spinId);
   DegEdit* edit = Edit(pair->edit);
   if (notification == SPIN_CHANGED) {
-    SendCommand(edit, DEG_SET_VALUE, static_cast<uint16_t>(spin->Value()));
+    SendCommand(edit, DEG_SET_VALUE, ValueArg(spin->Value()));
   } else if (notification == SPIN_BEFORE_STEP) {
     edit->setFocus(Qt::OtherFocusReason);
     spin->SetValue(static_cast<int16_t>(SendCommand(edit, DEG_GET_VALUE, 0)));

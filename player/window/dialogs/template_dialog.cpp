@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 
 #include "player/core/binding/engine_api.h"
+#include "player/window/commands/command_args.h"
 #include "player/window/commands/command_codes.h"
 #include "player/window/controls/window_look.h"
 #include "player/window/dialogs/dialog_builder.h"
@@ -30,8 +31,9 @@ bool TemplateDialog::event(QEvent* event) {
 
 void TemplateDialog::ReportClicks(uint16_t id) {
   if (auto* button = qobject_cast<QAbstractButton*>(Control(id))) {
-    connect(button, &QAbstractButton::clicked, this,
-            [this, id] { SendCommand(this, id, MakeLong(id, BN_CLICKED)); });
+    connect(button, &QAbstractButton::clicked, this, [this, id] {
+      SendCommand(this, id, CommandArg(ControlNotice{id, BN_CLICKED}));
+    });
   }
 }
 

@@ -1,6 +1,6 @@
 // A dialog built from its compiled template, whose controls report to it through the command
 // dispatch as a control tells its dialog: the command is the control's id, lParam
-// MakeLong(id, notification). The base of the port setup and sequence option dialogs.
+// a ControlNotice {id, notification}. The base of the port setup and sequence option dialogs.
 #pragma once
 
 #include <QDialog>

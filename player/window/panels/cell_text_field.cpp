@@ -3,6 +3,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "player/window/commands/command_args.h"
 #include "player/window/commands/command_codes.h"
 #include "player/window/panels/panel_frame.h"
 #include "player/window/panels/panels.h"
@@ -57,10 +58,10 @@ void CellTextField::RedrawText() {
 
 intptr_t CellTextField::HandleCommand(uint16_t code, intptr_t lParam) {
   if (code != CMD_SET_TIME_TEXT && code != CMD_DRAW_TEMPO_TEXT) return 0;
-  if (lParam == 1) {
+  if (lParam == kRepaintText) {
     RedrawText();
-  } else if (lParam != 0) {
-    DrawChangedText(QByteArray(reinterpret_cast<const char*>(lParam)));
+  } else if (const char* text = TextOf(lParam)) {
+    DrawChangedText(QByteArray(text));
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <cstdio>
 
+#include "player/window/commands/command_args.h"
 #include "player/window/commands/command_codes.h"
 #include "player/window/panels/panels.h"
 #include "player/window/panels/status_bar.h"
@@ -128,7 +129,8 @@ int LayoutPanels(QWidget* mainWindow, int index, bool show) {
   mainWindow->resize(mainWindow->width(), totalHeight + beside);
   if (client != mainWindow) client->resize(client->width(), totalHeight);
   for (int i = firstToFit; i <= 2; ++i) {
-    SendCommand(PanelWidget(i), CMD_FIT_WIDTH, MakeLong(0, static_cast<uint16_t>(client->width())));
+    SendCommand(PanelWidget(i), CMD_FIT_WIDTH,
+                CommandArg(ClientWidth{static_cast<uint16_t>(client->width())}));
   }
   return 1;
 }

@@ -9,7 +9,7 @@
 //   LoadPanelFont(true) once at start-up (before any panel);
 //   CreateToolbar(main), CreateTitleStrip(main), CreateStatusStrip(main);
 //   then LayoutPanels(main, i, shown) for each panel as its display switch says;
-// whenever the client area's width changes it sends CMD_FIT_WIDTH (MakeLong(0, client width)) to
+// whenever the client area's width changes it sends CMD_FIT_WIDTH (a ClientWidth) to
 // each shown panel;
 // and at shut-down LoadPanelFont(false). The panels are children of the main window's client
 // area: the central widget when `main` is a QMainWindow that has one, else `main` itself. Their

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "player/window/commands/command_args.h"
 #include "player/window/commands/command_codes.h"
 #include "player/window/panels/panels.h"
 #include "player/window/templates/panel_template.h"
@@ -41,7 +42,7 @@ QRect SongMemo::TextArea() const {
 
 intptr_t SongMemo::HandleCommand(uint16_t code, intptr_t lParam) {
   if (code != CMD_SET_SONG_TEXT) return 0;
-  showMemo_ = LowWord(lParam) != 0;
+  showMemo_ = WordOf(lParam) != 0;
   repaint();
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "player/core/text/parse_int.h"
+#include "player/window/commands/command_args.h"
 #include "player/window/commands/command_codes.h"
 #include "player/window/panels/cell_text_field.h"
 #include "player/window/panels/panels.h"
@@ -82,8 +83,9 @@ intptr_t StatusBar::HandleCommand(uint16_t code, intptr_t lParam) {
   switch (code) {
     case CMD_FIT_WIDTH: {
       const int clientHeight = parentWidget() != nullptr ? parentWidget()->height() : height();
-      setGeometry(0, clientHeight - height(), HighWord(lParam), height());
-      LayoutFields(HighWord(lParam) - 8, 8, false);
+      const int width = ClientWidthOf(lParam).width;
+      setGeometry(0, clientHeight - height(), width, height());
+      LayoutFields(width - 8, 8, false);
       return 0;
     }
     case CMD_SET_TIME_TEXT:

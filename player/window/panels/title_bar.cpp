@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "player/window/commands/command_args.h"
 #include "player/window/commands/command_codes.h"
 #include "player/window/panels/panels.h"
 #include "player/window/templates/panel_template.h"
@@ -66,11 +67,12 @@ void TitleBar::FitLineToText() {
 intptr_t TitleBar::HandleCommand(uint16_t code, intptr_t lParam) {
   switch (code) {
     case CMD_FIT_WIDTH:
-      setGeometry(0, g_panels.panels[kToolbarPanel].visibleHeight, HighWord(lParam), height());
+      setGeometry(0, g_panels.panels[kToolbarPanel].visibleHeight, ClientWidthOf(lParam).width,
+                  height());
       return 0;
     case CMD_SET_SONG_TEXT:
       if (line_ != nullptr) {
-        line_->SetText(TitleLineText(reinterpret_cast<const char*>(lParam), titleSize_));
+        line_->SetText(TitleLineText(TextOf(lParam), titleSize_));
         FitLineToText();
       }
       return 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "player/core/player_state.h"
+#include "player/window/commands/command_args.h"
 #include "player/window/commands/command_codes.h"
 #include "player/window/controls/bitmap_button.h"
 #include "player/window/controls/button_pictures.h"
@@ -89,9 +90,9 @@ ToolBar::ToolBar(QWidget* mainWindow, QWidget* client, RepeatClock* spinClock)
       button->SetPicture(LeadingNumber(size.constData()),
                          size.size() > 3 ? LeadingNumber(size.constData() + 3) : 0, pictureIndex);
       button->SetButtonStyle(static_cast<uint16_t>(item.style & 0xFFFF));
-      button->HandleCommand(BTN_SET_STATE,
-                            MakeLong((item.style & WS_DISABLED) != 0 ? BTN_STATE_DISABLED : 0, 0));
-      button->HandleCommand(BTN_SET_STATE, MakeLong(BTN_STATE_DISABLED, 1));
+      const uint16_t first = (item.style & WS_DISABLED) != 0 ? BTN_STATE_DISABLED : 0;
+      button->HandleCommand(BTN_SET_STATE, CommandArg(ButtonLook{first, false}));
+      button->HandleCommand(BTN_SET_STATE, CommandArg(ButtonLook{BTN_STATE_DISABLED, true}));
       control = button;
     }
     const int y = (barHeight - h) / 2;
@@ -106,10 +107,10 @@ ToolBar::ToolBar(QWidget* mainWindow, QWidget* client, RepeatClock* spinClock)
   SetButtonStates(ID_BUTTON_MULTISONG, BTN_STATE_UP, false);
   SetButtonStates(ID_BUTTON_STOP, BTN_STATE_DOWN, false);
   for (uint16_t id = ID_BUTTON_STOP; id <= ID_BUTTON_INDEXNEXT; ++id) {
-    HandleCommand(CMD_BUTTON_DISABLE, MakeLong(id, 0));
+    HandleCommand(CMD_BUTTON_DISABLE, CommandArg(ButtonSwitch{id, false}));
   }
   SetButtonStates(ID_BUTTON_AUTOREPEAT, player::g_settings.autoRepeat != 0 ? 1 : 0, false);
-  HandleCommand(CMD_SHOW_TEMPO, -1);
+  HandleCommand(CMD_SHOW_TEMPO, CommandArg(kNoTempo));
   panelWidth_ = rightPx + 4;
 }
 
@@ -132,16 +133,17 @@ CellTextField* ToolBar::TempoField() const {
 
 void ToolBar::SetButtonStates(uint16_t id, uint16_t state, bool repaintNow) {
   if (IsSingleButton(id)) {
-    SendCommand(Button(id), BTN_SET_STATE, MakeLong(state, repaintNow ? 1 : 0));
+    SendCommand(Button(id), BTN_SET_STATE, CommandArg(ButtonLook{state, repaintNow}));
     return;
   }
   for (uint16_t other = ID_BUTTON_STOP; other <= ID_BUTTON_PAUSE; ++other) {
-    SendCommand(Button(other), BTN_SET_STATE, MakeLong(other == id ? 1 : 0, repaintNow ? 1 : 0));
+    const uint16_t look = other == id ? BTN_STATE_DOWN : BTN_STATE_UP;
+    SendCommand(Button(other), BTN_SET_STATE, CommandArg(ButtonLook{look, repaintNow}));
   }
 }
 
 void ToolBar::SetButtonUp(uint16_t id) {
-  SendCommand(Button(id), BTN_SET_STATE, MakeLong(BTN_STATE_UP, 1));
+  SendCommand(Button(id), BTN_SET_STATE, CommandArg(ButtonLook{BTN_STATE_UP, true}));
 }
 
 void ToolBar::ButtonClicked(uint16_t notification, uint16_t id) {
@@ -178,15 +180,14 @@ void ToolBar::ButtonClicked(uint16_t notification, uint16_t id) {
       SendCommand(mainWindow_, CMD_REPEAT_CHANGED, 0);
       break;
     default:
-      SendCommand(Button(id), BTN_SET_STATE, MakeLong(BTN_STATE_DOWN, 1));
+      SendCommand(Button(id), BTN_SET_STATE, CommandArg(ButtonLook{BTN_STATE_DOWN, true}));
       break;
   }
 }
 
-void ToolBar::ShowTempo(intptr_t lParam) {
-  g_player.baseTempo = LowWord(lParam);
-  const QByteArray text = FormatTempoText(static_cast<int16_t>(LowWord(lParam)),
-                                          static_cast<int16_t>(HighWord(lParam)));
+void ToolBar::ShowTempo(ShownTempo tempo) {
+  const QByteArray text =
+      FormatTempoText(static_cast<int16_t>(tempo.base), static_cast<int16_t>(tempo.current));
   if (CellTextField* field = TempoField()) field->DrawChangedText(text);
 }
 
@@ -196,39 +197,40 @@ intptr_t ToolBar::HandleCommand(uint16_t code, intptr_t lParam) {
       return SendCommand(mainWindow_, CMD_TEMPO_SPIN, lParam);
     case BTN_NOTIFY_UP:
     case BTN_NOTIFY_DOWN:
-      ButtonClicked(code, LowWord(lParam));
+      ButtonClicked(code, WordOf(lParam));
       return 1;
     case CMD_SET_TEMPO_RANGE:
-      if (Spin* spin = TempoSpin()) spin->SetRange(static_cast<uint32_t>(lParam));
+      if (Spin* spin = TempoSpin()) spin->SetRange(RangeWord(ArgOf<ValueRange>(lParam)));
       return 0;
     case CMD_SET_TEMPO:
-      if (Spin* spin = TempoSpin()) spin->SetValue(static_cast<int16_t>(LowWord(lParam)));
+      if (Spin* spin = TempoSpin()) spin->SetValue(ValueOf(lParam));
       return 0;
     case CMD_GET_TEMPO: {
       const Spin* spin = TempoSpin();
       return spin != nullptr ? static_cast<uint16_t>(spin->Value()) : 0;
     }
     case CMD_FIT_WIDTH:
-      setGeometry(0, 0, HighWord(lParam), height());
+      setGeometry(0, 0, ClientWidthOf(lParam).width, height());
       return 0;
     case CMD_BUTTON_DOWN:
     case CMD_BUTTON_QUIET: {
-      const uint16_t id = LowWord(lParam);
-      if (!IsSingleButton(id) && !IsTransportButton(id)) return 0;
-      SetButtonStates(id, HighWord(lParam), code == CMD_BUTTON_DOWN);
+      const ButtonPress press = ArgOf<ButtonPress>(lParam);
+      if (!IsSingleButton(press.button) && !IsTransportButton(press.button)) return 0;
+      SetButtonStates(press.button, press.state, code == CMD_BUTTON_DOWN);
       return 1;
     }
     case CMD_BUTTON_ENABLE:
     case CMD_BUTTON_DISABLE: {
-      BitmapButton* button = Button(LowWord(lParam));
+      const ButtonSwitch change = ArgOf<ButtonSwitch>(lParam);
+      BitmapButton* button = Button(change.button);
       if (button == nullptr) return 1;
       auto state = static_cast<uint16_t>(SendCommand(button, BTN_GET_STATE, 0));
       state = code == CMD_BUTTON_ENABLE ? state & ~BTN_STATE_DISABLED : state | BTN_STATE_DISABLED;
-      SendCommand(button, BTN_SET_STATE, MakeLong(state, HighWord(lParam)));
+      SendCommand(button, BTN_SET_STATE, CommandArg(ButtonLook{state, change.repaintNow}));
       return 1;
     }
     case CMD_SHOW_TEMPO:
-      ShowTempo(lParam);
+      ShowTempo(ArgOf<ShownTempo>(lParam));
       return 0;
     default:
       return 0;

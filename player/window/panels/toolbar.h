@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <map>
 
+#include "player/window/commands/command_args.h"
 #include "player/window/panels/panel_frame.h"
 
 namespace taktor::window {
@@ -37,7 +38,7 @@ class ToolBar : public Panel {
   void SetButtonStates(uint16_t id, uint16_t state, bool repaintNow);
   void SetButtonUp(uint16_t id);
   void ButtonClicked(uint16_t notification, uint16_t id);
-  void ShowTempo(intptr_t lParam);
+  void ShowTempo(ShownTempo tempo);
 
   QWidget* mainWindow_;
   std::map<uint16_t, QWidget*> controls_;

@@ -22,6 +22,7 @@
 #include "player/core/queue/song_end_rule.h"
 #include "player/core/text/cp932_to_utf8.h"
 #include "player/core/text/result_text.h"
+#include "player/window/commands/command_args.h"
 #include "player/window/commands/command_codes.h"
 #include "player/window/controls/button_pictures.h"
 #include "player/window/controls/spin.h"
@@ -163,7 +164,10 @@ bool MainWindow::CreatePanels() {
   CreateStatusStrip(this);
   ApplyDisplaySwitches();
   // Until the open dialog exists the Open button looks and is greyed.
-  if (!kOpenDialogBuilt) SendToPanel(kToolbarPanel, CMD_BUTTON_DISABLE, kButtonMultiSong);
+  if (!kOpenDialogBuilt) {
+    SendToPanel(kToolbarPanel, CMD_BUTTON_DISABLE,
+                CommandArg(ButtonSwitch{kButtonMultiSong, false}));
+  }
   FitWidthLimits();
   const player::Rect& r = g_settings.windowRect;
   move(r.left, r.top);
@@ -308,7 +312,7 @@ void MainWindow::RunCommand(uint16_t code, intptr_t lParam) {
       StartSong();
       break;
     case CMD_LOAD_SONG:
-      LoadSong(reinterpret_cast<const char*>(lParam));
+      LoadSong(TextOf(lParam));
       break;
     case CMD_OPEN_DIALOG:
       OpenSongs();
@@ -351,7 +355,7 @@ void MainWindow::LoadSong(const char* path) {
   if (auto* memo = qobject_cast<SongMemo*>(songMemo_.data()); memo != nullptr && rc == 0) {
     memo->SetLineBytes(WordOneOf(PROP_MEMO_LINE_SIZE, kMemoLineBytes, kRcp3MemoLineBytes));
   }
-  if (songMemo_ != nullptr) SendCommand(songMemo_, CMD_SET_SONG_TEXT, rc == 0 ? 1 : 0);
+  if (songMemo_ != nullptr) SendCommand(songMemo_, CMD_SET_SONG_TEXT, WordArg(rc == 0 ? 1 : 0));
   const bool byHand = loadByHand_;
   loadByHand_ = false;
   if (rc != 0) {
@@ -361,23 +365,25 @@ void MainWindow::LoadSong(const char* path) {
       ShowMessageBox(this, text.c_str(), player::kAppCaption, MB_OK | MB_ICONINFORMATION);
     }
     static const char kEmpty[] = "";
-    SendToPanel(kTitlePanel, CMD_SET_SONG_TEXT, reinterpret_cast<intptr_t>(kEmpty));
+    SendToPanel(kTitlePanel, CMD_SET_SONG_TEXT, CommandArg(kEmpty));
     if (TitleBar* strip = TitleStrip()) strip->setToolTip(QString());
     FitTitleStripWidth();
     g_player.SongLoaded = 0;
     setWindowTitle(QString::fromLatin1(player::kAppCaption));
     for (uint16_t button : {kButtonStop, kButtonPlay, kButtonPause}) {
-      SendToPanel(kToolbarPanel, CMD_BUTTON_DISABLE, button);
+      SendToPanel(kToolbarPanel, CMD_BUTTON_DISABLE, CommandArg(ButtonSwitch{button, false}));
     }
     menu_->EnablePlayItems(false);
     // The queue's other songs stay within reach.
     if (g_queue.entryCount > 0) {
       menu_->EnableQueueSteps(true);
-      SendToPanel(kToolbarPanel, CMD_BUTTON_ENABLE, kButtonIndexRev);
-      SendToPanel(kToolbarPanel, CMD_BUTTON_ENABLE, kButtonIndexNext);
+      SendToPanel(kToolbarPanel, CMD_BUTTON_ENABLE,
+                  CommandArg(ButtonSwitch{kButtonIndexRev, false}));
+      SendToPanel(kToolbarPanel, CMD_BUTTON_ENABLE,
+                  CommandArg(ButtonSwitch{kButtonIndexNext, false}));
     }
     SendToTempoSpin(CMD_SPIN_DISABLE);
-    SendToPanel(kToolbarPanel, CMD_SHOW_TEMPO, MakeLong(0xFFFF, 0xFFFF));
+    SendToPanel(kToolbarPanel, CMD_SHOW_TEMPO, CommandArg(kNoTempo));
     UpdateRefreshTimer();
     failedLoadWaited_ = loadWaits_;
     loadWaits_ = false;
@@ -405,24 +411,24 @@ void MainWindow::LoadSong(const char* path) {
     strip->SetTitleSize(size);
     strip->setToolTip(SongToolTip(TitleLineText(title, size)));
   }
-  SendToPanel(kTitlePanel, CMD_SET_SONG_TEXT, reinterpret_cast<intptr_t>(title));
+  SendToPanel(kTitlePanel, CMD_SET_SONG_TEXT, CommandArg(title));
   FitTitleStripWidth();
   g_player.SongLoaded = 1;
   SetCaption();
   if (PanelShown(kStatusPanel)) g_player.lastShownElapsedMs = 0xFFFFFFFF;
   for (uint16_t button :
        {kButtonStop, kButtonPlay, kButtonPause, kButtonIndexRev, kButtonIndexNext}) {
-    SendToPanel(kToolbarPanel, CMD_BUTTON_ENABLE, button);
+    SendToPanel(kToolbarPanel, CMD_BUTTON_ENABLE, CommandArg(ButtonSwitch{button, false}));
   }
   menu_->EnablePlayItems(true);
   g_boundApi.TaktorGetWord(client, PROP_SONG_TEMPO, &g_player.baseTempo);
   const uint16_t tempo = g_player.baseTempo;
   const auto quarter = static_cast<int16_t>(static_cast<int16_t>(tempo) / 4);
-  SendToPanel(kToolbarPanel, CMD_SET_TEMPO, tempo);
-  SendToPanel(
-      kToolbarPanel, CMD_SET_TEMPO_RANGE,
-      MakeLong(static_cast<uint16_t>(tempo - quarter), static_cast<uint16_t>(tempo + quarter)));
-  SendToPanel(kToolbarPanel, CMD_SHOW_TEMPO, MakeLong(tempo, tempo));
+  SendToPanel(kToolbarPanel, CMD_SET_TEMPO, ValueArg(static_cast<int16_t>(tempo)));
+  const ValueRange range{static_cast<int16_t>(tempo - quarter),
+                         static_cast<int16_t>(tempo + quarter)};
+  SendToPanel(kToolbarPanel, CMD_SET_TEMPO_RANGE, CommandArg(range));
+  SendToPanel(kToolbarPanel, CMD_SHOW_TEMPO, CommandArg(ShownTempo{tempo, tempo}));
   SendToTempoSpin(CMD_SPIN_ENABLE);
   RefreshTimeDisplay();
 }
@@ -434,7 +440,7 @@ void MainWindow::OpenSongs() {
   const char* path = player::QueueTakeNext(g_queue, g_settings.autoRepeat != 0);
   if (path == nullptr) return;
   LoadNextByHand();
-  SendCommand(this, CMD_LOAD_SONG, reinterpret_cast<intptr_t>(path));
+  SendCommand(this, CMD_LOAD_SONG, CommandArg(path));
   if (g_player.SongLoaded && g_settings.autoPlay != 0) SendCommand(this, CMD_PLAY, 0);
 }
 
@@ -449,7 +455,8 @@ void MainWindow::StartSong() {
   const uint16_t client = g_player.instance;
   if (!g_player.SongLoaded || g_boundApi.TaktorStatus(client) == PLAY_RUNNING) return;
   ResolvePortDevices();
-  SendToPanel(kToolbarPanel, CMD_SHOW_TEMPO, MakeLong(g_player.baseTempo, g_player.baseTempo));
+  SendToPanel(kToolbarPanel, CMD_SHOW_TEMPO,
+              CommandArg(ShownTempo{g_player.baseTempo, g_player.baseTempo}));
   // Port B opens only for a song that sends on it; otherwise port A's device is all it opens.
   uint16_t ports = 3;
   const bool portB =
@@ -485,12 +492,12 @@ void MainWindow::NextSong() {
       g_queue, g_player, g_settings.autoPlay != 0, g_settings.autoRepeat != 0);
   switch (step.action) {
     case player::NextSongAction::kLoadAndPlay:
-      SendCommand(this, CMD_LOAD_SONG, reinterpret_cast<intptr_t>(step.path));
+      SendCommand(this, CMD_LOAD_SONG, CommandArg(step.path));
       if (g_player.SongLoaded) SendCommand(this, CMD_PLAY, 0);
       break;
     case player::NextSongAction::kLoad:
       loadWaits_ = true;
-      SendCommand(this, CMD_LOAD_SONG, reinterpret_cast<intptr_t>(step.path));
+      SendCommand(this, CMD_LOAD_SONG, CommandArg(step.path));
       break;
     case player::NextSongAction::kExit:
       SendCommand(this, IDM_EXIT, 0);
@@ -529,14 +536,14 @@ void MainWindow::RewindSong() {
     return;
   }
   if (const char* path = player::QueuePrevious(g_queue)) {
-    SendCommand(this, CMD_LOAD_SONG, reinterpret_cast<intptr_t>(path));
+    SendCommand(this, CMD_LOAD_SONG, CommandArg(path));
     SendCommand(this, CMD_PLAY, 0);
   }
 }
 
 void MainWindow::SkipSong() {
   if (const char* path = player::QueueSkip(g_queue)) {
-    SendCommand(this, CMD_LOAD_SONG, reinterpret_cast<intptr_t>(path));
+    SendCommand(this, CMD_LOAD_SONG, CommandArg(path));
     SendCommand(this, CMD_PLAY, 0);
   }
 }
@@ -547,7 +554,7 @@ void MainWindow::TempoSpinChanged() {
   if (Spin* spin = toolbar->TempoSpin()) g_player.baseTempo = static_cast<uint16_t>(spin->Value());
   const uint16_t tempo = g_player.baseTempo;
   if (g_boundApi.TaktorSetWord(g_player.instance, PROP_SONG_TEMPO, tempo) == 0) {
-    SendToPanel(kToolbarPanel, CMD_SHOW_TEMPO, MakeLong(tempo, tempo));
+    SendToPanel(kToolbarPanel, CMD_SHOW_TEMPO, CommandArg(ShownTempo{tempo, tempo}));
     RefreshTimeDisplay();
   }
   if (CellTextField* field = toolbar->TempoField()) field->repaint();
@@ -567,7 +574,7 @@ void MainWindow::SongEnded() {
 void MainWindow::TempoChanged() {
   uint16_t current = 0;
   g_boundApi.TaktorGetWord(g_player.instance, PROP_CURRENT_TEMPO, &current);
-  SendToPanel(kToolbarPanel, CMD_SHOW_TEMPO, MakeLong(g_player.baseTempo, current));
+  SendToPanel(kToolbarPanel, CMD_SHOW_TEMPO, CommandArg(ShownTempo{g_player.baseTempo, current}));
   RefreshTimeDisplay();
 }
 
@@ -598,7 +605,7 @@ void MainWindow::RefreshTimeDisplay() {
   if (elapsed / 1000 != g_player.lastShownElapsedMs / 1000) {
     const uint32_t total = GetLongValue(PROP_SONG_LENGTH_MS);
     const QByteArray text = FormatTimeText(elapsed, total);
-    SendCommand(StatusStrip(), CMD_SET_TIME_TEXT, reinterpret_cast<intptr_t>(text.constData()));
+    SendCommand(StatusStrip(), CMD_SET_TIME_TEXT, CommandArg(text.constData()));
     g_player.lastShownElapsedMs = elapsed;
   }
   RefreshMeasureDisplay(false);
@@ -639,7 +646,7 @@ void MainWindow::UpdateRefreshTimer() {
 }
 
 void MainWindow::ButtonDown(uint16_t button, uint16_t state) {
-  SendToPanel(kToolbarPanel, CMD_BUTTON_DOWN, MakeLong(button, state));
+  SendToPanel(kToolbarPanel, CMD_BUTTON_DOWN, CommandArg(ButtonPress{button, state}));
 }
 
 void MainWindow::SendToPanel(int index, uint16_t code, intptr_t lParam) {
@@ -674,12 +681,13 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
   RecordWindowRect();
   for (int i = 0; i < kPanelCount; ++i) {
     if (PanelShown(i)) {
-      SendToPanel(i, CMD_FIT_WIDTH, MakeLong(0, static_cast<uint16_t>(ClientArea(this)->width())));
+      SendToPanel(i, CMD_FIT_WIDTH,
+                  CommandArg(ClientWidth{static_cast<uint16_t>(ClientArea(this)->width())}));
     }
   }
   if (g_player.SongLoaded) SetCaption();
   if (PanelShown(kStatusPanel)) {
-    SendCommand(StatusStrip(), CMD_SET_TIME_TEXT, 1);
+    SendCommand(StatusStrip(), CMD_SET_TIME_TEXT, kRepaintText);
     RefreshMeasureDisplay(true);
   }
 }
@@ -721,7 +729,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
   }
   if (follow.loadPath != nullptr) {
     LoadNextByHand();
-    SendCommand(this, CMD_LOAD_SONG, reinterpret_cast<intptr_t>(follow.loadPath));
+    SendCommand(this, CMD_LOAD_SONG, CommandArg(follow.loadPath));
   }
   if (follow.play) SendCommand(this, CMD_PLAY, 0);
 }
@@ -733,7 +741,7 @@ void MainWindow::GoOnAfterFailedLoad() {
   if (failedLoadWaited_) {
     if (const char* path = player::QueueTakeNext(g_queue, false)) {
       loadWaits_ = true;
-      SendCommand(this, CMD_LOAD_SONG, reinterpret_cast<intptr_t>(path));
+      SendCommand(this, CMD_LOAD_SONG, CommandArg(path));
     }
     return;
   }

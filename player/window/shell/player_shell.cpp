@@ -14,6 +14,7 @@
 #include "player/core/queue/song_end_rule.h"
 #include "player/core/settings/player_settings.h"
 #include "player/core/settings/setting_names.h"
+#include "player/window/commands/command_args.h"
 #include "player/window/commands/command_codes.h"
 #include "player/window/controls/spin.h"
 #include "player/window/dialogs/device_list_fetch.h"
@@ -55,8 +56,7 @@ void ClampPeriod(uint16_t* period, uint16_t periodId, uint16_t rangeId) {
   } else {
     uint32_t range = 0;
     g_boundApi.TaktorGetLong(client, rangeId, &range);
-    const uint16_t lowest = LowWord(range);
-    const uint16_t longest = HighWord(range);
+    const auto [lowest, longest] = WordsOf(range);
     if (*period < lowest) {
       *period = lowest;
     } else if (*period > longest) {
@@ -144,7 +144,7 @@ std::optional<int> PlayerShell::Start(const std::vector<std::string>& songs) {
 
   ToolBar* toolbar = Toolbar();
   if (toolbar != nullptr) SendCommand(toolbar->TempoSpin(), CMD_SPIN_DISABLE, 0);
-  SendCommand(toolbar, CMD_SET_TEMPO_RANGE, MakeLong(8, 250));
+  SendCommand(toolbar, CMD_SET_TEMPO_RANGE, CommandArg(ValueRange{8, 250}));
   SendCommand(toolbar, CMD_SET_TEMPO, 120);
   window_->CenterMainWindow();
 
@@ -153,7 +153,7 @@ std::optional<int> PlayerShell::Start(const std::vector<std::string>& songs) {
   }
   if (const char* path = player::StartQueueRun(g_queue, g_player, g_settings.autoRepeat != 0)) {
     // Posted: the song loads and plays once the window is on the screen.
-    PostCommand(window_.get(), CMD_LOAD_SONG, reinterpret_cast<intptr_t>(path));
+    PostCommand(window_.get(), CMD_LOAD_SONG, CommandArg(path));
     PostCommand(window_.get(), CMD_PLAY, 0);
   }
   window_->show();
