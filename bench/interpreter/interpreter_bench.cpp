@@ -16,7 +16,7 @@
 #include "engine/sequencer/interpreter.h"
 #include "engine/song/song_loader.h"
 #include "engine/song/song_prepare.h"
-#include "tests/support/song_builder.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace {
 

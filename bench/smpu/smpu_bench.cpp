@@ -21,7 +21,7 @@
 
 #include "platform/midi_out.h"
 #include "taktor/taktor_ex.h"
-#include "tests/support/song_builder.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace {
 

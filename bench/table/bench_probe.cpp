@@ -44,7 +44,7 @@
 #include "bench/table/probe_modes.h"
 #include "platform/audio/synth_renderer.h"
 #include "tests/cli/smf_timing.h"
-#include "tests/support/smf_reader.h"
+#include "tools/smf_reader/smf_reader.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/song_builder.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine_test_env.h"
-#include "tests/support/song_builder.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace taktor::test {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "tests/cli/cli_process.h"
 #include "tests/support/data_set.h"
-#include "tests/support/smf_reader.h"
-#include "tests/support/song_builder.h"
+#include "tools/smf_reader/smf_reader.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace taktor::test {
 namespace {

@@ -26,7 +26,7 @@
 #include "tests/cli/cli_process.h"
 #include "tests/platform/scoped_env.h"
 #include "tests/platform/temp_folder.h"
-#include "tests/support/song_builder.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace taktor {
 namespace {

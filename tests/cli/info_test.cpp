@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/cli/cli_process.h"
-#include "tests/support/song_builder.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace taktor::test {
 namespace {

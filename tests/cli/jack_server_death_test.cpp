@@ -16,7 +16,7 @@
 
 #include "tests/cli/cli_process.h"
 #include "tests/devices/jack_server.h"
-#include "tests/support/song_builder.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace taktor::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/support/smf_reader.h"
+#include "tools/smf_reader/smf_reader.h"
 
 namespace taktor::test {
 

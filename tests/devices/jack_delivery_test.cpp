@@ -24,8 +24,8 @@
 #include "tests/devices/device_test_env.h"
 #include "tests/devices/jack_server.h"
 #include "tests/support/log_capture.h"
-#include "tests/support/song_builder.h"
 #include "tests/support/wait_for.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace taktor::platform {
 namespace {

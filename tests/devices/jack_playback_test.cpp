@@ -35,8 +35,8 @@
 #include "tests/cli/cli_process.h"
 #include "tests/devices/device_test_env.h"
 #include "tests/devices/jack_server.h"
-#include "tests/support/song_builder.h"
 #include "tests/support/wait_for.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace taktor::platform {
 namespace {

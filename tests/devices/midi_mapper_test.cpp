@@ -11,7 +11,7 @@
 #include "platform/midi/synth/builtin_synth_device.h"
 #include "platform/midi_out.h"
 #include "tests/devices/device_test_env.h"
-#include "tests/support/smf_reader.h"
+#include "tools/smf_reader/smf_reader.h"
 
 namespace taktor::platform {
 namespace {

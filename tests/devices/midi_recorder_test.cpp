@@ -17,7 +17,7 @@
 #include "platform/testing/manual_time.h"
 #include "tests/devices/device_test_env.h"
 #include "tests/support/log_capture.h"
-#include "tests/support/smf_reader.h"
+#include "tools/smf_reader/smf_reader.h"
 
 namespace taktor::platform {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/platform/temp_folder.h"
-#include "tests/support/smf_reader.h"
+#include "tools/smf_reader/smf_reader.h"
 
 namespace taktor::platform {
 namespace {

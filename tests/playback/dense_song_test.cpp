@@ -21,7 +21,7 @@
 #include "tests/playback/dense_songs.h"
 #include "tests/playback/playback_fixture.h"
 #include "tests/support/log_capture.h"
-#include "tests/support/song_builder.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace taktor::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/testing/recording_midi_out.h"
-#include "tests/support/song_builder.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace taktor::test {
 

@@ -25,7 +25,7 @@
 #include "platform/testing/recording_midi_out.h"
 #include "taktor/taktor_ex.h"
 #include "tests/playback/playback_fixture.h"
-#include "tests/support/song_builder.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace taktor::test {
 namespace {

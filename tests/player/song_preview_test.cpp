@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/platform/temp_folder.h"
-#include "tests/support/song_builder.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace taktor::player {
 namespace {

@@ -16,7 +16,7 @@
 #include "engine/render/offline_render.h"
 #include "tests/playback/playback_fixture.h"
 #include "tests/support/clock_songs.h"
-#include "tests/support/smf_reader.h"
+#include "tools/smf_reader/smf_reader.h"
 
 namespace taktor::test {
 namespace {

@@ -16,8 +16,8 @@
 #include "platform/testing/recording_midi_out.h"
 #include "taktor/taktor_ex.h"
 #include "tests/support/data_set.h"
-#include "tests/support/smf_reader.h"
-#include "tests/support/song_builder.h"
+#include "tools/smf_reader/smf_reader.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace taktor::test {
 namespace {

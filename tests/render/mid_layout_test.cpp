@@ -17,8 +17,8 @@
 #include "platform/testing/manual_time.h"
 #include "platform/testing/recording_midi_out.h"
 #include "taktor/taktor_ex.h"
-#include "tests/support/smf_reader.h"
 #include "tests/support/song_dice.h"
+#include "tools/smf_reader/smf_reader.h"
 
 namespace taktor::test {
 namespace {

@@ -10,7 +10,7 @@
 #include "engine/engine_state.h"
 #include "tests/sequencer/port_buffers.h"
 #include "tests/sequencer/ring_drain.h"
-#include "tests/support/song_builder.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace taktor::test {
 

@@ -22,7 +22,7 @@
 #include "platform/testing/notify_recorder.h"
 #include "platform/testing/recording_midi_out.h"
 #include "taktor/taktor_ex.h"
-#include "tests/support/song_builder.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace taktor::test {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/support/data_set.h"
-#include "tests/support/song_builder.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace taktor::test {
 namespace {

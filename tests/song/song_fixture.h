@@ -9,7 +9,7 @@
 
 #include "engine/engine_state.h"
 #include "engine/song/song_loader.h"
-#include "tests/support/song_builder.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace taktor::test {
 

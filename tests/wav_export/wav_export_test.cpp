@@ -16,8 +16,8 @@
 #include "cli/engine_session.h"
 #include "platform/audio/soundfont.h"
 #include "taktor/taktor_ex.h"
-#include "tests/support/song_builder.h"
 #include "tests/wav_export/wav_render.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace taktor::test {
 namespace {

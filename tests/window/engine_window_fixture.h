@@ -10,9 +10,9 @@
 
 #include "platform/testing/manual_time.h"
 #include "player/window/shell/player_shell.h"
-#include "tests/support/smf_reader.h"
-#include "tests/support/song_builder.h"
 #include "tests/window/window_fixture.h"
+#include "tools/smf_reader/smf_reader.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace taktor::window::testing {
 

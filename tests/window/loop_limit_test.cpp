@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "player/core/player_state.h"
-#include "tests/support/song_builder.h"
 #include "tests/window/engine_window_fixture.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace taktor::window::testing {
 namespace {

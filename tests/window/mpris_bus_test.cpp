@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/support/song_builder.h"
 #include "tests/support/wait_for.h"
 #include "tests/window/e2e/x_session.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace taktor::window {
 namespace {

@@ -33,8 +33,8 @@
 #include "player/window/panels/panels.h"
 #include "player/window/templates/dialog_templates.h"
 #include "player/window/templates/open_dialog_ids.h"
-#include "tests/support/song_builder.h"
 #include "tests/window/window_fixture.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace taktor::window::testing {
 namespace {

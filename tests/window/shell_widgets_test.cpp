@@ -24,8 +24,8 @@
 #include "player/window/shell/engine_notify_bridge.h"
 #include "player/window/shell/single_instance.h"
 #include "player/window/shell/version_check_dialog.h"
-#include "tests/support/song_builder.h"
 #include "tests/window/window_fixture.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace taktor::window::testing {
 namespace {

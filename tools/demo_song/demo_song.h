@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/support/song_builder.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace taktor::tools {
 

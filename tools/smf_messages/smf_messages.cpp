@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/support/smf_reader.h"
+#include "tools/smf_reader/smf_reader.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include "player/window/dialogs/dialog_builder.h"
 #include "player/window/templates/dialog_templates.h"
-#include "tests/support/smf_reader.h"
-#include "tests/support/song_builder.h"
 #include "tests/window/e2e/x_session.h"
+#include "tools/smf_reader/smf_reader.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace taktor::window {
 namespace {

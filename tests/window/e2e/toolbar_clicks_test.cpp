@@ -19,9 +19,9 @@
 #include "player/window/panels/panels.h"
 #include "player/window/panels/toolbar.h"
 #include "player/window/shell/main_window.h"
-#include "tests/support/smf_reader.h"
-#include "tests/support/song_builder.h"
 #include "tests/window/e2e/x_session.h"
+#include "tools/smf_reader/smf_reader.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace taktor::window {
 namespace {

@@ -1,5 +1,6 @@
-// Reads Standard MIDI Files back for tests: the header, and every track as a list of events at
-// absolute ticks. Accepts running status, F0 and F7 exclusives and meta events.
+// Reads Standard MIDI Files back for the tests and smf-messages: the header, and every track as
+// a list of events at absolute ticks. Accepts running status, F0 and F7 exclusives and meta
+// events.
 #pragma once
 
 #include <cstdint>

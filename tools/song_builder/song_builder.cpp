@@ -1,4 +1,4 @@
-#include "tests/support/song_builder.h"
+#include "tools/song_builder/song_builder.h"
 
 #include <unistd.h>
 

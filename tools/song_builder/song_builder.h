@@ -1,4 +1,6 @@
-// Composes song files in a few lines, so that every test fixture is made by code.
+// Composes song files in a few lines, so that every test fixture, the demo song and the fuzz
+// seeds are made by code. It keeps the fixtures' namespace (taktor::test), which the tests use
+// unqualified.
 //
 //   SongBuilder song;
 //   song.Timebase(48).Tempo(120);

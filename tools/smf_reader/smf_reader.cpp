@@ -1,4 +1,4 @@
-#include "tests/support/smf_reader.h"
+#include "tools/smf_reader/smf_reader.h"
 
 #include <fstream>
 #include <iterator>
