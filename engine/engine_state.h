@@ -5,6 +5,7 @@
 // leave) before they touch the song, the rings' producer and consumer each own one index.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -131,7 +132,7 @@ struct LoopFrame {
 
 // The endless-loop limit (off by default): after `passes` passes of an endless loop its track
 // ends, and with `fadeSeconds` the song's channel volumes (CC 7) fade to silence over the last
-// seconds before the end that the last pass foresees.
+// seconds before the end of the last pass.
 struct LoopLimit {
   uint16_t passes = 0;  // 0 = endless loops repeat for ever
   uint16_t fadeSeconds = 0;
@@ -141,10 +142,12 @@ struct LoopLimit {
   uint32_t fadeSteps = 0;      // length of the fade in steps
   uint8_t level = 127;         // the fade's gain (of 127) last applied
   uint8_t volume[2][16] = {};  // CC 7 the song last set per port and channel; 0xFF = none
-  // The song scan's end of the first pass: the latest tick at which a track first reaches the end
-  // of an endless loop (0 = none), and the tick length there. With one pass the fade is planned
-  // from it at the play start, since no earlier pass foresees the end.
-  uint32_t firstPassEnd = 0;
+  // The song scan's endless loops: per track the tick at which it first reaches the end of one
+  // (0 = none) and the length of that loop's pass in ticks, and the tick length at the latest of
+  // those ends. The fade is planned from them at the play start, whatever the number of passes:
+  // the last pass of track t ends at endlessEnd[t] + (passes - 1) * endlessPass[t].
+  uint32_t endlessEnd[kMaxTrackCount] = {};
+  uint32_t endlessPass[kMaxTrackCount] = {};
   uint32_t firstPassUsPerTick = 0;
 
   // Clears the state of the last play; the limit itself stays.
@@ -154,9 +157,21 @@ struct LoopLimit {
     for (auto& port : volume) {
       for (uint8_t& v : port) v = 0xFF;
     }
-    if (passes == 1 && fadeSeconds != 0 && firstPassEnd != 0) {
-      PlanFade(firstPassEnd, firstPassUsPerTick);
+    const uint32_t end = LastPassEnd();
+    if (fadeSeconds != 0 && end != 0) {
+      PlanFade(end, firstPassUsPerTick);
     }
+  }
+  // The step at which the last pass of the song's endless loops ends (0 = no endless loop, or
+  // no limit on the passes).
+  uint32_t LastPassEnd() const {
+    uint64_t end = 0;
+    for (int t = 0; t < kMaxTrackCount && passes != 0; ++t) {
+      if (endlessEnd[t] != 0) {
+        end = std::max(end, endlessEnd[t] + uint64_t{passes - 1u} * endlessPass[t]);
+      }
+    }
+    return static_cast<uint32_t>(std::min<uint64_t>(end, UINT32_MAX));
   }
   // The fade reaches silence at step `end`, lasting `fadeSeconds` at `usPerTick` (or from the
   // play start, when that is sooner).

@@ -29,6 +29,7 @@ struct ScanWalk {
   uint32_t wrapped = 0;       // ticks that passed 2^32 (added) or stopped at its end (multiplied)
   int lowestDepth = 0;        // the fewest loops open since the repeats last noted the state
   uint32_t endlessEnd = 0;    // tick of the first arrival at an endless loop's end
+  uint32_t endlessPass = 0;   // and the ticks of that loop's first pass
   bool endlessReached = false;
 };
 

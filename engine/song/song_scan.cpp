@@ -1,6 +1,7 @@
 // The song scan: walks every track once as playback would, without output, to find the song's
 // length in ticks, its tempo changes, and from both the length in microseconds.
 #include <algorithm>
+#include <iterator>
 
 #include "engine/song/event_commands.h"
 #include "engine/song/scan_repeats.h"
@@ -68,9 +69,10 @@ void ScanLoopEnd(TrackState& track, uint16_t count, ScanWalk& walk) {
     // An endless loop: the track never reaches its end, so it stops counting towards the song
     // length here and the scan reads on after the loop end. This holds also when the loop holds
     // a tempo change, since walking an endless loop pass by pass would never finish.
-    if (!walk.endlessReached) {
+    if (!walk.endlessReached && track.loopDepth > 0) {
       walk.endlessReached = true;
       walk.endlessEnd = walk.tick;  // with one pass, the track ends here
+      walk.endlessPass = walk.tick - track.loopStack[track.loopDepth - 1].startTick;
     }
     if (track.loopDepth > 0) {
       --track.loopDepth;
@@ -114,10 +116,16 @@ bool IsJump(uint8_t c) {
   return c == command::kLoopEnd || c == command::kSameMeasure || c == command::kMeasureEnd;
 }
 
+// Where a track first reaches the end of an endless loop (0 = never), and that loop's pass.
+struct EndlessLoop {
+  uint32_t end = 0;
+  uint32_t pass = 0;
+};
+
 // Reads one track to its end (or until no track is live any more); returns its length in ticks
-// and, in `endlessEnd`, the tick of its first endless loop end (else 0).
-uint32_t ScanTrack(TrackState& track, TempoMap& map, uint32_t* endlessEnd) {
-  *endlessEnd = 0;
+// and, in `endless`, its first endless loop.
+uint32_t ScanTrack(TrackState& track, TempoMap& map, EndlessLoop* endless) {
+  *endless = {};
   if (g_engine.liveTrackMask == 0 || !track.active) {
     return 0;
   }
@@ -197,7 +205,7 @@ uint32_t ScanTrack(TrackState& track, TempoMap& map, uint32_t* endlessEnd) {
         break;
     }
   }
-  *endlessEnd = walk.endlessEnd;
+  *endless = {walk.endlessEnd, walk.endlessPass};
   return walk.tick;
 }
 
@@ -256,7 +264,9 @@ uint64_t ScanEventsCounted() {
 
 void ScanSong() {
   g_eventsCounted = 0;
-  g_engine.loopLimit.firstPassEnd = 0;
+  LoopLimit& limit = g_engine.loopLimit;
+  std::fill(std::begin(limit.endlessEnd), std::end(limit.endlessEnd), 0);
+  std::fill(std::begin(limit.endlessPass), std::end(limit.endlessPass), 0);
   if (g_engine.songBlock == nullptr) {
     return;
   }
@@ -264,15 +274,17 @@ void ScanSong() {
   uint32_t songTicks = 0;
   uint32_t firstPassEnd = 0;
   for (TrackState& track : SongTracks()) {
-    uint32_t endlessEnd = 0;
-    track.lengthTicks = ScanTrack(track, map, &endlessEnd);
+    EndlessLoop endless;
+    track.lengthTicks = ScanTrack(track, map, &endless);
     songTicks = std::max(songTicks, track.lengthTicks);
-    firstPassEnd = std::max(firstPassEnd, endlessEnd);
+    firstPassEnd = std::max(firstPassEnd, endless.end);
+    const auto t = static_cast<size_t>(&track - g_engine.tracks);
+    limit.endlessEnd[t] = endless.end;
+    limit.endlessPass[t] = endless.pass;
   }
   map.AppendEnd(songTicks);
-  LoopLimit& limit = g_engine.loopLimit;
-  limit.firstPassEnd = firstPassEnd;
-  // The tick length of the pass's last ticks: a change at the end tick comes after them.
+  // The tick length of the first pass's last ticks (a change at the end tick comes after them);
+  // every pass ends with the tempo the first ends with.
   limit.firstPassUsPerTick =
       firstPassEnd != 0 ? ClockThrough(map, firstPassEnd - 1).UsPerTick() : 0;
   const uint64_t lengthUs = IntegrateTempoMap(map);

@@ -30,7 +30,8 @@ const uint8_t* SameMeasureTarget(const uint8_t* event, const TrackState& track) 
 }
 
 // Arrival at the end of an endless loop: true when the loop limit says its track has played its
-// last pass. The pass before the last foresees the end, one pass length ahead, for the fade.
+// last pass. The fade is planned at the play start from the song scan; the pass before the last
+// foresees the end one pass length ahead, which moves the fade on where the two differ.
 bool LastEndlessPass(LoopFrame& frame) {
   LoopLimit& limit = g_engine.loopLimit;
   if (limit.passes == 0) {

@@ -102,8 +102,8 @@ TEST_F(LoopLimitTest, TheFadeBringsEveryChannelToSilenceAtTheEnd) {
 }
 
 // The fade of one pass or of several: it ends at the end of the last pass, the cut, and begins
-// its seconds before it (in the one pass, planned from the song's scan rather than a pass
-// before).
+// its seconds before it (at the play start when the song is shorter), also when that is more
+// than a pass before; from there channel 0's volume only falls.
 struct FadeCase {
   uint16_t passes;
   uint16_t seconds;
@@ -119,9 +119,10 @@ TEST_P(LoopFadeTest, TheVolumesFallFromTheFadesSecondsBeforeTheCutToSilenceAtIt)
   const RunResult run = Run();
   ASSERT_TRUE(run.finished);
   const uint32_t cut = 192u * c.passes + 1;
-  std::vector<TimedMessage> faded;  // channel 0's volumes below the song's 90
+  std::vector<TimedMessage> faded;  // channel 0's volumes from the first below the song's 90
   for (const TimedMessage& m : SplitMessages(run.entries)) {
-    if (m.port == 0 && m.bytes[0] == 0xB0 && m.bytes[1] == 7 && m.bytes[2] < 90) {
+    if (m.port == 0 && m.bytes[0] == 0xB0 && m.bytes[1] == 7 &&
+        (m.bytes[2] < 90 || !faded.empty())) {
       faded.push_back(m);
     }
   }
@@ -130,17 +131,22 @@ TEST_P(LoopFadeTest, TheVolumesFallFromTheFadesSecondsBeforeTheCutToSilenceAtIt)
     return;
   }
   ASSERT_GT(faded.size(), 20u) << "a gradual fade";
-  const uint32_t start = cut - 96u * c.seconds;
+  const uint32_t start = cut > 96u * c.seconds ? cut - 96u * c.seconds : 0;
   EXPECT_GE(faded.front().tick, start);
-  EXPECT_LE(faded.front().tick, start + 3) << "the first step down";
+  const uint32_t grid = 96u * c.seconds / 64;  // the fade moves on in 64 steps
+  EXPECT_LE(faded.front().tick, start + std::max(3u, grid + 1)) << "the first step down";
   EXPECT_LE(faded.back().tick, cut);
   EXPECT_GE(faded.back().tick, cut - 3) << "the last step down";
   EXPECT_LE(faded.back().bytes[2], 90 / 16);
+  for (size_t i = 1; i < faded.size(); ++i) {
+    ASSERT_LE(faded[i].bytes[2], faded[i - 1].bytes[2]) << "rises at tick " << faded[i].tick;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(PassesAndSeconds, LoopFadeTest,
-                         testing::Values(FadeCase{1, 0}, FadeCase{1, 1}, FadeCase{2, 0},
-                                         FadeCase{2, 1}));
+                         testing::Values(FadeCase{1, 0}, FadeCase{1, 1}, FadeCase{1, 3},
+                                         FadeCase{2, 0}, FadeCase{2, 1}, FadeCase{2, 3},
+                                         FadeCase{3, 5}));
 
 }  // namespace
 }  // namespace taktor::test
