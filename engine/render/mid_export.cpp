@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/engine_state.h"
+#include "engine/render/cut_fade.h"
 #include "engine/render/song_view.h"
 #include "engine/song/song_clock.h"
 #include "engine/song/song_loader.h"
@@ -143,10 +144,14 @@ void WriteSignatures(platform::SmfWriter& smf, const SongView& song) {
 // Streams the render into the writer as it comes. Track 0 is the conductor; then, for each port,
 // a track for what no song track wrote (the resets of the pre-roll), and one track per song
 // track, or one track per port with the ports merged. Tracks that send nothing are left out.
+// With a fade before the cut, the song's messages from the fade's start on wait until the render
+// ends: only a render that was cut fades (a song that ends just before the cut does not).
 class MidSink : public OfflineSink {
  public:
-  MidSink(platform::SmfWriter& smf, const SongView& song, bool mergePorts)
-      : smf_(smf), merge_(mergePorts) {
+  MidSink(platform::SmfWriter& smf, const SongView& song, bool mergePorts, CutFade fade)
+      : smf_(smf), merge_(mergePorts), fade_(fade) {
+    std::fill(&fadeTrack_[0][0], &fadeTrack_[0][0] + sizeof fadeTrack_ / sizeof(int), kNoTrack);
+    std::fill(&volume_[0][0], &volume_[0][0] + sizeof volume_, kNoVolume);
     std::fill(&noteTrack_[0][0][0], &noteTrack_[0][0][0] + sizeof noteTrack_, kNoTrack);
     std::fill(&channelTrack_[0][0], &channelTrack_[0][0] + sizeof channelTrack_, kNoTrack);
     smf_.AddTrack();
@@ -190,12 +195,19 @@ class MidSink : public OfflineSink {
     if (!merge_ && !preRoll) {
       track = SongTrackFor(port, msg, n);
     }
-    smf_.Message(track, at.tick, msg, n);
     held_[track] = true;
     if (!preRoll) {
       used_[track] = true;
       portUsed_[port] = true;
     }
+    if (!preRoll && fade_.On() && at.timeUs >= fade_.StartUs()) {
+      Wait(port, track, at, msg, n);
+      anchor_ = at;
+      return;
+    }
+    anchor_ = at;
+    smf_.Message(track, at.tick, msg, n);
+    if (!preRoll) NoteChannel(port, track, msg, n);
   }
 
   void BlockEnd(int port, bool preRoll) override {
@@ -211,11 +223,32 @@ class MidSink : public OfflineSink {
 
   void TickLength(OfflinePosition at, uint64_t divisor) override {
     tempo_.Change(smf_, at.tick, divisor);
+    if (fade_.On()) AddSteps(at.timeUs, at.tick);  // the steps due at the old tick length
+    anchor_ = at;
+    divisor_ = divisor;
   }
 
   void ControlFileBlock(int port) override { controlSent_[port] = true; }
 
   bool Stopped() const override { return smf_.LimitReached(); }
+
+  // Writes what waited for the render's end: faded when it was cut at `end`, else as it came.
+  void WriteWaiting(bool cut, OfflinePosition end) {
+    if (cut && fade_.On()) AddSteps(INT64_MAX, end.tick);  // the steps left, the last at the cut
+    uint8_t level = CutFade::kFullLevel;
+    for (const Waiting& w : waiting_) {
+      if (w.step != 0) {
+        if (cut) level = FadeStep(w.step, w.tick);
+        continue;
+      }
+      uint8_t* msg = &waitingBytes_[w.offset];
+      NoteChannel(w.port, w.track, msg, w.size);
+      if (cut && IsVolume(msg, w.size)) msg[2] = CutFade::Scaled(msg[2], level);
+      smf_.Message(w.track, w.tick, msg, w.size);
+    }
+    waiting_.clear();
+    waitingBytes_.clear();
+  }
 
   // Leaves out the tracks that sent nothing of the song, and the pre-roll of a port the song
   // does not use (port A's track stays when nothing at all was sent), unless it holds a control
@@ -247,6 +280,67 @@ class MidSink : public OfflineSink {
     }
     PutText(smf_, track, kMetaSequenceName, name);
     return track;
+  }
+
+  // A message of the song, or a step of the fade (`step` 1 to CutFade::kSteps), held back.
+  struct Waiting {
+    int step;
+    int port;
+    int track;
+    uint32_t tick;
+    size_t offset;  // in waitingBytes_
+    size_t size;
+  };
+
+  static bool IsVolume(const uint8_t* msg, size_t n) {
+    return n >= 3 && (msg[0] & 0xF0) == 0xB0 && msg[1] == 7;
+  }
+
+  // The file track that last sent on each channel, and the volume it set.
+  void NoteChannel(int port, int track, const uint8_t* msg, size_t n) {
+    if (n == 0 || msg[0] < 0x80 || msg[0] >= 0xF0) return;
+    fadeTrack_[port][msg[0] & 0x0F] = track;
+    if (IsVolume(msg, n)) volume_[port][msg[0] & 0x0F] = msg[2] & 0x7F;
+  }
+
+  void Wait(int port, int track, OfflinePosition at, const uint8_t* msg, size_t n) {
+    AddSteps(at.timeUs, at.tick);
+    waiting_.push_back({0, port, track, at.tick, waitingBytes_.size(), n});
+    waitingBytes_.insert(waitingBytes_.end(), msg, msg + n);
+  }
+
+  // The fade's steps due by `timeUs`, each at the tick its time falls on (at most `tick`).
+  void AddSteps(int64_t timeUs, uint32_t tick) {
+    for (; nextStep_ <= CutFade::kSteps && fade_.StepUs(nextStep_) <= timeUs; ++nextStep_) {
+      waiting_.push_back(
+          {nextStep_, 0, kNoTrack, std::min(TickAt(fade_.StepUs(nextStep_)), tick), 0, 0});
+    }
+  }
+
+  // The output tick of `timeUs`, from the last position and tick length the render gave.
+  uint32_t TickAt(int64_t timeUs) const {
+    if (timeUs <= anchor_.timeUs || divisor_ == 0) return anchor_.tick;
+    const long double ticks = static_cast<long double>(timeUs - anchor_.timeUs) *
+                              static_cast<long double>(divisor_) / 3840000000.0L;
+    return anchor_.tick + static_cast<uint32_t>(std::min<long double>(ticks, UINT32_MAX));
+  }
+
+  // Every channel the song used goes down to the step's level, where that changes its volume;
+  // returns the level.
+  uint8_t FadeStep(int step, uint32_t tick) {
+    const uint8_t level = CutFade::StepLevel(step);
+    const uint8_t before = CutFade::StepLevel(step - 1);
+    for (int p = 0; p < 2; ++p) {
+      for (int c = 0; c < 16; ++c) {
+        if (fadeTrack_[p][c] == kNoTrack) continue;
+        const uint8_t volume = volume_[p][c] != kNoVolume ? volume_[p][c] : kDefaultVolume;
+        const uint8_t msg[3] = {static_cast<uint8_t>(0xB0 | c), 7, CutFade::Scaled(volume, level)};
+        if (msg[2] != CutFade::Scaled(volume, before)) {
+          smf_.Message(fadeTrack_[p][c], tick, msg, sizeof msg);
+        }
+      }
+    }
+    return level;
   }
 
   static void Origin(void* user, int port, int track) {
@@ -300,6 +394,17 @@ class MidSink : public OfflineSink {
   std::deque<int> tags_[2];       // origins announced by the interpreter, per port, in ring order
   int8_t noteTrack_[2][16][128];  // the track that struck each note last
   int8_t channelTrack_[2][16];    // the track that last sent on each channel
+  // The fade before a cut.
+  static constexpr uint8_t kNoVolume = 0xFF;
+  static constexpr uint8_t kDefaultVolume = 100;  // a channel's volume before the song sets one
+  const CutFade fade_;
+  OfflinePosition anchor_{};  // the last position the render gave
+  uint64_t divisor_ = 0;      // the tick length there (see OfflineSink::TickLength)
+  int nextStep_ = 1;
+  std::vector<Waiting> waiting_;
+  std::vector<uint8_t> waitingBytes_;
+  int fadeTrack_[2][16];   // the file track that last sent on each channel
+  uint8_t volume_[2][16];  // the volume the song last set there
 };
 
 // The spill file goes beside the target when its folder can be written (a file of the same disk),
@@ -326,7 +431,8 @@ MidExportResult ExportMid(const std::string& songPath, const std::string& outPat
   platform::SmfWriter smf(FileDivision());
   smf.SetSizeLimit(mid.maxBytes);
   smf.SetSpillFolder(SpillFolder(outPath));
-  MidSink sink(smf, song, mid.mergePorts);
+  MidSink sink(smf, song, mid.mergePorts,
+               CutFade(options.maxUs, static_cast<int64_t>(mid.fadeSeconds * 1e6)));
   result.render = RenderLoadedSong(options, sink);
   if (result.render.code != 0) {
     return result;
@@ -335,6 +441,7 @@ MidExportResult ExportMid(const std::string& songPath, const std::string& outPat
     result.error = outPath + ": the render was cancelled";
     return result;
   }
+  sink.WriteWaiting(result.render.cut, result.render.end);
   sink.Finish();
   if (smf.LimitReached()) {
     result.error = outPath + ": the file would grow beyond " + std::to_string(mid.maxBytes) +

@@ -20,6 +20,8 @@ struct MidExportResult {
 struct MidOptions {
   bool mergePorts = false;
   uint64_t maxBytes = uint64_t{2} << 30;  // the export fails rather than grow past this
+  // A cut at OfflineOptions::maxUs fades the channel volumes (CC 7) out over these seconds.
+  double fadeSeconds = 0;
 };
 
 // The engine must be open; an empty `songPath` exports the song it has loaded. The file is

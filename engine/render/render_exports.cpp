@@ -131,6 +131,7 @@ int16_t Render(const char* outPath, const TaktorRenderOptions& o, TaktorRenderRe
     MidOptions mid;
     mid.mergePorts = (o.flags & TAKTOR_RENDER_MERGE_PORTS) != 0;
     mid.maxBytes = maxBytes;
+    mid.fadeSeconds = o.fadeSeconds;
     MidExportResult r = ExportMid("", outPath, render, mid);
     rendered = r.render;
     written = r.written;

@@ -100,56 +100,93 @@ TEST(CliLoops, ExportEndsAfterThePassesAndFadesTheVolumes) {
   }
 }
 
-// In the exported file the fade of one pass or of several ends at the end of the last pass, the
-// cut, and begins --fade seconds before it: a pass of two seconds, four quarter notes at 120
-// beats a minute.
-TEST(CliLoops, ExportedFadeStartsItsSecondsBeforeTheCutAndEndsAtIt) {
+// In the exported file the fade ends where the output ends, at the end of the last pass or at a
+// cut by --max-minutes, and begins --fade seconds before it (at the start when the output is
+// shorter), however many passes that takes; from there the volume only falls. A pass lasts two
+// seconds: four quarter notes at 120 beats a minute; the plain song is one pass and a note.
+TEST(CliLoops, ExportedFadeStartsItsSecondsBeforeTheEndAndFalls) {
   const std::string dir = FreshFolder("loops-fade-timing");
-  SongBuilder builder;
-  builder.Title("Fade").Timebase(48).Tempo(120);
-  std::vector<Event> events = {ControlChange(7, 90), LoopStart()};
-  for (uint8_t key : {60, 62, 64, 65}) events.push_back(Note(key, 48, 40, 100));
-  events.push_back(LoopEnd(0));
-  builder.Track(0).Events(events);
-  const std::string song = builder.WriteTemp("loops-fade-timing");
-  struct Case {
-    int passes;
-    int seconds;
+  const auto build = [](bool endless) {
+    SongBuilder builder;
+    builder.Title("Fade").Timebase(48).Tempo(120);
+    std::vector<Event> events = {ControlChange(7, 90)};
+    if (endless) events.push_back(LoopStart());
+    for (uint8_t key : {60, 62, 64, 65}) events.push_back(Note(key, 48, 40, 100));
+    events.push_back(endless ? LoopEnd(0) : Note(67, 48, 40, 100));
+    builder.Track(0).Events(events);
+    return builder.WriteTemp(endless ? "loops-fade-endless" : "loops-fade-plain");
   };
-  for (const Case c : {Case{1, 0}, Case{1, 1}, Case{2, 0}, Case{2, 1}}) {
-    SCOPED_TRACE(testing::Message() << c.passes << " passes, fade " << c.seconds);
-    const CliRun run = RunCli({"export", song, "-o", dir + "/out.mid", "--loops",
-                               std::to_string(c.passes), "--fade", std::to_string(c.seconds)},
-                              {{"TAKTOR_CONFIG_DIR", dir}});
+  const std::string endless = build(true);
+  const std::string plain = build(false);
+  struct Case {
+    const char* name;
+    const std::string& song;
+    std::vector<std::string> options;
+    double endSeconds;   // the end of the last pass or the cut, from the first note
+    double fadeSeconds;  // 0: nothing fades
+  };
+  const Case cases[] = {
+      {"one pass, no fade", endless, {"--loops", "1", "--fade", "0"}, 2, 0},
+      {"one pass", endless, {"--loops", "1", "--fade", "1"}, 2, 1},
+      {"a fade longer than the output", endless, {"--loops", "1", "--fade", "3"}, 2, 3},
+      {"two passes, no fade", endless, {"--loops", "2", "--fade", "0"}, 4, 0},
+      {"two passes", endless, {"--loops", "2", "--fade", "1"}, 4, 1},
+      {"a fade longer than a pass", endless, {"--loops", "2", "--fade", "3"}, 4, 3},
+      {"a fade longer than two passes", endless, {"--loops", "3", "--fade", "5"}, 6, 5},
+      {"a cut", endless, {"--loops", "0", "--max-minutes", "0.05", "--fade", "1"}, 3, 1},
+      {"a cut, no fade", endless, {"--loops", "0", "--max-minutes", "0.05", "--fade", "0"}, 3, 0},
+      {"a cut before the last pass",
+       endless,
+       {"--loops", "5", "--max-minutes", "0.05", "--fade", "2"},
+       3,
+       2},
+      {"an end just before the cut", plain, {"--max-minutes", "0.05", "--fade", "1"}, 2.5, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"export", c.song, "-o", dir + "/out.mid"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CliRun run = RunCli(args, {{"TAKTOR_CONFIG_DIR", dir}});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     SmfFile smf;
     std::string error;
     ASSERT_TRUE(ReadSmfFile(dir + "/out.mid", &smf, &error)) << error;
-    std::vector<SmfEvent> faded;  // volumes below the song's 90
+    // Channel 1's volumes in the song's track (the one with the notes), in the file's order.
+    std::vector<SmfEvent> volumes;
     uint32_t firstNote = UINT32_MAX;
     for (const auto& track : smf.tracks) {
+      std::vector<SmfEvent> trackVolumes;
+      bool notes = false;
       for (const SmfEvent& e : track) {
         if (e.meta) continue;
-        if (e.message[0] == 0xB0 && e.message[1] == 7 && e.message[2] < 90) faded.push_back(e);
+        if (e.message[0] == 0xB0 && e.message[1] == 7) trackVolumes.push_back(e);
         if ((e.message[0] & 0xF0) == 0x90 && e.message[2] != 0) {
           firstNote = std::min(firstNote, e.tick);
+          notes = true;
         }
       }
+      if (notes) volumes = trackVolumes;
     }
     ASSERT_NE(firstNote, UINT32_MAX);
-    if (c.seconds == 0) {
-      EXPECT_TRUE(faded.empty()) << "no fade";
+    const auto fadeStart = std::find_if(volumes.begin(), volumes.end(),
+                                        [](const SmfEvent& e) { return e.message[2] < 90; });
+    const double perSecond = smf.division * 2.0;  // ticks a second at 120 beats a minute
+    const double end = firstNote + perSecond * c.endSeconds;
+    if (c.fadeSeconds == 0) {
+      EXPECT_EQ(fadeStart, volumes.end()) << "nothing fades";
       continue;
     }
-    ASSERT_GT(faded.size(), 20u) << "a gradual fade";
-    std::sort(faded.begin(), faded.end(),
-              [](const SmfEvent& a, const SmfEvent& b) { return a.tick < b.tick; });
-    const double perSecond = smf.division * 2.0;  // ticks a second at 120 beats a minute
-    const double cut = firstNote + 2 * perSecond * c.passes;
-    EXPECT_NEAR(faded.front().tick, cut - perSecond * c.seconds, perSecond / 20)
+    ASSERT_GT(volumes.end() - fadeStart, 20) << "a gradual fade";
+    // Within a twentieth of a second and the fade's 64th, the step it moves on by.
+    EXPECT_NEAR(fadeStart->tick, std::max<double>(firstNote, end - perSecond * c.fadeSeconds),
+                perSecond * (1.0 / 20 + c.fadeSeconds / 64.0))
         << "the first step down";
-    EXPECT_NEAR(faded.back().tick, cut, perSecond / 20) << "the last step down";
-    EXPECT_LE(faded.back().message[2], 90 / 16);
+    EXPECT_NEAR(volumes.back().tick, end, perSecond / 20) << "the last step down";
+    EXPECT_LE(volumes.back().message[2], 90 / 16);
+    for (auto v = fadeStart + 1; v != volumes.end(); ++v) {
+      ASSERT_LE(v->message[2], (v - 1)->message[2])
+          << "at tick " << v->tick << ": the volume rises";
+    }
   }
 }
 

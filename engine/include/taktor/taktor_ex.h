@@ -264,7 +264,7 @@ typedef struct TaktorRenderOptions {
   uint32_t maxMs;        /* the output is cut here; 0 = 20 minutes */
   uint32_t maxTicks;     /* cut after this many song ticks; 0 = no such bound */
   uint32_t maxMessages;  /* cut once this many song messages went out; 0 = no such bound */
-  uint16_t fadeSeconds;  /* .wav: fade out over the last seconds before a cut at maxMs */
+  uint16_t fadeSeconds;  /* fade out over the last seconds before a cut at maxMs (.mid: CC 7) */
   uint16_t reserved;     /* 0 */
   uint64_t maxBytes;     /* the render fails rather than write more; 0 = 2 GiB */
   const char* soundfont; /* .wav: a SoundFont file; NULL or "" = the system's General MIDI one */
