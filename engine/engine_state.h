@@ -271,6 +271,16 @@ struct MessageOrigin {
   }
 };
 
+// Where a play that starts inside the song stands when its song part begins: written on the
+// application's thread before the timer starts, read by the timer's first call of the play.
+struct StartPoint {
+  bool set = false;  // false: the song's start
+  uint32_t step = 0;
+  uint32_t elapsedMs = 0;
+  uint16_t measure = 1;
+  SongClock clock;  // the song's clock at the point: `step` ticks played
+};
+
 struct EngineState {
   // Engine API and lifecycle.
   uint16_t engineInstance = 0;
@@ -363,12 +373,19 @@ struct EngineState {
   // Set by a resume: the timer's next call takes its reading as the last one, so that the time
   // it slept through the pause does not count as played.
   std::atomic<bool> resumeReading{false};
+  // Set when a running or paused play was moved to another point: the timer's next running call
+  // starts counting as the first call of a play does.
+  std::atomic<bool> playRestart{false};
   uint8_t noteCount[2][16][128] = {};
   uint8_t lastVolume[2][16] = {};
   LoopLimit loopLimit;
   EndlessPasses endlessPasses;
   MessageOrigin messageOrigin;
   MixControl mix;
+  // The tick a play from the beginning starts at (PROP_START_TICK; 0 = the song's start), and
+  // where the play being started stands.
+  uint32_t startTick = 0;
+  StartPoint startPoint;
 
   // S-MPU side.
   SmpuDriver smpu;

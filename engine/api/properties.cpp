@@ -269,7 +269,7 @@ bool GetLongValue(uint16_t id, LongResult& r) {
            0};
       return true;
     default:
-      if (GetMixLong(id, r.value)) {
+      if (GetMixLong(id, r.value) || GetPositionLong(id, r.value)) {
         r.code = 0;
         return true;
       }
@@ -353,8 +353,10 @@ int16_t SetLong(uint16_t id, uint32_t value) {
       // Other bits are kept and ignored; the mask takes effect at the next fresh start.
       e.optionMask = value;
       return 0;
-    default:
-      return SetMixLong(id, value);
+    default: {
+      const int16_t position = SetPositionLong(id, value);
+      return position != ERR_BAD_PROPERTY ? position : SetMixLong(id, value);
+    }
   }
 }
 

@@ -45,5 +45,9 @@ int16_t SetTranspose(int16_t semitones);
 bool GetMixLong(uint16_t id, uint32_t& value);
 // ERR_BAD_PROPERTY for other ids, else 0.
 int16_t SetMixLong(uint16_t id, uint32_t value);
+// The start and seek properties (PROP_START_TICK to PROP_SEEK_MEASURE): false for other ids.
+bool GetPositionLong(uint16_t id, uint32_t& value);
+// ERR_BAD_PROPERTY for other ids, else what play control says.
+int16_t SetPositionLong(uint16_t id, uint32_t value);
 
 }  // namespace taktor::engine

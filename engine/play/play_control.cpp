@@ -18,6 +18,7 @@
 #include "engine/sequencer/play_start.h"
 #include "engine/sequencer/play_timer.h"
 #include "engine/sequencer/reset.h"
+#include "engine/sequencer/silent_run.h"
 #include "engine/smpu/smpu_path.h"
 #include "engine/song/song_loader.h"
 #include "engine/song/song_prepare.h"
@@ -78,6 +79,17 @@ int16_t OpenDevices(int16_t count) {
   return 0;
 }
 
+// The play start's pre-roll and the song's first instants written into the rings.
+void WriteMmeStart(uint32_t startTick) {
+  PlayStart start;
+  start.ports = OpenResetPorts();
+  start.controlFiles = g_engine.controlFiles;
+  start.startTick = startTick;
+  StartPlay(start);
+  for (int i = 0; i < kPreFillInstants && FillStep() != 0; ++i) {
+  }
+}
+
 }  // namespace
 
 void StopPlayback() {
@@ -105,12 +117,7 @@ void WaitUntilStopped() {
 }
 
 int16_t StartMmePlayback() {
-  PlayStart start;
-  start.ports = OpenResetPorts();
-  start.controlFiles = g_engine.controlFiles;
-  StartPlay(start);
-  for (int i = 0; i < kPreFillInstants && FillStep() != 0; ++i) {
-  }
+  WriteMmeStart(g_engine.startTick);
   platform::TimerService& timer = platform::CurrentTimer();
   if (g_engine.timerPeriodActive == 0 && timer.BeginPeriod(g_engine.mmeTimerInterval)) {
     g_engine.timerPeriodActive = g_engine.mmeTimerInterval;
@@ -150,7 +157,7 @@ int16_t PlayControlPlay(bool smpuPorts, int16_t count) {
   if (smpuPorts) {
     ApplyPlayOptions();
     g_engine.smpuActive = 1;
-    return StartSmpuPlayback();
+    return StartSmpuPlayback(g_engine.startTick);
   }
   g_engine.smpuActive = 0;
   const int16_t opened = OpenDevices(count);
@@ -185,6 +192,67 @@ int16_t PlayControlPause() {
   WaitForCallbacksToLeave();
   ResetNow(RESET_CC_VOLUME | RESET_NOTE_OFFS, 0);
   return 0;
+}
+
+int16_t PlayControlSetStart(SongPosition position) {
+  LockTracks();
+  const int16_t state = g_engine.playState.load();
+  if (state == PLAY_RUNNING || (state == PLAY_PAUSED && g_engine.pauseResumable)) {
+    return ERR_BAD_PARAMETER;  // the interpreter is in use: the caller seeks instead
+  }
+  // A song that played to its end leaves its timer behind; the search needs the song alone.
+  KillTimer();
+  WaitForCallbacksToLeave();
+  uint32_t tick = 0;
+  if (!FindSongTick(position, tick)) {
+    return ERR_OUT_OF_RANGE;
+  }
+  g_engine.startTick = tick;
+  return 0;
+}
+
+int16_t PlayControlSeek(SongPosition position) {
+  LockTracks();
+  const int16_t state = g_engine.playState.load();
+  if (state == PLAY_STOPPED || (state == PLAY_PAUSED && !g_engine.pauseResumable)) {
+    return PlayControlSetStart(position);
+  }
+  // The place the play has reached, should the position lie beyond the song.
+  const uint32_t reached = g_engine.playedTicks.load();
+  if (g_engine.smpuActive != 0) {
+    // The driver's sequence starts again from the point.
+    SmpuStop();
+    uint32_t tick = reached;
+    const int16_t found = FindSongTick(position, tick) ? 0 : ERR_OUT_OF_RANGE;
+    ApplyPlayOptions();
+    g_engine.smpuActive = 1;
+    const int16_t started = StartSmpuPlayback(found == 0 ? tick : reached);
+    if (started != 0) {
+      return started;
+    }
+    return state == PLAY_PAUSED ? PlayControlPause() : found;
+  }
+  // The timer goes (its callback has left once KillEvent returns), the devices stay open.
+  g_engine.playState.store(PLAY_PAUSED);
+  KillTimer();
+  WaitForCallbacksToLeave();
+  if (state == PLAY_RUNNING) {
+    ResetNow(RESET_NOTE_OFFS, 0);
+  }
+  uint32_t tick = reached;
+  const int16_t found = FindSongTick(position, tick) ? 0 : ERR_OUT_OF_RANGE;
+  WriteMmeStart(found == 0 ? tick : reached);
+  // The new timer's first running call counts afresh from the point, also after a resume.
+  g_engine.playRestart.store(true);
+  g_engine.playState.store(state);
+  const uint16_t id =
+      platform::CurrentTimer().SetEvent(g_engine.mmeTimerInterval, &TAKTORTIMERSERV, nullptr);
+  g_engine.timerId.store(id);
+  if (id == 0) {
+    g_engine.playState.store(PLAY_STOPPED);
+    return ERR_TIMER;
+  }
+  return found;
 }
 
 int16_t PlayControlStop(int16_t wait) {

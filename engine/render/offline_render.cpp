@@ -69,6 +69,10 @@ class Renderer final : public engine::RingRecordActions {
     }
     Start();
     clock_.Start(g_engine.songTempo.load(), g_engine.timebase);
+    if (g_engine.startPoint.set) {
+      clock_ = g_engine.startPoint.clock;  // the song goes on at its tempo at the point
+    }
+    const engine::FineTime origin = clock_.Time();
     result.timebase = g_engine.timebase;
     result.initialUsPerTick = clock_.UsPerTick();
     sink_.TickLength({0, 0}, clock_.Divisor());
@@ -81,7 +85,7 @@ class Renderer final : public engine::RingRecordActions {
     tickBase_ = preRoll_ ? static_cast<int64_t>(preRollTicks_) : -1;
     // Without it, song tick 1 (one tick length on the clock) is the output's start.
     songStart_ = preRoll_ ? engine::FineFromUs(static_cast<uint64_t>(preRollUs_)) : 0;
-    clockStart_ = preRoll_ ? 0 : clock_.FineLength();
+    clockStart_ = origin + (preRoll_ ? 0 : clock_.FineLength());
     timeUs_ = OutputUs();
     progressFromUs_ = platform::CurrentClock().NowUs();
     RunSong();
@@ -141,6 +145,7 @@ class Renderer final : public engine::RingRecordActions {
     start.preRoll = options_.resets;
     start.controlFiles = options_.controlFiles;
     start.ports.hasDevice[0] = start.ports.hasDevice[1] = true;
+    start.startTick = options_.startTick;
     const uint32_t saved[2] = {g_engine.portResetMask[0], g_engine.portResetMask[1]};
     if (options_.resets) {
       g_engine.portResetMask[0] = options_.resetMask[0];

@@ -76,6 +76,10 @@ struct OfflineOptions {
   bool controlFiles = true;
   // Set from any thread to end the render at once, as a sink that takes nothing more does.
   const std::atomic<bool>* cancel = nullptr;
+  // The song tick the output begins at: above 0, the song is interpreted silently up to there
+  // and the output begins with the chase (after the resets and control files), and song tick T
+  // of the output is song tick startTick + T.
+  uint32_t startTick = 0;
 };
 
 struct OfflineResult {

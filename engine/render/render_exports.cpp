@@ -102,10 +102,36 @@ void CopyError(const std::string& error, TaktorRenderResult& result) {
 
 // The render once the arguments are checked. The exporters read the loaded song when given no
 // song path.
+// The song ticks of the options' start and end: the start into `render`, the end as a bound on
+// its ticks. 0, ERR_OUT_OF_RANGE (a start the song does not reach) or ERR_BAD_PARAMETER (an
+// end not after the start). An end the song does not reach leaves the song's end.
+int16_t ApplyStartAndEnd(const TaktorRenderOptions& o, OfflineOptions& render) {
+  const auto position = [](uint16_t unit, uint32_t value) {
+    return engine::SongPosition{static_cast<engine::PositionUnit>(unit), value};
+  };
+  uint32_t start = 0;
+  if (o.start != 0 && !engine::FindSongTick(position(o.startUnit, o.start), start)) {
+    return ERR_OUT_OF_RANGE;
+  }
+  uint32_t end = 0;
+  if (o.end != 0 && engine::FindSongTick(position(o.endUnit, o.end), end)) {
+    if (end <= start) {
+      return ERR_BAD_PARAMETER;
+    }
+    const uint32_t ticks = end - start;
+    render.maxTicks = render.maxTicks != 0 ? std::min(render.maxTicks, ticks) : ticks;
+  }
+  render.startTick = start;
+  return 0;
+}
+
 int16_t Render(const char* outPath, const TaktorRenderOptions& o, TaktorRenderResult& result) {
   engine::StopPlayback();
   engine::WaitUntilStopped();
   OfflineOptions render = RenderOptionsOf(o);
+  if (const int16_t bounds = ApplyStartAndEnd(o, render); bounds != 0) {
+    return bounds;
+  }
   SetProgress(o, render);
   const uint64_t maxBytes = o.maxBytes != 0 ? o.maxBytes : uint64_t{2} << 30;
   OfflineResult rendered;
@@ -184,6 +210,7 @@ extern "C" TAKTOR_API int16_t TaktorRender(uint16_t client, const char* outPath,
     o.soundfont = soundfont.c_str();
     if (o.structSize != sizeof o || o.format < TAKTOR_RENDER_MID || o.format > TAKTOR_RENDER_OPUS ||
         (o.sampleRate != 0 && !taktor::render::IsWavSampleRate(o.sampleRate)) ||
+        o.startUnit > TAKTOR_POSITION_MEASURE || o.endUnit > TAKTOR_POSITION_MEASURE ||
         !(o.gainDb >= taktor::platform::kMinGainDb && o.gainDb <= taktor::platform::kMaxGainDb)) {
       return ERR_BAD_PARAMETER;
     }

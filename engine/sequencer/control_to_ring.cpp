@@ -33,10 +33,14 @@ bool ControlMessagesToRing(const ControlMessages& messages, const ResetPorts& po
       full = true;
       break;
     }
-    const uint16_t gapMs = message.reset ? kControlResetGapMs : kControlMessageGapMs;
+    const uint16_t gapMs = message.channelMessages ? 0
+                           : message.reset         ? kControlResetGapMs
+                                                   : kControlMessageGapMs;
     RingPut3Word(port, REC_CONTROL_MESSAGE, static_cast<uint16_t>(i));
-    (void)RingEnsure(*g_engine.outputRing[port], 3);
-    RingPut3Word(port, REC_PREROLL_DELAY, gapMs);
+    if (gapMs != 0) {
+      (void)RingEnsure(*g_engine.outputRing[port], 3);
+      RingPut3Word(port, REC_PREROLL_DELAY, gapMs);
+    }
     lengthMs[port] += gapMs;
     any = true;
   }

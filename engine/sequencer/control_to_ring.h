@@ -13,9 +13,9 @@ namespace taktor::engine {
 constexpr uint16_t kControlMessageGapMs = 20;
 constexpr uint16_t kControlResetGapMs = 50;
 
-// Appends a record for each message of a port that `ports` takes, with its pause, then evens
-// out both rings' pre-roll lengths. True when any message was written. Runs right after the
-// reset pre-roll, on the application's thread.
+// Appends a record for each message of a port that `ports` takes, with its pause (none after
+// channel messages), then evens out both rings' pre-roll lengths. True when any message was
+// written. Runs right after the reset pre-roll, on the application's thread.
 bool ControlMessagesToRing(const ControlMessages& messages, const ResetPorts& ports);
 
 }  // namespace taktor::engine

@@ -6,6 +6,7 @@
 #include "engine/sequencer/interpreter.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/sequencer/interpreter_detail.h"
 #include "engine/sequencer/loop_fade.h"
@@ -17,6 +18,8 @@ namespace {
 
 using interpreter_detail::Instant;
 using interpreter_detail::NextEventDistance;
+
+constexpr uint32_t kNoStop = UINT32_MAX;
 
 void CountDownTracks(int32_t steps) {
   g_engine.loopLimit.step += static_cast<uint32_t>(steps);
@@ -57,6 +60,10 @@ int32_t interpreter_detail::NextEventDistance() {
 }
 
 int16_t FillStep() {
+  return FillStepUntil(kNoStop);
+}
+
+int16_t FillStepUntil(uint32_t stop) {
   if (g_engine.workTrackMask.load(std::memory_order_relaxed) == 0) {
     return 0;
   }
@@ -68,9 +75,15 @@ int16_t FillStep() {
 
   SilenceMutedNotes();
   int32_t n = LoopFadeDistance(NextEventDistance());
+  // Up to the stop, and no further: the song's end (kNoMoreEvents) is not held up by it.
+  const uint32_t left = stop - std::min(stop, g_engine.loopLimit.step);
+  const bool capped = stop != kNoStop && n != kNoMoreEvents && static_cast<uint32_t>(n) >= left;
+  if (capped) {
+    n = static_cast<int32_t>(left);
+  }
   int32_t total = 0;
-  while (n > 0 || interpreter_detail::NoteOffSweepPending()) {
-    const int32_t advanced = AdvanceTime(n);
+  while (n > 0 || (!capped && interpreter_detail::NoteOffSweepPending())) {
+    const int32_t advanced = AdvanceTime(n, capped);
     if (advanced < 0) {
       CountDownTracks(total);
       return 0;
@@ -85,6 +98,10 @@ int16_t FillStep() {
     }
   }
   CountDownTracks(total);
+  if (capped) {
+    // The note-offs sent on the way belong before the stop.
+    return BlockFlush(1) && BlockFlush(0) ? kStopReached : 0;
+  }
 
   OpenClosedBlocks();
   Instant instant;

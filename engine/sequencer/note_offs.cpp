@@ -92,7 +92,7 @@ bool NoteOffSweepPending() {
 
 }  // namespace interpreter_detail
 
-int32_t AdvanceTime(int32_t n) {
+int32_t AdvanceTime(int32_t n, bool holdAtEnd) {
   // Whatever the blocks hold belongs before the delay.
   const bool flushedB = BlockFlush(1);
   const bool flushedA = BlockFlush(0);
@@ -116,9 +116,11 @@ int32_t AdvanceTime(int32_t n) {
   if (n <= 0) {
     return 0;
   }
-  if (gate > n) {
+  if (gate > n || (holdAtEnd && gate == n)) {
     PutStepDelay(n);
     CountDownGates(n);
+    // Held: the note-offs due at the end go out first when the song goes on from there.
+    g_sweepCut = gate == n;
     return n;
   }
   PutStepDelay(gate);

@@ -1,6 +1,6 @@
 #include "engine/sequencer/ring_reader.h"
 
-#include "engine/song/control_file.h"
+#include "engine/sequencer/play_messages.h"
 
 namespace taktor::engine {
 namespace {
@@ -49,7 +49,7 @@ RingReadEnd ReadRecords(int port, const OutputRing& ring, uint16_t& read, int32_
       case REC_CONTROL_MESSAGE: {
         const uint8_t* bytes = nullptr;
         uint16_t n = 0;
-        if (!kPreRoll || !ControlMessageBytes(ReadU16(record + 1), &bytes, &n)) {
+        if (!kPreRoll || !PlayMessageBytes(ReadU16(record + 1), &bytes, &n)) {
           return RingReadEnd::kStreamEnd;
         }
         actions.Control(port, bytes, n);

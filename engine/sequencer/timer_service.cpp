@@ -345,22 +345,35 @@ void TimerService() {
     platform::CurrentTimer().WakeAt(g_engine.timerId.load(), reading.us + kIdleWaitUs);
     return;
   }
-  if (g_engine.resumeReading.exchange(false)) {
-    // The first call after a resume: the pause ends now.
+  // A play moved to another point starts afresh, as a play start does.
+  if (g_engine.playRestart.exchange(false)) {
+    g_engine.lastTime = 0;
+  }
+  // The first call after a resume: the pause ends now (unless the play starts afresh below).
+  if (g_engine.resumeReading.exchange(false) && g_engine.lastTime != 0) {
     SetLastTime(reading);
   }
   if (g_engine.lastTime == 0) {
-    // First call after a play start: time is counted from here.
-    g_engine.elapsedMs.store(0);
-    g_engine.playedTicks.store(0);
+    // First call after a play start: time is counted from here, from the song's start or from
+    // the point inside it that the play starts at.
+    const StartPoint& from = g_engine.startPoint;
+    g_engine.elapsedMs.store(from.set ? from.elapsedMs : 0);
+    g_engine.playedTicks.store(from.set ? from.step : 0);
     g_engine.ringUnderruns.store(0);
     SetLastTime(reading);
     g_engine.usRemainder = 0;
     g_engine.realUs = 0;
     g_engine.preRollDone = 0;
-    // The song's clock starts where preparation left it.
-    g_engine.songClock.Start(g_engine.preparedTempo, g_engine.timebase);
+    // The song's clock starts where preparation (or the way to the point) left it.
     g_engine.tempoInUse = g_engine.preparedTempo;
+    if (from.set) {
+      // Real time goes on from the point's time on the song's clock (rounded up: never behind).
+      g_engine.songClock = from.clock;
+      g_engine.realUs = FloorUs(from.clock.Time() + (FineTime{1} << kFineShift) - 1);
+      PublishTempo();
+    } else {
+      g_engine.songClock.Start(g_engine.preparedTempo, g_engine.timebase);
+    }
     return;
   }
   BusyFlag service(g_engine.serviceBusy);

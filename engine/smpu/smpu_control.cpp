@@ -7,8 +7,8 @@
 #include <atomic>
 
 #include "engine/sequencer/control_to_ring.h"
+#include "engine/sequencer/play_messages.h"
 #include "engine/smpu/smpu_path.h"
-#include "engine/song/control_file.h"
 
 namespace taktor::engine {
 namespace {
@@ -56,6 +56,29 @@ void SkipUnsent() {
   g_control.next.store(i, std::memory_order_release);
 }
 
+// A chase's channel messages (complete, with their status bytes) as word pairs on the port's
+// output, without a wait.
+bool ChannelMessagesStep(const ControlMessage& message, const uint8_t* bytes) {
+  if (SmpuFreeWords() < message.size) {
+    return false;
+  }
+  const uint16_t output = g_control.outputs[message.port & 1];
+  for (uint16_t at = 0; at < message.size;) {
+    const uint8_t status = bytes[at];
+    const uint16_t length = (status & 0xE0) == 0xC0 ? 2 : 3;
+    if (at + length > message.size) {
+      break;
+    }
+    SmpuPutWord(static_cast<uint16_t>((status & 0xF0) << 8 | output | (status & 0x0F)));
+    SmpuPutWord(static_cast<uint16_t>(bytes[at + 1] << 8 | (length > 2 ? bytes[at + 2] : 0)));
+    at = static_cast<uint16_t>(at + length);
+  }
+  g_control.next.store(g_control.next.load(std::memory_order_relaxed) + 1,
+                       std::memory_order_release);
+  SkipUnsent();
+  return true;
+}
+
 }  // namespace
 
 void SmpuBeginControlMessages(bool send) {
@@ -65,7 +88,7 @@ void SmpuBeginControlMessages(bool send) {
   if (!send) {
     return;
   }
-  const ControlMessages& messages = LoadedControlMessages();
+  const ControlMessages& messages = PlayMessages();
   g_control.messages = &messages;
   g_control.count = static_cast<uint32_t>(messages.messages.size());
   // The ports as the reset words see them: a port without a device, or port B on port A's
@@ -95,6 +118,9 @@ int16_t SmpuControlStep() {
   }
   const ControlMessage& message = g_control.messages->messages[i];
   const uint8_t* bytes = g_control.messages->bytes.data() + message.offset;
+  if (message.channelMessages) {
+    return ChannelMessagesStep(message, bytes) ? 1 : 0;
+  }
   const uint32_t clocks = message.reset ? g_control.resetGapClocks : g_control.gapClocks;
   if (SmpuFreeWords() < SmpuExclusiveRoom(message.size) + WaitWordsFor(clocks)) {
     return 0;

@@ -86,7 +86,9 @@ void ReportReceived(const SmpuReportInfo& report) {
   EngineState& e = g_engine;
   const uint32_t elapsedMs = report.hours * 3600000u + report.minutes * 60000u +
                              report.seconds * 1000u + report.frames * 33u;
-  e.elapsedMs.store(elapsedMs, std::memory_order_release);
+  // A play that starts inside the song counts its time from the song's start.
+  const uint32_t before = e.startPoint.set ? e.startPoint.elapsedMs : 0;
+  e.elapsedMs.store(before + elapsedMs, std::memory_order_release);
   if (e.playState.load() != PLAY_STOPPED) {
     CountTicks(elapsedMs, report.tempo10);
   }

@@ -202,6 +202,10 @@ int16_t FillInstant() {
     if (n < kShortWait && SmpuFreeWords() < n + kInstantReserve) {
       return 0;
     }
+    if (g_smpu.heldNoteOffs && n == 0 && SmpuAdvanceTime(0) < 0) {
+      return 0;  // the note-offs held at a play's starting point go first
+    }
+    g_smpu.heldNoteOffs = false;
     int total = 0;
     while (n > 0) {
       const int32_t advanced = SmpuAdvanceTime(n);
@@ -332,6 +336,15 @@ void SmpuStartTiming(uint32_t clocksPerQuarter, uint16_t tempo) {
   g_smpu.owed = 0;
   g_smpu.lastTempo = tempo;
   g_smpu.divisor = InitialTickDivisor(g_engine.preparedTempo, g_engine.timebase);
+}
+
+void SmpuGoOnFrom(const StartPoint& point) {
+  const SongClock& clock = point.clock;
+  g_engine.tempoRatio.store(static_cast<int16_t>(clock.Ratio()), std::memory_order_relaxed);
+  g_engine.tempoTarget.store(static_cast<int16_t>(clock.Target()), std::memory_order_relaxed);
+  g_engine.tempoStep.store(static_cast<int16_t>(clock.Step()), std::memory_order_relaxed);
+  g_smpu.divisor = clock.Divisor();
+  g_smpu.heldNoteOffs = true;
 }
 
 void SmpuPutTempo(uint16_t t) {

@@ -55,6 +55,8 @@ struct SmpuPathState {
       0;  // what did not make a whole tick yet, in µs x tenths of bpm x timebase
   int64_t owed = 0;
   uint16_t lastTempo = 0;  // the value of the last tempo word written
+  // Note-offs that fell due at the point a play starts at: the first instant sends them first.
+  bool heldNoteOffs = false;
 };
 
 extern SmpuPathState g_smpu;
@@ -90,6 +92,10 @@ void SmpuDelay(uint32_t steps);
 // Starts the timing of a song: `clocksPerQuarter` of the clock code chosen, the song's tempo
 // word `tempo` written (by the caller) first.
 void SmpuStartTiming(uint32_t clocksPerQuarter, uint16_t tempo);
+// After SmpuStartTiming, for a play that starts inside the song: the tempo (and a gradual
+// change under way) as the song's clock has it at the point, and the note-offs due there sent
+// before the point's events.
+void SmpuGoOnFrom(const StartPoint& point);
 // The clocks a quarter note holds at clock code `code` (2,880,000 / its tempo numerator).
 uint32_t SmpuClocksPerQuarter(uint16_t code);
 // Writes the tempo word `t` unless it is the one in force.
@@ -103,8 +109,9 @@ uint16_t SmpuImmediateTempoParameter(uint8_t ratio);
 // The reset words of `items` (the reset item bits) with `value`.
 void SmpuResetToRing(uint32_t items, int16_t value);
 
-// Play control on this path (client's thread).
-int16_t StartSmpuPlayback();
+// Play control on this path (client's thread). A fresh start begins at song tick `startTick`
+// (0: the song's start; above, silently up to there, then the chase).
+int16_t StartSmpuPlayback(uint32_t startTick = 0);
 bool SmpuOpen(uint16_t unit);
 void SmpuPause();
 void SmpuStop();

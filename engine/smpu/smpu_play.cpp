@@ -4,11 +4,15 @@
 // learns the song's progress from the driver's events.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
+#include "engine/sequencer/play_messages.h"
+#include "engine/sequencer/play_start.h"
 #include "engine/sequencer/play_timer.h"
 #include "engine/sequencer/reset.h"
 #include "engine/smpu/smpu_driver.h"
 #include "engine/smpu/smpu_path.h"
+#include "engine/song/control_file.h"
 #include "engine/song/song_prepare.h"
 #include "engine/song/track_ports.h"
 #include "platform/clock.h"
@@ -140,7 +144,7 @@ bool SmpuOpen(uint16_t unit) {
   return true;
 }
 
-int16_t StartSmpuPlayback() {
+int16_t StartSmpuPlayback(uint32_t startTick) {
   EngineState& e = g_engine;
   if (e.playState.load() == PLAY_PAUSED) {
     e.playState.store(PLAY_RUNNING);
@@ -152,7 +156,11 @@ int16_t StartSmpuPlayback() {
     return 0;
   }
   PrepareSong();
+  const std::unique_ptr<ChannelChase> chase = GoSilentlyTo(startTick);
+  SetPlayMessages(e.controlFiles ? &LoadedControlMessages() : nullptr, chase.get());
+  e.playedTicks.store(e.startPoint.step);
   g_smpu.resumeTrack = -1;
+  g_smpu.heldNoteOffs = false;
   g_smpu.measurePending = 0;
   g_smpu.underruns.store(0);
   g_smpu.portBUsed = SongNamesPortB();
@@ -165,7 +173,10 @@ int16_t StartSmpuPlayback() {
   SmpuPutWord(static_cast<uint16_t>(SMPU_WORD_TEMPO | (e.smpuBaseValue & 0xFF)));
   SmpuPutWord(e.smpuTempoParam);
   SmpuStartTiming(SmpuClocksPerQuarter(e.smpuClockCode), e.smpuTempoParam);
-  SmpuBeginControlMessages(e.controlFiles);
+  if (e.startPoint.set) {
+    SmpuGoOnFrom(e.startPoint);
+  }
+  SmpuBeginControlMessages(true);
   while (SmpuFillStep() != 0) {
   }
   if (!SmpuDriverLoaded() || !SmpuOpen(0)) {

@@ -239,17 +239,6 @@ const ControlMessages& LoadedControlMessages() {
   return loaded.messages;
 }
 
-bool ControlMessageBytes(uint16_t index, const uint8_t** bytes, uint16_t* n) {
-  const ControlMessages& messages = Loaded().messages;
-  if (index >= messages.messages.size()) {
-    return false;
-  }
-  const ControlMessage& message = messages.messages[index];
-  *bytes = messages.bytes.data() + message.offset;
-  *n = message.size;
-  return true;
-}
-
 std::vector<ControlFileStatus> NamedControlFiles() {
   std::vector<ControlFileStatus> named;
   ControlFileName names[3];

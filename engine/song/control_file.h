@@ -3,8 +3,8 @@
 // exclusives (DT1) that load its memory images into the module, a reset first.
 //
 // Everything here runs on the application's thread (load, play start). The timer thread reads
-// the prepared messages only through ControlMessageBytes, which neither allocates nor locks; the
-// messages do not change while a play runs.
+// the prepared messages only through the play's messages (sequencer/play_messages.h); they do
+// not change while a play runs.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +22,9 @@ struct ControlMessage {
   uint16_t size;
   uint8_t port;  // 0 = A, 1 = B
   bool reset;    // the module needs the longer pause after it
+  // Channel messages (a chase's state of one channel), complete with their status bytes: they
+  // go out without a pause after them.
+  bool channelMessages = false;
 };
 
 struct ControlMessages {
@@ -68,9 +71,6 @@ constexpr size_t kMaxDataSetBytes = 256;
 // asks for them reads them (once per load) and logs one warning for each that cannot be used.
 void ForgetControlFiles(const char* songPath);
 const ControlMessages& LoadedControlMessages();
-
-// Timer thread: the bytes of prepared message `index`; false when there is none.
-bool ControlMessageBytes(uint16_t index, const uint8_t** bytes, uint16_t* n);
 
 // What `taktor-cli info` says of each file the loaded song names.
 struct ControlFileStatus {

@@ -198,6 +198,7 @@ int16_t LoadSong(const char* path) {
 
 int16_t ReadSongFile(std::FILE* file) {
   g_engine.currentMeasure = 0;
+  g_engine.startTick = 0;
   BeginLowMemoryGuard();
   if (g_engine.songBlock == nullptr) {
     g_engine.songBlock = new (std::nothrow) SongBlock();

@@ -70,7 +70,9 @@ uint16_t BaseFor(const ClockParameters& clock, uint16_t tempo) {
   return static_cast<uint16_t>(std::clamp<uint64_t>(most, 1, clock.base));
 }
 
-void ResetOutputSide() {
+}  // namespace
+
+void EmptyOutputRings() {
   for (int port = 0; port < 2; ++port) {
     // Rings and staging buffers exist only while the engine is open.
     if (StagingBuffer* block = g_engine.stagingBuffer[port]) {
@@ -81,9 +83,17 @@ void ResetOutputSide() {
       ring->write.store(0, std::memory_order_relaxed);
     }
     g_engine.portCountdown[port] = 0;
-    std::memset(g_engine.lastVolume[port], 0xFF, sizeof g_engine.lastVolume[port]);
   }
   g_engine.preRollDone = 0;
+}
+
+namespace {
+
+void ResetOutputSide() {
+  EmptyOutputRings();
+  for (auto& volumes : g_engine.lastVolume) {
+    std::memset(volumes, 0xFF, sizeof volumes);
+  }
   g_engine.loopLimit.ResetPlay();
   g_engine.endlessPasses.Reset();
 }

@@ -10,6 +10,9 @@ namespace taktor::engine {
 // Clock, user exclusive lengths, the song's track states (18 or 36), the masks, and the output side
 // of both ports reset (empty rings, closed blocks, volumes unknown, pre-roll flag cleared).
 void PrepareSong();
+// Empties both rings, closes the staging blocks and clears the ports' countdowns and the
+// pre-roll flag; the tracks stay where they are.
+void EmptyOutputRings();
 // Walks every track as playback would: length in ticks, tempo map (in ring A's memory) and the
 // song length in microseconds (songLengthUs, songLengthNowUs).
 void ScanSong();

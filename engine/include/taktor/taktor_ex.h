@@ -177,6 +177,31 @@ extern "C" {
 #define PROP_TRACK_MUTE 0x4404
 #define PROP_TRACK_MUTE_HIGH 0x4405
 
+/* Playing from inside the song, beyond the original interface. The song is interpreted silently
+ * up to the point (loops, same-measure jumps and the endless-loop limit count as played); the
+ * play then sends its start's reset messages and control files, every exclusive message the
+ * song sent before the point (paced as control file messages), and per channel its last bank
+ * and program, controllers, parameters (RPN/NRPN), pitch bend and channel pressure; then the
+ * song goes on at the point at its tempo there. Notes sounding at the point are not struck.
+ * PROP_ELAPSED_MS, PROP_ELAPSED_BEATS, PROP_LOOP_PASS and PROP_CURRENT_MEASURE count from the
+ * song's start, as if it had played up to the point.
+ * Positions: a song tick (0 = the start), milliseconds from the start (the first tick at or
+ * after them) or a measure (its first tick; the first measure is 1, as PROP_CURRENT_MEASURE
+ * counts). A position the song does not reach (a measure beyond its last, or beyond a day of
+ * an endless song): 30004. */
+/* get/set: the song tick a play from the beginning starts at (0 after a load). Set only while no
+ * play runs or is paused (else 30002): PROP_SEEK_* move a play. */
+#define PROP_START_TICK 0x4410
+/* set: the same from a time in milliseconds or from a measure. */
+#define PROP_START_MS 0x4411
+#define PROP_START_MEASURE 0x4412
+/* set: moves a running or paused play to the position: sounding notes end, then the chase; a
+ * paused play stays paused. Stopped, they set the start as PROP_START_* do. Beyond the song's
+ * end: 30004, and a play goes on where it was. */
+#define PROP_SEEK_TICK 0x4413
+#define PROP_SEEK_MS 0x4414
+#define PROP_SEEK_MEASURE 0x4415
+
 /* Option bits of PROP_OPTION_MASK. */
 #define OPT_NOTE_OFF_8N 0x1
 #define OPT_ALL_NOTES_OFF 0x2
@@ -273,7 +298,20 @@ typedef struct TaktorRenderOptions {
   TaktorRenderProgress progress; /* NULL = none */
   void* progressUser;
   uint32_t progressIntervalMs; /* 0 = 100 */
+  /* Where the output begins and ends in the song, each a TAKTOR_POSITION_* unit and a value (as
+   * for PROP_START_TICK, PROP_START_MS, PROP_START_MEASURE). Value 0: from the song's start /
+   * to its end. A start inside the song puts the chase (see PROP_START_TICK) at the output's
+   * start; a start the song does not reach: 30004; an end at or before the start: 30002. */
+  uint16_t startUnit;
+  uint16_t endUnit;
+  uint32_t start;
+  uint32_t end;
 } TaktorRenderOptions;
+
+/* Units of the render's start and end. */
+#define TAKTOR_POSITION_TICK 0
+#define TAKTOR_POSITION_MS 1
+#define TAKTOR_POSITION_MEASURE 2
 
 typedef struct TaktorRenderResult {
   uint32_t endMs; /* the time of the output's last message (or of the cut) */
