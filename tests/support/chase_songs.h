@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "tests/support/song_builder.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace taktor::test {
 
