@@ -155,7 +155,9 @@ struct LoopLimit {
     step = fadeEnd = fadeSteps = 0;
     level = 127;
     for (auto& port : volume) {
-      for (uint8_t& v : port) v = 0xFF;
+      for (uint8_t& v : port) {
+        v = 0xFF;
+      }
     }
     const uint32_t end = LastPassEnd();
     if (fadeSeconds != 0 && end != 0) {
@@ -264,10 +266,14 @@ struct MessageOrigin {
   int track = -1;
 
   void Announce(int port) const {
-    if (hook != nullptr) hook(user, port, track);
+    if (hook != nullptr) {
+      hook(user, port, track);
+    }
   }
   void AnnounceBlockEnd(int port) const {
-    if (hook != nullptr) hook(user, port, kBlockEnd);
+    if (hook != nullptr) {
+      hook(user, port, kBlockEnd);
+    }
   }
 };
 

@@ -185,7 +185,9 @@ extern "C" TAKTOR_API int16_t TaktorLoad(uint16_t client, const char* path) {
     reason = errno;
     return code;
   });
-  if (result == ERR_FILE_OPEN) errno = reason;
+  if (result == ERR_FILE_OPEN) {
+    errno = reason;
+  }
   return result;
 }
 

@@ -83,14 +83,20 @@ bool EncodeAudioFile(const std::string& wavPath, const std::string& outPath,
     sf_close(source);
     return false;
   }
-  if (!tags.title.empty()) sf_set_string(target, SF_STR_TITLE, tags.title.c_str());
-  if (!tags.comment.empty()) sf_set_string(target, SF_STR_COMMENT, tags.comment.c_str());
+  if (!tags.title.empty()) {
+    sf_set_string(target, SF_STR_TITLE, tags.title.c_str());
+  }
+  if (!tags.comment.empty()) {
+    sf_set_string(target, SF_STR_COMMENT, tags.comment.c_str());
+  }
   sf_set_string(target, SF_STR_SOFTWARE, "Taktor");
   std::vector<short> buffer(static_cast<size_t>(in.channels) * 8192);
   bool ok = true;
   for (;;) {
     const sf_count_t frames = sf_readf_short(source, buffer.data(), 8192);
-    if (frames <= 0) break;
+    if (frames <= 0) {
+      break;
+    }
     if (sf_writef_short(target, buffer.data(), frames) != frames) {
       *error = outPath + ": " + sf_strerror(target);
       ok = false;
@@ -106,7 +112,9 @@ bool EncodeAudioFile(const std::string& wavPath, const std::string& outPath,
     *error = outPath + ": cannot put the file in place";
     ok = false;
   }
-  if (!ok) std::remove(temporary.c_str());
+  if (!ok) {
+    std::remove(temporary.c_str());
+  }
   return ok;
 }
 

@@ -70,10 +70,14 @@ class TempoTrack {
 
   // A message goes out at `tick`.
   void At(platform::SmfWriter& smf, uint32_t tick) {
-    if (divisor_ == 0) return;
+    if (divisor_ == 0) {
+      return;
+    }
     Advance(tick);
     const uint32_t wanted = Wanted(false);
-    if (wanted != quarter_) Write(smf, tick, wanted);
+    if (wanted != quarter_) {
+      Write(smf, tick, wanted);
+    }
   }
 
  private:
@@ -126,7 +130,9 @@ void WriteSignatures(platform::SmfWriter& smf, const SongView& song) {
   uint8_t numerator = song.beatNumerator;
   uint8_t denominator = song.beatDenominator;
   int power = 0;
-  while (power < 7 && (1 << power) < denominator) ++power;
+  while (power < 7 && (1 << power) < denominator) {
+    ++power;
+  }
   if (numerator == 0 || denominator == 0 || (1 << power) != denominator) {
     numerator = 4;
     power = 2;
@@ -156,7 +162,9 @@ class MidSink : public OfflineSink {
     std::fill(&channelTrack_[0][0], &channelTrack_[0][0] + sizeof channelTrack_, kNoTrack);
     smf_.AddTrack();
     PutText(smf_, 0, kMetaSequenceName, song.title);
-    for (const std::string& line : song.memoLines) PutText(smf_, 0, kMetaText, line);
+    for (const std::string& line : song.memoLines) {
+      PutText(smf_, 0, kMetaText, line);
+    }
     WriteSignatures(smf_, song);
     for (int p = 0; p < 2; ++p) {
       portTrack_[p] = AddTrack(p == 0 ? "Port A" : "Port B", p, -1);
@@ -217,8 +225,12 @@ class MidSink : public OfflineSink {
     // What the splitter did not hand over of this block (a malformed message) is dropped here,
     // so that the next block starts with its own origins.
     std::deque<int>& tags = tags_[port];
-    while (!tags.empty() && tags.front() != MessageOrigin::kBlockEnd) tags.pop_front();
-    if (!tags.empty()) tags.pop_front();
+    while (!tags.empty() && tags.front() != MessageOrigin::kBlockEnd) {
+      tags.pop_front();
+    }
+    if (!tags.empty()) {
+      tags.pop_front();
+    }
   }
 
   void TickLength(OfflinePosition at, uint64_t divisor) override {
@@ -263,7 +275,9 @@ class MidSink : public OfflineSink {
                  controlSent_[p];
         }
       }
-      if (!keep) smf_.Omit(track);
+      if (!keep) {
+        smf_.Omit(track);
+      }
     }
   }
 
@@ -369,7 +383,9 @@ class MidSink : public OfflineSink {
     }
     if (channel >= 0) {
       channelTrack_[port][channel] = static_cast<int8_t>(origin);
-      if (note) noteTrack_[port][channel][msg[1] & 0x7F] = static_cast<int8_t>(origin);
+      if (note) {
+        noteTrack_[port][channel][msg[1] & 0x7F] = static_cast<int8_t>(origin);
+      }
     }
     std::array<int, 2>& tracks = songTrack_[static_cast<size_t>(origin)];
     if (tracks[port] == kNoTrack) {

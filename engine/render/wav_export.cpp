@@ -52,7 +52,9 @@ class WavSink : public OfflineSink {
     uint64_t fade = static_cast<uint64_t>(options.fadeSeconds * rate_);
     fadeStart_ = fade < cutFrame_ ? cutFrame_ - fade : 0;
     fadeFrames_ = fade;
-    if (!options.limit) limiter_ = platform::PeakLimiter(rate_, HUGE_VALF);
+    if (!options.limit) {
+      limiter_ = platform::PeakLimiter(rate_, HUGE_VALF);
+    }
   }
 
   bool Open(std::string& error) {
@@ -124,7 +126,9 @@ class WavSink : public OfflineSink {
     peakVoices_ = std::max(peakVoices_, synth_[0].ActiveVoices() + synth_[1].ActiveVoices());
     if (synth_[1].IsOpen()) {
       synth_[1].RenderFloat(second_.data(), frames);
-      for (size_t i = 0; i < count; ++i) mix[i] += second_[i];
+      for (size_t i = 0; i < count; ++i) {
+        mix[i] += second_[i];
+      }
     }
     if (fadeFrames_ > 0 && frame_ + frames > fadeStart_) {
       for (size_t i = 0; i < count; ++i) {
@@ -213,10 +217,14 @@ WavExportResult RenderWav(const std::string& songPath, const std::string& outPat
 AudioTags SongTags() {
   AudioTags tags;
   const std::optional<SongView> song = LoadedSong();
-  if (!song) return tags;
+  if (!song) {
+    return tags;
+  }
   tags.title = platform::Cp932ToUtf8(song->title.data(), song->title.size());
   for (const std::string& line : song->memoLines) {
-    if (!tags.comment.empty()) tags.comment += "\n";
+    if (!tags.comment.empty()) {
+      tags.comment += "\n";
+    }
     tags.comment += platform::Cp932ToUtf8(line.data(), line.size());
   }
   return tags;
@@ -226,7 +234,9 @@ AudioTags SongTags() {
 
 WavExportResult ExportWav(const std::string& songPath, const std::string& outPath,
                           const OfflineOptions& options, const WavOptions& wav) {
-  if (wav.container == AudioContainer::kWav) return RenderWav(songPath, outPath, options, wav);
+  if (wav.container == AudioContainer::kWav) {
+    return RenderWav(songPath, outPath, options, wav);
+  }
   WavExportResult result;
   if (wav.container == AudioContainer::kOpus && wav.sampleRate != 48000) {
     result.error = "Opus files are 48000 Hz, not " + std::to_string(wav.sampleRate);
@@ -237,7 +247,9 @@ WavExportResult ExportWav(const std::string& songPath, const std::string& outPat
   if (result.written) {
     std::string error;
     result.written = EncodeAudioFile(rendered, outPath, wav.container, SongTags(), &error);
-    if (!result.written) result.error = "cannot write " + error;
+    if (!result.written) {
+      result.error = "cannot write " + error;
+    }
   }
   std::remove(rendered.c_str());
   return result;

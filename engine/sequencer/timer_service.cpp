@@ -104,13 +104,17 @@ void AskForTheNextCall(const ClockReading& now, uint64_t nowRealUs) {
   int32_t wait = INT32_MAX;
   for (int port = 0; port < 2; ++port) {
     const int32_t countdown = g_engine.portCountdown[port];
-    if (countdown > 0 && countdown < wait) wait = countdown;
+    if (countdown > 0 && countdown < wait) {
+      wait = countdown;
+    }
   }
   const SongClock& clock = g_engine.songClock;
   if (clock.Gliding() || g_engine.songTempo.load() != g_engine.tempoInUse) {
     wait = 1;
   }
-  if (wait == INT32_MAX) return;
+  if (wait == INT32_MAX) {
+    return;
+  }
   const FineTime due = clock.Time() + FineTime{static_cast<uint32_t>(wait)} * clock.FineLength();
   const uint64_t dueRealUs = FloorUs(due + (FineTime{1} << kFineShift) - 1);  // rounded up
   const uint64_t dueUs = now.us + (dueRealUs > nowRealUs ? dueRealUs - nowRealUs : 0);
@@ -123,9 +127,13 @@ void AskForTheNextPreRollCall(const ClockReading& now) {
   int32_t wait = INT32_MAX;
   for (int port = 0; port < 2; ++port) {
     const int32_t countdown = g_engine.portCountdown[port];
-    if (countdown > 0 && countdown < wait) wait = countdown;
+    if (countdown > 0 && countdown < wait) {
+      wait = countdown;
+    }
   }
-  if (g_engine.preRollDone != 0 || wait == INT32_MAX) return;
+  if (g_engine.preRollDone != 0 || wait == INT32_MAX) {
+    return;
+  }
   platform::CurrentTimer().WakeAt(g_engine.timerId.load(),
                                   now.us - now.us % 1000 + uint64_t(wait) * 1000);
 }
@@ -210,7 +218,9 @@ class RealTimeActions final : public RingRecordActions {
         header->dueUs = due_.tickUs;
       }
       SendLongMessage(g_engine.midiOutHandle[port], header, bytes, n);
-      if (header != nullptr) header->dueUs = 0;
+      if (header != nullptr) {
+        header->dueUs = 0;
+      }
     }
     if (delivered_ != nullptr && delivered_->count[port] < kMaxBlocksPerCall) {
       delivered_->offset[port][delivered_->count[port]++] = at;
@@ -271,7 +281,9 @@ uint32_t TimedPass(uint64_t untilRealUs, uint64_t readingUs, DeliveredBlocks& de
     uint64_t step = std::min<uint64_t>(due, UINT16_MAX - played);
     for (int port = 0; port < 2; ++port) {
       const int32_t countdown = g_engine.portCountdown[port];
-      if (countdown > 0) step = std::min<uint64_t>(step, static_cast<uint64_t>(countdown));
+      if (countdown > 0) {
+        step = std::min<uint64_t>(step, static_cast<uint64_t>(countdown));
+      }
     }
     if (clock.Gliding()) {
       step = 1;

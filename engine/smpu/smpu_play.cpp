@@ -128,10 +128,18 @@ bool SmpuOpen(uint16_t unit) {
   const uint8_t sync[8] = {0x03, 0x07, 0x03, 0x00, 0x00, 0x07, 0x03, 0x00};
   Smpu(SMPUSetSyncMode)(h, sync);
   uint16_t options = 0;
-  if (e.sendAllNoteOff != 0) options |= SMPU_OPT_ALL_NOTES_OFF;
-  if (e.sendActiveSensing != 0) options |= SMPU_OPT_ACTIVE_SENSING;
-  if (e.useNoteOffMsg8nxx40 == 0) options |= SMPU_OPT_NOTE_OFF_9N;
-  if (e.retriggerMode != 0) options |= SMPU_OPT_RETRIGGER;
+  if (e.sendAllNoteOff != 0) {
+    options |= SMPU_OPT_ALL_NOTES_OFF;
+  }
+  if (e.sendActiveSensing != 0) {
+    options |= SMPU_OPT_ACTIVE_SENSING;
+  }
+  if (e.useNoteOffMsg8nxx40 == 0) {
+    options |= SMPU_OPT_NOTE_OFF_9N;
+  }
+  if (e.retriggerMode != 0) {
+    options |= SMPU_OPT_RETRIGGER;
+  }
   Smpu(SMPUSetMidiOptionSw)(h, options);
   Smpu(SMPUSetMonSw)(h, 1);
   Smpu(SMPUSetChLineMonSw)(h, 0, 1);

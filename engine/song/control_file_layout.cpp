@@ -101,7 +101,9 @@ constexpr ControlLayout kGsd = {"GS CONTROL 1.0", 0x0E, kModelGs, 0xA71, 0xA71, 
 constexpr bool ImagesFit(const ControlLayout& layout) {
   for (const ControlImage& image : layout.images) {
     const size_t end = image.fileOffset + size_t{image.count - 1u} * image.fileStride + image.size;
-    if (end > layout.leastSize || layout.fileSize > kControlFileMostBytes) return false;
+    if (end > layout.leastSize || layout.fileSize > kControlFileMostBytes) {
+      return false;
+    }
   }
   return true;
 }
@@ -143,8 +145,9 @@ void GsdPartBlock(const uint8_t* r, uint8_t out[224]) {
   byte(r[0x01]);
   for (int k = 0; k < 4; ++k) {  // receive switches, four to a nibble
     uint8_t nibble = 0;
-    for (int j = 0; j < 4; ++j)
+    for (int j = 0; j < 4; ++j) {
       nibble = static_cast<uint8_t>(nibble << 1 | (r[0x03 + 4 * k + j] & 1));
+    }
     out[n++] = nibble;
   }
   byte(r[0x02]);  // MIDI channel
@@ -153,17 +156,29 @@ void GsdPartBlock(const uint8_t* r, uint8_t out[224]) {
   byte(r[0x16]);                                    // pitch key shift
   out[n++] = static_cast<uint8_t>(r[0x17] & 0x0F);  // pitch offset fine
   out[n++] = static_cast<uint8_t>(r[0x18] & 0x0F);
-  for (int at : {0x19, 0x1C, 0x1B, 0x1A, 0x1D, 0x1E}) byte(r[at]);
-  for (int at = 0x21; at <= 0x2A; ++at) byte(r[at]);  // sends, tone modify 1-8
-  for (int i = 0; i < 4; ++i) out[n++] = 0;
-  for (int at = 0x2B; at <= 0x36; ++at) byte(r[at]);  // scale tuning C to B
-  byte(r[0x1F]);                                      // CC1, CC2 controller numbers
+  for (int at : {0x19, 0x1C, 0x1B, 0x1A, 0x1D, 0x1E}) {
+    byte(r[at]);
+  }
+  for (int at = 0x21; at <= 0x2A; ++at) {
+    byte(r[at]);  // sends, tone modify 1-8
+  }
+  for (int i = 0; i < 4; ++i) {
+    out[n++] = 0;
+  }
+  for (int at = 0x2B; at <= 0x36; ++at) {
+    byte(r[at]);  // scale tuning C to B
+  }
+  byte(r[0x1F]);  // CC1, CC2 controller numbers
   byte(r[0x20]);
   for (int g = 0; g < 6; ++g) {  // six controller destinations
     const uint8_t* d = r + 0x37 + 11 * g;
-    for (int i = 0; i < 3; ++i) byte(d[i]);
+    for (int i = 0; i < 3; ++i) {
+      byte(d[i]);
+    }
     byte(g == 2 || g == 3 ? 0x40 : 0x00);  // a byte the file does not hold
-    for (int i = 3; i < 11; ++i) byte(d[i]);
+    for (int i = 3; i < 11; ++i) {
+      byte(d[i]);
+    }
   }
 }
 
@@ -239,8 +254,12 @@ void AppendDataSet(ControlMessages& out, uint8_t model, uint32_t address, const 
   out.bytes.insert(out.bytes.end(), data, data + n);
   // The checksum makes the address and data bytes add up to a multiple of 128.
   unsigned sum = 0;
-  for (size_t i = 5; i < sizeof head; ++i) sum += head[i];
-  for (size_t i = 0; i < n; ++i) sum += data[i];
+  for (size_t i = 5; i < sizeof head; ++i) {
+    sum += head[i];
+  }
+  for (size_t i = 0; i < n; ++i) {
+    sum += data[i];
+  }
   out.bytes.push_back(static_cast<uint8_t>((128 - sum % 128) % 128));
   out.bytes.push_back(0xF7);
   out.messages.push_back({offset, static_cast<uint16_t>(out.bytes.size() - offset), port, reset});

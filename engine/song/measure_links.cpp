@@ -58,7 +58,9 @@ void ResolveSameMeasureLinks(uint8_t* trackData, uint8_t* firstEvent) {
   std::vector<uint8_t*> boundaries;
   bool unresolved = false;
   for (uint8_t* event = firstEvent; event[0] != kEndOfTrack; event = NextEvent(event)) {
-    if (event[0] == kMeasureEnd || event[0] == kSameMeasure) boundaries.push_back(event);
+    if (event[0] == kMeasureEnd || event[0] == kSameMeasure) {
+      boundaries.push_back(event);
+    }
     unresolved = unresolved || (event[0] == kSameMeasure &&
                                 SameMeasureLinkTarget(event, trackData, size) == nullptr);
   }

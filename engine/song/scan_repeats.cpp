@@ -179,9 +179,15 @@ uint32_t ScanRepeats::AtJump(TrackState& track, ScanWalk& walk, TempoMap& map, u
     walk.wrapped += repeats * (walk.wrapped - was.wrapped);
     for (int i = 0; i < track.loopDepth; ++i) {
       LoopFrame& loop = track.loopStack[i];
-      if ((moves[i] & kStartMoves) != 0) loop.startTick += repeats * ticks;
-      if ((moves[i] & kPassStartMoves) != 0) loop.passStartTick += repeats * ticks;
-      if ((moves[i] & kPassTemposMove) != 0) loop.passTempoChanges += repeats * tempos;
+      if ((moves[i] & kStartMoves) != 0) {
+        loop.startTick += repeats * ticks;
+      }
+      if ((moves[i] & kPassStartMoves) != 0) {
+        loop.passStartTick += repeats * ticks;
+      }
+      if ((moves[i] & kPassTemposMove) != 0) {
+        loop.passTempoChanges += repeats * tempos;
+      }
     }
     if (frame >= 0) {
       track.loopStack[frame].remaining =

@@ -18,7 +18,9 @@ uint8_t TrackPorts(const uint8_t* trackData, size_t size) {
   for (const uint8_t* e = trackData + TrackHeaderSize(); e + g_engine.eventSize <= end;
        e = NextEvent(e)) {
     const TrackEvent event = ReadEvent(e);
-    if (event.command == 0xFE) break;
+    if (event.command == 0xFE) {
+      break;
+    }
     if (event.command == 0xE6 && event.p1 >= 1 && event.p1 <= 32) {
       ports |= event.p1 <= 16 ? 1 : 2;
     }
@@ -30,7 +32,9 @@ bool NamesControlFileForPortB(const SongBlock& song) {
   ControlFileName names[3];
   const int count = HeaderControlFiles(song, names);
   for (int i = 0; i < count; ++i) {
-    if (names[i].port == 1 && names[i].name[0] != 0x00 && names[i].name[0] != ' ') return true;
+    if (names[i].port == 1 && names[i].name[0] != 0x00 && names[i].name[0] != ' ') {
+      return true;
+    }
   }
   return false;
 }
