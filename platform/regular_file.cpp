@@ -12,7 +12,9 @@ namespace {
 
 void Refuse(FileRefusal* refusal, FileRefusal::Kind kind, int error, unsigned mode = 0,
             size_t limit = 0) {
-  if (refusal != nullptr) *refusal = FileRefusal{kind, error, mode, limit};
+  if (refusal != nullptr) {
+    *refusal = FileRefusal{kind, error, mode, limit};
+  }
 }
 
 const char* KindOfFile(unsigned mode) {
@@ -71,7 +73,9 @@ bool ReadRegularFile(const char* path, size_t limit, std::string* text, FileRefu
   FileRefusal why;
   const int fd = OpenRegularFile(path, &why);
   if (fd < 0) {
-    if (refusal != nullptr) *refusal = why;
+    if (refusal != nullptr) {
+      *refusal = why;
+    }
     return false;
   }
   struct stat info {};
@@ -84,14 +88,18 @@ bool ReadRegularFile(const char* path, size_t limit, std::string* text, FileRefu
   char chunk[4096];
   for (;;) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
     if (n < 0) {
       const int error = errno;
       ::close(fd);
       Refuse(refusal, FileRefusal::kCannotRead, error);
       return false;
     }
-    if (n == 0) break;
+    if (n == 0) {
+      break;
+    }
     if (text->size() + static_cast<size_t>(n) > limit) {
       ::close(fd);
       text->clear();
@@ -112,7 +120,9 @@ std::string RefusalText(const FileRefusal& refusal) {
     case FileRefusal::kCannotOpen:
       return std::string("cannot be opened: ") + std::strerror(refusal.error);
     case FileRefusal::kNotRegular:
-      if ((refusal.mode & S_IFMT) == 0) return "is not a regular file";
+      if ((refusal.mode & S_IFMT) == 0) {
+        return "is not a regular file";
+      }
       return std::string("is ") + KindOfFile(refusal.mode) + ", not a regular file";
     case FileRefusal::kTooLarge:
       return "is larger than " + std::to_string(refusal.limit) + " bytes";

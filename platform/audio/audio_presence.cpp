@@ -27,7 +27,9 @@ bool IsSocket(const std::string& path) {
 // ALSA names playback devices pcmC<card>D<device>p.
 bool HasPlaybackNode(const std::string& folder) {
   DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return false;
+  if (dir == nullptr) {
+    return false;
+  }
   bool found = false;
   while (const dirent* entry = readdir(dir)) {
     const size_t n = std::strlen(entry->d_name);
@@ -50,7 +52,9 @@ AudioPlaces SystemAudioPlaces() {
   AudioPlaces places;
   places.soundDevices = "/dev/snd";
   places.runtimeDir = Env("XDG_RUNTIME_DIR");
-  if (places.runtimeDir.empty()) places.runtimeDir = "/run/user/" + std::to_string(getuid());
+  if (places.runtimeDir.empty()) {
+    places.runtimeDir = "/run/user/" + std::to_string(getuid());
+  }
   places.pulseServer = Env("PULSE_SERVER");
   places.pipewireRemote = Env("PIPEWIRE_REMOTE");
   places.pipewireRuntime = Env("PIPEWIRE_RUNTIME_DIR");
@@ -58,18 +62,24 @@ AudioPlaces SystemAudioPlaces() {
 }
 
 bool AudioDriverPresent(const std::string& driver, const AudioPlaces& places) {
-  if (driver == "alsa") return HasPlaybackNode(places.soundDevices);
+  if (driver == "alsa") {
+    return HasPlaybackNode(places.soundDevices);
+  }
   if (driver == "pulseaudio") {
     return !places.pulseServer.empty() || IsSocket(places.runtimeDir + "/pulse/native");
   }
   if (driver == "pipewire") {
-    if (!places.pipewireRemote.empty()) return true;
+    if (!places.pipewireRemote.empty()) {
+      return true;
+    }
     if (!places.pipewireRuntime.empty() && IsSocket(places.pipewireRuntime + "/pipewire-0")) {
       return true;
     }
     return IsSocket(places.runtimeDir + "/pipewire-0");
   }
-  if (driver == "jack") return JackServerRuns();
+  if (driver == "jack") {
+    return JackServerRuns();
+  }
   return true;
 }
 
@@ -86,7 +96,9 @@ bool JackServerRuns() {
   // so processes asking different servers at once must not share one.
   static const std::string name = "taktor-probe-" + std::to_string(getpid());
   jack_client_t* probe = jack_client_open(name.c_str(), JackNoStartServer, &status);
-  if (probe == nullptr) return false;
+  if (probe == nullptr) {
+    return false;
+  }
   jack_client_close(probe);
   return true;
 #else

@@ -33,9 +33,13 @@ bool FirstTime(const char* message) {
   const size_t hash = std::hash<std::string>{}(message);
   std::lock_guard<std::mutex> lock(g_saidMutex);
   for (int i = 0; i < g_saidCount; ++i) {
-    if (g_said[i] == hash) return false;
+    if (g_said[i] == hash) {
+      return false;
+    }
   }
-  if (g_saidCount == kRemembered) return false;
+  if (g_saidCount == kRemembered) {
+    return false;
+  }
   g_said[g_saidCount++] = hash;
   return true;
 }
@@ -43,7 +47,9 @@ bool FirstTime(const char* message) {
 std::string g_probeMessage;  // FluidSynth's last error while a probe ran (under g_saidMutex)
 
 void SynthLog(int level, const char* message, void*) {
-  if (message == nullptr) return;
+  if (message == nullptr) {
+    return;
+  }
   const bool error = level == FLUID_PANIC || level == FLUID_ERR;
   if (g_quietProbes.load(std::memory_order_acquire) > 0) {
     // The reason a driver did not open: kept for the caller, and there for --verbose.
@@ -82,7 +88,9 @@ std::string TakeProbeMessage() {
 void RouteSynthLog() {
 #if defined(TAKTOR_HAVE_FLUIDSYNTH)
   const FluidApi* fluid = Fluid();
-  if (fluid == nullptr) return;  // no synth, nothing to route
+  if (fluid == nullptr) {
+    return;  // no synth, nothing to route
+  }
   for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
     fluid->fluid_set_log_function(level, SynthLog, nullptr);
   }

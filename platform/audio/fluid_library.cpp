@@ -21,7 +21,9 @@ Loaded Load() {
   void* handle = nullptr;
   for (const char* name : kLibraryNames) {
     handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-    if (handle != nullptr) break;
+    if (handle != nullptr) {
+      break;
+    }
   }
   if (handle == nullptr) {
     const char* error = dlerror();
@@ -48,7 +50,9 @@ Loaded Load() {
 
 const FluidApi* Fluid(std::string* why) {
   static const Loaded loaded = Load();
-  if (!loaded.ok && why != nullptr) *why = loaded.why;
+  if (!loaded.ok && why != nullptr) {
+    *why = loaded.why;
+  }
   return loaded.ok ? &loaded.api : nullptr;
 }
 

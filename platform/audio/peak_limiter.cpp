@@ -14,7 +14,9 @@ void PeakLimiter::Process(float* samples, size_t frames) {
     float& left = samples[2 * i];
     float& right = samples[2 * i + 1];
     const float peak = std::max(std::fabs(left), std::fabs(right));
-    if (peak * gain_ > ceiling_) gain_ = ceiling_ / peak;
+    if (peak * gain_ > ceiling_) {
+      gain_ = ceiling_ / peak;
+    }
     left *= gain_;
     right *= gain_;
     if (gain_ < 1.0f) {

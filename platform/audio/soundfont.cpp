@@ -23,7 +23,9 @@ bool IsFile(const std::string& path) {
 std::string Installed(const char* name) {
   for (const char* folder : kFolders) {
     std::string path = std::string(folder) + "/" + name;
-    if (IsFile(path)) return path;
+    if (IsFile(path)) {
+      return path;
+    }
   }
   return "";
 }
@@ -31,7 +33,9 @@ std::string Installed(const char* name) {
 template <size_t N>
 std::string FirstInstalled(const char* const (&names)[N]) {
   for (const char* name : names) {
-    if (std::string path = Installed(name); !path.empty()) return path;
+    if (std::string path = Installed(name); !path.empty()) {
+      return path;
+    }
   }
   return "";
 }
@@ -41,9 +45,15 @@ std::string FirstInstalled(const char* const (&names)[N]) {
 std::string Wanted(const std::string& setting, std::string* missing) {
   const char* variable = std::getenv("TAKTOR_SOUNDFONT");
   for (const std::string& wanted : {setting, std::string(variable ? variable : "")}) {
-    if (wanted.empty()) continue;
-    if (IsFile(wanted)) return wanted;
-    if (missing->empty()) *missing = wanted;
+    if (wanted.empty()) {
+      continue;
+    }
+    if (IsFile(wanted)) {
+      return wanted;
+    }
+    if (missing->empty()) {
+      *missing = wanted;
+    }
   }
   return "";
 }
@@ -51,9 +61,13 @@ std::string Wanted(const std::string& setting, std::string* missing) {
 }  // namespace
 
 std::string SoundFontChoice::Describe() const {
-  if (files.empty()) return "none";
+  if (files.empty()) {
+    return "none";
+  }
   std::string text = files.back();
-  for (size_t i = files.size() - 1; i-- > 0;) text += " over " + files[i];
+  for (size_t i = files.size() - 1; i-- > 0;) {
+    text += " over " + files[i];
+  }
   return gs ? text + " (GS)" : text;
 }
 
@@ -75,13 +89,17 @@ SoundFontChoice ChooseSoundFonts(const std::string& setting) {
     choice.gs = true;
     return choice;
   }
-  if (std::string gm = FirstInstalled(kGmNames); !gm.empty()) choice.files = {gm};
+  if (std::string gm = FirstInstalled(kGmNames); !gm.empty()) {
+    choice.files = {gm};
+  }
   return choice;
 }
 
 std::string FindSoundFont(const std::string& setting) {
   std::string missing;
-  if (std::string wanted = Wanted(setting, &missing); !wanted.empty()) return wanted;
+  if (std::string wanted = Wanted(setting, &missing); !wanted.empty()) {
+    return wanted;
+  }
   return FirstInstalled(kGmNames);
 }
 

@@ -28,8 +28,9 @@ constexpr uint8_t kGsReset[] = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 
 void QuietLog(int, const char*, void*) {}
 void SilenceFluidLog() {
   static const bool done = [] {
-    for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+    for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
       F().fluid_set_log_function(level, QuietLog, nullptr);
+    }
     return true;
   }();
   (void)done;
@@ -41,9 +42,13 @@ bool IsGmSystemOn(const uint8_t* msg, size_t n) {
 }
 // GS reset, for any device id (the third byte).
 bool IsGsReset(const uint8_t* msg, size_t n) {
-  if (n != sizeof(kGsReset)) return false;
+  if (n != sizeof(kGsReset)) {
+    return false;
+  }
   for (size_t i = 0; i < n; ++i) {
-    if (i != 2 && msg[i] != kGsReset[i]) return false;
+    if (i != 2 && msg[i] != kGsReset[i]) {
+      return false;
+    }
   }
   return true;
 }
@@ -111,7 +116,9 @@ bool SynthRenderer::Open(const std::vector<std::string>& soundfonts, double samp
   }
   // FluidSynth renders its voices in parallel through OpenMP, whose team on this thread would
   // take one thread per processor: all but cpu-cores of them would only wait and spin.
-  if (F().omp_set_num_threads != nullptr) F().omp_set_num_threads(options.cpuCores);
+  if (F().omp_set_num_threads != nullptr) {
+    F().omp_set_num_threads(options.cpuCores);
+  }
   synth_ = F().new_fluid_synth(settings_);
   if (!synth_) {
     error_ = "cannot create the synth";
@@ -139,8 +146,12 @@ bool SynthRenderer::Open(const std::vector<std::string>& soundfonts, double samp
 void SynthRenderer::Close() {
 #if defined(TAKTOR_HAVE_FLUIDSYNTH)
   StopAudio();
-  if (synth_) F().delete_fluid_synth(synth_);
-  if (settings_) F().delete_fluid_settings(settings_);
+  if (synth_) {
+    F().delete_fluid_synth(synth_);
+  }
+  if (settings_) {
+    F().delete_fluid_settings(settings_);
+  }
 #endif
   synth_ = nullptr;
   settings_ = nullptr;
@@ -149,7 +160,9 @@ void SynthRenderer::Close() {
 
 void SynthRenderer::Send(const uint8_t* msg, size_t n) {
 #if defined(TAKTOR_HAVE_FLUIDSYNTH)
-  if (!synth_ || n == 0 || msg[0] < 0x80) return;
+  if (!synth_ || n == 0 || msg[0] < 0x80) {
+    return;
+  }
   const uint8_t status = msg[0];
   if (status >= 0xF0) {
     if (status == 0xF0) {
@@ -161,7 +174,9 @@ void SynthRenderer::Send(const uint8_t* msg, size_t n) {
   }
   const int channel = status & 0x0F;
   const size_t needed = ((status & 0xE0) == 0xC0) ? 2 : 3;  // Cn and Dn carry one data byte
-  if (n < needed) return;
+  if (n < needed) {
+    return;
+  }
   const int d1 = msg[1] & 0x7F;
   const int d2 = needed == 3 ? (msg[2] & 0x7F) : 0;
   switch (status & 0xF0) {
@@ -207,7 +222,9 @@ void SynthRenderer::Send(const uint8_t* msg, size_t n) {
 
 void SynthRenderer::SendSysEx(const uint8_t* msg, size_t n) {
 #if defined(TAKTOR_HAVE_FLUIDSYNTH)
-  if (n < 2 || msg[n - 1] != 0xF7) return;
+  if (n < 2 || msg[n - 1] != 0xF7) {
+    return;
+  }
   if (IsGsReset(msg, n) || IsGmSystemOn(msg, n)) {
     // A module answering either message returns to its power-on state: every channel's program,
     // bank, controllers and pitch bend, the drum channel on 10 alone, the effects and the master
@@ -228,7 +245,9 @@ void SynthRenderer::SendSysEx(const uint8_t* msg, size_t n) {
    private:
     SynthRenderer* renderer_;
   } visitor(this);
-  if (ReadModuleMessage(msg, n, visitor)) return;
+  if (ReadModuleMessage(msg, n, visitor)) {
+    return;
+  }
   // Everything else (tuning, GS parameters FluidSynth knows) goes to FluidSynth, without the
   // F0 and F7 framing.
   int handled = 0;
@@ -287,7 +306,9 @@ void SynthRenderer::ApplyGsParameter(uint32_t address, uint8_t value) {
       return;
   }
   // Part parameters: 40 1P xx.
-  if ((address & 0xFFF000) != 0x401000) return;
+  if ((address & 0xFFF000) != 0x401000) {
+    return;
+  }
   const int channel = GsPartChannel(static_cast<int>((address >> 8) & 0x0F));
   switch (address & 0xFF) {
     case kGsPartRhythm:
@@ -314,7 +335,9 @@ void SynthRenderer::SetRhythmPart(int channel, bool drums) {
   F().fluid_synth_get_program(synth_, channel, &soundfont, &bank, &program);
   F().fluid_synth_set_channel_type(synth_, channel,
                                    drums ? CHANNEL_TYPE_DRUM : CHANNEL_TYPE_MELODIC);
-  if (!drums) F().fluid_synth_cc(synth_, channel, 0, 0);
+  if (!drums) {
+    F().fluid_synth_cc(synth_, channel, 0, 0);
+  }
   F().fluid_synth_program_change(synth_, channel, program);
 #else
   (void)channel;
@@ -371,7 +394,9 @@ void SynthRenderer::RenderFloat(float* interleavedStereo, size_t frames) {
 
 int SynthRenderer::ActiveVoices() const {
 #if defined(TAKTOR_HAVE_FLUIDSYNTH)
-  if (synth_) return F().fluid_synth_get_active_voice_count(synth_);
+  if (synth_) {
+    return F().fluid_synth_get_active_voice_count(synth_);
+  }
 #endif
   return 0;
 }
@@ -379,12 +404,16 @@ int SynthRenderer::ActiveVoices() const {
 bool SynthRenderer::StartAudio(const std::string& driver) {
 #if defined(TAKTOR_HAVE_FLUIDSYNTH)
   StopAudio();
-  if (!synth_) return false;
+  if (!synth_) {
+    return false;
+  }
   if (F().fluid_settings_setstr(settings_, "audio.driver", driver.c_str()) != FLUID_OK) {
     error_ = "audio driver " + driver + " not available";
     return false;
   }
-  if (driver == "jack") F().fluid_settings_setint(settings_, "audio.jack.autoconnect", 1);
+  if (driver == "jack") {
+    F().fluid_settings_setint(settings_, "audio.jack.autoconnect", 1);
+  }
   audio_ = F().new_fluid_audio_driver(settings_, synth_);
   if (!audio_) {
     error_ = "audio driver " + driver + " does not open";
@@ -399,7 +428,9 @@ bool SynthRenderer::StartAudio(const std::string& driver) {
 
 void SynthRenderer::StopAudio() {
 #if defined(TAKTOR_HAVE_FLUIDSYNTH)
-  if (audio_) F().delete_fluid_audio_driver(audio_);
+  if (audio_) {
+    F().delete_fluid_audio_driver(audio_);
+  }
 #endif
   audio_ = nullptr;
 }

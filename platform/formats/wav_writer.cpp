@@ -18,7 +18,9 @@ constexpr size_t kHeaderBytes = 44;
 constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFu - 36;
 
 void PutLE(uint8_t* p, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
+  for (int i = 0; i < bytes; ++i) {
+    p[i] = static_cast<uint8_t>(value >> (8 * i));
+  }
 }
 
 bool WriteAllAt(int fd, const void* data, size_t n, uint64_t offset) {
@@ -26,9 +28,13 @@ bool WriteAllAt(int fd, const void* data, size_t n, uint64_t offset) {
   size_t done = 0;
   while (done < n) {
     const ssize_t w = pwrite(fd, bytes + done, n - done, static_cast<off_t>(offset + done));
-    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && errno == EINTR) {
+      continue;
+    }
     if (w <= 0) {
-      if (w == 0) errno = ENOSPC;
+      if (w == 0) {
+        errno = ENOSPC;
+      }
       return false;
     }
     done += static_cast<size_t>(w);
@@ -95,11 +101,17 @@ bool WavWriter::Create(const std::string& path, uint32_t sampleRate, uint16_t ch
 }
 
 bool WavWriter::Resume() {
-  if (IsWriting()) return true;
-  if (path_.empty() || finishedBytes_ == 0) return false;
+  if (IsWriting()) {
+    return true;
+  }
+  if (path_.empty() || finishedBytes_ == 0) {
+    return false;
+  }
   error_.clear();
   resumed_ = open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  if (resumed_ < 0) return Fail(errno);
+  if (resumed_ < 0) {
+    return Fail(errno);
+  }
   struct stat st {};
   if (fstat(resumed_, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(resumed_);
@@ -119,7 +131,9 @@ bool WavWriter::Resume() {
 }
 
 bool WavWriter::Write(const int16_t* samples, size_t frames) {
-  if (!IsWriting()) return false;
+  if (!IsWriting()) {
+    return false;
+  }
   const size_t bytes = frames * channels_ * sizeof(int16_t);
   // Samples are stored little-endian, as the machine holds them on the platforms served here.
   if (file_) {
@@ -132,7 +146,9 @@ bool WavWriter::Write(const int16_t* samples, size_t frames) {
       error_ = path_ + ": a WAV file holds at most 4 GiB";
       return false;
     }
-    if (!WriteAllAt(resumed_, samples, bytes, kHeaderBytes + dataBytes_)) return Fail(errno);
+    if (!WriteAllAt(resumed_, samples, bytes, kHeaderBytes + dataBytes_)) {
+      return Fail(errno);
+    }
   }
   dataBytes_ += static_cast<uint32_t>(bytes);
   return true;
@@ -142,7 +158,9 @@ bool WavWriter::Finish() {
   uint8_t h[kHeaderBytes];
   if (file_) {
     std::unique_ptr<SafeFile> file = std::move(file_);
-    if (!file->IsOpen()) return false;
+    if (!file->IsOpen()) {
+      return false;
+    }
     Header(h, false);
     const bool ok = (!file->Seekable() || file->WriteAt(0, h, sizeof h)) && file->Commit();
     if (!ok) {
@@ -152,13 +170,17 @@ bool WavWriter::Finish() {
     finishedBytes_ = file->Seekable() ? dataBytes_ : 0;
     return true;
   }
-  if (resumed_ < 0) return true;
+  if (resumed_ < 0) {
+    return true;
+  }
   Header(h, false);
   const bool written = WriteAllAt(resumed_, h, sizeof h, 0) && fdatasync(resumed_) == 0;
   const int error = errno;
   const bool closed = close(resumed_) == 0;
   resumed_ = -1;
-  if (!written || !closed) return Fail(written ? EIO : error);
+  if (!written || !closed) {
+    return Fail(written ? EIO : error);
+  }
   finishedBytes_ = dataBytes_;
   return true;
 }

@@ -24,7 +24,9 @@ std::atomic<bool> g_unavailable{false};
 enum class Copied { kAll, kFault, kNotAllowed };
 
 Copied Transfer(void* local, const void* remote, size_t n, bool write) {
-  if (g_unavailable.load(std::memory_order_relaxed)) return Copied::kNotAllowed;
+  if (g_unavailable.load(std::memory_order_relaxed)) {
+    return Copied::kNotAllowed;
+  }
   const iovec mine{local, n};
   const iovec theirs{const_cast<void*>(remote), n};
   size_t done = 0;
@@ -34,14 +36,18 @@ Copied Transfer(void* local, const void* remote, size_t n, bool write) {
     const ssize_t r = write ? process_vm_writev(getpid(), &a, 1, &b, 1, 0)
                             : process_vm_readv(getpid(), &a, 1, &b, 1, 0);
     if (r < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        continue;
+      }
       if (errno == ENOSYS || errno == EPERM) {
         g_unavailable.store(true, std::memory_order_relaxed);
         return Copied::kNotAllowed;
       }
       return Copied::kFault;
     }
-    if (r == 0) return Copied::kFault;  // a page past the first could not be reached
+    if (r == 0) {
+      return Copied::kFault;  // a page past the first could not be reached
+    }
     done += static_cast<size_t>(r);
   }
   return Copied::kAll;
@@ -50,27 +56,43 @@ Copied Transfer(void* local, const void* remote, size_t n, bool write) {
 }  // namespace
 
 bool CopyToCaller(void* to, const void* from, size_t n) {
-  if (to == nullptr) return false;
-  if (n == 0) return true;
+  if (to == nullptr) {
+    return false;
+  }
+  if (n == 0) {
+    return true;
+  }
   const Copied copied = Transfer(const_cast<void*>(from), to, n, true);
-  if (copied != Copied::kNotAllowed) return copied == Copied::kAll;
-  if (!IsWritablePointer(to, n)) return false;
+  if (copied != Copied::kNotAllowed) {
+    return copied == Copied::kAll;
+  }
+  if (!IsWritablePointer(to, n)) {
+    return false;
+  }
   std::memcpy(to, from, n);
   return true;
 }
 
 bool CopyFromCaller(void* to, const void* from, size_t n) {
-  if (from == nullptr) return false;
-  if (n == 0) return true;
+  if (from == nullptr) {
+    return false;
+  }
+  if (n == 0) {
+    return true;
+  }
   const Copied copied = Transfer(to, from, n, false);
-  if (copied != Copied::kNotAllowed) return copied == Copied::kAll;
+  if (copied != Copied::kNotAllowed) {
+    return copied == Copied::kAll;
+  }
   std::memcpy(to, from, n);
   return true;
 }
 
 StringRead CopyStringFromCaller(const char* from, size_t most, std::string* out) {
   out->clear();
-  if (from == nullptr) return StringRead::kUnreadable;
+  if (from == nullptr) {
+    return StringRead::kUnreadable;
+  }
   static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   // Page by page: the bytes after the NUL may lie in a page that cannot be read.
   char chunk[4096];

@@ -26,7 +26,9 @@ namespace taktor::platform {
 namespace {
 
 bool EndsWithDll(std::string_view name) {
-  if (name.size() < 4) return false;
+  if (name.size() < 4) {
+    return false;
+  }
   const std::string_view ext = name.substr(name.size() - 4);
   return ext[0] == '.' && (ext[1] | 0x20) == 'd' && (ext[2] | 0x20) == 'l' &&
          (ext[3] | 0x20) == 'l';
@@ -39,17 +41,23 @@ std::string ModuleFolder(const void* anchor) {
     // No module holds the anchor: the folder of the main program, from the kernel.
     char buffer[4096];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n > 0) path.assign(buffer, static_cast<size_t>(n));
+    if (n > 0) {
+      path.assign(buffer, static_cast<size_t>(n));
+    }
   }
   const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {};
+  if (slash == std::string::npos) {
+    return {};
+  }
   return path.substr(0, slash + 1);
 }
 
 // True when the folder that would hold `path` exists.
 bool FolderExists(const std::string& path) {
   const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return true;
+  if (slash == std::string::npos) {
+    return true;
+  }
   const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
   struct stat st {};
   return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -79,7 +87,9 @@ uint16_t OpenError(int error, const std::string& path) {
 // Checks a file before dlopen sees it: 0 when it is an ELF shared object, else the load error.
 uint16_t CheckFile(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return OpenError(errno, path);
+  if (fd < 0) {
+    return OpenError(errno, path);
+  }
   struct stat st {};
   Elf64_Ehdr header{};
   const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -96,7 +106,9 @@ uint16_t CheckFile(const std::string& path) {
 
 // Classifies a dlopen failure of a name that was left to the system's search path.
 uint16_t ClassifySearchFailure(const char* name, const char* message) {
-  if (message == nullptr) return LOAD_UNKNOWN;
+  if (message == nullptr) {
+    return LOAD_UNKNOWN;
+  }
   const std::string_view text(message);
   const std::string_view missing = ": cannot open shared object file: No such file or directory";
   const size_t at = text.find(missing);
@@ -118,10 +130,14 @@ uint16_t ClassifySearchFailure(const char* name, const char* message) {
 
 LoadResult OpenPath(const std::string& path) {
   const uint16_t error = CheckFile(path);
-  if (error != 0) return {nullptr, error};
+  if (error != 0) {
+    return {nullptr, error};
+  }
   dlerror();
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle != nullptr) return {handle, 0};
+  if (handle != nullptr) {
+    return {handle, 0};
+  }
   // An ELF shared object that dlopen refuses: another machine's code, a missing dependency,
   // an unresolved symbol. The message is taken, so that no later dlerror() reports it.
   dlerror();
@@ -136,7 +152,9 @@ std::vector<std::string> LoaderSearchFolders() {
   Dl_info info{};
   void* self = nullptr;
   std::vector<std::string> folders;
-  if (dladdr1(&kSelf, &info, &self, RTLD_DL_LINKMAP) == 0 || self == nullptr) return folders;
+  if (dladdr1(&kSelf, &info, &self, RTLD_DL_LINKMAP) == 0 || self == nullptr) {
+    return folders;
+  }
   Dl_serinfo size{};
   if (dlinfo(self, RTLD_DI_SERINFOSIZE, &size) != 0) {
     dlerror();
@@ -168,27 +186,39 @@ LoadResult SearchLoaderPath(const char* fileName) {
       continue;
     }
     const std::string candidate = folder + (folder.back() == '/' ? "" : "/") + fileName;
-    if (access(candidate.c_str(), F_OK) == 0) return OpenPath(candidate);
+    if (access(candidate.c_str(), F_OK) == 0) {
+      return OpenPath(candidate);
+    }
   }
-  if (relativeFolder) return {nullptr, LOAD_FILE_NOT_FOUND};
+  if (relativeFolder) {
+    return {nullptr, LOAD_FILE_NOT_FOUND};
+  }
   dlerror();
   void* handle = dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
-  if (handle != nullptr) return {handle, 0};
+  if (handle != nullptr) {
+    return {handle, 0};
+  }
   return {nullptr, ClassifySearchFailure(fileName, dlerror())};
 }
 
 }  // namespace
 
 const char* MapLibraryName(const char* name, char* buffer, uint32_t size) {
-  if (name == nullptr) return nullptr;
+  if (name == nullptr) {
+    return nullptr;
+  }
   const std::string_view text(name);
-  if (!EndsWithDll(text)) return name;
+  if (!EndsWithDll(text)) {
+    return name;
+  }
   const size_t slash = text.rfind('/');
   const size_t baseStart = slash == std::string_view::npos ? 0 : slash + 1;
   const std::string_view folder = text.substr(0, baseStart);
   const std::string_view base = text.substr(baseStart, text.size() - 4 - baseStart);
   const size_t length = folder.size() + 3 + base.size() + 3;
-  if (buffer == nullptr || length + 1 > size) return nullptr;
+  if (buffer == nullptr || length + 1 > size) {
+    return nullptr;
+  }
   char* out = buffer;
   out = std::copy(folder.begin(), folder.end(), out);
   out = std::copy_n("lib", 3, out);
@@ -199,20 +229,30 @@ const char* MapLibraryName(const char* name, char* buffer, uint32_t size) {
 }
 
 LoadResult LoadLibraryByName(const char* name, const void* anchor) {
-  if (name == nullptr || name[0] == '\0') return {nullptr, LOAD_FILE_NOT_FOUND};
+  if (name == nullptr || name[0] == '\0') {
+    return {nullptr, LOAD_FILE_NOT_FOUND};
+  }
   try {
     std::string mapped(std::strlen(name) + 8, '\0');
     const char* fileName =
         MapLibraryName(name, mapped.data(), static_cast<uint32_t>(mapped.size()));
-    if (fileName == nullptr) return {nullptr, LOAD_FILE_NOT_FOUND};
-    if (std::strchr(fileName, '/') != nullptr) return OpenPath(fileName);
+    if (fileName == nullptr) {
+      return {nullptr, LOAD_FILE_NOT_FOUND};
+    }
+    if (std::strchr(fileName, '/') != nullptr) {
+      return OpenPath(fileName);
+    }
 
-    if (std::strlen(fileName) > NAME_MAX) return {nullptr, LOAD_PATH_NOT_FOUND};
+    if (std::strlen(fileName) > NAME_MAX) {
+      return {nullptr, LOAD_PATH_NOT_FOUND};
+    }
 
     const std::string folder = ModuleFolder(anchor);
     if (!folder.empty()) {
       const std::string beside = folder + fileName;
-      if (access(beside.c_str(), F_OK) == 0) return OpenPath(beside);
+      if (access(beside.c_str(), F_OK) == 0) {
+        return OpenPath(beside);
+      }
     }
     return SearchLoaderPath(fileName);
   } catch (...) {
@@ -221,15 +261,21 @@ LoadResult LoadLibraryByName(const char* name, const void* anchor) {
 }
 
 void* GetProcAddress(void* handle, const char* name) {
-  if (handle == nullptr || name == nullptr) return nullptr;
+  if (handle == nullptr || name == nullptr) {
+    return nullptr;
+  }
   dlerror();
   void* symbol = dlsym(handle, name);
-  if (symbol == nullptr) dlerror();  // a missing export is answered by null alone
+  if (symbol == nullptr) {
+    dlerror();  // a missing export is answered by null alone
+  }
   return symbol;
 }
 
 void FreeLibrary(void* handle) {
-  if (handle != nullptr) dlclose(handle);
+  if (handle != nullptr) {
+    dlclose(handle);
+  }
 }
 
 }  // namespace taktor::platform

@@ -52,7 +52,9 @@ int DrainLocked() {
   for (;;) {
     const uint64_t tail = g_tail.load(std::memory_order_relaxed);
     Slot& slot = g_slots[tail % kSlots];
-    if (slot.sequence.load(std::memory_order_acquire) != tail + 1) break;
+    if (slot.sequence.load(std::memory_order_acquire) != tail + 1) {
+      break;
+    }
     char line[1024];
     std::snprintf(line, sizeof line, "%s (%lld, %lld)", slot.text, static_cast<long long>(slot.a),
                   static_cast<long long>(slot.b));
@@ -60,7 +62,9 @@ int DrainLocked() {
     // Free the slot for the producer one lap ahead.
     slot.sequence.store(0, std::memory_order_relaxed);
     g_tail.store(tail + 1, std::memory_order_release);
-    if (LogEnabled(level)) Emit(level, line), ++lines;
+    if (LogEnabled(level)) {
+      Emit(level, line), ++lines;
+    }
   }
   const uint64_t dropped = g_dropped.exchange(0, std::memory_order_relaxed);
   if (dropped != 0) {
@@ -92,8 +96,12 @@ const char* LogLevelName(LogLevel level) {
 void SetLogSink(LogSink sink, void* user, LogSink* previous, void** previousUser) {
   SinkState& s = Sink();
   std::lock_guard lock(s.mutex);
-  if (previous != nullptr) *previous = s.sink;
-  if (previousUser != nullptr) *previousUser = s.user;
+  if (previous != nullptr) {
+    *previous = s.sink;
+  }
+  if (previousUser != nullptr) {
+    *previousUser = s.user;
+  }
   s.sink = sink != nullptr ? sink : StderrSink;
   s.user = sink != nullptr ? user : nullptr;
 }
@@ -118,7 +126,9 @@ void Log(LogLevel level, const char* format, ...) {
     SinkState& s = Sink();
     std::lock_guard lock(s.mutex);
     DrainLocked();
-    if (LogEnabled(level)) Emit(level, line);
+    if (LogEnabled(level)) {
+      Emit(level, line);
+    }
   } catch (...) {
     // A lock that cannot be taken: the line is lost, the caller goes on.
   }

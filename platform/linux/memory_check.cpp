@@ -32,7 +32,9 @@ bool ParseMapping(const char* line, uintptr_t* start, uintptr_t* end, bool* writ
   unsigned long long first = 0;
   unsigned long long last = 0;
   char perms[5] = {};
-  if (std::sscanf(line, "%llx-%llx %4s", &first, &last, perms) != 3) return false;
+  if (std::sscanf(line, "%llx-%llx %4s", &first, &last, perms) != 3) {
+    return false;
+  }
   *start = static_cast<uintptr_t>(first);
   *end = static_cast<uintptr_t>(last);
   *writable = perms[1] == 'w';
@@ -44,17 +46,23 @@ bool ParseMapping(const char* line, uintptr_t* start, uintptr_t* end, bool* writ
 bool ReadWritableRanges(std::vector<Range>* ranges) {
   ranges->clear();
   FILE* maps = std::fopen("/proc/self/maps", "re");
-  if (maps == nullptr) return false;
+  if (maps == nullptr) {
+    return false;
+  }
   char line[512];
   bool atLineStart = true;
   while (std::fgets(line, sizeof line, maps) != nullptr) {
     const bool lineStart = atLineStart;
     atLineStart = std::strchr(line, '\n') != nullptr;
-    if (!lineStart) continue;  // the rest of an overlong line (a long path name)
+    if (!lineStart) {
+      continue;  // the rest of an overlong line (a long path name)
+    }
     uintptr_t start = 0;
     uintptr_t end = 0;
     bool writable = false;
-    if (!ParseMapping(line, &start, &end, &writable) || !writable || end <= start) continue;
+    if (!ParseMapping(line, &start, &end, &writable) || !writable || end <= start) {
+      continue;
+    }
     if (!ranges->empty() && ranges->back().end == start) {
       ranges->back().end = end;
     } else {
@@ -69,7 +77,9 @@ bool ReadWritableRanges(std::vector<Range>* ranges) {
 bool Covered(const std::vector<Range>& ranges, uintptr_t begin, uintptr_t last) {
   auto it = std::upper_bound(ranges.begin(), ranges.end(), begin,
                              [](uintptr_t a, const Range& r) { return a < r.start; });
-  if (it == ranges.begin()) return false;
+  if (it == ranges.begin()) {
+    return false;
+  }
   --it;
   return begin >= it->start && last < it->end;
 }
@@ -84,8 +94,12 @@ bool StillMapped(uintptr_t begin, uintptr_t last) {
   const uintptr_t lastPage = last & ~(page - 1);
   for (;;) {
     const uintptr_t pages = std::min<uintptr_t>(kPagesPerCall, (lastPage - at) / page + 1);
-    if (mincore(reinterpret_cast<void*>(at), pages * page, residency) != 0) return false;
-    if (lastPage - at < pages * page) return true;
+    if (mincore(reinterpret_cast<void*>(at), pages * page, residency) != 0) {
+      return false;
+    }
+    if (lastPage - at < pages * page) {
+      return true;
+    }
     at += pages * page;
   }
 }
@@ -94,8 +108,12 @@ class WritableRangeCache {
  public:
   bool Check(uintptr_t begin, uintptr_t last) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (Covered(ranges_, begin, last) && StillMapped(begin, last)) return true;
-    if (!ReadWritableRanges(&ranges_)) return false;
+    if (Covered(ranges_, begin, last) && StillMapped(begin, last)) {
+      return true;
+    }
+    if (!ReadWritableRanges(&ranges_)) {
+      return false;
+    }
     return Covered(ranges_, begin, last);
   }
 
@@ -107,10 +125,16 @@ class WritableRangeCache {
 }  // namespace
 
 bool IsWritablePointer(const void* p, size_t size) {
-  if (p == nullptr) return false;
-  if (size == 0) return true;
+  if (p == nullptr) {
+    return false;
+  }
+  if (size == 0) {
+    return true;
+  }
   const uintptr_t begin = reinterpret_cast<uintptr_t>(p);
-  if (size - 1 > UINTPTR_MAX - begin) return false;  // the range wraps around
+  if (size - 1 > UINTPTR_MAX - begin) {
+    return false;  // the range wraps around
+  }
   const uintptr_t last = begin + (size - 1);
   static WritableRangeCache cache;
   try {

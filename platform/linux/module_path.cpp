@@ -16,7 +16,9 @@ namespace {
 // The file of the mapping that contains `address`; empty for none or an anonymous mapping.
 std::string MappedFile(uintptr_t address) {
   FILE* maps = std::fopen("/proc/self/maps", "re");
-  if (maps == nullptr) return {};
+  if (maps == nullptr) {
+    return {};
+  }
   std::string path;
   char* line = nullptr;
   size_t capacity = 0;
@@ -25,15 +27,23 @@ std::string MappedFile(uintptr_t address) {
     unsigned long long end = 0;
     int pathAt = 0;
     // "start-end perms offset device inode   path"
-    if (std::sscanf(line, "%llx-%llx %*s %*s %*s %*s %n", &start, &end, &pathAt) < 2) continue;
-    if (address < start || address >= end) continue;
+    if (std::sscanf(line, "%llx-%llx %*s %*s %*s %*s %n", &start, &end, &pathAt) < 2) {
+      continue;
+    }
+    if (address < start || address >= end) {
+      continue;
+    }
     std::string_view text(line + pathAt);
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+      text.remove_suffix(1);
+    }
     constexpr std::string_view kDeleted = " (deleted)";
     if (text.size() > kDeleted.size() && text.substr(text.size() - kDeleted.size()) == kDeleted) {
       text.remove_suffix(kDeleted.size());
     }
-    if (!text.empty() && text.front() == '/') path.assign(text);
+    if (!text.empty() && text.front() == '/') {
+      path.assign(text);
+    }
     break;
   }
   std::free(line);
@@ -45,7 +55,9 @@ std::string MappedFile(uintptr_t address) {
 
 std::string ModulePath(const void* address) {
   Dl_info info{};
-  if (address == nullptr || dladdr(address, &info) == 0 || info.dli_fbase == nullptr) return {};
+  if (address == nullptr || dladdr(address, &info) == 0 || info.dli_fbase == nullptr) {
+    return {};
+  }
   // The load address is the module's ELF header, always mapped from its file (the address
   // itself may lie in zero-filled data that no file backs).
   std::string path = MappedFile(reinterpret_cast<uintptr_t>(info.dli_fbase));

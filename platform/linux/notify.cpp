@@ -26,7 +26,9 @@ std::mutex g_registryMutex;
 
 Target* FindTarget(uint16_t window) {
   for (Target& target : g_targets) {
-    if (target.window.load() == window) return &target;
+    if (target.window.load() == window) {
+      return &target;
+    }
   }
   return nullptr;
 }
@@ -34,9 +36,13 @@ Target* FindTarget(uint16_t window) {
 }  // namespace
 
 bool RegisterNotifyTarget(uint16_t window, NotifyFunction function, void* user) {
-  if (window == 0 || function == nullptr) return false;
+  if (window == 0 || function == nullptr) {
+    return false;
+  }
   std::lock_guard<std::mutex> lock(g_registryMutex);
-  if (FindTarget(window) != nullptr) return false;
+  if (FindTarget(window) != nullptr) {
+    return false;
+  }
   for (Target& target : g_targets) {
     // A free slot may still be passed by a post that looked at it before it was freed; that post
     // sees a different handle and calls nothing.
@@ -51,23 +57,33 @@ bool RegisterNotifyTarget(uint16_t window, NotifyFunction function, void* user) 
 }
 
 void UnregisterNotifyTarget(uint16_t window) {
-  if (window == 0) return;
+  if (window == 0) {
+    return;
+  }
   std::lock_guard<std::mutex> lock(g_registryMutex);
   Target* target = FindTarget(window);
-  if (target == nullptr) return;
+  if (target == nullptr) {
+    return;
+  }
   target->window.store(0);
   // The real clock even under a manual one: the post runs on another thread. Sequentially
   // consistent with the post's increment-then-check: either the post sees the
   // cleared handle, or this loop sees its count.
-  while (target->runningPosts.load() != 0) SystemClock().SleepMs(1);
+  while (target->runningPosts.load() != 0) {
+    SystemClock().SleepMs(1);
+  }
   target->function.store(nullptr);
   target->user.store(nullptr);
 }
 
 bool PostNotify(uint16_t window, uint32_t message, uint32_t wParam, uint32_t lParam) {
-  if (window == 0) return false;
+  if (window == 0) {
+    return false;
+  }
   for (Target& target : g_targets) {
-    if (target.window.load() != window) continue;
+    if (target.window.load() != window) {
+      continue;
+    }
     target.runningPosts.fetch_add(1);
     bool delivered = false;
     if (target.window.load() == window) {

@@ -36,12 +36,16 @@ namespace {
 std::mutex g_profileMutex;
 
 std::string WithoutTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  while (path.size() > 1 && path.back() == '/') {
+    path.pop_back();
+  }
   return path;
 }
 
 std::string HomeDirectory() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') return home;
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
+    return home;
+  }
   passwd entry{};
   passwd* found = nullptr;
   char buffer[4096];
@@ -63,7 +67,9 @@ std::string HomeDirectory() {
 std::optional<std::string> ReadFile(const std::string& path) {
   std::string text;
   FileRefusal refusal;
-  if (ReadRegularFile(path.c_str(), kSettingsFileMostBytes, &text, &refusal)) return text;
+  if (ReadRegularFile(path.c_str(), kSettingsFileMostBytes, &text, &refusal)) {
+    return text;
+  }
   if (refusal.kind == FileRefusal::kCannotOpen &&
       (refusal.error == ENOENT || refusal.error == ENOTDIR)) {
     return std::string();
@@ -79,10 +85,14 @@ std::optional<std::string> ReadFile(const std::string& path) {
 }
 
 bool MakeFolders(const std::string& folder) {
-  if (folder.empty()) return true;
+  if (folder.empty()) {
+    return true;
+  }
   struct stat st {};
   if (stat(folder.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return true;
+    if (S_ISDIR(st.st_mode)) {
+      return true;
+    }
     errno = ENOTDIR;
     return false;
   }
@@ -112,7 +122,9 @@ bool ReplaceFile(const std::string& path, const std::string& text) {
 
 // Copies at most size - 1 characters and a NUL; returns the characters copied.
 uint32_t CopyText(std::string_view text, char* buffer, uint32_t size) {
-  if (buffer == nullptr || size == 0) return 0;
+  if (buffer == nullptr || size == 0) {
+    return 0;
+  }
   const size_t n = std::min<size_t>(text.size(), size - 1);
   std::memcpy(buffer, text.data(), n);
   buffer[n] = '\0';
@@ -122,7 +134,9 @@ uint32_t CopyText(std::string_view text, char* buffer, uint32_t size) {
 // Names, each NUL-terminated, and one more NUL at the end. A list that does not fit is cut and
 // still ends with two NULs; the result is then size - 2.
 uint32_t CopyList(const std::vector<std::string>& names, char* buffer, uint32_t size) {
-  if (buffer == nullptr || size == 0) return 0;
+  if (buffer == nullptr || size == 0) {
+    return 0;
+  }
   if (size == 1) {
     buffer[0] = '\0';
     return 0;
@@ -143,19 +157,25 @@ uint32_t CopyList(const std::vector<std::string>& names, char* buffer, uint32_t 
     buffer[at++] = '\0';
   }
   buffer[at] = '\0';
-  if (at == 0) buffer[1] = '\0';
+  if (at == 0) {
+    buffer[1] = '\0';
+  }
   return static_cast<uint32_t>(at);
 }
 
 std::string_view TrimTrailingBlanks(std::string_view text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+    text.remove_suffix(1);
+  }
   return text;
 }
 
 // A profile file that is a symbolic link is written where the link leads, so that the link stays.
 std::string WritePathFor(const std::string& path) {
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+    return path;
+  }
   std::error_code error;
   const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
   return error || target.empty() ? path : target.string();
@@ -165,12 +185,16 @@ class FileProfiles : public ProfileStore {
  public:
   std::optional<std::string> Read(const char* file) override {
     const std::string target = ProfilePath(file);
-    if (target.empty()) return std::string();  // no configuration folder: nothing stored
+    if (target.empty()) {
+      return std::string();  // no configuration folder: nothing stored
+    }
     return ReadFile(target);
   }
   bool Write(const char* file, const std::string& text) override {
     const std::string target = ProfilePath(file);
-    if (target.empty()) return false;  // no configuration folder of the user's own
+    if (target.empty()) {
+      return false;  // no configuration folder of the user's own
+    }
     return ReplaceFile(WritePathFor(target), text);
   }
 };
@@ -197,9 +221,13 @@ int g_batches = 0;
 std::vector<std::pair<std::string, std::optional<std::string>>> g_batchTexts;
 
 std::optional<std::string> ReadText(const char* file) {
-  if (g_batches == 0) return Store().Read(file);
+  if (g_batches == 0) {
+    return Store().Read(file);
+  }
   for (const auto& [name, text] : g_batchTexts) {
-    if (name == file) return text;
+    if (name == file) {
+      return text;
+    }
   }
   auto text = Store().Read(file);
   g_batchTexts.emplace_back(file, text);
@@ -213,7 +241,9 @@ void ForgetText(const char* file) {
 // The file's lines; nothing when it cannot be read.
 const ProfileDocument* LoadDocument(const char* file) {
   auto text = ReadText(file);
-  if (!text) return nullptr;
+  if (!text) {
+    return nullptr;
+  }
   if (g_last.text != text) {
     g_last.text.reset();  // no stale pairing if the split below runs out of memory
     g_last.document = ProfileDocument(*text);
@@ -231,7 +261,9 @@ ProfileReadBatch::ProfileReadBatch() {
 
 ProfileReadBatch::~ProfileReadBatch() {
   std::lock_guard<std::mutex> lock(g_profileMutex);
-  if (--g_batches == 0) g_batchTexts.clear();
+  if (--g_batches == 0) {
+    g_batchTexts.clear();
+  }
 }
 
 void SetProfileStore(ProfileStore* store) {
@@ -246,17 +278,27 @@ std::string ConfigDirectory() {
     return WithoutTrailingSlashes(xdg) + "/taktor";
   }
   const std::string home = HomeDirectory();
-  if (home.empty()) return {};
+  if (home.empty()) {
+    return {};
+  }
   return WithoutTrailingSlashes(home) + "/.config/taktor";
 }
 
 std::string ProfilePath(const char* file) {
-  if (file == nullptr) return {};
-  if (std::strchr(file, '/') != nullptr) return file;
+  if (file == nullptr) {
+    return {};
+  }
+  if (std::strchr(file, '/') != nullptr) {
+    return file;
+  }
   const std::string folder = ConfigDirectory();
-  if (folder.empty()) return {};
+  if (folder.empty()) {
+    return {};
+  }
   std::string path = folder + "/" + file;
-  if (access(path.c_str(), F_OK) == 0) return path;
+  if (access(path.c_str(), F_OK) == 0) {
+    return path;
+  }
   // The old file names carry no meaning in their case: "taktor.ini" serves for "Taktor.ini".
   if (DIR* dir = opendir(folder.c_str())) {
     while (const dirent* entry = readdir(dir)) {
@@ -272,7 +314,9 @@ std::string ProfilePath(const char* file) {
 
 uint32_t GetPrivateProfileString(const char* section, const char* key, const char* def,
                                  char* buffer, uint32_t size, const char* file) {
-  if (buffer == nullptr || size == 0) return 0;
+  if (buffer == nullptr || size == 0) {
+    return 0;
+  }
   try {
     std::lock_guard<std::mutex> lock(g_profileMutex);
     const auto document = LoadDocument(file);
@@ -281,11 +325,15 @@ uint32_t GetPrivateProfileString(const char* section, const char* key, const cha
     }
     if (key == nullptr) {
       std::optional<std::vector<std::string>> keys;
-      if (document) keys = document->Keys(section);
+      if (document) {
+        keys = document->Keys(section);
+      }
       return CopyList(keys ? *keys : std::vector<std::string>(), buffer, size);
     }
     if (document) {
-      if (const auto value = document->Value(section, key)) return CopyText(*value, buffer, size);
+      if (const auto value = document->Value(section, key)) {
+        return CopyText(*value, buffer, size);
+      }
     }
   } catch (...) {
     // Out of memory: answer with the default.
@@ -294,9 +342,13 @@ uint32_t GetPrivateProfileString(const char* section, const char* key, const cha
 }
 
 int32_t GetPrivateProfileInt(const char* section, const char* key, int32_t def, const char* file) {
-  if (section == nullptr || key == nullptr) return def;
+  if (section == nullptr || key == nullptr) {
+    return def;
+  }
   char text[64];
-  if (GetPrivateProfileString(section, key, "", text, sizeof text, file) == 0) return def;
+  if (GetPrivateProfileString(section, key, "", text, sizeof text, file) == 0) {
+    return def;
+  }
   // Decimal only, the digits right after the sign; a value beyond 32 bits keeps its low bits.
   const ScannedInteger n = ScanInteger(text, {});
   return static_cast<int32_t>(n.negative ? 0u - n.low : n.low);
@@ -304,16 +356,24 @@ int32_t GetPrivateProfileInt(const char* section, const char* key, int32_t def, 
 
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* file) {
-  if (section == nullptr || file == nullptr || file[0] == '\0') return false;
+  if (section == nullptr || file == nullptr || file[0] == '\0') {
+    return false;
+  }
   try {
     std::lock_guard<std::mutex> lock(g_profileMutex);
     const ProfileDocument* loaded = LoadDocument(file);
-    if (loaded == nullptr) return false;
+    if (loaded == nullptr) {
+      return false;
+    }
     ProfileDocument document = *loaded;
     if (key == nullptr) {
-      if (!document.DeleteSection(section)) return true;
+      if (!document.DeleteSection(section)) {
+        return true;
+      }
     } else if (value == nullptr) {
-      if (!document.DeleteKey(section, key)) return true;
+      if (!document.DeleteKey(section, key)) {
+        return true;
+      }
     } else if (!document.Set(section, key, value)) {
       Log(LogLevel::kWarning, "%s: a setting whose name or value holds a line end is not written",
           file);

@@ -11,8 +11,12 @@ bool IsBlank(char c) {
 }
 
 std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  while (!text.empty() && IsBlank(text.front())) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && IsBlank(text.back())) {
+    text.remove_suffix(1);
+  }
   return text;
 }
 
@@ -29,9 +33,13 @@ bool SameName(std::string_view a, std::string_view b) {
 // "[name]" (blanks allowed around and inside the brackets) gives name.
 std::optional<std::string_view> SectionName(std::string_view line) {
   const std::string_view text = Trim(line);
-  if (text.empty() || text.front() != '[') return std::nullopt;
+  if (text.empty() || text.front() != '[') {
+    return std::nullopt;
+  }
   const size_t close = text.find(']');
-  if (close == std::string_view::npos) return std::nullopt;
+  if (close == std::string_view::npos) {
+    return std::nullopt;
+  }
   return Trim(text.substr(1, close - 1));
 }
 
@@ -48,9 +56,13 @@ struct Entry {
 // "key = value"; a line without '=' names a key that has no value. Comments and blank lines are
 // no entries (the caller has already told section headers apart).
 std::optional<Entry> ParseEntry(std::string_view line) {
-  if (IsComment(line) || Trim(line).empty()) return std::nullopt;
+  if (IsComment(line) || Trim(line).empty()) {
+    return std::nullopt;
+  }
   const size_t equals = line.find('=');
-  if (equals == std::string_view::npos) return Entry{Trim(line), std::nullopt};
+  if (equals == std::string_view::npos) {
+    return Entry{Trim(line), std::nullopt};
+  }
   Entry entry{Trim(line.substr(0, equals)), Trim(line.substr(equals + 1))};
   std::string_view& value = *entry.value;
   if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
@@ -70,7 +82,9 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 std::string StoredValue(std::string_view value) {
   const bool blankEnd = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()));
   const bool quoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
-  if (blankEnd || quoted) return "\"" + std::string(value) + "\"";
+  if (blankEnd || quoted) {
+    return "\"" + std::string(value) + "\"";
+  }
   return std::string(value);
 }
 
@@ -92,7 +106,9 @@ ProfileDocument::ProfileDocument(std::string_view text) {
     lines_.push_back({std::string(text.substr(0, crlf ? end - 1 : end)), crlf ? "\r\n" : "\n"});
     text.remove_prefix(end + 1);
   }
-  if (!lines_.empty() && !lines_.front().end.empty()) lineEnd_ = lines_.front().end;
+  if (!lines_.empty() && !lines_.front().end.empty()) {
+    lineEnd_ = lines_.front().end;
+  }
 }
 
 std::string ProfileDocument::Text() const {
@@ -103,8 +119,12 @@ std::string ProfileDocument::Text() const {
     // A line that was last without a line end, and is last no more, takes the usual one. A line
     // whose text ends in CR needs CR LF after it, or the CR would be read as part of its end.
     std::string_view end = line.end;
-    if (end.empty() && i + 1 < lines_.size()) end = lineEnd_;
-    if (end == "\n" && !line.text.empty() && line.text.back() == '\r') end = "\r\n";
+    if (end.empty() && i + 1 < lines_.size()) {
+      end = lineEnd_;
+    }
+    if (end == "\n" && !line.text.empty() && line.text.back() == '\r') {
+      end = "\r\n";
+    }
     text += end;
   }
   return text;
@@ -117,9 +137,13 @@ void ProfileDocument::Insert(size_t at, std::string text) {
 std::optional<ProfileDocument::Range> ProfileDocument::FindSection(std::string_view section) const {
   for (size_t i = 0; i < lines_.size(); ++i) {
     const auto name = SectionName(lines_[i].text);
-    if (!name || !SameName(*name, Trim(section))) continue;
+    if (!name || !SameName(*name, Trim(section))) {
+      continue;
+    }
     size_t end = i + 1;
-    while (end < lines_.size() && !SectionName(lines_[end].text)) ++end;
+    while (end < lines_.size() && !SectionName(lines_[end].text)) {
+      ++end;
+    }
     return Range{i, end};
   }
   return std::nullopt;
@@ -128,7 +152,9 @@ std::optional<ProfileDocument::Range> ProfileDocument::FindSection(std::string_v
 std::optional<size_t> ProfileDocument::FindKey(const Range& range, std::string_view key) const {
   for (size_t i = range.header + 1; i < range.end; ++i) {
     const auto entry = ParseEntry(lines_[i].text);
-    if (entry && SameName(entry->key, Trim(key))) return i;
+    if (entry && SameName(entry->key, Trim(key))) {
+      return i;
+    }
   }
   return std::nullopt;
 }
@@ -136,22 +162,32 @@ std::optional<size_t> ProfileDocument::FindKey(const Range& range, std::string_v
 std::optional<std::string> ProfileDocument::Value(std::string_view section,
                                                   std::string_view key) const {
   const auto range = FindSection(section);
-  if (!range) return std::nullopt;
+  if (!range) {
+    return std::nullopt;
+  }
   const auto line = FindKey(*range, key);
-  if (!line) return std::nullopt;
+  if (!line) {
+    return std::nullopt;
+  }
   const auto value = ParseEntry(lines_[*line].text)->value;
-  if (!value) return std::nullopt;
+  if (!value) {
+    return std::nullopt;
+  }
   return std::string(*value);
 }
 
 std::optional<std::vector<std::string>> ProfileDocument::Keys(std::string_view section) const {
   const auto range = FindSection(section);
-  if (!range) return std::nullopt;
+  if (!range) {
+    return std::nullopt;
+  }
   std::vector<std::string> keys;
   for (size_t i = range->header + 1; i < range->end; ++i) {
     // A nameless entry ("=value") would end the NUL-separated list early.
     const auto entry = ParseEntry(lines_[i].text);
-    if (entry && !entry->key.empty()) keys.emplace_back(entry->key);
+    if (entry && !entry->key.empty()) {
+      keys.emplace_back(entry->key);
+    }
   }
   return keys;
 }
@@ -159,19 +195,25 @@ std::optional<std::vector<std::string>> ProfileDocument::Keys(std::string_view s
 std::vector<std::string> ProfileDocument::Sections() const {
   std::vector<std::string> names;
   for (const Line& line : lines_) {
-    if (const auto name = SectionName(line.text)) names.emplace_back(*name);
+    if (const auto name = SectionName(line.text)) {
+      names.emplace_back(*name);
+    }
   }
   return names;
 }
 
 bool ProfileDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
   for (const std::string_view text : {section, key, value}) {
-    if (HasLineEnd(text)) return false;
+    if (HasLineEnd(text)) {
+      return false;
+    }
   }
   const std::string_view trimmedKey = Trim(key);
   const auto range = FindSection(section);
   if (!range) {
-    if (!lines_.empty() && !Trim(lines_.back().text).empty()) Insert(lines_.size(), "");
+    if (!lines_.empty() && !Trim(lines_.back().text).empty()) {
+      Insert(lines_.size(), "");
+    }
     Insert(lines_.size(), "[" + std::string(Trim(section)) + "]");
     Insert(lines_.size(), std::string(trimmedKey) + "=" + StoredValue(value));
     return true;
@@ -184,23 +226,31 @@ bool ProfileDocument::Set(std::string_view section, std::string_view key, std::s
   }
   // After the section's last non-blank line, so that a blank line before the next section stays.
   size_t at = range->end;
-  while (at > range->header + 1 && Trim(lines_[at - 1].text).empty()) --at;
+  while (at > range->header + 1 && Trim(lines_[at - 1].text).empty()) {
+    --at;
+  }
   Insert(at, std::string(trimmedKey) + "=" + StoredValue(value));
   return true;
 }
 
 bool ProfileDocument::DeleteKey(std::string_view section, std::string_view key) {
   const auto range = FindSection(section);
-  if (!range) return false;
+  if (!range) {
+    return false;
+  }
   const auto line = FindKey(*range, key);
-  if (!line) return false;
+  if (!line) {
+    return false;
+  }
   lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*line));
   return true;
 }
 
 bool ProfileDocument::DeleteSection(std::string_view section) {
   const auto range = FindSection(section);
-  if (!range) return false;
+  if (!range) {
+    return false;
+  }
   lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(range->header),
                lines_.begin() + static_cast<std::ptrdiff_t>(range->end));
   return true;

@@ -21,7 +21,9 @@ constexpr int kMaxLinks = 40;  // as the kernel's own limit on nested symbolic l
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
+  if (slash == std::string::npos) {
+    return ".";
+  }
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
@@ -43,7 +45,9 @@ int CreateRegisteredTemporary(const std::string& prefix, std::string* path, int*
           static_cast<uint64_t>(getpid()) * 0x9E3779B97F4A7C15ULL + static_cast<uint64_t>(attempt);
     }
     std::string name = prefix;
-    for (int i = 0; i < 6; ++i, bits /= kCount) name += kChars[bits % kCount];
+    for (int i = 0; i < 6; ++i, bits /= kCount) {
+      name += kChars[bits % kCount];
+    }
     *slot = RegisterTemporaryFile(name);
     const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
@@ -73,7 +77,9 @@ bool FollowLinks(std::string path, std::string* end) {
     }
     std::string link(4096, '\0');
     const ssize_t n = readlink(path.c_str(), link.data(), link.size());
-    if (n < 0) return false;
+    if (n < 0) {
+      return false;
+    }
     if (static_cast<size_t>(n) >= link.size()) {
       errno = ENAMETOOLONG;
       return false;
@@ -115,33 +121,45 @@ bool SafeFile::Open(const std::string& target) {
   error_.clear();
   size_ = 0;
   limitReached_ = false;
-  if (target.empty()) return Fail(target, ENOENT);
+  if (target.empty()) {
+    return Fail(target, ENOENT);
+  }
 
   // The kernel follows every link, the ones of /proc/self/fd included, which lead to pipes and
   // terminals that have no path of their own: those are written where the target leads.
   struct stat st {};
   const bool exists = stat(target.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) return Fail(target, errno);
+  if (!exists && errno != ENOENT) {
+    return Fail(target, errno);
+  }
   if (exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
     fd_ = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd_ < 0) return Fail(target, errno);
+    if (fd_ < 0) {
+      return Fail(target, errno);
+    }
     direct_ = true;
     // A device or pipe is written where it stands; only a regular file behind it can seek.
     struct stat opened {};
     seekable_ = fstat(fd_, &opened) == 0 && S_ISREG(opened.st_mode);
     return true;
   }
-  if (exists && S_ISDIR(st.st_mode)) return Fail(target, EISDIR);
+  if (exists && S_ISDIR(st.st_mode)) {
+    return Fail(target, EISDIR);
+  }
   if (exists && !S_ISREG(st.st_mode)) {
     error_ = target + ": not a regular file, a character device or a FIFO";
     return false;
   }
   // A regular file, or none yet: replaced, or created, where the links lead.
-  if (!FollowLinks(target, &destination_)) return Fail(target, errno);
+  if (!FollowLinks(target, &destination_)) {
+    return Fail(target, errno);
+  }
   mode_ = exists ? (st.st_mode & 07777) : NewFileMode();
   // A file the user may not write is not replaced, although its folder would let a rename do
   // it (as cp refuses it).
-  if (exists && access(destination_.c_str(), W_OK) != 0) return Fail(target, errno);
+  if (exists && access(destination_.c_str(), W_OK) != 0) {
+    return Fail(target, errno);
+  }
 
   inPlace_ = false;
   fd_ = CreateRegisteredTemporary(FolderOf(destination_) + "/." + NameOf(destination_) + ".",
@@ -174,40 +192,56 @@ bool SafeFile::WriteFully(const void* data, size_t n, uint64_t offset, bool appe
                           ? write(fd_, bytes + done, n - done)
                           : pwrite(fd_, bytes + done, n - done, static_cast<off_t>(offset + done));
     if (w < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        continue;
+      }
       return Fail(target_, errno);
     }
-    if (w == 0) return Fail(target_, ENOSPC);
+    if (w == 0) {
+      return Fail(target_, ENOSPC);
+    }
     done += static_cast<size_t>(w);
   }
   return true;
 }
 
 bool SafeFile::Write(const void* data, size_t n) {
-  if (fd_ < 0) return Fail(target_, EBADF);
+  if (fd_ < 0) {
+    return Fail(target_, EBADF);
+  }
   if (size_ > limit_ || n > limit_ - size_) {
     limitReached_ = true;
     error_ = target_ + ": the file would grow beyond " + std::to_string(limit_) + " bytes";
     return false;
   }
-  if (!WriteFully(data, n, 0, true)) return false;
+  if (!WriteFully(data, n, 0, true)) {
+    return false;
+  }
   size_ += n;
   return true;
 }
 
 bool SafeFile::WriteAt(uint64_t offset, const void* data, size_t n) {
-  if (fd_ < 0) return Fail(target_, EBADF);
-  if (!seekable_) return Fail(target_, ESPIPE);
+  if (fd_ < 0) {
+    return Fail(target_, EBADF);
+  }
+  if (!seekable_) {
+    return Fail(target_, ESPIPE);
+  }
   return WriteFully(data, n, offset, false);
 }
 
 void SafeFile::CloseDescriptor() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0) {
+    close(fd_);
+  }
   fd_ = -1;
 }
 
 bool SafeFile::Commit() {
-  if (fd_ < 0) return error_.empty() ? Fail(target_, EBADF) : false;
+  if (fd_ < 0) {
+    return error_.empty() ? Fail(target_, EBADF) : false;
+  }
   if (direct_) {
     const int closed = close(fd_);
     fd_ = -1;
@@ -225,7 +259,9 @@ bool SafeFile::Commit() {
     return Fail(target_, error);
   }
   fd_ = -1;
-  if (inPlace_) return CopyIntoDestination();
+  if (inPlace_) {
+    return CopyIntoDestination();
+  }
   // Only a regular file is replaced: something else put there since Open stays.
   struct stat st {};
   if (lstat(destination_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
@@ -261,28 +297,42 @@ bool SafeFile::CopyIntoDestination() {
     char chunk[65536];
     for (;;) {
       const ssize_t n = read(from, chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EINTR) {
+        continue;
+      }
       if (n < 0) {
         error = errno;
         break;
       }
-      if (n == 0) break;
+      if (n == 0) {
+        break;
+      }
       size_t done = 0;
       while (done < static_cast<size_t>(n)) {
         const ssize_t w = write(to, chunk + done, static_cast<size_t>(n) - done);
-        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && errno == EINTR) {
+          continue;
+        }
         if (w <= 0) {
           error = w < 0 ? errno : ENOSPC;
           break;
         }
         done += static_cast<size_t>(w);
       }
-      if (error != 0) break;
+      if (error != 0) {
+        break;
+      }
     }
-    if (error == 0 && fdatasync(to) != 0 && errno != EINVAL) error = errno;
+    if (error == 0 && fdatasync(to) != 0 && errno != EINVAL) {
+      error = errno;
+    }
   }
-  if (from >= 0) close(from);
-  if (to >= 0 && close(to) != 0 && error == 0 && errno != EINTR) error = errno;
+  if (from >= 0) {
+    close(from);
+  }
+  if (to >= 0 && close(to) != 0 && error == 0 && errno != EINTR) {
+    error = errno;
+  }
   Abandon();
   if (error != 0) {
     Fail(target_, error);
@@ -307,7 +357,9 @@ void SafeFile::Abandon() {
 bool WriteFileSafely(const std::string& target, const void* bytes, size_t n, std::string* error) {
   SafeFile file;
   const bool ok = file.Open(target) && file.Write(bytes, n) && file.Commit();
-  if (!ok && error) *error = file.Error();
+  if (!ok && error) {
+    *error = file.Error();
+  }
   return ok;
 }
 

@@ -57,7 +57,9 @@ void WaitUntilNs(std::atomic<uint32_t>* word, uint32_t seen, int64_t deadline) {
     const long rc = syscall(SYS_futex, reinterpret_cast<uint32_t*>(word),
                             FUTEX_WAIT_BITSET | FUTEX_PRIVATE_FLAG, seen, &when, nullptr,
                             FUTEX_BITSET_MATCH_ANY);
-    if (rc != 0 && errno == ETIMEDOUT) return;
+    if (rc != 0 && errno == ETIMEDOUT) {
+      return;
+    }
     // 0 (woken), EAGAIN (the word changed), EINTR (a signal): look at the word again. A spurious
     // wake-up before the deadline simply waits again.
     if (rc != 0 && errno != EAGAIN && errno != EINTR) {
@@ -104,9 +106,13 @@ thread_local EventSlot* t_currentEvent = nullptr;
 class ThreadTimer final : public TimerService {
  public:
   ~ThreadTimer() override {
-    for (EventSlot& slot : slots_) slot.Stop();
     for (EventSlot& slot : slots_) {
-      if (slot.thread.joinable()) slot.thread.join();
+      slot.Stop();
+    }
+    for (EventSlot& slot : slots_) {
+      if (slot.thread.joinable()) {
+        slot.thread.join();
+      }
     }
   }
 
@@ -114,12 +120,16 @@ class ThreadTimer final : public TimerService {
 
   // Linux timers need no resolution request; the count only pairs begins with ends.
   bool BeginPeriod(uint16_t ms) override {
-    if (ms == 0) return false;
+    if (ms == 0) {
+      return false;
+    }
     periods_.fetch_add(1, std::memory_order_relaxed);
     return true;
   }
   void EndPeriod(uint16_t ms) override {
-    if (ms == 0) return;
+    if (ms == 0) {
+      return;
+    }
     int count = periods_.load(std::memory_order_relaxed);
     while (count > 0 &&
            !periods_.compare_exchange_weak(count, count - 1, std::memory_order_relaxed)) {
@@ -127,11 +137,15 @@ class ThreadTimer final : public TimerService {
   }
 
   uint16_t SetEvent(uint16_t intervalMs, TimerCallback callback, void* user) override {
-    if (intervalMs == 0 || callback == nullptr) return 0;
+    if (intervalMs == 0 || callback == nullptr) {
+      return 0;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     ReapFinishedLocked();
     EventSlot* slot = FreeSlotLocked();
-    if (slot == nullptr) return 0;
+    if (slot == nullptr) {
+      return 0;
+    }
     const uint16_t id = NextIdLocked();
     slot->intervalMs = intervalMs;
     slot->callback = callback;
@@ -155,13 +169,17 @@ class ThreadTimer final : public TimerService {
   // On the event's own thread (inside its callback) only: anything else is ignored.
   void WakeAt(uint16_t timerId, uint64_t dueUs) override {
     EventSlot* own = t_currentEvent;
-    if (own == nullptr || own->id.load(std::memory_order_relaxed) != timerId) return;
+    if (own == nullptr || own->id.load(std::memory_order_relaxed) != timerId) {
+      return;
+    }
     own->wakeAtNs = static_cast<int64_t>(dueUs) * 1000;
   }
 
   // From any thread. A slot freed and taken again meanwhile gets one early call at most.
   void WakeNow(uint16_t timerId) override {
-    if (timerId == 0) return;
+    if (timerId == 0) {
+      return;
+    }
     for (EventSlot& slot : slots_) {
       if (slot.id.load(std::memory_order_acquire) == timerId) {
         slot.Signal();
@@ -171,7 +189,9 @@ class ThreadTimer final : public TimerService {
   }
 
   void KillEvent(uint16_t timerId) override {
-    if (timerId == 0) return;
+    if (timerId == 0) {
+      return;
+    }
     EventSlot* own = t_currentEvent;
     if (own != nullptr && own->id.load(std::memory_order_acquire) == timerId) {
       // Inside the event's own callback: the thread ends after the callback returns.
@@ -180,7 +200,9 @@ class ThreadTimer final : public TimerService {
     }
     std::unique_lock<std::mutex> lock(mutex_);
     EventSlot* slot = SlotForIdLocked(timerId);
-    if (slot == nullptr) return;
+    if (slot == nullptr) {
+      return;
+    }
     slot->Stop();
     if (slot->killing) {
       // Another thread is joining it already; return only once it is gone.
@@ -192,7 +214,9 @@ class ThreadTimer final : public TimerService {
     // Joined without the mutex, so that a callback that sets up or kills other events meanwhile
     // cannot deadlock with us.
     lock.unlock();
-    if (thread.joinable()) thread.join();
+    if (thread.joinable()) {
+      thread.join();
+    }
     lock.lock();
     FreeLocked(slot);
   }
@@ -212,12 +236,18 @@ class ThreadTimer final : public TimerService {
       // A kill or a WakeNow ends the wait at once; a spurious wake-up takes the next step.
       while (slot->signal.load(std::memory_order_acquire) == seen) {
         const WaitStep step = NextWaitStep(wake, NowNs());
-        if (step.kind == WaitStep::kDone) break;
-        if (step.kind == WaitStep::kSleep) WaitUntilNs(&slot->signal, seen, step.untilNs);
+        if (step.kind == WaitStep::kDone) {
+          break;
+        }
+        if (step.kind == WaitStep::kSleep) {
+          WaitUntilNs(&slot->signal, seen, step.untilNs);
+        }
       }
       // A kill that came after the loop's test (it also bumps the signal, so the wait above was
       // skipped) must not see one more call.
-      if (slot->Stopped()) break;
+      if (slot->Stopped()) {
+        break;
+      }
       seen = slot->signal.load(std::memory_order_acquire);
       slot->wakeAtNs = 0;
       slot->callback(id, slot->user);
@@ -236,7 +266,9 @@ class ThreadTimer final : public TimerService {
   void ReapFinishedLocked() {
     for (EventSlot& slot : slots_) {
       if (slot.id.load(std::memory_order_acquire) != 0 && !slot.killing && slot.Stopped()) {
-        if (slot.thread.joinable()) slot.thread.join();
+        if (slot.thread.joinable()) {
+          slot.thread.join();
+        }
         FreeLocked(&slot);
       }
     }
@@ -252,14 +284,18 @@ class ThreadTimer final : public TimerService {
 
   EventSlot* FreeSlotLocked() {
     for (EventSlot& slot : slots_) {
-      if (slot.id.load(std::memory_order_relaxed) == 0) return &slot;
+      if (slot.id.load(std::memory_order_relaxed) == 0) {
+        return &slot;
+      }
     }
     return nullptr;
   }
 
   EventSlot* SlotForIdLocked(uint16_t id) {
     for (EventSlot& slot : slots_) {
-      if (slot.id.load(std::memory_order_relaxed) == id) return &slot;
+      if (slot.id.load(std::memory_order_relaxed) == id) {
+        return &slot;
+      }
     }
     return nullptr;
   }
@@ -267,7 +303,9 @@ class ThreadTimer final : public TimerService {
   uint16_t NextIdLocked() {
     for (;;) {
       const uint16_t id = nextId_++;
-      if (id != 0 && SlotForIdLocked(id) == nullptr) return id;
+      if (id != 0 && SlotForIdLocked(id) == nullptr) {
+        return id;
+      }
     }
   }
 

@@ -28,7 +28,9 @@ Slot g_slots[kSlots];
 
 void RemoveRegistered(int signal) {
   for (Slot& slot : g_slots) {
-    if (slot.state.load(std::memory_order_acquire) == kRegistered) unlink(slot.path);
+    if (slot.state.load(std::memory_order_acquire) == kRegistered) {
+      unlink(slot.path);
+    }
   }
   // SA_RESETHAND put the default action back; the signal is blocked until this handler
   // returns, and then ends the process as it would have without the handler.
@@ -38,8 +40,12 @@ void RemoveRegistered(int signal) {
 void InstallHandlers() {
   for (int signal : TerminatingSignals()) {
     struct sigaction current {};
-    if (sigaction(signal, nullptr, &current) != 0) continue;
-    if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
+    if (sigaction(signal, nullptr, &current) != 0) {
+      continue;
+    }
+    if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) {
+      continue;
+    }
     struct sigaction action {};
     action.sa_handler = RemoveRegistered;
     sigemptyset(&action.sa_mask);
@@ -58,7 +64,9 @@ const std::vector<int>& TerminatingSignals() {
 #if defined(SIGSTKFLT)
     list.push_back(SIGSTKFLT);
 #endif
-    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) list.push_back(s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) {
+      list.push_back(s);
+    }
     return list;
   }();
   return signals;
@@ -73,7 +81,9 @@ bool RemovesTemporaryFilesOn(int signal) {
 int RegisterTemporaryFile(const std::string& path) {
   static std::once_flag installed;
   std::call_once(installed, InstallHandlers);
-  if (path.size() >= kPathMax) return -1;
+  if (path.size() >= kPathMax) {
+    return -1;
+  }
   for (int i = 0; i < kSlots; ++i) {
     int expected = kFree;
     if (!g_slots[i].state.compare_exchange_strong(expected, kFilling, std::memory_order_acq_rel)) {
@@ -87,7 +97,9 @@ int RegisterTemporaryFile(const std::string& path) {
 }
 
 void UnregisterTemporaryFile(int slot) {
-  if (slot < 0 || slot >= kSlots) return;
+  if (slot < 0 || slot >= kSlots) {
+    return;
+  }
   g_slots[slot].state.store(kFree, std::memory_order_release);
 }
 

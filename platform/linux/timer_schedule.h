@@ -24,7 +24,9 @@ constexpr int64_t AlignedStartNs(int64_t nowNs) {
 // The index of the deadline to wait for after the call for deadline `k` finished at `nowNs`:
 // k + 1, or after an overrun the first deadline still ahead (missed calls are not made up).
 constexpr int64_t NextDeadlineIndex(int64_t startNs, int64_t intervalNs, int64_t k, int64_t nowNs) {
-  if (startNs + (k + 1) * intervalNs > nowNs) return k + 1;
+  if (startNs + (k + 1) * intervalNs > nowNs) {
+    return k + 1;
+  }
   return (nowNs - startNs) / intervalNs + 1;
 }
 
@@ -36,9 +38,13 @@ constexpr int64_t kMinEarlyWaitNs = 100000;
 // none) in its place, sooner or later, but no sooner than kMinEarlyWaitNs after `nowNs` unless
 // the periodic deadline comes first.
 constexpr int64_t NextWakeNs(int64_t deadlineNs, int64_t requestedNs, int64_t nowNs) {
-  if (requestedNs <= 0) return deadlineNs;
+  if (requestedNs <= 0) {
+    return deadlineNs;
+  }
   const int64_t soonest = nowNs + kMinEarlyWaitNs;
-  if (requestedNs >= soonest) return requestedNs;
+  if (requestedNs >= soonest) {
+    return requestedNs;
+  }
   return soonest < deadlineNs ? soonest : deadlineNs;
 }
 
@@ -55,8 +61,12 @@ struct WaitStep {
 // The next step of the wait for `wakeNs` at `nowNs`.
 constexpr WaitStep NextWaitStep(int64_t wakeNs, int64_t nowNs) {
   const int64_t left = wakeNs - nowNs;
-  if (left <= 0) return {WaitStep::kDone, 0};
-  if (left <= kSpinNs) return {WaitStep::kSpin, 0};
+  if (left <= 0) {
+    return {WaitStep::kDone, 0};
+  }
+  if (left <= kSpinNs) {
+    return {WaitStep::kSpin, 0};
+  }
   return {WaitStep::kSleep, wakeNs - kSpinNs};
 }
 

@@ -42,7 +42,9 @@ void WakeSignal::Wait(uint32_t key, uint32_t timeoutMs) {
 }
 
 void WakeSignal::Notify() {
-  if (sleepers_.fetch_add(0, std::memory_order_acq_rel) == 0) return;
+  if (sleepers_.fetch_add(0, std::memory_order_acq_rel) == 0) {
+    return;
+  }
   epoch_.fetch_add(1, std::memory_order_release);
   syscall(SYS_futex, Word(&epoch_), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }

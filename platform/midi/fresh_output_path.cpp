@@ -23,7 +23,9 @@ std::string CurrentFolder() {
 // The folder for the file: the current one when it can take it.
 std::string Folder() {
   const std::string here = CurrentFolder();
-  if (!here.empty() && here != "/" && access(here.c_str(), W_OK) == 0) return here;
+  if (!here.empty() && here != "/" && access(here.c_str(), W_OK) == 0) {
+    return here;
+  }
   std::string music;
   if (const char* xdg = std::getenv("XDG_MUSIC_DIR"); xdg != nullptr && xdg[0] == '/') {
     music = xdg;
@@ -46,7 +48,9 @@ std::string FreshOutputPath(const std::string& prefix, const std::string& extens
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   const std::string base = Folder() + "/" + prefix + "-" + stamp;
   std::string path = base + extension;
-  for (int n = 2; Exists(path); ++n) path = base + "-" + std::to_string(n) + extension;
+  for (int n = 2; Exists(path); ++n) {
+    path = base + "-" + std::to_string(n) + extension;
+  }
   return path;
 }
 

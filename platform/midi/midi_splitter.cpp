@@ -3,7 +3,9 @@
 namespace taktor::platform {
 
 int MidiDataLength(uint8_t status) {
-  if (status < 0x80) return -1;
+  if (status < 0x80) {
+    return -1;
+  }
   if (status < 0xF0) {
     const uint8_t kind = status & 0xF0;
     return (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
@@ -93,7 +95,9 @@ void MidiSplitter::StartStatus(uint8_t status, EmitFn emit, void* user) {
 
 void MidiSplitter::AddData(uint8_t data, EmitFn emit, void* user) {
   if (have_ == 0) {
-    if (runningStatus_ == 0) return;  // stray data byte
+    if (runningStatus_ == 0) {
+      return;  // stray data byte
+    }
     message_[0] = runningStatus_;
     have_ = 1;
     needed_ = static_cast<size_t>(MidiDataLength(runningStatus_)) + 1;

@@ -38,10 +38,14 @@ void ManualTime::Advance(uint32_t ms) {
     const size_t count = events_.size();
     for (size_t i = 0; i < count; ++i) {
       Event& e = events_[i];
-      if (!e.alive || static_cast<int32_t>(now_ - e.nextDeadline) < 0) continue;
+      if (!e.alive || static_cast<int32_t>(now_ - e.nextDeadline) < 0) {
+        continue;
+      }
       // A deadline passed while the clock jumped (SetNow, SleepMs) fires once now; the event
       // then goes on at its next deadline ahead, like a real timer after an overrun.
-      while (static_cast<int32_t>(e.nextDeadline - now_) <= 0) e.nextDeadline += e.interval;
+      while (static_cast<int32_t>(e.nextDeadline - now_) <= 0) {
+        e.nextDeadline += e.interval;
+      }
       const uint16_t id = e.id;
       const TimerCallback callback = e.callback;
       void* const user = e.user;
@@ -60,25 +64,35 @@ void ManualTime::Advance(uint32_t ms) {
 
 void ManualTime::WakeAt(uint16_t timerId, uint64_t dueUs) {
   lastWakeAtUs_ = dueUs;
-  if (timerId == firingId_) requestedUs_ = dueUs;
+  if (timerId == firingId_) {
+    requestedUs_ = dueUs;
+  }
 }
 
 void ManualTime::WakeNow(uint16_t timerId) {
-  if (!follow_) return;
+  if (!follow_) {
+    return;
+  }
   for (Event& e : events_) {
-    if (e.alive && e.id == timerId) e.nextDeadline = now_ + 1;
+    if (e.alive && e.id == timerId) {
+      e.nextDeadline = now_ + 1;
+    }
   }
 }
 
 bool ManualTime::BeginPeriod(uint16_t ms) {
-  if (ms == 0 || ms < minPeriod_) return false;
+  if (ms == 0 || ms < minPeriod_) {
+    return false;
+  }
   periods_.push_back(ms);
   return true;
 }
 
 void ManualTime::EndPeriod(uint16_t ms) {
   const auto it = std::find(periods_.begin(), periods_.end(), ms);
-  if (it != periods_.end()) periods_.erase(it);
+  if (it != periods_.end()) {
+    periods_.erase(it);
+  }
 }
 
 uint16_t ManualTime::SetEvent(uint16_t intervalMs, TimerCallback callback, void* user) {
@@ -87,7 +101,9 @@ uint16_t ManualTime::SetEvent(uint16_t intervalMs, TimerCallback callback, void*
     failSetEvent_ = false;
     return 0;
   }
-  if (intervalMs == 0 || intervalMs < minPeriod_ || callback == nullptr) return 0;
+  if (intervalMs == 0 || intervalMs < minPeriod_ || callback == nullptr) {
+    return 0;
+  }
   uint16_t id = 0;
   do {
     id = nextId_++;
@@ -99,7 +115,9 @@ uint16_t ManualTime::SetEvent(uint16_t intervalMs, TimerCallback callback, void*
 
 void ManualTime::KillEvent(uint16_t timerId) {
   for (Event& e : events_) {
-    if (e.alive && e.id == timerId) e.alive = false;
+    if (e.alive && e.id == timerId) {
+      e.alive = false;
+    }
   }
 }
 

@@ -14,7 +14,9 @@ NotifyRecorder::NotifyRecorder(uint16_t window) : window_(window) {
 
 NotifyRecorder::~NotifyRecorder() {
   // A window that was taken belongs to its owner: unregistering it would cut that owner off.
-  if (registered_) UnregisterNotifyTarget(window_);
+  if (registered_) {
+    UnregisterNotifyTarget(window_);
+  }
 }
 
 void NotifyRecorder::Receive(void* user, uint32_t message, uint32_t wParam, uint32_t lParam) {

@@ -15,7 +15,9 @@ constexpr int32_t kHandleOffset = 2;
 RecordingMidiOut::RecordingMidiOut(Clock& clock) : clock_(clock) {}
 
 RecordingMidiOut::~RecordingMidiOut() {
-  if (installed_) SetMidiOut(nullptr);
+  if (installed_) {
+    SetMidiOut(nullptr);
+  }
 }
 
 void RecordingMidiOut::Install() {
@@ -42,7 +44,9 @@ void RecordingMidiOut::RemoveMapper() {
 
 void RecordingMidiOut::FailOpen(int32_t id, uint16_t error) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (Device* device = DeviceFor(id)) device->failOpen = error;
+  if (Device* device = DeviceFor(id)) {
+    device->failOpen = error;
+  }
 }
 
 void RecordingMidiOut::SetNotReady(int count) {
@@ -64,7 +68,9 @@ std::vector<uint8_t> RecordingMidiOut::BytesFor(int32_t id) const {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<uint8_t> bytes;
   for (const RecordedMessage& m : messages_) {
-    if (m.deviceId == id) bytes.insert(bytes.end(), m.bytes.begin(), m.bytes.end());
+    if (m.deviceId == id) {
+      bytes.insert(bytes.end(), m.bytes.begin(), m.bytes.end());
+    }
   }
   return bytes;
 }
@@ -112,8 +118,12 @@ uint16_t RecordingMidiOut::GetDevCaps(int32_t id, MidiOutCaps* caps) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++listQueries_;
   const Device* device = DeviceFor(id);
-  if (device == nullptr || (id == kMidiMapperId && !hasMapper_)) return MMSYSERR_BADDEVICEID;
-  if (caps == nullptr) return MMSYSERR_ERROR;
+  if (device == nullptr || (id == kMidiMapperId && !hasMapper_)) {
+    return MMSYSERR_BADDEVICEID;
+  }
+  if (caps == nullptr) {
+    return MMSYSERR_ERROR;
+  }
   std::memset(caps->productName, 0, sizeof caps->productName);
   const size_t n = std::min(device->name.size(), sizeof caps->productName - 1);
   std::memcpy(caps->productName, device->name.data(), n);
@@ -122,12 +132,20 @@ uint16_t RecordingMidiOut::GetDevCaps(int32_t id, MidiOutCaps* caps) {
 
 uint16_t RecordingMidiOut::Open(uint16_t* handle, int32_t id) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (handle == nullptr) return MMSYSERR_ERROR;
+  if (handle == nullptr) {
+    return MMSYSERR_ERROR;
+  }
   Device* device = DeviceFor(id);
-  if (device == nullptr) return MMSYSERR_BADDEVICEID;
-  if (device->failOpen != 0) return device->failOpen;
+  if (device == nullptr) {
+    return MMSYSERR_BADDEVICEID;
+  }
+  if (device->failOpen != 0) {
+    return device->failOpen;
+  }
   // A device serves one client: a second open before the close is refused, as real ports do.
-  if (device->open) return MMSYSERR_ALLOCATED;
+  if (device->open) {
+    return MMSYSERR_ALLOCATED;
+  }
   device->open = true;
   ++device->openCount;
   *handle = static_cast<uint16_t>(id + kHandleOffset);
@@ -138,7 +156,9 @@ uint16_t RecordingMidiOut::Close(uint16_t handle) {
   std::lock_guard<std::mutex> lock(mutex_);
   const int32_t id = IdForHandle(handle);
   Device* device = DeviceFor(id);
-  if (device == nullptr || !device->open) return MMSYSERR_INVALHANDLE;
+  if (device == nullptr || !device->open) {
+    return MMSYSERR_INVALHANDLE;
+  }
   device->open = false;
   ++device->closeCount;
   return MIDI_OK;
@@ -147,7 +167,9 @@ uint16_t RecordingMidiOut::Close(uint16_t handle) {
 uint16_t RecordingMidiOut::PrepareHeader(uint16_t handle, MidiHeader* header) {
   std::lock_guard<std::mutex> lock(mutex_);
   const Device* device = DeviceFor(IdForHandle(handle));
-  if (device == nullptr || !device->open) return MMSYSERR_INVALHANDLE;
+  if (device == nullptr || !device->open) {
+    return MMSYSERR_INVALHANDLE;
+  }
   if (header == nullptr || (header->data == nullptr && header->length != 0)) {
     return MMSYSERR_ERROR;
   }
@@ -160,9 +182,15 @@ uint16_t RecordingMidiOut::LongMsg(uint16_t handle, MidiHeader* header) {
   ++longMsgCalls_;
   const int32_t id = IdForHandle(handle);
   const Device* device = DeviceFor(id);
-  if (device == nullptr || !device->open) return MMSYSERR_INVALHANDLE;
-  if (header == nullptr) return MMSYSERR_ERROR;
-  if ((header->flags & kHeaderPrepared) == 0) return MIDIERR_UNPREPARED;
+  if (device == nullptr || !device->open) {
+    return MMSYSERR_INVALHANDLE;
+  }
+  if (header == nullptr) {
+    return MMSYSERR_ERROR;
+  }
+  if ((header->flags & kHeaderPrepared) == 0) {
+    return MIDIERR_UNPREPARED;
+  }
   if (notReady_ > 0) {
     --notReady_;
     return MIDIERR_NOTREADY;
@@ -176,8 +204,12 @@ uint16_t RecordingMidiOut::LongMsg(uint16_t handle, MidiHeader* header) {
 uint16_t RecordingMidiOut::UnprepareHeader(uint16_t handle, MidiHeader* header) {
   std::lock_guard<std::mutex> lock(mutex_);
   const Device* device = DeviceFor(IdForHandle(handle));
-  if (device == nullptr || !device->open) return MMSYSERR_INVALHANDLE;
-  if (header == nullptr) return MMSYSERR_ERROR;
+  if (device == nullptr || !device->open) {
+    return MMSYSERR_INVALHANDLE;
+  }
+  if (header == nullptr) {
+    return MMSYSERR_ERROR;
+  }
   if (stillPlaying_ > 0) {
     --stillPlaying_;
     return MIDIERR_STILLPLAYING;
@@ -187,8 +219,12 @@ uint16_t RecordingMidiOut::UnprepareHeader(uint16_t handle, MidiHeader* header) 
 }
 
 RecordingMidiOut::Device* RecordingMidiOut::DeviceFor(int32_t id) {
-  if (id == kMidiMapperId) return &mapper_;
-  if (id < 0 || id >= static_cast<int32_t>(devices_.size())) return nullptr;
+  if (id == kMidiMapperId) {
+    return &mapper_;
+  }
+  if (id < 0 || id >= static_cast<int32_t>(devices_.size())) {
+    return nullptr;
+  }
   return &devices_[static_cast<size_t>(id)];
 }
 

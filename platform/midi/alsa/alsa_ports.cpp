@@ -39,7 +39,9 @@ namespace {
 void LogRtMidiError(RtMidiError::Type type, const std::string& text, void* user) {
   auto* last = static_cast<std::string*>(user);
   if (last != nullptr) {
-    if (*last == text) return;
+    if (*last == text) {
+      return;
+    }
     *last = text;
   }
   const LogLevel level = type == RtMidiError::DEBUG_WARNING ? LogLevel::kDebug
@@ -63,7 +65,9 @@ bool Answers(RtMidi::Api api) {
 }
 
 std::unique_ptr<RtMidiOut> MakeClient(RtMidi::Api api) {
-  if (!Answers(api)) return nullptr;
+  if (!Answers(api)) {
+    return nullptr;
+  }
   try {
     auto out = std::make_unique<RtMidiOut>(api, MidiClientName());
     out->setErrorCallback(LogRtMidiError, nullptr);
@@ -119,12 +123,18 @@ class PortDevice : public OutputDevice {
   uint16_t Open(std::unique_ptr<OutputSession>* session) override {
     try {
       std::unique_ptr<RtMidiOut> out = MakeClient(api_);
-      if (!out) return MMSYSERR_NODRIVER;
+      if (!out) {
+        return MMSYSERR_NODRIVER;
+      }
       const unsigned count = out->getPortCount();
       for (unsigned i = 0; i < count; ++i) {
-        if (out->getPortName(i) != portName_) continue;
+        if (out->getPortName(i) != portName_) {
+          continue;
+        }
         out->openPort(i, "out");
-        if (!out->isPortOpen()) return MMSYSERR_ERROR;
+        if (!out->isPortOpen()) {
+          return MMSYSERR_ERROR;
+        }
         *session = std::make_unique<PortSession>(std::move(out), name_);
         return MIDI_OK;
       }
@@ -155,15 +165,23 @@ std::vector<std::string> AlsaPortNames() {
   std::vector<RtMidi::Api> apis;
   RtMidi::getCompiledApi(apis);
   bool compiled = false;
-  for (RtMidi::Api api : apis) compiled = compiled || api == RtMidi::LINUX_ALSA;
-  if (!compiled) return names;
+  for (RtMidi::Api api : apis) {
+    compiled = compiled || api == RtMidi::LINUX_ALSA;
+  }
+  if (!compiled) {
+    return names;
+  }
   try {
     std::unique_ptr<RtMidiOut> out = MakeClient(RtMidi::LINUX_ALSA);
-    if (!out) return names;
+    if (!out) {
+      return names;
+    }
     const unsigned count = out->getPortCount();
     for (unsigned i = 0; i < count; ++i) {
       std::string name = out->getPortName(i);
-      if (!name.empty()) names.push_back(std::move(name));
+      if (!name.empty()) {
+        names.push_back(std::move(name));
+      }
     }
   } catch (const RtMidiError& e) {
     Log(LogLevel::kWarning, "MIDI ports: the ALSA ports cannot be listed: %s",
@@ -195,9 +213,13 @@ static_assert(kAlsaHardwarePort == SND_SEQ_PORT_TYPE_HARDWARE);
 // The type bits of every ALSA sequencer port, by its "client:port" numbers.
 std::map<std::string, unsigned> AlsaPortTypes() {
   std::map<std::string, unsigned> types;
-  if (access(kSequencer, R_OK | W_OK) != 0) return types;
+  if (access(kSequencer, R_OK | W_OK) != 0) {
+    return types;
+  }
   snd_seq_t* seq = nullptr;
-  if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) return types;
+  if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) {
+    return types;
+  }
   snd_seq_client_info_t* client = nullptr;
   snd_seq_port_info_t* port = nullptr;
   snd_seq_client_info_alloca(&client);
@@ -224,7 +246,9 @@ std::map<std::string, unsigned> AlsaPortTypes() {
 // The type bits of the port RtMidi names "client:port C:P"; 0 when it is not found.
 unsigned TypeOf(const std::map<std::string, unsigned>& types, const std::string& rtmidiName) {
   const size_t space = rtmidiName.rfind(' ');
-  if (space == std::string::npos) return 0;
+  if (space == std::string::npos) {
+    return 0;
+  }
   const auto it = types.find(rtmidiName.substr(space + 1));
   return it == types.end() ? 0 : it->second;
 }
@@ -232,7 +256,9 @@ unsigned TypeOf(const std::map<std::string, unsigned>& types, const std::string&
 }  // namespace
 
 DeviceKind AlsaPortKind(const std::string& name, unsigned portType) {
-  if (name.rfind("Midi Through", 0) == 0) return DeviceKind::kThroughPort;
+  if (name.rfind("Midi Through", 0) == 0) {
+    return DeviceKind::kThroughPort;
+  }
   return (portType & kAlsaHardwarePort) != 0 ? DeviceKind::kHardwarePort : DeviceKind::kPort;
 }
 

@@ -25,8 +25,12 @@ std::span<const MidiBackend* const> MidiBackends() {
 std::vector<MidiPortListing> ListAllBackends() {
   std::vector<MidiPortListing> all;
   for (const MidiBackend* backend : MidiBackends()) {
-    if (!backend->absence().empty()) continue;
-    for (MidiPortListing& listing : backend->list()) all.push_back(std::move(listing));
+    if (!backend->absence().empty()) {
+      continue;
+    }
+    for (MidiPortListing& listing : backend->list()) {
+      all.push_back(std::move(listing));
+    }
   }
   return all;
 }
@@ -35,7 +39,9 @@ std::vector<AbsentBackend> AbsentMidiBackends() {
   std::vector<AbsentBackend> absent;
   for (const MidiBackend* backend : MidiBackends()) {
     std::string reason = backend->absence();
-    if (!reason.empty()) absent.push_back({backend->name, std::move(reason)});
+    if (!reason.empty()) {
+      absent.push_back({backend->name, std::move(reason)});
+    }
   }
   return absent;
 }

@@ -14,7 +14,9 @@ namespace taktor::platform {
 namespace {
 
 int FindNamed(const std::vector<MapperCandidate>& devices, const std::string& wanted) {
-  if (wanted.empty()) return -1;
+  if (wanted.empty()) {
+    return -1;
+  }
   for (size_t i = 0; i < devices.size(); ++i) {
     if (devices[i].present && strcasecmp(devices[i].name.c_str(), wanted.c_str()) == 0) {
       return static_cast<int>(i);
@@ -24,7 +26,9 @@ int FindNamed(const std::vector<MapperCandidate>& devices, const std::string& wa
   const ScannedInteger n = ScanInteger(wanted.c_str(), {});
   if (static_cast<size_t>(n.digits) == wanted.size() && n.digits <= 5) {
     const auto index = static_cast<int>(n.low);
-    if (index < static_cast<int>(devices.size()) && devices[index].present) return index;
+    if (index < static_cast<int>(devices.size()) && devices[index].present) {
+      return index;
+    }
   }
   return -1;
 }
@@ -33,7 +37,9 @@ int FirstOfTheRest(const std::vector<MapperCandidate>& devices) {
   for (DeviceKind kind :
        {DeviceKind::kHardwarePort, DeviceKind::kPhysicalPort, DeviceKind::kSynth}) {
     for (size_t i = 0; i < devices.size(); ++i) {
-      if (devices[i].present && devices[i].kind == kind) return static_cast<int>(i);
+      if (devices[i].present && devices[i].kind == kind) {
+        return static_cast<int>(i);
+      }
     }
   }
   return -1;
@@ -49,7 +55,9 @@ void WarnMissing(const char* where, const std::string& wanted,
   static std::set<std::string> told;
   {
     std::lock_guard<std::mutex> lock(mutex);
-    if (!told.insert(text).second) return;
+    if (!told.insert(text).second) {
+      return;
+    }
   }
   Log(LogLevel::kWarning, "MIDI Mapper: %s", text.c_str());
 }
@@ -59,7 +67,9 @@ void WarnMissing(const char* where, const std::string& wanted,
 int ResolveMapperTarget(const std::vector<MapperCandidate>& devices) {
   const char* env = std::getenv("TAKTOR_MIDI_DEVICE");
   const std::string fromEnv = env ? env : "";
-  if (int i = FindNamed(devices, fromEnv); i >= 0) return i;
+  if (int i = FindNamed(devices, fromEnv); i >= 0) {
+    return i;
+  }
   const std::string fromSettings = DeviceSetting("MIDI Mapper", "Device", nullptr, "");
   const int named = FindNamed(devices, fromSettings);
   const int used = named >= 0 ? named : FirstOfTheRest(devices);

@@ -27,14 +27,22 @@ QueuedOutput::~QueuedOutput() {
 }
 
 uint16_t QueuedOutput::Queue(const uint8_t* bytes, uint32_t n, uint64_t stampUs) {
-  if (n > ring_.MaxRecord()) return MMSYSERR_ERROR;
-  if (!ring_.Push(bytes, n, stampUs)) return MIDIERR_NOTREADY;
-  if (batchMs_ == 0 || ring_.Used() > ring_.Capacity() / 2) signal_.Notify();
+  if (n > ring_.MaxRecord()) {
+    return MMSYSERR_ERROR;
+  }
+  if (!ring_.Push(bytes, n, stampUs)) {
+    return MIDIERR_NOTREADY;
+  }
+  if (batchMs_ == 0 || ring_.Used() > ring_.Capacity() / 2) {
+    signal_.Notify();
+  }
   return MIDI_OK;
 }
 
 void QueuedOutput::Close() {
-  if (!thread_.joinable()) return;
+  if (!thread_.joinable()) {
+    return;
+  }
   drainDeadlineNs_.store(SteadyNowNs() + int64_t{kDrainBoundMs} * 1000000,
                          std::memory_order_relaxed);
   stop_.store(true, std::memory_order_release);
@@ -56,10 +64,14 @@ bool QueuedOutput::DeliverQueued() {
   };
   MessageRing::Record record;
   while (ring_.Front(&record)) {
-    if (PastDrainBound()) return false;
+    if (PastDrainBound()) {
+      return false;
+    }
     stampUs_ = record.stampUs;
     splitter_.Split(record.first, record.firstLength, emit, this);
-    if (record.secondLength > 0) splitter_.Split(record.second, record.secondLength, emit, this);
+    if (record.secondLength > 0) {
+      splitter_.Split(record.second, record.secondLength, emit, this);
+    }
     ring_.Pop();
   }
   return true;
@@ -68,10 +80,14 @@ bool QueuedOutput::DeliverQueued() {
 void QueuedOutput::Deliver() {
   TryRealtimePriority(kDeliveryPriorityLevel);
   for (;;) {
-    if (!DeliverQueued()) return;
+    if (!DeliverQueued()) {
+      return;
+    }
     if (stop_.load(std::memory_order_acquire)) {
       // Close queues nothing more; a last look takes what came before stop_ was set.
-      if (ring_.Empty()) return;
+      if (ring_.Empty()) {
+        return;
+      }
       continue;
     }
     const uint32_t key = signal_.PrepareWait();

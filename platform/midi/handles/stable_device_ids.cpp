@@ -38,15 +38,21 @@ std::vector<Placement> MergeListing(std::vector<StableDevice>& devices,
   }
   const size_t before = devices.size();
   for (size_t i = 0; i < fresh.size(); ++i) {
-    if (done[i]) continue;
+    if (done[i]) {
+      continue;
+    }
     placed[i] = {devices.size(), true};
     devices.push_back({fresh[i].key, fresh[i].name, true});
   }
   // The names already given stay; only the new ones give way.
   std::vector<std::string> names;
-  for (const StableDevice& d : devices) names.push_back(d.name);
+  for (const StableDevice& d : devices) {
+    names.push_back(d.name);
+  }
   MakeNamesUnique(names);
-  for (size_t i = before; i < devices.size(); ++i) devices[i].name = names[i];
+  for (size_t i = before; i < devices.size(); ++i) {
+    devices[i].name = names[i];
+  }
   return placed;
 }
 

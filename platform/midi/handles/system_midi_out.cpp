@@ -40,12 +40,16 @@ struct HandleSlot {
 
   // Recording and delivering sessions take the hand-over time; a scheduling one the due time.
   uint16_t Queue(const uint8_t* bytes, uint32_t n, uint64_t handedUs, uint64_t dueUs) {
-    if (output) return output->Queue(bytes, n, handedUs);
+    if (output) {
+      return output->Queue(bytes, n, handedUs);
+    }
     return direct->Queue(bytes, n,
                          dueUs != 0 && dueUs < handedUs && direct->Schedules() ? dueUs : handedUs);
   }
   void Close() {
-    if (output) output->Close();
+    if (output) {
+      output->Close();
+    }
     direct.reset();
   }
 };
@@ -58,7 +62,9 @@ void CopyName(const std::string& name, MidiOutCaps* caps) {
 class SystemDevices : public MidiOutSystem {
  public:
   ~SystemDevices() override {
-    for (auto& slot : slots_) delete slot.exchange(nullptr);
+    for (auto& slot : slots_) {
+      delete slot.exchange(nullptr);
+    }
   }
 
   uint16_t NumDevs() override {
@@ -68,28 +74,38 @@ class SystemDevices : public MidiOutSystem {
   }
 
   uint16_t GetDevCaps(int32_t id, MidiOutCaps* caps) override {
-    if (!caps) return MMSYSERR_ERROR;
+    if (!caps) {
+      return MMSYSERR_ERROR;
+    }
     std::lock_guard<std::mutex> lock(listMutex_);
     EnsureListed();
     if (id == kMidiMapperId) {
-      if (MapperTarget() == nullptr) return MMSYSERR_NODRIVER;
+      if (MapperTarget() == nullptr) {
+        return MMSYSERR_NODRIVER;
+      }
       CopyName(kMidiMapperName, caps);
       return MIDI_OK;
     }
-    if (id < 0 || static_cast<size_t>(id) >= devices_.size()) return MMSYSERR_BADDEVICEID;
+    if (id < 0 || static_cast<size_t>(id) >= devices_.size()) {
+      return MMSYSERR_BADDEVICEID;
+    }
     CopyName(devices_[static_cast<size_t>(id)]->Name(), caps);
     return MIDI_OK;
   }
 
   uint16_t Open(uint16_t* handle, int32_t id) override {
-    if (!handle) return MMSYSERR_ERROR;
+    if (!handle) {
+      return MMSYSERR_ERROR;
+    }
     std::shared_ptr<OutputDevice> device;
     {
       std::lock_guard<std::mutex> lock(listMutex_);
       EnsureListed();
       if (id == kMidiMapperId) {
         device = MapperTarget();
-        if (!device) return MMSYSERR_NODRIVER;
+        if (!device) {
+          return MMSYSERR_NODRIVER;
+        }
       } else if (id >= 0 && static_cast<size_t>(id) < devices_.size()) {
         device = devices_[static_cast<size_t>(id)];
       } else {
@@ -99,13 +115,21 @@ class SystemDevices : public MidiOutSystem {
     std::lock_guard<std::mutex> lock(slotMutex_);
     size_t free = kMaxHandles;
     for (size_t i = 0; i < kMaxHandles && free == kMaxHandles; ++i) {
-      if (slots_[i].load(std::memory_order_acquire) == nullptr) free = i;
+      if (slots_[i].load(std::memory_order_acquire) == nullptr) {
+        free = i;
+      }
     }
-    if (free == kMaxHandles) return MMSYSERR_ALLOCATED;
+    if (free == kMaxHandles) {
+      return MMSYSERR_ALLOCATED;
+    }
     std::unique_ptr<OutputSession> session;
     const uint16_t result = device->Open(&session);
-    if (result != MIDI_OK) return result;
-    if (!session) return MMSYSERR_ERROR;
+    if (result != MIDI_OK) {
+      return result;
+    }
+    if (!session) {
+      return MMSYSERR_ERROR;
+    }
     auto slot = std::make_unique<HandleSlot>();
     if (session->QueuesBlocks()) {
       slot->direct = std::move(session);
@@ -128,9 +152,13 @@ class SystemDevices : public MidiOutSystem {
 
   uint16_t Close(uint16_t handle) override {
     std::lock_guard<std::mutex> lock(slotMutex_);
-    if (handle == 0 || handle > kMaxHandles) return MMSYSERR_INVALHANDLE;
+    if (handle == 0 || handle > kMaxHandles) {
+      return MMSYSERR_INVALHANDLE;
+    }
     HandleSlot* slot = slots_[handle - 1].exchange(nullptr, std::memory_order_acq_rel);
-    if (!slot) return MMSYSERR_INVALHANDLE;
+    if (!slot) {
+      return MMSYSERR_INVALHANDLE;
+    }
     // Delivers what is still queued (bounded), then closes the device's session.
     slot->Close();
     delete slot;
@@ -138,8 +166,12 @@ class SystemDevices : public MidiOutSystem {
   }
 
   uint16_t PrepareHeader(uint16_t handle, MidiHeader* header) override {
-    if (!Slot(handle)) return MMSYSERR_INVALHANDLE;
-    if (!header) return MMSYSERR_ERROR;
+    if (!Slot(handle)) {
+      return MMSYSERR_INVALHANDLE;
+    }
+    if (!header) {
+      return MMSYSERR_ERROR;
+    }
     header->flags |= kHeaderPrepared;
     return MIDI_OK;
   }
@@ -147,17 +179,29 @@ class SystemDevices : public MidiOutSystem {
   // Copies the bytes into the handle's ring, or answers MIDIERR_NOTREADY while it is full.
   uint16_t LongMsg(uint16_t handle, MidiHeader* header) override {
     HandleSlot* slot = Slot(handle);
-    if (!slot) return MMSYSERR_INVALHANDLE;
-    if (!header) return MMSYSERR_ERROR;
-    if (!(header->flags & kHeaderPrepared)) return MIDIERR_UNPREPARED;
-    if (!header->data || header->length == 0) return MIDI_OK;
+    if (!slot) {
+      return MMSYSERR_INVALHANDLE;
+    }
+    if (!header) {
+      return MMSYSERR_ERROR;
+    }
+    if (!(header->flags & kHeaderPrepared)) {
+      return MIDIERR_UNPREPARED;
+    }
+    if (!header->data || header->length == 0) {
+      return MIDI_OK;
+    }
     return slot->Queue(header->data, header->length, CurrentClock().NowUs(), header->dueUs);
   }
 
   // LongMsg copied the bytes: never MIDIERR_STILLPLAYING.
   uint16_t UnprepareHeader(uint16_t handle, MidiHeader* header) override {
-    if (!Slot(handle)) return MMSYSERR_INVALHANDLE;
-    if (!header) return MMSYSERR_ERROR;
+    if (!Slot(handle)) {
+      return MMSYSERR_INVALHANDLE;
+    }
+    if (!header) {
+      return MMSYSERR_ERROR;
+    }
     header->flags &= ~kHeaderPrepared;
     return MIDI_OK;
   }
@@ -171,7 +215,9 @@ class SystemDevices : public MidiOutSystem {
 
  private:
   HandleSlot* Slot(uint16_t handle) const {
-    if (handle == 0 || handle > kMaxHandles) return nullptr;
+    if (handle == 0 || handle > kMaxHandles) {
+      return nullptr;
+    }
     return slots_[handle - 1].load(std::memory_order_acquire);
   }
 
@@ -179,7 +225,9 @@ class SystemDevices : public MidiOutSystem {
   void Refresh() {
     std::vector<MidiPortListing> listings = ListAllBackends();
     std::vector<ListedDevice> fresh;
-    for (const MidiPortListing& listing : listings) fresh.push_back({listing.key, listing.name});
+    for (const MidiPortListing& listing : listings) {
+      fresh.push_back({listing.key, listing.name});
+    }
     const std::vector<Placement> placed = MergeListing(listed_, fresh);
     devices_.resize(listed_.size());
     for (size_t i = 0; i < placed.size(); ++i) {
@@ -190,7 +238,9 @@ class SystemDevices : public MidiOutSystem {
     listed_once_ = true;
   }
   void EnsureListed() {
-    if (!listed_once_) Refresh();
+    if (!listed_once_) {
+      Refresh();
+    }
   }
   std::shared_ptr<OutputDevice> MapperTarget() const {
     std::vector<MapperCandidate> candidates;

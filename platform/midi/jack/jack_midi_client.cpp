@@ -68,7 +68,9 @@ class Carry {
   bool Empty() const { return used_ == 0; }
   void Clear() { used_ = 0; }
   bool Push(const uint8_t* msg, size_t n) {
-    if (capacity_ - used_ < n + sizeof(uint32_t)) return false;
+    if (capacity_ - used_ < n + sizeof(uint32_t)) {
+      return false;
+    }
     const auto length = static_cast<uint32_t>(n);
     std::memcpy(bytes_.get() + used_, &length, sizeof length);
     std::memcpy(bytes_.get() + used_ + sizeof length, msg, n);
@@ -150,7 +152,9 @@ struct CycleTimes {
   // The frame at time `us`, as a distance in frames from the cycle's start (negative: before).
   int64_t FramesFromStart(jack_time_t us) const {
     const int64_t span = static_cast<int64_t>(nextUs - startUs);
-    if (span <= 0) return static_cast<int32_t>(jack_time_to_frames(client, us) - start);
+    if (span <= 0) {
+      return static_cast<int32_t>(jack_time_to_frames(client, us) - start);
+    }
     const int64_t since = static_cast<int64_t>(us) - static_cast<int64_t>(startUs);
     const int64_t scaled = since * static_cast<int64_t>(frames);
     // Rounded to the nearest frame, towards minus infinity for times before the start as well.
@@ -178,24 +182,34 @@ class Connection {
     std::thread([this] { WatchTargets(); }).detach();
   }
   void CloseClient() {
-    if (!Gone()) jack_client_close(client_);
+    if (!Gone()) {
+      jack_client_close(client_);
+    }
   }
 
   bool Gone() const { return gone_.load(std::memory_order_acquire); }
   // From any thread, the timer's and the shutdown callback's as well: sets a flag and posts a
   // semaphore (both safe in a signal handler).
   void MarkGone(const char* why) {
-    if (gone_.exchange(true, std::memory_order_acq_rel)) return;
+    if (gone_.exchange(true, std::memory_order_acq_rel)) {
+      return;
+    }
     why_.store(why, std::memory_order_release);
     sem_post(&goneSignal_);
   }
   std::vector<std::string> InputPorts() {
     std::vector<std::string> names;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (Gone()) return names;
+    if (Gone()) {
+      return names;
+    }
     const char** ports = jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
-    if (ports == nullptr) return names;
-    for (const char** p = ports; *p != nullptr; ++p) names.emplace_back(*p);
+    if (ports == nullptr) {
+      return names;
+    }
+    for (const char** p = ports; *p != nullptr; ++p) {
+      names.emplace_back(*p);
+    }
     jack_free(ports);
     return names;
   }
@@ -218,15 +232,21 @@ class Connection {
   // A slot with a registered port connected to `target`; -1 when none can be had.
   int OpenSlot(const std::string& target, const std::string& name) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (Gone()) return -1;
+    if (Gone()) {
+      return -1;
+    }
     if (!active_) {
-      if (jack_activate(client_) != 0) return -1;
+      if (jack_activate(client_) != 0) {
+        return -1;
+      }
       active_ = true;
     }
     int slot = -1;
     for (int i = 0; i < kMaxPorts && slot < 0; ++i) {
       PortSlot& s = slots_[i];
-      if (s.state.load() != kIdle) continue;
+      if (s.state.load() != kIdle) {
+        continue;
+      }
       if (s.port.load() == nullptr) {
         s.queue = std::make_unique<MessageRing>(kQueueBytes);
         s.splitter = std::make_unique<MidiSplitter>();
@@ -234,16 +254,22 @@ class Connection {
         const std::string portName = "out-" + std::to_string(i + 1);
         jack_port_t* port = jack_port_register(client_, portName.c_str(), JACK_DEFAULT_MIDI_TYPE,
                                                JackPortIsOutput, 0);
-        if (port == nullptr) return -1;
+        if (port == nullptr) {
+          return -1;
+        }
         s.port.store(port, std::memory_order_release);
       } else if (!s.queue->Empty()) {
         continue;  // what an earlier session left is still being dropped
       }
       slot = i;
     }
-    if (slot < 0) return -1;
+    if (slot < 0) {
+      return -1;
+    }
     PortSlot& s = slots_[slot];
-    if (jack_connect(client_, jack_port_name(s.port.load()), target.c_str()) != 0) return -1;
+    if (jack_connect(client_, jack_port_name(s.port.load()), target.c_str()) != 0) {
+      return -1;
+    }
     s.name = name;
     s.target = target;
     s.lostTold = s.targetGone = false;
@@ -262,14 +288,20 @@ class Connection {
   void CloseSlot(int slot) {
     PortSlot& s = slots_[slot];
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCycleWaitMs);
-    while (!Gone() && !s.queue->Empty() && std::chrono::steady_clock::now() < end) Sleep1Ms();
+    while (!Gone() && !s.queue->Empty() && std::chrono::steady_clock::now() < end) {
+      Sleep1Ms();
+    }
     // The last messages are written one period after they were due, in the cycle after the one
     // that took them from the queue.
     WaitCycles(2);
     std::lock_guard<std::mutex> lock(mutex_);
     s.state.store(kIdle, std::memory_order_seq_cst);
-    while (s.inProcess.load(std::memory_order_seq_cst) && !Gone()) Sleep1Ms();
-    if (!Gone()) jack_port_disconnect(client_, s.port.load());
+    while (s.inProcess.load(std::memory_order_seq_cst) && !Gone()) {
+      Sleep1Ms();
+    }
+    if (!Gone()) {
+      jack_port_disconnect(client_, s.port.load());
+    }
     LogLosses(s, overruns_.load() - s.overrunsAtOpen);
   }
 
@@ -350,10 +382,14 @@ class Connection {
       while (sem_trywait(&graphSignal_) == 0) {
       }
       WaitCycles(2);
-      if (Gone()) return;
+      if (Gone()) {
+        return;
+      }
       std::lock_guard<std::mutex> lock(mutex_);
       for (PortSlot& s : slots_) {
-        if (s.state.load() != kActive || Gone()) continue;
+        if (s.state.load() != kActive || Gone()) {
+          continue;
+        }
         jack_port_t* own = s.port.load();
         const bool there = jack_port_by_name(client_, s.target.c_str()) != nullptr;
         if (s.lostTold) {
@@ -371,7 +407,9 @@ class Connection {
           }
           continue;
         }
-        if (there && jack_port_connected_to(own, s.target.c_str()) != 0) continue;
+        if (there && jack_port_connected_to(own, s.target.c_str()) != 0) {
+          continue;
+        }
         s.lostTold = true;
         s.targetGone = !there;
         s.registrationsAtLoss = registrations_.load();
@@ -386,7 +424,9 @@ class Connection {
   // Told on JACK's notification thread: only wake the watcher.
   static void PortRegistered(jack_port_id_t, int registered, void* self) {
     auto* c = static_cast<Connection*>(self);
-    if (registered != 0) c->registrations_.fetch_add(1);
+    if (registered != 0) {
+      c->registrations_.fetch_add(1);
+    }
     sem_post(&c->graphSignal_);
   }
   static void PortConnected(jack_port_id_t, jack_port_id_t, int, void* self) {
@@ -427,16 +467,22 @@ class Connection {
     }
     for (PortSlot& s : c->slots_) {
       jack_port_t* port = s.port.load(std::memory_order_acquire);
-      if (port == nullptr) continue;
+      if (port == nullptr) {
+        continue;
+      }
       void* buffer = jack_port_get_buffer(port, frames);
-      if (buffer == nullptr) continue;
+      if (buffer == nullptr) {
+        continue;
+      }
       jack_midi_clear_buffer(buffer);
       s.inProcess.store(true, std::memory_order_seq_cst);
       if (s.state.load(std::memory_order_seq_cst) == kActive) {
         c->WriteDue(s, buffer, cycle);
       } else {
         // A session closed past its bound left blocks behind: they are dropped.
-        while (!s.queue->Empty()) s.queue->Pop();
+        while (!s.queue->Empty()) {
+          s.queue->Pop();
+        }
         s.carry->Clear();
       }
       s.inProcess.store(false, std::memory_order_release);
@@ -450,8 +496,9 @@ class Connection {
     const jack_nframes_t start = jack_last_frame_time(client_);
     if (frames != 0 && lastEnd_.has && start != lastEnd_.frame) {
       const auto skipped = static_cast<jack_nframes_t>(start - lastEnd_.frame);
-      if (skipped < 0x80000000u)
+      if (skipped < 0x80000000u) {
         CountMidiDelivery(MidiDeliveryCount::kMissedCycles, skipped / frames);
+      }
     }
     lastEnd_ = {true, start + frames};
   }
@@ -488,13 +535,17 @@ class Connection {
     WriteTarget target{s, buffer, jack_midi_max_event_size(buffer)};
     if (!s.carry->Empty()) {
       s.carry->WriteInto(buffer);
-      if (!s.carry->Empty()) return;  // the queue waits behind the carry
+      if (!s.carry->Empty()) {
+        return;  // the queue waits behind the carry
+      }
     }
     MessageRing::Record r;
     while (!target.carrying && s.queue->Front(&r)) {
       const int64_t ahead =
           cycle.FramesFromStart(static_cast<jack_time_t>(r.stampUs)) + cycle.frames;
-      if (ahead >= static_cast<int64_t>(cycle.frames)) break;  // for a later cycle
+      if (ahead >= static_cast<int64_t>(cycle.frames)) {
+        break;  // for a later cycle
+      }
       if (ahead > static_cast<int64_t>(target.offset)) {
         target.offset = static_cast<jack_nframes_t>(ahead);
       }
@@ -534,7 +585,9 @@ class JackMidiClient {
 
   std::shared_ptr<Connection> Current() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (current_ && !current_->Gone()) return current_;
+    if (current_ && !current_->Gone()) {
+      return current_;
+    }
     current_.reset();
     static const bool quiet = [] {
       jack_set_error_function(QuietJack);
@@ -545,7 +598,9 @@ class JackMidiClient {
     const std::string name = MidiClientName();
     jack_status_t status;
     jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, &status);
-    if (client == nullptr) return nullptr;
+    if (client == nullptr) {
+      return nullptr;
+    }
     auto connection = std::make_unique<Connection>(client);
     connection->Prepare();
     // Kept alive by the sessions and the process callback; see the file comment.
@@ -576,8 +631,12 @@ class JackSession : public OutputSession {
   bool Schedules() const override { return true; }
 
   uint16_t Queue(const uint8_t* bytes, uint32_t n, uint64_t stampUs) override {
-    if (connection_->Gone()) return MIDI_OK;  // the port hears nothing more
-    if (n > connection_->MaxBlock(slot_)) return MMSYSERR_ERROR;
+    if (connection_->Gone()) {
+      return MIDI_OK;  // the port hears nothing more
+    }
+    if (n > connection_->MaxBlock(slot_)) {
+      return MMSYSERR_ERROR;
+    }
     // The engine's clock and JACK's are both monotonic; their offset is taken anew for every
     // block, so that a difference in rate never adds up.
     const auto jackNow = static_cast<int64_t>(jack_get_time());
@@ -589,7 +648,9 @@ class JackSession : public OutputSession {
     // No room: the server takes nothing, and the sender's retries follow at once, well within
     // one cycle. The block is counted lost now; past the deadline the server is taken for gone.
     connection_->CountQueueFull(slot_);
-    if (fullSinceUs_ < 0) fullSinceUs_ = jackNow;
+    if (fullSinceUs_ < 0) {
+      fullSinceUs_ = jackNow;
+    }
     if (jackNow - fullSinceUs_ > int64_t{kJackSendDeadlineMs} * 1000) {
       connection_->MarkGone("the JACK server stopped taking messages");
     }
@@ -612,12 +673,16 @@ class JackPortDevice : public OutputDevice {
   uint16_t Open(std::unique_ptr<OutputSession>* session) override {
     try {
       std::shared_ptr<Connection> connection = JackMidiClient::Instance().Current();
-      if (!connection) return MMSYSERR_NODRIVER;
+      if (!connection) {
+        return MMSYSERR_NODRIVER;
+      }
       if (!connection->HasPort(portName_)) {
         return MMSYSERR_NODRIVER;  // the port has gone
       }
       const int slot = connection->OpenSlot(portName_, name_);
-      if (slot < 0) return connection->Gone() ? MMSYSERR_NODRIVER : MMSYSERR_ALLOCATED;
+      if (slot < 0) {
+        return connection->Gone() ? MMSYSERR_NODRIVER : MMSYSERR_ALLOCATED;
+      }
       *session = std::make_unique<JackSession>(std::move(connection), slot);
       return MIDI_OK;
     } catch (const std::exception& e) {
@@ -640,7 +705,9 @@ bool JackServerJoined() {
 
 std::vector<std::string> JackMidiPortNames() {
   std::shared_ptr<Connection> connection = JackMidiClient::Instance().Current();
-  if (!connection) return {};
+  if (!connection) {
+    return {};
+  }
   return connection->InputPorts();
 }
 
@@ -651,7 +718,9 @@ std::shared_ptr<OutputDevice> MakeJackPortDevice(const std::string& portName,
 
 std::vector<bool> JackPortsPhysical(const std::vector<std::string>& names) {
   std::shared_ptr<Connection> connection = JackMidiClient::Instance().Current();
-  if (!connection) return std::vector<bool>(names.size(), false);
+  if (!connection) {
+    return std::vector<bool>(names.size(), false);
+  }
   return connection->Physical(names);
 }
 

@@ -85,7 +85,9 @@ class RecorderDevice : public OutputDevice {
   // arrival within one stamp) until the last handle closes.
   void RecordAt(const uint8_t* msg, size_t n, uint64_t atUs) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!smf_) return;
+    if (!smf_) {
+      return;
+    }
     const uint32_t tick = TickAt(atUs);
     auto at = std::upper_bound(pending_.begin(), pending_.end(), tick,
                                [](uint32_t t, const Pending& p) { return t < p.tick; });
@@ -94,14 +96,22 @@ class RecorderDevice : public OutputDevice {
 
   void CloseSession() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (opens_ == 0 || --opens_ > 0) return;
+    if (opens_ == 0 || --opens_ > 0) {
+      return;
+    }
     baseTick_ = TickNow();
-    if (!smf_) return;
-    for (const Pending& p : pending_) smf_->Message(1, p.tick, p.bytes.data(), p.bytes.size());
+    if (!smf_) {
+      return;
+    }
+    for (const Pending& p : pending_) {
+      smf_->Message(1, p.tick, p.bytes.data(), p.bytes.size());
+    }
     pending_.clear();
     // The recording as far as it went stays in memory and in the file of the last good write.
     std::string error;
-    if (!smf_->WriteFile(path_, &error)) ReportOutputFileError(name_, error);
+    if (!smf_->WriteFile(path_, &error)) {
+      ReportOutputFileError(name_, error);
+    }
   }
 
  private:

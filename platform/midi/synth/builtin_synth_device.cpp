@@ -43,10 +43,16 @@ std::vector<std::string> AudioDrivers() {
   for (std::string item; std::getline(in, item, ',');) {
     const size_t first = item.find_first_not_of(" \t");
     const size_t last = item.find_last_not_of(" \t");
-    if (first == std::string::npos) continue;
+    if (first == std::string::npos) {
+      continue;
+    }
     item = item.substr(first, last - first + 1);
-    if (item == "wav" || item == "none") break;
-    if (byDefault && !AudioDriverPresent(item, places)) continue;
+    if (item == "wav" || item == "none") {
+      break;
+    }
+    if (byDefault && !AudioDriverPresent(item, places)) {
+      continue;
+    }
     drivers.push_back(item);
   }
   return drivers;
@@ -74,7 +80,9 @@ class SynthDevice : public OutputDevice {
     std::lock_guard<std::mutex> lock(openMutex_);
     if (opens_ == 0) {
       const uint16_t result = StartOutput();
-      if (result != MIDI_OK) return result;
+      if (result != MIDI_OK) {
+        return result;
+      }
     }
     ++opens_;
     *session = std::make_unique<SynthSession>(this);
@@ -83,7 +91,9 @@ class SynthDevice : public OutputDevice {
 
   void CloseSession() {
     std::lock_guard<std::mutex> lock(openMutex_);
-    if (opens_ > 0 && --opens_ == 0) StopOutput();
+    if (opens_ > 0 && --opens_ == 0) {
+      StopOutput();
+    }
   }
 
   // fluid_synth_* calls are thread-safe: messages go to the synth directly, from any thread.
@@ -110,10 +120,14 @@ class SynthDevice : public OutputDevice {
     for (const std::string& driver : AudioDrivers()) {
       QuietAudioProbe quiet;
       TakeProbeMessage();
-      if (renderer_.StartAudio(driver)) return MIDI_OK;
+      if (renderer_.StartAudio(driver)) {
+        return MIDI_OK;
+      }
       std::string reason = renderer_.Error();
       const std::string said = TakeProbeMessage();
-      if (!said.empty()) reason += ": " + said;
+      if (!said.empty()) {
+        reason += ": " + said;
+      }
       Log(LogLevel::kInfo, "Built-in Synth: %s", reason.c_str());
       probeFailures_ += (probeFailures_.empty() ? "" : "; ") + reason;
     }
@@ -122,7 +136,9 @@ class SynthDevice : public OutputDevice {
 
   // Logs `what` as a warning unless it was the last thing said in `told`.
   static void TellOnce(const std::string& what, std::string* told) {
-    if (what == *told) return;
+    if (what == *told) {
+      return;
+    }
     Log(LogLevel::kWarning, "Built-in Synth: %s", what.c_str());
     *told = what;
   }
@@ -131,7 +147,9 @@ class SynthDevice : public OutputDevice {
     std::string path = DeviceSetting(kSection, "WavFile", "TAKTOR_WAV_OUT", "");
     if (path.empty()) {
       // Not named by the user: a new file of this run (the "writing" line below says where).
-      if (freshWavPath_.empty()) freshWavPath_ = FreshOutputPath("taktor-out", ".wav");
+      if (freshWavPath_.empty()) {
+        freshWavPath_ = FreshOutputPath("taktor-out", ".wav");
+      }
       path = freshWavPath_;
     }
     const bool continuing = path == wav_.Path() && wav_.DataBytes() > 0;
@@ -184,7 +202,9 @@ class SynthDevice : public OutputDevice {
       wake_.notify_all();
       renderThread_.join();
     }
-    if (wav_.IsWriting() && !wav_.Finish()) ReportOutputFileError(name_, wav_.Error());
+    if (wav_.IsWriting() && !wav_.Finish()) {
+      ReportOutputFileError(name_, wav_.Error());
+    }
     // Nothing left sounding when the synth is opened again.
     if (renderer_.IsOpen()) {
       static const uint8_t kAllSoundOff[] = {0xB0, 0x78, 0x00};
