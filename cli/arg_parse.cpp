@@ -9,9 +9,15 @@
 namespace taktor::cli {
 
 std::optional<uint32_t> ResetOptionMask(const std::string& option) {
-  if (option == "--gs") return RESET_GS;
-  if (option == "--gm") return RESET_GM;
-  if (option == "--all-controllers") return RESET_ALL_CONTROLLERS;
+  if (option == "--gs") {
+    return RESET_GS;
+  }
+  if (option == "--gm") {
+    return RESET_GM;
+  }
+  if (option == "--all-controllers") {
+    return RESET_ALL_CONTROLLERS;
+  }
   return std::nullopt;
 }
 

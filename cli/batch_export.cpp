@@ -30,9 +30,13 @@ std::string Reason(const std::string& errFile, int status) {
   std::ifstream in(errFile);
   std::string line, last;
   while (std::getline(in, line)) {
-    if (!line.empty()) last = line;
+    if (!line.empty()) {
+      last = line;
+    }
   }
-  if (!last.empty()) return last;
+  if (!last.empty()) {
+    return last;
+  }
   return "exit status " + std::to_string(status);
 }
 
@@ -47,13 +51,17 @@ pid_t Start(const BatchExport& batch, const std::string& song, const std::string
   words.insert(words.end(), batch.options.begin(), batch.options.end());
   words.insert(words.end(), {"-o", target, "--", song});
   std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
+  for (std::string& w : words) {
+    argv.push_back(w.data());
+  }
   argv.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int none = open("/dev/null", O_RDWR);
-    if (err >= 0) dup2(err, STDERR_FILENO);
+    if (err >= 0) {
+      dup2(err, STDERR_FILENO);
+    }
     if (none >= 0) {
       dup2(none, STDIN_FILENO);
       dup2(none, STDOUT_FILENO);
@@ -81,7 +89,9 @@ int RunBatchExport(const BatchExport& batch) {
   std::vector<std::string> failures;
   size_t next = 0, done = 0;
   auto progress = [&] {
-    if (!terminal) return;
+    if (!terminal) {
+      return;
+    }
     std::fprintf(stderr, "\r\x1b[Kexport: %zu of %zu done, %zu failed", done, batch.songs.size(),
                  failures.size());
     std::fflush(stderr);
@@ -108,27 +118,40 @@ int RunBatchExport(const BatchExport& batch) {
       }
       running[pid] = {i, errFile};
     }
-    if (running.empty()) break;
+    if (running.empty()) {
+      break;
+    }
     int status = 0;
     const pid_t pid = waitpid(-1, &status, 0);
-    if (pid < 0) break;
+    if (pid < 0) {
+      break;
+    }
     const auto it = running.find(pid);
-    if (it == running.end()) continue;
+    if (it == running.end()) {
+      continue;
+    }
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (code != 0)
+    if (code != 0) {
       failures.push_back(batch.songs[it->second.song] + ": " + Reason(it->second.errFile, code));
+    }
     std::remove(it->second.errFile.c_str());
     running.erase(it);
     ++done;
     progress();
   }
-  if (tmp) rmdir(tmp);
-  if (terminal) std::fprintf(stderr, "\r\x1b[K");
+  if (tmp) {
+    rmdir(tmp);
+  }
+  if (terminal) {
+    std::fprintf(stderr, "\r\x1b[K");
+  }
   const size_t written = batch.songs.size() - failures.size();
   std::fprintf(stderr, "export: %zu of %zu songs written to %s", written, batch.songs.size(),
                batch.folder.c_str());
   std::fprintf(stderr, failures.empty() ? "\n" : "; %zu failed:\n", failures.size());
-  for (const std::string& f : failures) std::fprintf(stderr, "  %s\n", f.c_str());
+  for (const std::string& f : failures) {
+    std::fprintf(stderr, "  %s\n", f.c_str());
+  }
   return failures.empty() ? 0 : 1;
 }
 

@@ -96,7 +96,9 @@ int RunDevices(const Args& args) {
   }
   SayWhatIsMissing();
   std::vector<Listed> listed;
-  for (const TaktorDeviceRecord& r : records) listed.push_back(Describe(r));
+  for (const TaktorDeviceRecord& r : records) {
+    listed.push_back(Describe(r));
+  }
   std::stable_sort(listed.begin(), listed.end(),
                    [](const Listed& a, const Listed& b) { return a.id < b.id; });
   std::string fixed;

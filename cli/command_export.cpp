@@ -62,12 +62,18 @@ std::optional<uint64_t> ParseSize(const std::string& v) {
       default:
         break;
     }
-    if (unit != 1) digits.pop_back();
+    if (unit != 1) {
+      digits.pop_back();
+    }
   }
   const auto n = ParseWholeInt(digits);
-  if (!n || *n <= 0) return std::nullopt;
+  if (!n || *n <= 0) {
+    return std::nullopt;
+  }
   const uint64_t bytes = static_cast<uint64_t>(*n) * unit;
-  if (bytes < (uint64_t{1} << 10) || bytes > (uint64_t{4} << 30)) return std::nullopt;
+  if (bytes < (uint64_t{1} << 10) || bytes > (uint64_t{4} << 30)) {
+    return std::nullopt;
+  }
   return bytes;
 }
 
@@ -97,7 +103,9 @@ bool IsFolderTarget(const std::string& out, size_t songs) {
 // The batch: the songs, the folder, the extension of --format (default mid), and the options
 // every single export is given (all but the songs, -o, -j and --force).
 bool ParseBatch(const Args& args, const std::vector<Option>& table, ExportArgs& e) {
-  if (e.songs.empty()) return Usage("no song given");
+  if (e.songs.empty()) {
+    return Usage("no song given");
+  }
   BatchExport batch;
   batch.songs = e.songs;
   batch.folder = e.out.back() == '/' ? e.out : e.out + "/";
@@ -112,7 +120,9 @@ bool ParseBatch(const Args& args, const std::vector<Option>& table, ExportArgs& 
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (optionsEnded || a.empty() || a[0] != '-' || a == "-") continue;  // a song
+    if (optionsEnded || a.empty() || a[0] != '-' || a == "-") {
+      continue;  // a song
+    }
     if (a == "--") {
       optionsEnded = true;
       continue;
@@ -121,7 +131,9 @@ bool ParseBatch(const Args& args, const std::vector<Option>& table, ExportArgs& 
     const std::string name = isLong ? a.substr(0, a.find('=')) : a.substr(0, 2);
     const Option* option = nullptr;
     for (const Option& o : table) {
-      if (name == o.name || (o.shortName != nullptr && name == o.shortName)) option = &o;
+      if (name == o.name || (o.shortName != nullptr && name == o.shortName)) {
+        option = &o;
+      }
     }
     const bool separateValue = option != nullptr && option->takesValue &&
                                (isLong ? a.find('=') == std::string::npos : a.size() == 2);
@@ -130,9 +142,13 @@ bool ParseBatch(const Args& args, const std::vector<Option>& table, ExportArgs& 
                                            std::string(option->name) == "--force");
     if (!own) {
       batch.options.push_back(a);
-      if (separateValue && i + 1 < args.size()) batch.options.push_back(args[i + 1]);
+      if (separateValue && i + 1 < args.size()) {
+        batch.options.push_back(args[i + 1]);
+      }
     }
-    if (separateValue) ++i;
+    if (separateValue) {
+      ++i;
+    }
   }
   e.batch = std::move(batch);
   return true;

@@ -22,7 +22,9 @@ void ClearAndPassOn(int signal) {
   ssize_t written = write(STDERR_FILENO, kClear, sizeof kClear - 1);
   (void)written;
   for (size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
-    if (kEndingSignals[i] == signal) sigaction(signal, &g_before[i], nullptr);
+    if (kEndingSignals[i] == signal) {
+      sigaction(signal, &g_before[i], nullptr);
+    }
   }
   raise(signal);  // delivered once this handler returns, to the handler before it
 }

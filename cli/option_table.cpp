@@ -76,7 +76,9 @@ bool ParseOptions(Command command, const Args& args, std::span<const Option> tab
     } else if (a == "-") {
       // Standard input as a song.
       const std::string path = StdinSongPath();
-      if (path.empty()) return false;
+      if (path.empty()) {
+        return false;
+      }
       error = operand(path);
     } else if (optionsEnded || a.empty() || a[0] != '-') {
       error = operand(a);

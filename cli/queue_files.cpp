@@ -45,7 +45,9 @@ void ReportNestedQueueFiles(const std::string& list) {
 void ResolveBesideQueueFile(const std::string& list, std::vector<std::string>::iterator first,
                             std::vector<std::string>::iterator last) {
   const std::filesystem::path folder = std::filesystem::path(list).parent_path();
-  if (folder.empty()) return;  // the list is in the current folder: both readings agree
+  if (folder.empty()) {
+    return;  // the list is in the current folder: both readings agree
+  }
   for (auto it = first; it != last; ++it) {
     const std::filesystem::path song(*it);
     std::error_code error;

@@ -19,7 +19,9 @@ struct StdinCopy {
   std::string path;
   int slot = -1;
   ~StdinCopy() {
-    if (path.empty()) return;
+    if (path.empty()) {
+      return;
+    }
     std::remove(path.c_str());
     platform::UnregisterTemporaryFile(slot);
   }
@@ -36,16 +38,22 @@ bool Copy(StdinCopy& copy) {
   std::string pattern =
       std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/taktor-stdin-XXXXXX.rcp";
   const int fd = mkstemps(pattern.data(), 4);
-  if (fd < 0) return Fail("cannot create", pattern);
+  if (fd < 0) {
+    return Fail("cannot create", pattern);
+  }
   copy.path = pattern;
   copy.slot = platform::RegisterTemporaryFile(pattern);
   char buffer[1 << 16];
   size_t total = 0;
   for (;;) {
     const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n == 0) break;
+    if (n == 0) {
+      break;
+    }
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        continue;
+      }
       close(fd);
       return Fail("cannot read into", pattern);
     }
@@ -57,7 +65,9 @@ bool Copy(StdinCopy& copy) {
     }
     for (ssize_t done = 0; done < n;) {
       const ssize_t w = write(fd, buffer + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
+      if (w < 0 && errno == EINTR) {
+        continue;
+      }
       if (w < 0) {
         close(fd);
         return Fail("cannot write", pattern);

@@ -202,14 +202,18 @@ void Sequencer::ChannelMessage(uint16_t first, uint16_t second) {
     } else {
       status = static_cast<uint8_t>(0x80 | n);
     }
-    if (count > 0) --count;
+    if (count > 0) {
+      --count;
+    }
   } else if (kind == 0x90) {
     if (count > 0 && (options_.load() & SMPU_OPT_RETRIGGER) != 0) {
       const uint8_t off[3] = {static_cast<uint8_t>(0x80 | n), d1, 0x40};
       Send(output, off, 3);
       --count;
     }
-    if (count < 255) ++count;
+    if (count < 255) {
+      ++count;
+    }
   }
   const uint8_t message[3] = {status, d1, d2};
   Send(output, message, kind == 0xC0 || kind == 0xD0 ? 2 : 3);
@@ -256,7 +260,9 @@ bool Sequencer::Decode() {
   const uint8_t high = static_cast<uint8_t>(w >> 8);
   const uint8_t low = static_cast<uint8_t>(w & 0xFF);
   auto second = [&](uint16_t* out) {
-    if (available < 2) return false;
+    if (available < 2) {
+      return false;
+    }
     *out = queue_.Peek(1);
     queue_.Drop(2);
     return true;
@@ -270,7 +276,9 @@ bool Sequencer::Decode() {
     case 0xC0:
     case 0xD0:
     case 0xE0:
-      if (!second(&w2)) return false;
+      if (!second(&w2)) {
+        return false;
+      }
       ChannelMessage(w, w2);
       return true;
     case 0xF0:
@@ -292,18 +300,24 @@ bool Sequencer::Decode() {
       dueFine_ += ClocksTime(low);
       return true;
     case 0xE1:
-      if (!second(&w2)) return false;
+      if (!second(&w2)) {
+        return false;
+      }
       tempoBase_ = low;
       tempoParam_ = w2;
       Monitor(0, w, w2);
       return true;
     case 0xE3:
-      if (!second(&w2)) return false;
+      if (!second(&w2)) {
+        return false;
+      }
       measure_ = w2;
       Monitor(0, w, w2);
       return true;
     case 0xE4:
-      if (!second(&w2)) return false;
+      if (!second(&w2)) {
+        return false;
+      }
       dueFine_ += (Fine{w2} * 768u << 32) / 10u;  // units of 76.8 us
       return true;
     case 0xEA:
@@ -355,7 +369,9 @@ void Sequencer::Run(uint32_t nowMs) {
     if (sensing && playedUs_ >= nextSensingUs_) {
       const uint8_t fe = 0xFE;
       for (int output = 0; output < 2; ++output) {
-        if (outputs_.IsOpen(output)) Send(output, &fe, 1);  // an output no song used stays shut
+        if (outputs_.IsOpen(output)) {
+          Send(output, &fe, 1);  // an output no song used stays shut
+        }
       }
       nextSensingUs_ = static_cast<uint32_t>(playedUs_) + kSensingEveryUs;
     }

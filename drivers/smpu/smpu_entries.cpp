@@ -227,7 +227,9 @@ RDSMPU_EXPORT int16_t SMPUSetRelativeTempo(int16_t h, uint16_t relative) {
 
 RDSMPU_EXPORT int16_t SMPUSetReportInterval(int16_t h, const uint8_t* record) {
   return WithOwned(h, [&](Sequencer& s) {
-    if (record != nullptr) s.SetReportInterval(record[0]);
+    if (record != nullptr) {
+      s.SetReportInterval(record[0]);
+    }
   });
 }
 

@@ -10,10 +10,14 @@ constexpr const char* kPortNames[2] = {"S-MPU MIDI Out A Port", "S-MPU MIDI Out 
 
 struct Ports {
   Ports() {
-    for (const char* name : kPortNames) taktor::platform::AddDriverPort(name);
+    for (const char* name : kPortNames) {
+      taktor::platform::AddDriverPort(name);
+    }
   }
   ~Ports() {
-    for (const char* name : kPortNames) taktor::platform::RemoveDriverPort(name);
+    for (const char* name : kPortNames) {
+      taktor::platform::RemoveDriverPort(name);
+    }
   }
 };
 
