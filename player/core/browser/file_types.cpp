@@ -10,8 +10,12 @@ std::vector<std::string> Patterns(std::string_view mask) {
   size_t start = 0;
   while (start <= mask.size()) {
     size_t end = mask.find(';', start);
-    if (end == std::string_view::npos) end = mask.size();
-    if (end > start) patterns.emplace_back(mask.substr(start, end - start));
+    if (end == std::string_view::npos) {
+      end = mask.size();
+    }
+    if (end > start) {
+      patterns.emplace_back(mask.substr(start, end - start));
+    }
     start = end + 1;
   }
   return patterns;
@@ -22,9 +26,13 @@ std::vector<FileType> Pairs(std::string_view text) {
   size_t at = 0;
   for (;;) {
     const size_t bar = text.find('|', at);
-    if (bar == std::string_view::npos) break;
+    if (bar == std::string_view::npos) {
+      break;
+    }
     const size_t end = text.find('|', bar + 1);
-    if (end == std::string_view::npos) break;
+    if (end == std::string_view::npos) {
+      break;
+    }
     if (end > bar + 1) {
       types.push_back({std::string(text.substr(at, bar - at)),
                        std::string(text.substr(bar + 1, end - bar - 1))});
@@ -44,7 +52,9 @@ std::vector<FileType> ParseFileTypes(std::string_view text) {
 bool MatchesMask(std::string_view name, std::string_view mask) {
   const std::string file(name);
   for (const std::string& pattern : Patterns(mask)) {
-    if (fnmatch(pattern.c_str(), file.c_str(), FNM_CASEFOLD | FNM_PERIOD) == 0) return true;
+    if (fnmatch(pattern.c_str(), file.c_str(), FNM_CASEFOLD | FNM_PERIOD) == 0) {
+      return true;
+    }
   }
   return false;
 }

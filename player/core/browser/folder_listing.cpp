@@ -38,10 +38,14 @@ FolderListing ReadFolder(const std::string& path) {
   const int fd = dirfd(dir);
   while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
-    if (name.empty() || name[0] == '.') continue;
+    if (name.empty() || name[0] == '.') {
+      continue;
+    }
     // stat, not open: the entry's type without touching what it is.
     struct stat st {};
-    if (fstatat(fd, entry->d_name, &st, 0) != 0) continue;
+    if (fstatat(fd, entry->d_name, &st, 0) != 0) {
+      continue;
+    }
     if (S_ISDIR(st.st_mode)) {
       listing.folders.push_back(name);
     } else if (S_ISREG(st.st_mode)) {

@@ -5,18 +5,24 @@
 namespace taktor::player {
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
+  if (folder.empty()) {
+    return name;
+  }
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 std::string WithoutTrailingSlash(std::string folder) {
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  while (folder.size() > 1 && folder.back() == '/') {
+    folder.pop_back();
+  }
   return folder;
 }
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {};
+  if (slash == std::string::npos) {
+    return {};
+  }
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
@@ -26,7 +32,9 @@ std::string NameOf(const std::string& path) {
 }
 
 std::string SongBesideQueueFile(const std::string& queueFolder, const std::string& song) {
-  if (song.empty() || song.front() == '/') return song;
+  if (song.empty() || song.front() == '/') {
+    return song;
+  }
   const std::string beside = JoinPath(queueFolder, song);
   std::error_code error;
   return std::filesystem::is_regular_file(beside, error) ? beside : song;

@@ -100,7 +100,9 @@ std::string DeviceName(const std::string& device) {
   fs::path path(device);
   if (fs::is_symlink(path, error)) {
     const fs::path resolved = fs::canonical(path, error);
-    if (!error) path = resolved;
+    if (!error) {
+      path = resolved;
+    }
   }
   return path.filename().string();
 }
@@ -109,10 +111,16 @@ std::string DeviceName(const std::string& device) {
 std::string DiskOf(const std::string& name, const std::string& sysRoot) {
   std::error_code error;
   const fs::path block = fs::path(sysRoot) / "block";
-  if (name.empty()) return {};
-  if (fs::is_directory(block / name, error)) return name;
+  if (name.empty()) {
+    return {};
+  }
+  if (fs::is_directory(block / name, error)) {
+    return name;
+  }
   for (const fs::directory_entry& disk : fs::directory_iterator(block, error)) {
-    if (fs::is_directory(disk.path() / name, error)) return disk.path().filename().string();
+    if (fs::is_directory(disk.path() / name, error)) {
+      return disk.path().filename().string();
+    }
   }
   return {};
 }
@@ -121,13 +129,17 @@ bool IsLocalDiskType(const std::string& type) {
   for (std::string_view t :
        {"ext2", "ext3", "ext4", "xfs", "btrfs", "zfs", "f2fs", "jfs", "reiserfs", "overlay", "vfat",
         "exfat", "ntfs", "ntfs3", "fuseblk", "hfsplus", "nilfs2", "bcachefs"}) {
-    if (type == t) return true;
+    if (type == t) {
+      return true;
+    }
   }
   return false;
 }
 
 std::string LastName(const std::string& path) {
-  if (path == "/") return "/";
+  if (path == "/") {
+    return "/";
+  }
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
@@ -135,7 +147,9 @@ std::string LastName(const std::string& path) {
 std::string LabelOf(const MountEntry& mount, const std::string& byLabel) {
   const std::string name = DeviceName(mount.device);
   std::error_code error;
-  if (!mount.device.starts_with("/dev/")) return {};
+  if (!mount.device.starts_with("/dev/")) {
+    return {};
+  }
   for (const fs::directory_entry& link : fs::directory_iterator(byLabel, error)) {
     std::error_code linkError;
     const fs::path target = fs::read_symlink(link.path(), linkError);
@@ -169,8 +183,12 @@ bool IsPseudoFileSystem(const std::string& type) {
 
 PlaceKind KindOfMount(const MountEntry& mount, const std::string& sysRoot) {
   const std::string& type = mount.type;
-  if (type == "iso9660" || type == "udf") return kOpticalPlace;
-  if (type == "tmpfs" || type == "ramfs") return kRamPlace;
+  if (type == "iso9660" || type == "udf") {
+    return kOpticalPlace;
+  }
+  if (type == "tmpfs" || type == "ramfs") {
+    return kRamPlace;
+  }
   if (std::find(kNetworkTypes.begin(), kNetworkTypes.end(), type) != kNetworkTypes.end()) {
     return kNetworkPlace;
   }
@@ -182,9 +200,15 @@ PlaceKind KindOfMount(const MountEntry& mount, const std::string& sysRoot) {
   const std::string disk = DiskOf(DeviceName(mount.device), sysRoot);
   if (!disk.empty()) {
     const fs::path at = fs::path(sysRoot) / "block" / disk;
-    if (disk.starts_with("sr")) return kOpticalPlace;
-    if (disk.starts_with("fd")) return kRemovablePlace;
-    if (ReadFirstLine(at / "removable") == "1") return kRemovablePlace;
+    if (disk.starts_with("sr")) {
+      return kOpticalPlace;
+    }
+    if (disk.starts_with("fd")) {
+      return kRemovablePlace;
+    }
+    if (ReadFirstLine(at / "removable") == "1") {
+      return kRemovablePlace;
+    }
     if (disk.starts_with("mmcblk") && ReadFirstLine(at / "device" / "type") == "SD") {
       return kRemovablePlace;
     }
@@ -214,18 +238,24 @@ std::vector<Place> ListPlaces(const PlaceSources& sources) {
   PlaceKind rootKind = kFixedPlace;
   std::string rootLabel = "/";
   for (const MountEntry& mount : ReadMountTable(sources.mountTable)) {
-    if (IsPseudoFileSystem(mount.type)) continue;
+    if (IsPseudoFileSystem(mount.type)) {
+      continue;
+    }
     if (mount.mountPoint == "/") {
       rootKind = KindOfMount(mount, sources.sysRoot);
       const std::string label = LabelOf(mount, sources.byLabel);
       rootLabel = label.empty() ? "/" : label;
       continue;
     }
-    if (IsSystemMountPoint(mount.mountPoint)) continue;
+    if (IsSystemMountPoint(mount.mountPoint)) {
+      continue;
+    }
     std::erase_if(volumes, [&](const Place& p) { return p.path == mount.mountPoint; });
     Place place{mount.mountPoint, LabelOf(mount, sources.byLabel),
                 KindOfMount(mount, sources.sysRoot)};
-    if (place.label.empty()) place.label = LastName(place.path);
+    if (place.label.empty()) {
+      place.label = LastName(place.path);
+    }
     volumes.push_back(place);
   }
   std::vector<Place> places;

@@ -3,7 +3,9 @@
 namespace taktor::player {
 
 std::string TimeSignatureText(uint16_t signature) {
-  if (signature == 0) return {};
+  if (signature == 0) {
+    return {};
+  }
   return std::to_string(signature >> 8) + "/" + std::to_string(signature & 0xFF);
 }
 

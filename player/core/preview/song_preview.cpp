@@ -19,7 +19,9 @@ class Fd {
  public:
   explicit Fd(int fd) : fd_(fd) {}
   ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
   }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
@@ -35,8 +37,12 @@ size_t ReadUpTo(int fd, std::vector<uint8_t>& buffer, size_t want) {
   buffer.resize(want);
   while (have < want) {
     const ssize_t got = ::read(fd, buffer.data() + have, want - have);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      break;
+    }
     have += static_cast<size_t>(got);
   }
   buffer.resize(have);
@@ -55,7 +61,9 @@ void TakeTexts(const std::vector<uint8_t>& header, const HeaderLayout& layout,
 SongPreview PreviewFile(const std::string& path) {
   SongPreview preview;
   Fd fd(platform::OpenRegularFile(path.c_str()));
-  if (fd.get() < 0) return preview;
+  if (fd.get() < 0) {
+    return preview;
+  }
 
   if (HasExtension(path, kQueueExtension)) {
     preview.kind = PreviewKind::kQueue;
@@ -72,7 +80,9 @@ SongPreview PreviewFile(const std::string& path) {
   preview.kind = PreviewKind::kSong;
   const HeaderLayout& layout = preview.format == SongFormat::kRcp3 ? kRcp3Layout : kRcpLayout;
   preview.memoLineSize = static_cast<int>(layout.memoLineSize);
-  if (ReadUpTo(fd.get(), header, layout.headerSize) < layout.headerSize) return preview;
+  if (ReadUpTo(fd.get(), header, layout.headerSize) < layout.headerSize) {
+    return preview;
+  }
   preview.trackCount = HeaderTrackCount(preview.format, header.data());
   TakeTexts(header, layout, &preview);
   return preview;

@@ -14,9 +14,15 @@ constexpr size_t kRcp3TrackCountAt = 520;
 }  // namespace
 
 SongFormat FormatOfSignature(const uint8_t* bytes, size_t size) {
-  if (size < kSignatureSize) return SongFormat::kUnknown;
-  if (std::memcmp(bytes, kRcpSignature, kSignatureSize) == 0) return SongFormat::kRcp;
-  if (std::memcmp(bytes, kRcp3Signature, kSignatureSize) == 0) return SongFormat::kRcp3;
+  if (size < kSignatureSize) {
+    return SongFormat::kUnknown;
+  }
+  if (std::memcmp(bytes, kRcpSignature, kSignatureSize) == 0) {
+    return SongFormat::kRcp;
+  }
+  if (std::memcmp(bytes, kRcp3Signature, kSignatureSize) == 0) {
+    return SongFormat::kRcp3;
+  }
   return SongFormat::kUnknown;
 }
 

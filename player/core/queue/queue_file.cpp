@@ -26,7 +26,9 @@ bool ReadLines(const std::string& path, std::vector<std::string>* lines,
   std::string text;
   platform::FileRefusal why;
   if (!platform::ReadRegularFile(path.c_str(), kQueueFileMostBytes, &text, &why)) {
-    if (refusal != nullptr) *refusal = why;
+    if (refusal != nullptr) {
+      *refusal = why;
+    }
     return false;
   }
   std::string line;
@@ -80,7 +82,9 @@ std::string WithoutTrailingBlanks(const std::string& line) {
 bool ReadQueueFileSongs(const std::string& path, std::vector<std::string>* songs,
                         TrailingBlanks blanks, platform::FileRefusal* refusal) {
   std::vector<std::string> lines;
-  if (refusal != nullptr) *refusal = {};
+  if (refusal != nullptr) {
+    *refusal = {};
+  }
   if (!ReadLines(path, &lines, refusal) || lines.empty() || !IsMarkerLine(lines[0])) {
     return false;
   }

@@ -27,9 +27,15 @@ std::string OutPortSection() {
 
 uint32_t ResetMaskOf(const ResetChoice& choice) {
   uint32_t mask = 0;
-  if (choice.gs) mask |= RESET_GS;
-  if (choice.gm) mask |= RESET_GM;
-  if (choice.allControllers) mask |= RESET_ALL_CONTROLLERS;
+  if (choice.gs) {
+    mask |= RESET_GS;
+  }
+  if (choice.gm) {
+    mask |= RESET_GM;
+  }
+  if (choice.allControllers) {
+    mask |= RESET_ALL_CONTROLLERS;
+  }
   return mask;
 }
 
@@ -51,7 +57,9 @@ void WriteDeviceResetChoice(const char* deviceName, const ResetChoice& choice) {
 }
 
 void WritePortChoice(int port, const char* deviceName, const ResetChoice& choice) {
-  if (port < 0 || port > 1) return;
+  if (port < 0 || port > 1) {
+    return;
+  }
   const std::string file = SettingsFileName();
   SettingName name;
   if (NameSetting(STR_SECTION_OUT_PORT, port == 0 ? STR_KEY_PORT_A : STR_KEY_PORT_B, &name)) {
@@ -65,7 +73,9 @@ void WritePortChoice(int port, const char* deviceName, const ResetChoice& choice
 
 bool WriteIfChanged(uint16_t sectionId, uint16_t keyId, uint16_t value) {
   SettingName name;
-  if (!NameSetting(sectionId, keyId, &name)) return false;
+  if (!NameSetting(sectionId, keyId, &name)) {
+    return false;
+  }
   const std::string file = SettingsFileName();
   if (platform::GetPrivateProfileInt(name.section, name.key, kMissing, file.c_str()) == value) {
     return false;

@@ -75,7 +75,9 @@ std::string ResultText(int16_t code) {
 }
 
 std::string PlayRefusalText(int16_t code, const int16_t* ids, int count) {
-  if (code != 4 || ids == nullptr) return ResultText(code);
+  if (code != 4 || ids == nullptr) {
+    return ResultText(code);
+  }
   int smpu = 0;
   for (int i = 0; i < count; ++i) {
     const int16_t id = ids[i];
@@ -84,26 +86,40 @@ std::string PlayRefusalText(int16_t code, const int16_t* ids, int count) {
       ++smpu;
     }
   }
-  if (smpu == 0) return ResultText(code);
-  if (smpu != count) return ResultText(ERR_PORT_MIX) + " (MIDI device error 4)";
+  if (smpu == 0) {
+    return ResultText(code);
+  }
+  if (smpu != count) {
+    return ResultText(ERR_PORT_MIX) + " (MIDI device error 4)";
+  }
   return "the S-MPU driver could not open its unit: see Units= and the units' ports in "
          "rdSMPU.ini (MIDI device error 4)";
 }
 
 std::string LoadRefusalText(const std::string& path, int16_t code, int openError) {
   const std::string text = ResultText(code);
-  if (code != ERR_FILE_OPEN) return text;
-  if (openError > 0) return text + ": " + std::strerror(openError);
+  if (code != ERR_FILE_OPEN) {
+    return text;
+  }
+  if (openError > 0) {
+    return text + ": " + std::strerror(openError);
+  }
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return text + ": " + std::strerror(errno);
-  if (S_ISDIR(st.st_mode)) return text + ": " + std::strerror(EISDIR);
+  if (::stat(path.c_str(), &st) != 0) {
+    return text + ": " + std::strerror(errno);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    return text + ": " + std::strerror(EISDIR);
+  }
   if (!S_ISREG(st.st_mode)) {
     platform::FileRefusal refusal;
     refusal.kind = platform::FileRefusal::kNotRegular;
     refusal.mode = st.st_mode;
     return text + ": it " + platform::RefusalText(refusal);
   }
-  if (::access(path.c_str(), R_OK) != 0) return text + ": " + std::strerror(errno);
+  if (::access(path.c_str(), R_OK) != 0) {
+    return text + ": " + std::strerror(errno);
+  }
   return text;
 }
 
