@@ -138,11 +138,15 @@ std::string Folded(std::string_view text) {
 // give a line another line end) and without a byte order mark.
 std::map<std::string, int> Lines(std::string_view text) {
   std::map<std::string, int> lines;
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // the file's, not a line's
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+    text.remove_prefix(3);  // the file's, not a line's
+  }
   while (!text.empty()) {
     const size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
-    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    while (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
     ++lines[std::string(line)];
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
   }

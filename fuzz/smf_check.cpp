@@ -12,12 +12,16 @@ class Reader {
   size_t Left() const { return size_ - at_; }
   size_t Offset() const { return at_; }
   bool Byte(uint8_t* b) {
-    if (at_ >= size_) return false;
+    if (at_ >= size_) {
+      return false;
+    }
     *b = data_[at_++];
     return true;
   }
   bool Skip(size_t n) {
-    if (n > Left()) return false;
+    if (n > Left()) {
+      return false;
+    }
     at_ += n;
     return true;
   }
@@ -27,21 +31,29 @@ class Reader {
     *value = 0;
     for (int i = 0; i < 4; ++i) {
       uint8_t b;
-      if (!Byte(&b)) return false;
+      if (!Byte(&b)) {
+        return false;
+      }
       *value = *value << 7 | (b & 0x7F);
-      if ((b & 0x80) == 0) return true;
+      if ((b & 0x80) == 0) {
+        return true;
+      }
     }
     return false;
   }
   bool U32(uint32_t* v) {
-    if (Left() < 4) return false;
+    if (Left() < 4) {
+      return false;
+    }
     *v = uint32_t{data_[at_]} << 24 | uint32_t{data_[at_ + 1]} << 16 |
          uint32_t{data_[at_ + 2]} << 8 | data_[at_ + 3];
     at_ += 4;
     return true;
   }
   bool U16(uint16_t* v) {
-    if (Left() < 2) return false;
+    if (Left() < 2) {
+      return false;
+    }
     *v = static_cast<uint16_t>(data_[at_] << 8 | data_[at_ + 1]);
     at_ += 2;
     return true;
@@ -69,12 +81,18 @@ bool CheckTrack(Reader r, size_t base, SmfTrackSummary* track, std::string* erro
   while (!r.AtEnd()) {
     const size_t at = base + r.Offset();
     uint32_t delta;
-    if (!r.VarLen(&delta)) return Fail(error, "a delta time that does not end", at);
+    if (!r.VarLen(&delta)) {
+      return Fail(error, "a delta time that does not end", at);
+    }
     tick += delta;
     uint8_t status;
-    if (!r.Byte(&status)) return Fail(error, "a delta time without an event", at);
+    if (!r.Byte(&status)) {
+      return Fail(error, "a delta time without an event", at);
+    }
     if (status < 0x80) {
-      if (running == 0) return Fail(error, "a data byte without running status", at);
+      if (running == 0) {
+        return Fail(error, "a data byte without running status", at);
+      }
       uint8_t more = 0;  // the byte read was the first data byte
       if (DataBytes(running) == 2 && (!r.Byte(&more) || more >= 0x80)) {
         return Fail(error, "a running-status message without its data bytes", at);
@@ -86,7 +104,9 @@ bool CheckTrack(Reader r, size_t base, SmfTrackSummary* track, std::string* erro
       running = status;
       for (int i = 0; i < DataBytes(status); ++i) {
         uint8_t data;
-        if (!r.Byte(&data) || data >= 0x80) return Fail(error, "a channel message's data byte", at);
+        if (!r.Byte(&data) || data >= 0x80) {
+          return Fail(error, "a channel message's data byte", at);
+        }
       }
       ++track->channelMessages;
       continue;
@@ -94,13 +114,17 @@ bool CheckTrack(Reader r, size_t base, SmfTrackSummary* track, std::string* erro
     running = 0;
     if (status == 0xF0 || status == 0xF7) {
       uint32_t length;
-      if (!r.VarLen(&length) || length > r.Left()) return Fail(error, "an exclusive's length", at);
+      if (!r.VarLen(&length) || length > r.Left()) {
+        return Fail(error, "an exclusive's length", at);
+      }
       // F0: an exclusive, data bytes and F7. F7: an escape that carries any bytes as they
       // stand (system common and real-time messages are written so).
       const uint8_t* body = r.Here();
       if (status == 0xF0) {
         for (uint32_t i = 0; i + 1 < length; ++i) {
-          if (body[i] >= 0x80) return Fail(error, "a status byte inside an exclusive", at);
+          if (body[i] >= 0x80) {
+            return Fail(error, "a status byte inside an exclusive", at);
+          }
         }
         if (length == 0 || body[length - 1] != 0xF7) {
           return Fail(error, "an exclusive that does not end with F7", at);
@@ -112,16 +136,24 @@ bool CheckTrack(Reader r, size_t base, SmfTrackSummary* track, std::string* erro
       ++track->exclusives;
       continue;
     }
-    if (status != 0xFF) return Fail(error, "a status byte that has no place in a file", at);
+    if (status != 0xFF) {
+      return Fail(error, "a status byte that has no place in a file", at);
+    }
     uint8_t type;
     uint32_t length;
     if (!r.Byte(&type) || type >= 0x80 || !r.VarLen(&length) || length > r.Left()) {
       return Fail(error, "a meta event's type or length", at);
     }
-    if (type == 0x51 && length != 3) return Fail(error, "a tempo event of the wrong length", at);
+    if (type == 0x51 && length != 3) {
+      return Fail(error, "a tempo event of the wrong length", at);
+    }
     if (type == 0x2F) {
-      if (length != 0) return Fail(error, "an end of track with data", at);
-      if (!r.AtEnd()) return Fail(error, "events after the end of track", at);
+      if (length != 0) {
+        return Fail(error, "an end of track with data", at);
+      }
+      if (!r.AtEnd()) {
+        return Fail(error, "events after the end of track", at);
+      }
       track->lastTick = tick;
       return true;
     }
@@ -142,7 +174,9 @@ bool CheckSmf(const std::vector<uint8_t>& bytes, SmfSummary* summary, std::strin
       !r.U16(&summary->division)) {
     return Fail(error, "no header chunk of six bytes", 0);
   }
-  if (summary->format != 1 || tracks == 0) return Fail(error, "not format 1 with tracks", 8);
+  if (summary->format != 1 || tracks == 0) {
+    return Fail(error, "not format 1 with tracks", 8);
+  }
   if (summary->division == 0 || (summary->division & 0x8000) != 0) {
     return Fail(error, "a division that is no tick count", 12);
   }
@@ -152,13 +186,19 @@ bool CheckSmf(const std::vector<uint8_t>& bytes, SmfSummary* summary, std::strin
     if (r.Left() < 8 || std::memcmp(r.Here(), "MTrk", 4) != 0 || !r.Skip(4) || !r.U32(&length)) {
       return Fail(error, "track chunk " + std::to_string(t) + " missing", at);
     }
-    if (length > r.Left()) return Fail(error, "a track chunk longer than the file", at);
+    if (length > r.Left()) {
+      return Fail(error, "a track chunk longer than the file", at);
+    }
     SmfTrackSummary track;
-    if (!CheckTrack(Reader(r.Here(), length), r.Offset(), &track, error)) return false;
+    if (!CheckTrack(Reader(r.Here(), length), r.Offset(), &track, error)) {
+      return false;
+    }
     r.Skip(length);
     summary->tracks.push_back(track);
   }
-  if (!r.AtEnd()) return Fail(error, "bytes after the last track", r.Offset());
+  if (!r.AtEnd()) {
+    return Fail(error, "bytes after the last track", r.Offset());
+  }
   return true;
 }
 

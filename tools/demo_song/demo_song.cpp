@@ -125,13 +125,23 @@ std::vector<Event> Strings() {
   w.Add(ControlChange(7, 56));
   w.Add(ControlChange(10, 44));
   w.Add(ControlChange(91, 80));
-  for (const char* chord : kIntro) StringsBar(w, chord, 70);
+  for (const char* chord : kIntro) {
+    StringsBar(w, chord, 70);
+  }
   w.LoopStart();
-  for (const char* chord : kA) StringsBar(w, chord, 76);
+  for (const char* chord : kA) {
+    StringsBar(w, chord, 76);
+  }
   w.LoopEnd(2);
-  for (const char* chord : kB) StringsBar(w, chord, 84);
-  for (const char* chord : kAPrime) StringsBar(w, chord, 76);
-  for (const char* chord : kCoda) StringsBar(w, chord, 72);
+  for (const char* chord : kB) {
+    StringsBar(w, chord, 84);
+  }
+  for (const char* chord : kAPrime) {
+    StringsBar(w, chord, 76);
+  }
+  for (const char* chord : kCoda) {
+    StringsBar(w, chord, 72);
+  }
   return w.Finish();
 }
 
@@ -155,12 +165,20 @@ std::vector<Event> Bass() {
     w.Note(ChordNamed(kIntro[bar]).bass, kBar, kBar - 8, 90);
     w.EndBar();
   }
-  for (int bar = 2; bar < 4; ++bar) BassBar(w, ChordNamed(kIntro[bar]).bass, 96);
+  for (int bar = 2; bar < 4; ++bar) {
+    BassBar(w, ChordNamed(kIntro[bar]).bass, 96);
+  }
   w.LoopStart();
-  for (const char* chord : kA) BassBar(w, ChordNamed(chord).bass, 100);
+  for (const char* chord : kA) {
+    BassBar(w, ChordNamed(chord).bass, 100);
+  }
   w.LoopEnd(2);
-  for (const char* chord : kB) BassBar(w, ChordNamed(chord).bass, 104);
-  for (int bar = 0; bar < 3; ++bar) BassBar(w, ChordNamed(kAPrime[bar]).bass, 100);
+  for (const char* chord : kB) {
+    BassBar(w, ChordNamed(chord).bass, 104);
+  }
+  for (int bar = 0; bar < 3; ++bar) {
+    BassBar(w, ChordNamed(kAPrime[bar]).bass, 100);
+  }
   w.Note(ChordNamed("G").bass, kHalf, 88, 100);
   w.Note(ChordNamed("A").bass, kHalf, 88, 100);
   w.EndBar();
@@ -208,10 +226,16 @@ std::vector<Event> Piano() {
   PianoBar(w, kIntro[2], 80);
   PianoBar(w, kIntro[3], 84);
   w.LoopStart();
-  for (const char* chord : kA) PianoBar(w, chord, 88);
+  for (const char* chord : kA) {
+    PianoBar(w, chord, 88);
+  }
   w.LoopEnd(2);
-  for (const char* chord : kB) PianoBar(w, chord, 94);
-  for (const char* chord : kAPrime) PianoBar(w, chord, 88);
+  for (const char* chord : kB) {
+    PianoBar(w, chord, 94);
+  }
+  for (const char* chord : kAPrime) {
+    PianoBar(w, chord, 88);
+  }
   PianoBar(w, kCoda[0], 84);
   PianoBar(w, kCoda[1], 80);
   w.Chord({62 + 12, 66 + 12, 69 + 12}, kBar, kBar - 8, 76);

@@ -8,12 +8,24 @@ namespace taktor::tools {
 namespace {
 
 int LengthOf(const std::string& code) {
-  if (code == "w") return kWhole;
-  if (code == "dh") return kDottedHalf;
-  if (code == "h") return kHalf;
-  if (code == "dq") return kDottedQuarter;
-  if (code == "q") return kQuarter;
-  if (code == "e") return kEighth;
+  if (code == "w") {
+    return kWhole;
+  }
+  if (code == "dh") {
+    return kDottedHalf;
+  }
+  if (code == "h") {
+    return kHalf;
+  }
+  if (code == "dq") {
+    return kDottedQuarter;
+  }
+  if (code == "q") {
+    return kQuarter;
+  }
+  if (code == "e") {
+    return kEighth;
+  }
   throw std::invalid_argument("unknown length " + code);
 }
 

@@ -12,7 +12,9 @@
 namespace {
 
 void PrintBytes(const std::vector<uint8_t>& bytes) {
-  for (uint8_t b : bytes) std::printf(" %02X", b);
+  for (uint8_t b : bytes) {
+    std::printf(" %02X", b);
+  }
 }
 
 }  // namespace

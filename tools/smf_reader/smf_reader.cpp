@@ -12,12 +12,16 @@ class Cursor {
       : bytes_(bytes), pos_(begin), end_(end) {}
   bool AtEnd() const { return pos_ >= end_; }
   bool Byte(uint8_t* b) {
-    if (pos_ >= end_) return false;
+    if (pos_ >= end_) {
+      return false;
+    }
     *b = bytes_[pos_++];
     return true;
   }
   bool Peek(uint8_t* b) const {
-    if (pos_ >= end_) return false;
+    if (pos_ >= end_) {
+      return false;
+    }
     *b = bytes_[pos_];
     return true;
   }
@@ -25,14 +29,20 @@ class Cursor {
     *value = 0;
     for (int i = 0; i < 4; ++i) {
       uint8_t b;
-      if (!Byte(&b)) return false;
+      if (!Byte(&b)) {
+        return false;
+      }
       *value = (*value << 7) | (b & 0x7F);
-      if (!(b & 0x80)) return true;
+      if (!(b & 0x80)) {
+        return true;
+      }
     }
     return false;
   }
   bool Take(uint32_t n, std::vector<uint8_t>* out) {
-    if (end_ - pos_ < n) return false;
+    if (end_ - pos_ < n) {
+      return false;
+    }
     out->insert(out->end(), bytes_.begin() + static_cast<long>(pos_),
                 bytes_.begin() + static_cast<long>(pos_ + n));
     pos_ += n;
@@ -47,7 +57,9 @@ class Cursor {
 
 uint32_t BE(const std::vector<uint8_t>& b, size_t at, int n) {
   uint32_t v = 0;
-  for (int i = 0; i < n; ++i) v = (v << 8) | b[at + static_cast<size_t>(i)];
+  for (int i = 0; i < n; ++i) {
+    v = (v << 8) | b[at + static_cast<size_t>(i)];
+  }
   return v;
 }
 
@@ -56,12 +68,16 @@ bool ReadTrack(Cursor c, std::vector<SmfEvent>* events, std::string* error) {
   uint8_t running = 0;
   while (!c.AtEnd()) {
     uint32_t delta;
-    if (!c.VarLen(&delta)) return *error = "bad delta time", false;
+    if (!c.VarLen(&delta)) {
+      return *error = "bad delta time", false;
+    }
     tick += delta;
     SmfEvent e;
     e.tick = tick;
     uint8_t status;
-    if (!c.Peek(&status)) return *error = "event cut short", false;
+    if (!c.Peek(&status)) {
+      return *error = "event cut short", false;
+    }
     if (status & 0x80) {
       c.Byte(&status);
     } else if (running) {
@@ -77,25 +93,33 @@ bool ReadTrack(Cursor c, std::vector<SmfEvent>* events, std::string* error) {
       }
       events->push_back(e);
       if (e.metaType == 0x2F) {
-        if (!c.AtEnd()) return *error = "bytes after end of track", false;
+        if (!c.AtEnd()) {
+          return *error = "bytes after end of track", false;
+        }
         return true;
       }
       continue;
     }
     if (status == 0xF0 || status == 0xF7) {
       running = 0;
-      if (status == 0xF0) e.message.push_back(0xF0);
+      if (status == 0xF0) {
+        e.message.push_back(0xF0);
+      }
       if (!c.VarLen(&length) || !c.Take(length, &e.message)) {
         return *error = "exclusive cut short", false;
       }
       events->push_back(e);
       continue;
     }
-    if (status >= 0xF0) return *error = "system message outside an escape", false;
+    if (status >= 0xF0) {
+      return *error = "system message outside an escape", false;
+    }
     running = status;
     e.message.push_back(status);
     const uint32_t dataBytes = ((status & 0xE0) == 0xC0) ? 1 : 2;
-    if (!c.Take(dataBytes, &e.message)) return *error = "message cut short", false;
+    if (!c.Take(dataBytes, &e.message)) {
+      return *error = "message cut short", false;
+    }
     events->push_back(e);
   }
   return *error = "no end of track", false;
@@ -118,18 +142,26 @@ bool ReadSmf(const std::vector<uint8_t>& bytes, SmfFile* file, std::string* erro
     }
     const uint32_t length = BE(bytes, pos + 4, 4);
     pos += 8;
-    if (bytes.size() - pos < length) return *error = "track longer than the file", false;
+    if (bytes.size() - pos < length) {
+      return *error = "track longer than the file", false;
+    }
     file->tracks.emplace_back();
-    if (!ReadTrack(Cursor(bytes, pos, pos + length), &file->tracks.back(), error)) return false;
+    if (!ReadTrack(Cursor(bytes, pos, pos + length), &file->tracks.back(), error)) {
+      return false;
+    }
     pos += length;
   }
-  if (pos != bytes.size()) return *error = "bytes after the last track", false;
+  if (pos != bytes.size()) {
+    return *error = "bytes after the last track", false;
+  }
   return true;
 }
 
 bool ReadSmfFile(const std::string& path, SmfFile* file, std::string* error) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return *error = "cannot open " + path, false;
+  if (!in) {
+    return *error = "cannot open " + path, false;
+  }
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                              std::istreambuf_iterator<char>());
   return ReadSmf(bytes, file, error);

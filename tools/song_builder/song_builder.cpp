@@ -209,7 +209,9 @@ SongBuilder::SongBuilder() : header_(1414, 0) {
   std::fill(header_.begin() + 96, header_.begin() + 432, ' ');
   header_[448] = 48;
   header_[449] = 120;
-  for (int n = 0; n < 8; ++n) header_[1054 + 48 * n] = 0xF7;  // empty user exclusives
+  for (int n = 0; n < 8; ++n) {
+    header_[1054 + 48 * n] = 0xF7;  // empty user exclusives
+  }
 }
 
 SongBuilder& SongBuilder::Title(const std::string& bytes) {
@@ -389,7 +391,9 @@ std::string MakeTempFolder(const std::string& name) {
 
 std::string WriteFileAt(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) throw std::runtime_error("cannot write " + path);
+  if (!f) {
+    throw std::runtime_error("cannot write " + path);
+  }
   if (!bytes.empty()) {
     std::fwrite(bytes.data(), 1, bytes.size(), f);
   }
@@ -410,7 +414,9 @@ size_t ControlFileBuilder::SizeOf(ControlKind kind) {
 }
 
 ControlFileBuilder::ControlFileBuilder(ControlKind kind) : bytes_(SizeOf(kind)) {
-  for (size_t i = 0; i < bytes_.size(); ++i) bytes_[i] = PatternAt(i);
+  for (size_t i = 0; i < bytes_.size(); ++i) {
+    bytes_[i] = PatternAt(i);
+  }
   std::fill(bytes_.begin(), bytes_.begin() + 0x20, 0);
   const std::string maker = "COME ON MUSIC";
   std::copy(maker.begin(), maker.end(), bytes_.begin());
@@ -422,7 +428,9 @@ ControlFileBuilder::ControlFileBuilder(ControlKind kind) : bytes_(SizeOf(kind)) 
 }
 
 ControlFileBuilder& ControlFileBuilder::Set(size_t offset, const std::vector<uint8_t>& bytes) {
-  if (offset + bytes.size() > bytes_.size()) bytes_.resize(offset + bytes.size());
+  if (offset + bytes.size() > bytes_.size()) {
+    bytes_.resize(offset + bytes.size());
+  }
   std::copy(bytes.begin(), bytes.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(offset));
   return *this;
 }
