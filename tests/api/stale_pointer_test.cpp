@@ -26,10 +26,14 @@ class Pages {
   Pages() {
     base_ = static_cast<uint8_t*>(
         mmap(nullptr, 2 * kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    if (base_ != MAP_FAILED) mprotect(base_ + kPage, kPage, PROT_NONE);
+    if (base_ != MAP_FAILED) {
+      mprotect(base_ + kPage, kPage, PROT_NONE);
+    }
   }
   ~Pages() {
-    if (base_ != MAP_FAILED) munmap(base_, 2 * kPage);
+    if (base_ != MAP_FAILED) {
+      munmap(base_, 2 * kPage);
+    }
   }
   Pages(const Pages&) = delete;
   Pages& operator=(const Pages&) = delete;

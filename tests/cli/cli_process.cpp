@@ -95,8 +95,12 @@ CliChild::~CliChild() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  if (outFd_ >= 0) close(outFd_);
-  if (errFd_ >= 0) close(errFd_);
+  if (outFd_ >= 0) {
+    close(outFd_);
+  }
+  if (errFd_ >= 0) {
+    close(errFd_);
+  }
 }
 
 bool CliChild::WaitForLine(const std::string& text) {
@@ -124,11 +128,17 @@ bool CliChild::WaitForError(const std::string& text, int timeoutMs) {
   while (err_.find(text) == std::string::npos) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
+    if (left.count() <= 0) {
+      return false;
+    }
     pollfd fd = {errFd_, POLLIN, 0};
     const int ready = poll(&fd, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
+    if (ready < 0 && errno == EINTR) {
+      continue;
+    }
+    if (ready <= 0) {
+      return false;
+    }
     const ssize_t n = read(errFd_, buffer, sizeof buffer);
     if (n > 0) {
       err_.append(buffer, static_cast<size_t>(n));
@@ -160,7 +170,9 @@ CliRun CliChild::Wait(int giveUpMs) {
     }
     const int ready = poll(fds, 2, waitMs);
     if (ready < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        continue;
+      }
       break;
     }
     if (ready == 0) {
@@ -169,7 +181,9 @@ CliRun CliChild::Wait(int giveUpMs) {
       continue;
     }
     for (pollfd& fd : fds) {
-      if (fd.fd < 0 || !(fd.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      if (fd.fd < 0 || !(fd.revents & (POLLIN | POLLHUP | POLLERR))) {
+        continue;
+      }
       ssize_t n = read(fd.fd, buffer, sizeof buffer);
       if (n > 0) {
         (fd.fd == outFd_ ? out_ : err).append(buffer, n);

@@ -20,7 +20,9 @@ size_t DataSets(const std::string& mid) {
   EXPECT_TRUE(ReadSmfFile(mid, &file, &error)) << error;
   size_t n = 0;
   for (const auto& track : file.tracks) {
-    for (const SmfEvent& e : track) n += IsDataSet(e.message) ? 1 : 0;
+    for (const SmfEvent& e : track) {
+      n += IsDataSet(e.message) ? 1 : 0;
+    }
   }
   return n;
 }

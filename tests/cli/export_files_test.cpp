@@ -91,8 +91,12 @@ TEST(CliExportFiles, CtrlCDuringAWavExportLeavesTheTargetAsItWas) {
   // The render is under way once its temporary file is there.
   bool started = false;
   for (int i = 0; i < 2000 && !started; ++i) {
-    for (const std::string& name : Names(folder)) started |= name.rfind(".keep.wav.", 0) == 0;
-    if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (const std::string& name : Names(folder)) {
+      started |= name.rfind(".keep.wav.", 0) == 0;
+    }
+    if (!started) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
   ASSERT_TRUE(started) << "no temporary file beside the target";
   child.Signal(SIGINT);

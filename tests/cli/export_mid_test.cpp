@@ -353,7 +353,9 @@ TEST(CliExportMid, EachSongTrackBecomesATrackOfItsOwn) {
 
   auto meta = [](const std::vector<SmfEvent>& track, uint8_t type) {
     for (const SmfEvent& ev : track) {
-      if (ev.meta && ev.metaType == type) return ev.metaData;
+      if (ev.meta && ev.metaType == type) {
+        return ev.metaData;
+      }
     }
     return std::vector<uint8_t>{};
   };
@@ -376,7 +378,9 @@ TEST(CliExportMid, EachSongTrackBecomesATrackOfItsOwn) {
     EXPECT_EQ(meta(track, 0x20), std::vector<uint8_t>{want[t].channel});
     size_t messages = 0;
     for (const SmfEvent& ev : track) {
-      if (ev.meta) continue;
+      if (ev.meta) {
+        continue;
+      }
       ++messages;
       EXPECT_EQ(ev.message[0] & 0x0F, want[t].channel);
     }
@@ -400,8 +404,12 @@ TEST(CliExportMid, TracksHoldTheMessagesOfThePortsMerged) {
     for (size_t t = 1; t < file.tracks.size(); ++t) {
       int port = -1;
       for (const SmfEvent& ev : file.tracks[t]) {
-        if (ev.meta && ev.metaType == 0x21) port = ev.metaData[0];
-        if (!ev.meta) out[{port, ev.tick}].insert(ev.message);
+        if (ev.meta && ev.metaType == 0x21) {
+          port = ev.metaData[0];
+        }
+        if (!ev.meta) {
+          out[{port, ev.tick}].insert(ev.message);
+        }
       }
     }
     return out;
@@ -456,8 +464,12 @@ TEST(CliExportMid, ThirtySixTracksBecomeThirtySixTracks) {
     SCOPED_TRACE("track " + std::to_string(t + 1));
     std::vector<uint8_t> port, channel, keys;
     for (const SmfEvent& ev : e.file.tracks[t + 1]) {
-      if (ev.meta && ev.metaType == 0x21) port = ev.metaData;
-      if (ev.meta && ev.metaType == 0x20) channel = ev.metaData;
+      if (ev.meta && ev.metaType == 0x21) {
+        port = ev.metaData;
+      }
+      if (ev.meta && ev.metaType == 0x20) {
+        channel = ev.metaData;
+      }
       if (!ev.meta && (ev.message[0] & 0xF0) == 0x90 && ev.message[2] != 0) {
         keys.push_back(ev.message[1]);
       }
@@ -516,7 +528,9 @@ TEST(CliExportMid, Rcp3ClockFasterThanAMicrosecondATickExports) {
     std::vector<uint32_t> ticks;
     for (size_t t = 1; t < e.file.tracks.size(); ++t) {
       for (const TimedMessage& m : Messages(e.file, static_cast<int>(t))) {
-        if ((m.bytes[0] & 0xF0) == 0x90 || (m.bytes[0] & 0xF0) == 0x80) ticks.push_back(m.tick);
+        if ((m.bytes[0] & 0xF0) == 0x90 || (m.bytes[0] & 0xF0) == 0x80) {
+          ticks.push_back(m.tick);
+        }
       }
     }
     ASSERT_EQ(ticks.size(), 2u);

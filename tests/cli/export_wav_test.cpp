@@ -96,7 +96,9 @@ TEST(CliExportWav, FadesOutBeforeACut) {
   song.Timebase(48).Tempo(60);
   // An organ (program 20) holds its notes at full strength; a new key every second.
   std::vector<Event> events = {Cmd(0xEC, 0, 19)};
-  for (int i = 0; i < 10; ++i) events.push_back(Note(static_cast<uint8_t>(60 + i), 48, 255, 120));
+  for (int i = 0; i < 10; ++i) {
+    events.push_back(Note(static_cast<uint8_t>(60 + i), 48, 255, 120));
+  }
   song.Track(0).Events(events);
   std::string folder = FreshFolder("wav-fade");
   std::string out = folder + "/fade.wav";
@@ -117,8 +119,9 @@ TEST(CliExportWav, ACutFadesOverEightSecondsByDefault) {
   SongBuilder song;
   song.Timebase(48).Tempo(60);
   std::vector<Event> events = {Cmd(0xEC, 0, 19)};  // an organ holds its notes at full strength
-  for (int i = 0; i < 20; ++i)
+  for (int i = 0; i < 20; ++i) {
     events.push_back(Note(static_cast<uint8_t>(60 + i % 12), 48, 255, 120));
+  }
   song.Track(0).Events(events);
   const std::string folder = FreshFolder("wav-cut-fade");
   const std::string out = folder + "/cut.wav";

@@ -40,7 +40,9 @@ class FifoRelease {
     thread_ = std::thread([this] {
       while (!stop_.load()) {
         const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0) {
+          ::close(fd);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
     });
@@ -220,7 +222,9 @@ TEST_P(CliFileKindTest, EndsWithTheReasonAndNeverWaits) {
   }
   FifoRelease release(path);
   std::vector<std::string> args;
-  for (const std::string& a : c.args) args.push_back(a == "@" ? path : a);
+  for (const std::string& a : c.args) {
+    args.push_back(a == "@" ? path : a);
+  }
   test::CliChild child(args, {{"TAKTOR_CONFIG_DIR", dir}});
   const test::CliRun run = child.Wait(60000);
   EXPECT_NE(run.exitCode, 128 + SIGKILL) << "still running after a minute";

@@ -83,7 +83,9 @@ TEST(CliInfo, DescribesEachTrackFromItsHeader) {
     std::vector<Event> events(c.notes, Note(60, 10, 5, 90));
     song.Track(c.track).Channel(c.channel).Key(c.key).StepShift(c.stepShift).Events(events);
     song.Track(c.track).Comment(c.comment);
-    if (c.muted) song.Track(c.track).Muted();
+    if (c.muted) {
+      song.Track(c.track).Muted();
+    }
   }
   std::string path = song.WriteTemp("track-lines");
   CliRun run = RunCli({"info", path}, Env("info-tracks"));

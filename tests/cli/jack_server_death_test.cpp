@@ -27,10 +27,14 @@ class CountingPort {
   explicit CountingPort(const std::string& client) {
     jack_status_t status;
     client_ = jack_client_open(client.c_str(), JackNoStartServer, &status);
-    if (client_ == nullptr) return;
+    if (client_ == nullptr) {
+      return;
+    }
     port_ = jack_port_register(client_, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(client_, &CountingPort::Process, this);
-    if (port_ == nullptr || jack_activate(client_) != 0) client_ = nullptr;
+    if (port_ == nullptr || jack_activate(client_) != 0) {
+      client_ = nullptr;
+    }
   }
   // The client is left open: once its server is gone, closing it may wait for the server.
   bool Ready() const { return client_ != nullptr; }
@@ -52,7 +56,9 @@ template <typename F>
 bool WaitUntil(F done, int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;

@@ -58,7 +58,9 @@ TEST_P(CliMixExport, WritesTheNotesTheOptionsLeave) {
   int controllers = 0;
   for (size_t t = 1; t < file.tracks.size(); ++t) {
     for (const SmfEvent& e : file.tracks[t]) {
-      if (e.message.size() != 3) continue;
+      if (e.message.size() != 3) {
+        continue;
+      }
       const int kind = e.message[0] & 0xF0;
       const int port = static_cast<int>(t) - 1;
       if (kind == 0x90 && e.message[2] != 0) {

@@ -78,7 +78,9 @@ TEST(CliPlay, RecordingMatchesTheExportOfTheSameSong) {
   // song's times are compared from its first message and the pre-roll's from the first reset.
   const std::vector<uint8_t> lastVolumeUp = {0xBF, 0x07, 0x7F};
   size_t songStart = 0;
-  while (songStart < want.size() && want[songStart].bytes != lastVolumeUp) ++songStart;
+  while (songStart < want.size() && want[songStart].bytes != lastVolumeUp) {
+    ++songStart;
+  }
   ASSERT_LT(songStart + 1, want.size()) << "the pre-roll ends with the volumes back up";
   ++songStart;
   // The recorder counts whole milliseconds, and the timer's calls read the millisecond they
@@ -94,7 +96,9 @@ TEST(CliPlay, RecordingMatchesTheExportOfTheSameSong) {
     double gotMs = got[i].timeMs - got[from].timeMs;
     double wantMs = want[i].timeMs - want[from].timeMs;
     EXPECT_NEAR(gotMs, wantMs, farOffMs) << "message " << i;
-    if (std::abs(gotMs - wantMs) > 2.0) ++off;
+    if (std::abs(gotMs - wantMs) > 2.0) {
+      ++off;
+    }
   }
   EXPECT_LE(off, want.size() / 10) << off << " of " << want.size() << " messages off by > 2 ms";
   EXPECT_NEAR(got[songStart].timeMs - got[0].timeMs, want[songStart].timeMs - want[0].timeMs,
@@ -106,7 +110,9 @@ TEST(CliPlay, SigtermReleasesEverySoundingNote) {
   SongBuilder song;
   song.Title("Interrupted").Timebase(48).Tempo(60);
   std::vector<Event> chord;
-  for (uint8_t key : {48, 55, 60, 64}) chord.push_back(Note(key, 0, 250, 100));
+  for (uint8_t key : {48, 55, 60, 64}) {
+    chord.push_back(Note(key, 0, 250, 100));
+  }
   chord.push_back(Cmd(0x80, 250));
   song.Track(0).Events(chord);
   song.Track(1).Channel(0x11).Events({Cmd(0x80, 250), Note(36, 250, 250, 100)});

@@ -26,7 +26,9 @@ struct Case {
 void Check(const std::vector<Case>& cases, const EnvList& env) {
   for (const Case& c : cases) {
     std::string line;
-    for (const std::string& a : c.args) line += a + " ";
+    for (const std::string& a : c.args) {
+      line += a + " ";
+    }
     SCOPED_TRACE(line);
     CliRun run = RunCli(c.args, env);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;

@@ -24,7 +24,9 @@ namespace fs = std::filesystem;
 bool MakeSocket(const fs::path& path) {
   fs::create_directories(path.parent_path());
   const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    return false;
+  }
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
@@ -91,14 +93,20 @@ TEST(AudioPresence, DriversAreThereWhereTheirDeviceOrServerSocketIs) {
     const fs::path dir = fs::temp_directory_path() /
                          ("taktor_audio_" + std::to_string(getpid()) + "_" + std::to_string(++n));
     fs::create_directories(dir);
-    for (const char* s : c.sockets) ASSERT_TRUE(MakeSocket(dir / s)) << s;
-    for (const char* f : c.files) MakeFile(dir / f);
+    for (const char* s : c.sockets) {
+      ASSERT_TRUE(MakeSocket(dir / s)) << s;
+    }
+    for (const char* f : c.files) {
+      MakeFile(dir / f);
+    }
     AudioPlaces places;
     places.soundDevices = (dir / "snd").string();
     places.runtimeDir = (dir / "run").string();
     places.pulseServer = c.pulseServer;
     places.pipewireRemote = c.pipewireRemote;
-    if (c.pipewireRuntimeHere) places.pipewireRuntime = (dir / "pw").string();
+    if (c.pipewireRuntimeHere) {
+      places.pipewireRuntime = (dir / "pw").string();
+    }
     EXPECT_EQ(AudioDriverPresent(c.driver, places), c.present);
     fs::remove_all(dir);
   }

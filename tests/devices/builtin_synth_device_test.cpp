@@ -34,7 +34,9 @@ std::string WavLine(const std::string& wav, const std::string& reasons) {
 
 uint32_t LE(const std::vector<uint8_t>& b, size_t at, int n) {
   uint32_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = (v << 8) | b[at + static_cast<size_t>(i)];
+  for (int i = n - 1; i >= 0; --i) {
+    v = (v << 8) | b[at + static_cast<size_t>(i)];
+  }
   return v;
 }
 
@@ -43,7 +45,9 @@ uint32_t CheckWav(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_GE(b.size(), 44u);
-  if (b.size() < 44) return 0;
+  if (b.size() < 44) {
+    return 0;
+  }
   EXPECT_EQ(std::memcmp(b.data(), "RIFF", 4), 0);
   EXPECT_EQ(LE(b, 4, 4), b.size() - 8);
   EXPECT_EQ(std::memcmp(b.data() + 8, "WAVEfmt ", 8), 0);
@@ -65,8 +69,9 @@ int32_t SynthId(MidiOutSystem& system) {
   for (uint16_t i = 0; i < n; ++i) {
     MidiOutCaps caps;
     if (system.GetDevCaps(i, &caps) == MIDI_OK &&
-        std::string(caps.productName) == kBuiltinSynthName)
+        std::string(caps.productName) == kBuiltinSynthName) {
       id = i;
+    }
   }
   return id;
 }
@@ -139,7 +144,9 @@ TEST(BuiltinSynthDevice, TryingAbsentAudioSaysOnlyWhereTheSoundGoes) {
     {
       LogCapture log;
       opened = system.Open(&handle, id);
-      if (opened == MIDI_OK) system.Close(handle);
+      if (opened == MIDI_OK) {
+        system.Close(handle);
+      }
       said = log.Text();
     }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the libraries print nothing";

@@ -49,7 +49,9 @@ TEST(MakeNamesUnique, NumbersRepeatsAndKeepsTheLimit) {
   EXPECT_EQ(names, expected);
   for (size_t i = 0; i < names.size(); ++i) {
     EXPECT_LE(names[i].size(), kMaxDeviceName);
-    for (size_t j = 0; j < i; ++j) EXPECT_NE(names[i], names[j]);
+    for (size_t j = 0; j < i; ++j) {
+      EXPECT_NE(names[i], names[j]);
+    }
   }
 }
 

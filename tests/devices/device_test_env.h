@@ -17,7 +17,9 @@ class ScopedEnv {
  public:
   // Sets `name` to `value`, or unsets it for nullptr.
   ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
+    if (const char* old = std::getenv(name)) {
+      old_ = old;
+    }
     if (value) {
       setenv(name, value, 1);
     } else {

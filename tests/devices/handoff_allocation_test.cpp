@@ -21,8 +21,12 @@ thread_local bool t_counting = false;
 thread_local int t_allocations = 0;
 
 void* CountedAllocation(std::size_t size) {
-  if (t_counting) ++t_allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
+  if (t_counting) {
+    ++t_allocations;
+  }
+  if (void* p = std::malloc(size ? size : 1)) {
+    return p;
+  }
   throw std::bad_alloc();
 }
 
@@ -97,7 +101,9 @@ TEST(TimerPath, QueuingAllocatesNothingAndLeavesSendingToTheDeliveryThread) {
   const auto entries = log->Entries();
   ASSERT_GT(entries.size(), 1u);
   for (const auto& e : entries) {
-    if (e.message.empty()) continue;  // the session's close, which Close itself does
+    if (e.message.empty()) {
+      continue;  // the session's close, which Close itself does
+    }
     ASSERT_NE(e.thread, std::this_thread::get_id())
         << "the device was called on the queuing thread";
   }
@@ -114,7 +120,9 @@ TEST(TimerPathSystem, LongMsgToTheRecorderAllocatesNothing) {
   int32_t id = -1;
   for (uint16_t i = 0, n = system.NumDevs(); i < n; ++i) {
     MidiOutCaps caps;
-    if (system.GetDevCaps(i, &caps) == MIDI_OK && std::string(caps.productName) == name) id = i;
+    if (system.GetDevCaps(i, &caps) == MIDI_OK && std::string(caps.productName) == name) {
+      id = i;
+    }
   }
   ASSERT_GE(id, 0) << name << " is not in the device list";
   uint16_t handle = 0;

@@ -40,7 +40,9 @@ class CountingInput {
   CountingInput() {
     jack_status_t status;
     client_ = jack_client_open(Name().c_str(), JackNoStartServer, &status);
-    if (client_ == nullptr) return;
+    if (client_ == nullptr) {
+      return;
+    }
     port_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     probe_ = jack_port_register(client_, "probe", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     jack_set_process_callback(client_, &CountingInput::Process, this);
@@ -50,7 +52,9 @@ class CountingInput {
     }
   }
   ~CountingInput() {
-    if (client_ != nullptr) jack_client_close(client_);
+    if (client_ != nullptr) {
+      jack_client_close(client_);
+    }
   }
   bool Ready() const { return client_ != nullptr; }
   static std::string Name() { return "taktor-count-" + std::to_string(getpid()); }
@@ -76,11 +80,15 @@ class CountingInput {
     in->capacity_.store(jack_midi_max_event_size(probe));
     void* buffer = jack_port_get_buffer(in->port_, frames);
     const uint32_t n = jack_midi_get_event_count(buffer);
-    if (n > 0) in->cyclesWithEvents_.fetch_add(1);
+    if (n > 0) {
+      in->cyclesWithEvents_.fetch_add(1);
+    }
     for (uint32_t i = 0; i < n; ++i) {
       jack_midi_event_t e;
       const size_t at = in->count_.load(std::memory_order_relaxed);
-      if (jack_midi_event_get(&e, buffer, i) != 0 || at >= kMax) continue;
+      if (jack_midi_event_get(&e, buffer, i) != 0 || at >= kMax) {
+        continue;
+      }
       in->events_[at] = {static_cast<uint32_t>(e.size), e.size > 0 ? e.buffer[0] : uint8_t{0},
                          e.size > 1 ? e.buffer[1] : uint8_t{0},
                          e.size > 0 ? e.buffer[e.size - 1] : uint8_t{0}};
@@ -145,7 +153,9 @@ TEST_F(JackDelivery, ABlockLargerThanACycleTakesGoesOutWholeInTheNextCycles) {
   test::LogCapture log;
   Send(block, notes);
   const MidiDelivery d = TakeMidiDelivery();
-  if (Overran()) GTEST_SKIP() << "the server overran; JACK drops the events of such a cycle";
+  if (Overran()) {
+    GTEST_SKIP() << "the server overran; JACK drops the events of such a cycle";
+  }
   const std::vector<CountingInput::Event> got = input_->Events();
   ASSERT_EQ(got.size(), notes);
   for (size_t i = 0; i < notes; ++i) {
@@ -169,10 +179,14 @@ TEST_F(JackDelivery, AMessageNoBufferCanHoldIsCountedLostAndTheRestArrives) {
   test::LogCapture log;
   Send(block, 10);
   const MidiDelivery d = TakeMidiDelivery();
-  if (Overran()) GTEST_SKIP() << "the server overran; JACK drops the events of such a cycle";
+  if (Overran()) {
+    GTEST_SKIP() << "the server overran; JACK drops the events of such a cycle";
+  }
   const std::vector<CountingInput::Event> got = input_->Events();
   ASSERT_EQ(got.size(), 10u);
-  for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].first, i) << i;
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].first, i) << i;
+  }
   EXPECT_EQ(d.tooLarge, 1u);
   EXPECT_EQ(d.queueFull, 0u);
   EXPECT_NE(log.Text().find("counted: 1 messages lost (larger than the server's port buffer)"),
@@ -185,8 +199,9 @@ TEST_F(JackDelivery, TaktorCliPlayEndsWithWhatItsJackPortsDelivered) {
   test::SongBuilder song;
   song.Timebase(48).Tempo(240);
   std::vector<test::Event> events;
-  for (int i = 0; i < kNotes; ++i)
+  for (int i = 0; i < kNotes; ++i) {
     events.push_back(test::Note(static_cast<uint8_t>(60 + i), 6, 5, 100));
+  }
   song.Track(0).Channel(0).Events(events);
   const std::string path = song.WriteTemp("jack-delivery-cli");
   // A client name of its own: this process's clients have theirs.

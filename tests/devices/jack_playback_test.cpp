@@ -59,7 +59,9 @@ class JackInput {
   JackInput() {
     jack_status_t status;
     client_ = jack_client_open(kInClient.c_str(), JackNoStartServer, &status);
-    if (client_ == nullptr) return;
+    if (client_ == nullptr) {
+      return;
+    }
     port_ = jack_port_register(client_, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     if (port_ == nullptr || jack_set_process_callback(client_, &JackInput::Process, this) != 0 ||
         jack_activate(client_) != 0) {
@@ -73,7 +75,9 @@ class JackInput {
   // Closes the client and with it the port (as unplugging a device would). No callback runs
   // once it returns.
   void Unplug() {
-    if (client_ == nullptr) return;
+    if (client_ == nullptr) {
+      return;
+    }
     jack_deactivate(client_);
     jack_client_close(client_);
     client_ = nullptr;
@@ -104,7 +108,9 @@ class JackInput {
     const uint32_t events = jack_midi_get_event_count(buffer);
     for (uint32_t i = 0; i < events; ++i) {
       jack_midi_event_t e;
-      if (jack_midi_event_get(&e, buffer, i) != 0) continue;
+      if (jack_midi_event_get(&e, buffer, i) != 0) {
+        continue;
+      }
       const size_t n = in->count_.load(std::memory_order_relaxed);
       if (n >= kMaxMessages || in->used_ + e.size > kMaxBytes) {
         in->dropped_.fetch_add(1);
@@ -134,7 +140,9 @@ class JackFrameInput {
     const std::string name = FramesClient();
     jack_status_t status;
     client_ = jack_client_open(name.c_str(), JackNoStartServer, &status);
-    if (client_ == nullptr) return;
+    if (client_ == nullptr) {
+      return;
+    }
     port_ = jack_port_register(client_, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(client_, &JackFrameInput::Process, this);
     if (port_ == nullptr || jack_activate(client_) != 0) {
@@ -143,7 +151,9 @@ class JackFrameInput {
     }
   }
   ~JackFrameInput() {
-    if (client_ != nullptr) jack_client_close(client_);
+    if (client_ != nullptr) {
+      jack_client_close(client_);
+    }
   }
   bool Ready() const { return client_ != nullptr; }
   // Short enough to be listed whole (31 characters).
@@ -177,7 +187,9 @@ class JackFrameInput {
     jack_time_t startUs = 0;
     jack_time_t nextUs = 0;
     float periodUs = 0;
-    if (jack_get_cycle_times(in->client_, &start, &startUs, &nextUs, &periodUs) != 0) return 0;
+    if (jack_get_cycle_times(in->client_, &start, &startUs, &nextUs, &periodUs) != 0) {
+      return 0;
+    }
     // A cycle that claims to start after the callback began: the server's clock runs ahead of
     // the system's (a dummy driver on a loaded machine does).
     const int64_t lead = static_cast<int64_t>(startUs) - static_cast<int64_t>(jack_get_time());
@@ -187,10 +199,16 @@ class JackFrameInput {
     const uint32_t events = jack_midi_get_event_count(buffer);
     for (uint32_t i = 0; i < events; ++i) {
       jack_midi_event_t e;
-      if (jack_midi_event_get(&e, buffer, i) != 0 || e.size != 3) continue;
-      if ((e.buffer[0] & 0xF0) != 0x90 || e.buffer[2] == 0) continue;
+      if (jack_midi_event_get(&e, buffer, i) != 0 || e.size != 3) {
+        continue;
+      }
+      if ((e.buffer[0] & 0xF0) != 0x90 || e.buffer[2] == 0) {
+        continue;
+      }
       const size_t at = in->count_.load(std::memory_order_relaxed);
-      if (at >= kMax) continue;
+      if (at >= kMax) {
+        continue;
+      }
       in->notes_[at] = {e.buffer[1], startUs + (nextUs - startUs) * e.time / frames,
                         nextUs - startUs};
       in->count_.store(at + 1, std::memory_order_release);
@@ -216,14 +234,18 @@ class JackPorts {
     }
   }
   ~JackPorts() {
-    if (client_ != nullptr) jack_client_close(client_);
+    if (client_ != nullptr) {
+      jack_client_close(client_);
+    }
   }
   bool Ready() const { return client_ != nullptr; }
   // Adds an input port; `physical` flags it as a device's, as a bridge to hardware does.
   std::string Add(const std::string& port, bool physical = false) {
     const unsigned long flags = JackPortIsInput | (physical ? JackPortIsPhysical : 0);
     jack_port_t* p = jack_port_register(client_, port.c_str(), JACK_DEFAULT_MIDI_TYPE, flags, 0);
-    if (p != nullptr) ports_.push_back(p);
+    if (p != nullptr) {
+      ports_.push_back(p);
+    }
     return name_ + ":" + port;
   }
   void Remove(const std::string& fullName) {
@@ -283,9 +305,13 @@ class StampingMidiOut : public MidiOutSystem {
   static constexpr size_t kMax = 4096;
   static void Message(void* self, const uint8_t* msg, size_t n) {
     auto* out = static_cast<StampingMidiOut*>(self);
-    if (n != 3 || (msg[0] & 0xF0) != 0x90 || msg[2] == 0) return;
+    if (n != 3 || (msg[0] & 0xF0) != 0x90 || msg[2] == 0) {
+      return;
+    }
     const size_t at = out->count_.load(std::memory_order_relaxed);
-    if (at >= kMax) return;
+    if (at >= kMax) {
+      return;
+    }
     out->notes_[at] = {msg[1], out->stampUs_};
     out->count_.store(at + 1, std::memory_order_release);
   }
@@ -307,7 +333,9 @@ class LogCapture {
     DrainRealtimeLog();
     std::lock_guard<std::mutex> lock(mutex_);
     std::string text;
-    for (const std::string& line : lines_) text += line + "\n";
+    for (const std::string& line : lines_) {
+      text += line + "\n";
+    }
     return text;
   }
   int Count(const std::string& text) {
@@ -315,7 +343,9 @@ class LogCapture {
     std::lock_guard<std::mutex> lock(mutex_);
     int n = 0;
     for (const std::string& line : lines_) {
-      if (line.find(text) != std::string::npos) ++n;
+      if (line.find(text) != std::string::npos) {
+        ++n;
+      }
     }
     return n;
   }
@@ -339,14 +369,18 @@ bool WaitForSongEnd(int boundMs) {
 // The device id under which the engine lists `name`, -2 when it is not listed.
 int16_t EngineDeviceId(const std::string& name) {
   int16_t count = 0;
-  if (TaktorOutGetNumDevs(kClient, &count) != 0 || count <= 0) return -2;
+  if (TaktorOutGetNumDevs(kClient, &count) != 0 || count <= 0) {
+    return -2;
+  }
   std::vector<TaktorDeviceRecord> records(static_cast<size_t>(count));
   if (TaktorOutGetDevCaps(kClient, records.data(),
                           static_cast<uint16_t>(count * sizeof(TaktorDeviceRecord))) != 0) {
     return -2;
   }
   for (const TaktorDeviceRecord& r : records) {
-    if (name == r.name) return r.id;
+    if (name == r.name) {
+      return r.id;
+    }
   }
   return -2;
 }
@@ -366,8 +400,9 @@ std::string LongSong(int notes = 40) {
   test::SongBuilder song;
   song.Timebase(48).Tempo(120);
   std::vector<test::Event> events;
-  for (int i = 0; i < notes; ++i)
+  for (int i = 0; i < notes; ++i) {
     events.push_back(test::Note(static_cast<uint8_t>(60 + i % 12), 24, 20, 100));
+  }
   song.Track(0).Channel(0).Events(events);
   return song.WriteTemp("jack-long-" + std::to_string(notes));
 }
@@ -401,7 +436,9 @@ Messages Split(const Bytes& stream) {
 
 // Message `i` of `messages` in hex, "none" past the end.
 std::string Hex(const Messages& messages, size_t i) {
-  if (i >= messages.size()) return "none";
+  if (i >= messages.size()) {
+    return "none";
+  }
   std::string text;
   char byte[4];
   for (uint8_t b : messages[i]) {
@@ -458,7 +495,9 @@ TEST_F(JackPlayback, EveryMessageArrivesInOrder) {
   // The song itself is among what the engine sends: its notes, in order.
   Messages notes;
   for (const Bytes& m : expected) {
-    if ((m[0] & 0xF0) == 0x90 && m[2] != 0) notes.push_back(m);
+    if ((m[0] & 0xF0) == 0x90 && m[2] != 0) {
+      notes.push_back(m);
+    }
   }
   ASSERT_EQ(notes, (Messages{{0x90, 60, 100},
                              {0x91, 48, 64},
@@ -505,20 +544,28 @@ int RunOnTerminal(const std::vector<std::string>& args, std::string* drawn,
   const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   if (pid == 0) {
     std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args) {
+      argv.push_back(const_cast<char*>(a.c_str()));
+    }
     argv.push_back(nullptr);
     execv(binary.c_str(), argv.data());
     _exit(127);
   }
-  if (pid < 0) return -1;
+  if (pid < 0) {
+    return -1;
+  }
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   char buffer[4096];
   for (;;) {
     pollfd fd{master, POLLIN, 0};
-    if (std::chrono::steady_clock::now() > giveUp) kill(pid, SIGKILL);
+    if (std::chrono::steady_clock::now() > giveUp) {
+      kill(pid, SIGKILL);
+    }
     if (poll(&fd, 1, 100) > 0) {
       const ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) break;  // EIO once the program has ended
+      if (n <= 0) {
+        break;  // EIO once the program has ended
+      }
       drawn->append(buffer, static_cast<size_t>(n));
     }
     meanwhile();
@@ -532,7 +579,9 @@ int RunOnTerminal(const std::vector<std::string>& args, std::string* drawn,
 // Some notes got through to `input`.
 bool NotesArrived(const JackInput& input) {
   for (const Bytes& m : input.Received()) {
-    if ((m[0] & 0xF0) == 0x90 && m[2] != 0) return true;
+    if ((m[0] & 0xF0) == 0x90 && m[2] != 0) {
+      return true;
+    }
   }
   return false;
 }
@@ -607,7 +656,9 @@ TEST_F(JackPlayback, TaktorCliNamesAPortThatGoesDuringPlayOnce) {
   ASSERT_TRUE(input->Ready());
   std::string drawn;
   const int status = RunOnTerminal({"play", "--port-a", port, LongSong(12)}, &drawn, [&] {
-    if (input && NotesArrived(*input)) input.reset();
+    if (input && NotesArrived(*input)) {
+      input.reset();
+    }
   });
   EXPECT_EQ(status, 0) << drawn;
   EXPECT_NE(drawn.find("bar "), std::string::npos) << "no status line: " << drawn;
@@ -705,7 +756,9 @@ TEST_F(JackPlayback, DeviceIdsHoldWhilePortsComeAndGo) {
   ASSERT_EQ(TaktorOpen(kClient, 0), 0);
   const int16_t ids[] = {EngineDeviceId(first), EngineDeviceId(second), EngineDeviceId(third),
                          EngineDeviceId("Built-in Synth"), EngineDeviceId("MIDI Recorder")};
-  for (int16_t id : ids) ASSERT_GE(id, 0);
+  for (int16_t id : ids) {
+    ASSERT_GE(id, 0);
+  }
 
   ports.Remove(first);
   ASSERT_TRUE(WaitFor([&] { return JackMidiPortNames().size() == 2; }, 5000));
@@ -759,7 +812,9 @@ TEST_F(JackPlayback, TaktorCliDevicesKeepTheProgramsOwnIdsFixed) {
   const std::vector<std::pair<long, std::string>> own = {
       {-1, "MIDI Mapper"}, {0, "Built-in Synth"}, {1, "MIDI Recorder"}};
   ASSERT_GE(lines.size(), own.size() + 2) << run.out;
-  for (size_t i = 0; i < own.size(); ++i) EXPECT_EQ(lines[i], own[i]) << run.out;
+  for (size_t i = 0; i < own.size(); ++i) {
+    EXPECT_EQ(lines[i], own[i]) << run.out;
+  }
   EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end())) << run.out;
   for (const std::string& port : {first, second}) {
     const auto at = std::find_if(lines.begin(), lines.end(),

@@ -28,7 +28,9 @@ bool Connects(const std::string& server) {
   jack_client_t* client = jack_client_open(
       name.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status,
       server.c_str());
-  if (!client) return false;
+  if (!client) {
+    return false;
+  }
   jack_client_close(client);
   return true;
 }
@@ -47,7 +49,9 @@ std::string SlotName(int slot) {
 
 JackServer::~JackServer() {
   Stop();
-  if (slotLock_ >= 0) close(slotLock_);
+  if (slotLock_ >= 0) {
+    close(slotLock_);
+  }
 }
 
 bool JackServer::TakeSlot() {
@@ -56,7 +60,9 @@ bool JackServer::TakeSlot() {
     for (int slot = 0; slot < kSlots; ++slot) {
       const std::string lock = "/tmp/taktor-test-jack-slot-" + std::to_string(slot);
       const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-      if (fd < 0) continue;
+      if (fd < 0) {
+        continue;
+      }
       // A server of the name that runs without the lock is one a test left running.
       if (flock(fd, LOCK_EX | LOCK_NB) == 0 && !Connects(SlotName(slot))) {
         slotLock_ = fd;
@@ -88,7 +94,9 @@ bool JackServer::Start(int timeoutMs) {
   // tests that run meanwhile): it is started again until one of them ends, within the bound.
   for (;;) {
     const Started started = Spawn(deadline);
-    if (started == Started::kUp) break;
+    if (started == Started::kUp) {
+      break;
+    }
     if (started == Started::kNotInTime || std::chrono::steady_clock::now() >= deadline) {
       error_ = started == Started::kNotInTime
                    ? "jackd did not come up"
@@ -122,7 +130,9 @@ JackServer::Started JackServer::Spawn(std::chrono::steady_clock::time_point dead
   if (pid_ == 0) {
     // A test that is killed (a crash, a time limit) takes its server with it.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() == 1) _exit(127);
+    if (getppid() == 1) {
+      _exit(127);
+    }
     // Keep the test's output readable: the server's chatter goes nowhere.
     freopen("/dev/null", "w", stdout);
     freopen("/dev/null", "w", stderr);
@@ -135,7 +145,9 @@ JackServer::Started JackServer::Spawn(std::chrono::steady_clock::time_point dead
       pid_ = -1;
       return Started::kExited;
     }
-    if (Connects(name_)) return Started::kUp;
+    if (Connects(name_)) {
+      return Started::kUp;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return Started::kNotInTime;
@@ -149,7 +161,9 @@ int JackServer::CountOverrun(void* self) {
 void JackServer::Kill() {
   // The watcher is left behind: a call into a client whose server has died may wait for it.
   watcher_ = nullptr;
-  if (pid_ <= 0) return;
+  if (pid_ <= 0) {
+    return;
+  }
   kill(pid_, SIGKILL);
   waitpid(pid_, nullptr, 0);
   pid_ = -1;
@@ -159,19 +173,25 @@ void JackServer::Kill() {
 void JackServer::Stop() {
   if (killed_) {
     killed_ = false;
-    if (Start()) Stop();
+    if (Start()) {
+      Stop();
+    }
     return;
   }
   if (watcher_ != nullptr) {
     jack_client_close(watcher_);
     watcher_ = nullptr;
   }
-  if (pid_ <= 0) return;
+  if (pid_ <= 0) {
+    return;
+  }
   kill(pid_, SIGTERM);
   bool ended = false;
   for (int i = 0; i < 100 && !ended; ++i) {
     ended = waitpid(pid_, nullptr, WNOHANG) == pid_;
-    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!ended) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
   }
   if (!ended) {
     kill(pid_, SIGKILL);

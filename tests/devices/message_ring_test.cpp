@@ -21,7 +21,9 @@ struct Taken {
 // Takes the oldest record out of the ring; false when it is empty.
 bool Take(MessageRing& ring, Taken* out) {
   MessageRing::Record r;
-  if (!ring.Front(&r)) return false;
+  if (!ring.Front(&r)) {
+    return false;
+  }
   out->bytes.assign(r.first, r.first + r.firstLength);
   out->bytes.insert(out->bytes.end(), r.second, r.second + r.secondLength);
   out->stampUs = r.stampUs;
@@ -33,7 +35,9 @@ bool Take(MessageRing& ring, Taken* out) {
 // beyond 32 bits, as microseconds of a clock that has run for a few hours are.
 Taken MakeRecord(uint32_t k, size_t length) {
   Taken t{Bytes(length), (uint64_t{1} << 34) + 7 * k};
-  for (size_t i = 0; i < length; ++i) t.bytes[i] = static_cast<uint8_t>(k * 31 + i * 3);
+  for (size_t i = 0; i < length; ++i) {
+    t.bytes[i] = static_cast<uint8_t>(k * 31 + i * 3);
+  }
   return t;
 }
 
@@ -92,7 +96,9 @@ TEST(MessageRing, AFullRingRefusesWithoutDisturbingWhatIsQueued) {
   std::vector<Taken> queued;
   for (uint32_t k = 0;; ++k) {
     Taken t = MakeRecord(k, 10);
-    if (!ring.Push(t.bytes.data(), 10, t.stampUs)) break;
+    if (!ring.Push(t.bytes.data(), 10, t.stampUs)) {
+      break;
+    }
     queued.push_back(t);
   }
   ASSERT_EQ(queued.size(), 64u / (10 + MessageRing::kRecordOverhead));

@@ -33,7 +33,9 @@ TEST(MidiBackends, OwnDevicesComeFirstThenTheSystemsPortsBySystem) {
   RemoveDriverPort("Driver Out B");
 
   std::vector<std::string> names;
-  for (const MidiBackend* backend : MidiBackends()) names.push_back(backend->name);
+  for (const MidiBackend* backend : MidiBackends()) {
+    names.push_back(backend->name);
+  }
   EXPECT_EQ(names, (std::vector<std::string>{"Built-in Synth", "MIDI Recorder", "driver ports",
                                              "ALSA", "JACK"}));
 
@@ -72,7 +74,9 @@ TEST(MidiBackends, ASystemThatIsNotThereSaysWhy) {
   struct stat st;
   const bool sequencer = stat("/dev/snd/seq", &st) == 0;
   std::vector<std::string> expected;
-  if (!sequencer) expected.push_back("ALSA: no ALSA sequencer (/dev/snd/seq is not there)");
+  if (!sequencer) {
+    expected.push_back("ALSA: no ALSA sequencer (/dev/snd/seq is not there)");
+  }
   if (sequencer && access("/dev/snd/seq", R_OK | W_OK) != 0) {
     expected.push_back("ALSA: the ALSA sequencer (/dev/snd/seq) cannot be used: Permission denied");
   }

@@ -109,7 +109,9 @@ int FindDevice(MidiOutSystem& system, const std::string& name) {
   const uint16_t n = system.NumDevs();
   for (uint16_t id = 0; id < n; ++id) {
     MidiOutCaps caps;
-    if (system.GetDevCaps(id, &caps) == MIDI_OK && name == caps.productName) return id;
+    if (system.GetDevCaps(id, &caps) == MIDI_OK && name == caps.productName) {
+      return id;
+    }
   }
   return -2;
 }
@@ -148,7 +150,9 @@ TEST(SystemMapper, ForwardsToTheDeviceItNames) {
   ASSERT_EQ(smf.tracks.size(), 2u);
   std::vector<std::vector<uint8_t>> got;
   for (const auto& e : smf.tracks[1]) {
-    if (!e.meta) got.push_back(e.message);
+    if (!e.meta) {
+      got.push_back(e.message);
+    }
   }
   EXPECT_EQ(got, (std::vector<std::vector<uint8_t>>{{0x92, 0x45, 0x64}, {0x92, 0x47, 0x64}}));
 }

@@ -34,7 +34,9 @@ struct Timed {
 
 void PrintTo(const Timed& t, std::ostream* os) {
   *os << t.us << "us:";
-  for (uint8_t b : t.message) *os << ' ' << std::hex << int{b} << std::dec;
+  for (uint8_t b : t.message) {
+    *os << ' ' << std::hex << int{b} << std::dec;
+  }
 }
 
 class RecorderTest : public ::testing::Test {
@@ -47,8 +49,9 @@ class RecorderTest : public ::testing::Test {
     for (uint16_t id = 0; id < n; ++id) {
       MidiOutCaps caps;
       if (system.GetDevCaps(id, &caps) == MIDI_OK &&
-          std::string(caps.productName) == "MIDI Recorder")
+          std::string(caps.productName) == "MIDI Recorder") {
         id_ = id;
+      }
     }
     ASSERT_GE(id_, 0) << "no MIDI Recorder in the device list";
   }
@@ -79,7 +82,9 @@ class RecorderTest : public ::testing::Test {
     }
     const uint64_t usPerQuarter = test::FirstTempo(smf);
     for (const auto& e : smf.tracks[1]) {
-      if (e.meta) continue;
+      if (e.meta) {
+        continue;
+      }
       const uint64_t us = e.tick * usPerQuarter / smf.division;
       EXPECT_EQ(e.tick * usPerQuarter % smf.division, 0u) << "tick " << e.tick;
       out.push_back({us, e.message});
@@ -259,8 +264,9 @@ TEST(RecorderFreshFile, ANewFileNamedAfterTheTimeNeverAnOldOne) {
     std::filesystem::current_path(before);
     std::vector<std::filesystem::path> made;
     for (const auto& entry : std::filesystem::directory_iterator(c.folder)) {
-      if (std::find(old.begin(), old.end(), entry.path()) == old.end())
+      if (std::find(old.begin(), old.end(), entry.path()) == old.end()) {
         made.push_back(entry.path());
+      }
     }
     ASSERT_EQ(made.size(), 1u) << "one new file";
     EXPECT_TRUE(std::regex_match(made[0].filename().string(), name)) << made[0];
@@ -273,7 +279,9 @@ TEST(RecorderFreshFile, ANewFileNamedAfterTheTimeNeverAnOldOne) {
     EXPECT_NE(log.Text().find(said), std::string::npos) << log.Text();
     EXPECT_EQ(log.Text().find("writing", log.Text().find(said) + said.size()), std::string::npos)
         << "said once: " << log.Text();
-    for (const auto& path : old) std::filesystem::remove(path);
+    for (const auto& path : old) {
+      std::filesystem::remove(path);
+    }
   }
 }
 

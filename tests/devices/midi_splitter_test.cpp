@@ -21,7 +21,9 @@ struct Collector {
 
 std::vector<Bytes> SplitAll(MidiSplitter& splitter, const std::vector<Bytes>& chunks) {
   Collector c;
-  for (const Bytes& chunk : chunks) splitter.Split(chunk.data(), chunk.size(), Collector::Emit, &c);
+  for (const Bytes& chunk : chunks) {
+    splitter.Split(chunk.data(), chunk.size(), Collector::Emit, &c);
+  }
   return c.messages;
 }
 
@@ -90,7 +92,9 @@ TEST(MidiSplitter, SysExUpToTheBufferSizeComesOutAndLongerIsDropped) {
     sysex.back() = 0xF7;
     const std::vector<Bytes> out = SplitAll(*splitter, {sysex, {0x90, 0x3C, 0x40}});
     std::vector<Bytes> expected;
-    if (total <= MidiSplitter::kMaxSysEx) expected.push_back(sysex);
+    if (total <= MidiSplitter::kMaxSysEx) {
+      expected.push_back(sysex);
+    }
     expected.push_back({0x90, 0x3C, 0x40});
     EXPECT_EQ(out, expected);
   }

@@ -25,7 +25,9 @@ std::vector<float> Sine(double amplitude, size_t frames, double hz = 441) {
 
 float Peak(const std::vector<float>& s, size_t from = 0) {
   float peak = 0;
-  for (size_t i = from; i < s.size(); ++i) peak = std::max(peak, std::fabs(s[i]));
+  for (size_t i = from; i < s.size(); ++i) {
+    peak = std::max(peak, std::fabs(s[i]));
+  }
   return peak;
 }
 
@@ -62,7 +64,9 @@ TEST(PeakLimiter, GainComesBackAfterAPeakAndSixteenBitsNeverClip) {
   std::vector<float> loud = Sine(2.0, 441);
   std::vector<int16_t> stored(loud.size());
   limiter.ProcessTo16(loud.data(), stored.data(), 441);
-  for (int16_t s : stored) ASSERT_LT(std::abs(static_cast<int>(s)), 32767 * 0.97 + 1);
+  for (int16_t s : stored) {
+    ASSERT_LT(std::abs(static_cast<int>(s)), 32767 * 0.97 + 1);
+  }
   EXPECT_LT(limiter.Gain(), 0.6f);
   std::vector<float> quiet = Sine(0.1, 44100);
   limiter.Process(quiet.data(), 44100);

@@ -34,7 +34,9 @@ Bytes MakeStream(int count, std::vector<Bytes>* messages) {
     Bytes m;
     if (i % 97 == 50) {
       m = {0xF0, 0x41, 0x10};
-      for (int j = 0; j < 3 + i % 150; ++j) m.push_back(static_cast<uint8_t>((i + j) & 0x7F));
+      for (int j = 0; j < 3 + i % 150; ++j) {
+        m.push_back(static_cast<uint8_t>((i + j) & 0x7F));
+      }
       m.push_back(0xF7);
       running = 0;
     } else {
@@ -44,7 +46,9 @@ Bytes MakeStream(int count, std::vector<Bytes>* messages) {
     }
     const bool useRunning = m[0] < 0xF0 && m[0] == running;
     stream.insert(stream.end(), m.begin() + (useRunning ? 1 : 0), m.end());
-    if (m[0] < 0xF0) running = m[0];
+    if (m[0] < 0xF0) {
+      running = m[0];
+    }
     messages->push_back(m);
   }
   return stream;
@@ -65,7 +69,9 @@ std::vector<Bytes> Blocks(const Bytes& stream) {
 std::vector<Bytes> Messages(const std::vector<SessionLog::Entry>& entries) {
   std::vector<Bytes> out;
   for (const auto& e : entries) {
-    if (!e.message.empty()) out.push_back(e.message);
+    if (!e.message.empty()) {
+      out.push_back(e.message);
+    }
   }
   return out;
 }
@@ -85,7 +91,9 @@ TEST(QueuedOutput, AFullRingAnswersNotReadyUntilTheDeviceTakesItsBytes) {
   size_t next = 0;
   for (; next < blocks.size(); ++next) {
     result = output.Queue(blocks[next].data(), static_cast<uint32_t>(blocks[next].size()), 1);
-    if (result != MIDI_OK) break;
+    if (result != MIDI_OK) {
+      break;
+    }
   }
   ASSERT_EQ(result, MIDIERR_NOTREADY) << "64 bytes of ring took every block";
 
@@ -176,8 +184,10 @@ TEST(QueuedOutputSystem, EveryByteArrivesOnceInOrderWhileTheListIsRebuilt) {
   int32_t id = -1;
   for (uint16_t i = 0, n = system.NumDevs(); i < n; ++i) {
     MidiOutCaps caps;
-    if (system.GetDevCaps(i, &caps) == MIDI_OK && std::string(caps.productName) == "MIDI Recorder")
+    if (system.GetDevCaps(i, &caps) == MIDI_OK &&
+        std::string(caps.productName) == "MIDI Recorder") {
       id = i;
+    }
   }
   ASSERT_GE(id, 0);
   uint16_t handle = 0;
@@ -192,11 +202,19 @@ TEST(QueuedOutputSystem, EveryByteArrivesOnceInOrderWhileTheListIsRebuilt) {
     for (const Bytes& block : blocks) {
       header.data = block.data();
       header.length = static_cast<uint32_t>(block.size());
-      if (system.PrepareHeader(handle, &header) != MIDI_OK) ++failures;
+      if (system.PrepareHeader(handle, &header) != MIDI_OK) {
+        ++failures;
+      }
       uint16_t r;
-      while ((r = system.LongMsg(handle, &header)) == MIDIERR_NOTREADY) std::this_thread::yield();
-      if (r != MIDI_OK) ++failures;
-      if (system.UnprepareHeader(handle, &header) != MIDI_OK) ++failures;
+      while ((r = system.LongMsg(handle, &header)) == MIDIERR_NOTREADY) {
+        std::this_thread::yield();
+      }
+      if (r != MIDI_OK) {
+        ++failures;
+      }
+      if (system.UnprepareHeader(handle, &header) != MIDI_OK) {
+        ++failures;
+      }
     }
     playing.store(false);
   });
@@ -204,7 +222,9 @@ TEST(QueuedOutputSystem, EveryByteArrivesOnceInOrderWhileTheListIsRebuilt) {
     while (playing.load()) {
       MidiOutCaps caps;
       const uint16_t n = system.NumDevs();
-      for (uint16_t i = 0; i < n; ++i) system.GetDevCaps(i, &caps);
+      for (uint16_t i = 0; i < n; ++i) {
+        system.GetDevCaps(i, &caps);
+      }
     }
   });
   uint16_t closed = MMSYSERR_ERROR;
@@ -223,7 +243,9 @@ TEST(QueuedOutputSystem, EveryByteArrivesOnceInOrderWhileTheListIsRebuilt) {
   ASSERT_EQ(smf.tracks.size(), 2u);
   std::vector<Bytes> recorded;
   for (const auto& e : smf.tracks[1]) {
-    if (!e.meta) recorded.push_back(e.message);
+    if (!e.meta) {
+      recorded.push_back(e.message);
+    }
   }
   EXPECT_EQ(recorded, expected);
 }

@@ -29,7 +29,9 @@ SmfFile ReadBack(const SmfWriter& w) {
 std::vector<SmfEvent> MessagesOf(const std::vector<SmfEvent>& track) {
   std::vector<SmfEvent> out;
   for (const SmfEvent& e : track) {
-    if (!e.meta) out.push_back(e);
+    if (!e.meta) {
+      out.push_back(e);
+    }
   }
   return out;
 }
@@ -71,7 +73,9 @@ TEST(SmfWriter, MessagesOfEveryKindReadBackAtTheirTicks) {
       {200, {0xFF}},                // System Reset cannot stand plainly in a file: escaped
       {20000, {0xE0, 0x00, 0x40}},  // a delta needing three bytes
   };
-  for (const auto& s : sent) w.Message(music, s.tick, s.message.data(), s.message.size());
+  for (const auto& s : sent) {
+    w.Message(music, s.tick, s.message.data(), s.message.size());
+  }
 
   const SmfFile file = ReadBack(w);
   EXPECT_EQ(file.format, 1);
@@ -160,7 +164,9 @@ TEST(SmfWriter, SizeFollowsAddedAndOmittedTracks) {
   const int a = w.AddTrack();
   const int b = w.AddTrack();
   const Bytes on = {0x91, 0x30, 0x50};
-  for (uint32_t i = 0; i < 100; ++i) w.Message(i % 2 ? a : b, i, on.data(), on.size());
+  for (uint32_t i = 0; i < 100; ++i) {
+    w.Message(i % 2 ? a : b, i, on.data(), on.size());
+  }
   EXPECT_EQ(w.Size(), w.Bytes().size());
   w.Omit(b);
   w.Omit(b);
@@ -259,7 +265,9 @@ TEST(SmfWriter, StopsAtTheSizeLimitAndWritesNothing) {
   w.SetSizeLimit(1000);
   const int t = w.AddTrack();
   const uint8_t on[3] = {0x90, 0x40, 0x40};
-  for (uint32_t i = 0; i < 1000; ++i) w.Message(t, i, on, 3);
+  for (uint32_t i = 0; i < 1000; ++i) {
+    w.Message(t, i, on, 3);
+  }
   EXPECT_TRUE(w.LimitReached());
   EXPECT_LE(w.Size(), 1000u);
   std::string why;

@@ -25,7 +25,9 @@ std::vector<double> RenderMono(SynthRenderer& synth, double seconds) {
   std::vector<int16_t> stereo(frames * 2);
   synth.Render(stereo.data(), frames);
   std::vector<double> mono(frames);
-  for (size_t i = 0; i < frames; ++i) mono[i] = stereo[2 * i] + stereo[2 * i + 1];
+  for (size_t i = 0; i < frames; ++i) {
+    mono[i] = stereo[2 * i] + stereo[2 * i + 1];
+  }
   return mono;
 }
 
@@ -46,7 +48,9 @@ double PowerAt(const std::vector<double>& x, double frequency) {
 
 double Peak(const std::vector<double>& x) {
   double peak = 0;
-  for (double v : x) peak = std::max(peak, std::abs(v));
+  for (double v : x) {
+    peak = std::max(peak, std::abs(v));
+  }
   return peak;
 }
 
@@ -62,7 +66,9 @@ void ExpectPitch(const std::vector<double>& x, double frequency) {
 // Seconds of rendering until a 50 ms stretch stays within dither of zero; -1 if `limit` passes.
 double SecondsUntilSilent(SynthRenderer& synth, double limit) {
   for (double t = 0; t < limit; t += 0.05) {
-    if (Peak(RenderMono(synth, 0.05)) <= 4) return t;
+    if (Peak(RenderMono(synth, 0.05)) <= 4) {
+      return t;
+    }
   }
   return -1;
 }

@@ -21,7 +21,9 @@ uint32_t U32(const std::string& b, size_t at) {
 // The data size the header states, checked against the RIFF size and the file's length.
 uint32_t DataBytes(const std::string& wav) {
   EXPECT_GE(wav.size(), 44u);
-  if (wav.size() < 44) return 0;
+  if (wav.size() < 44) {
+    return 0;
+  }
   EXPECT_EQ(U32(wav, 4), wav.size() - 8);
   EXPECT_EQ(U32(wav, 40), wav.size() - 44);
   return U32(wav, 40);

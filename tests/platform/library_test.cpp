@@ -44,7 +44,9 @@ std::string LeafOf(const std::string& path) {
 int CallInt(void* handle, const char* name) {
   using Function = int (*)();
   void* symbol = GetProcAddress(handle, name);
-  if (symbol == nullptr) return -1;
+  if (symbol == nullptr) {
+    return -1;
+  }
   Function function = nullptr;
   std::memcpy(&function, &symbol, sizeof function);
   return function();
@@ -100,7 +102,9 @@ TEST(LoadLibraryTest, CurrentDirectoryIsNeverSearched) {
   std::filesystem::current_path(previous);
   EXPECT_EQ(result.handle, nullptr);
   EXPECT_EQ(result.error, LOAD_FILE_NOT_FOUND);
-  if (result.handle != nullptr) FreeLibrary(result.handle);
+  if (result.handle != nullptr) {
+    FreeLibrary(result.handle);
+  }
 }
 
 TEST(LoadLibraryTest, FailuresCarryTheOldLoadersCodes) {
@@ -148,7 +152,9 @@ TEST(LoadLibraryTest, FailuresCarryTheOldLoadersCodes) {
     EXPECT_EQ(result.handle, nullptr) << c.name;
     EXPECT_EQ(result.error, c.error) << c.name;
     EXPECT_EQ(dlerror(), nullptr) << "the failure left its message behind: " << c.name;
-    if (result.handle != nullptr) FreeLibrary(result.handle);
+    if (result.handle != nullptr) {
+      FreeLibrary(result.handle);
+    }
   }
   EXPECT_EQ(LoadLibraryByName(nullptr, &kAnchor).error, LOAD_FILE_NOT_FOUND);
 }
@@ -162,7 +168,9 @@ TEST(LoadLibraryTest, TooManyOpenFiles) {
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
   const LoadResult result = LoadLibraryByName(path.c_str(), &kAnchor);
   setrlimit(RLIMIT_NOFILE, &old);
-  if (result.handle != nullptr) FreeLibrary(result.handle);
+  if (result.handle != nullptr) {
+    FreeLibrary(result.handle);
+  }
   EXPECT_EQ(result.handle, nullptr);
   EXPECT_EQ(result.error, LOAD_TOO_MANY_FILES);
 }
@@ -186,7 +194,9 @@ TEST(LoadLibraryTest, BareNamesAreLookedForBesideTheAskingLibrary) {
   EXPECT_NE(beside.handle, nullptr) << beside.error;
   EXPECT_EQ(LoadLibraryByName("taktor_beside_asking.DLL", &kAnchor).error, LOAD_FILE_NOT_FOUND)
       << "not beside the test program";
-  if (beside.handle != nullptr) FreeLibrary(beside.handle);
+  if (beside.handle != nullptr) {
+    FreeLibrary(beside.handle);
+  }
   FreeLibrary(asking.handle);
 }
 
@@ -196,11 +206,15 @@ int ProbeLoad(const std::string& name, const std::string& folder, const std::str
   const std::string probe = BinaryFolder() + "/taktor_test_load_probe";
   std::vector<std::string> variables;
   for (char** v = environ; *v != nullptr; ++v) {
-    if (std::strncmp(*v, "LD_LIBRARY_PATH=", 16) != 0) variables.emplace_back(*v);
+    if (std::strncmp(*v, "LD_LIBRARY_PATH=", 16) != 0) {
+      variables.emplace_back(*v);
+    }
   }
   variables.push_back("LD_LIBRARY_PATH=" + libraryPath);
   std::vector<char*> envp;
-  for (std::string& v : variables) envp.push_back(v.data());
+  for (std::string& v : variables) {
+    envp.push_back(v.data());
+  }
   envp.push_back(nullptr);
   std::string argument = name;
   char* argv[] = {const_cast<char*>(probe.c_str()), argument.data(), nullptr};
@@ -211,9 +225,13 @@ int ProbeLoad(const std::string& name, const std::string& folder, const std::str
   pid_t child = 0;
   const int spawned = posix_spawn(&child, probe.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
+  if (spawned != 0) {
+    return -1;
+  }
   int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+    return -1;
+  }
   return WEXITSTATUS(status);
 }
 

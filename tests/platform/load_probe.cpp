@@ -11,10 +11,14 @@ const int kAnchor = 0;
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return EXIT_FAILURE;
+  if (argc != 2) {
+    return EXIT_FAILURE;
+  }
   const taktor::platform::LoadResult result =
       taktor::platform::LoadLibraryByName(argv[1], &kAnchor);
-  if (result.handle == nullptr) return result.error;
+  if (result.handle == nullptr) {
+    return result.error;
+  }
   taktor::platform::FreeLibrary(result.handle);
   return kLoaded;
 }

@@ -60,7 +60,9 @@ TEST_F(LogTest, RealtimeRecordsWaitForADrainAndKeepTheirOrder) {
 }
 
 TEST_F(LogTest, FullSlotsAreCountedNotOverwritten) {
-  for (int i = 0; i < 300; ++i) LogFromRealtime(LogLevel::kWarning, "record", i);
+  for (int i = 0; i < 300; ++i) {
+    LogFromRealtime(LogLevel::kWarning, "record", i);
+  }
   EXPECT_EQ(DrainRealtimeLog(), 257);
   EXPECT_EQ(captured_.lines.front().second, "record (0, 0)");
   EXPECT_EQ(captured_.lines[255].second, "record (255, 0)");
@@ -75,11 +77,15 @@ TEST_F(LogTest, ManyRealtimeProducersLoseNothingThatFits) {
   std::vector<std::thread> producers;
   for (int t = 0; t < 4; ++t) {
     producers.emplace_back([t] {
-      for (int i = 0; i < 50; ++i) LogFromRealtime(LogLevel::kWarning, "p", t, i);
+      for (int i = 0; i < 50; ++i) {
+        LogFromRealtime(LogLevel::kWarning, "p", t, i);
+      }
     });
   }
   int drained = 0;
-  for (auto& p : producers) p.join();
+  for (auto& p : producers) {
+    p.join();
+  }
   drained += DrainRealtimeLog();
   EXPECT_EQ(drained, 200);
 }

@@ -30,7 +30,9 @@ struct Calls {
   std::vector<uint32_t> TimesOf(uint16_t id) const {
     std::vector<uint32_t> times;
     for (const auto& [who, when] : seen) {
-      if (who == id) times.push_back(when);
+      if (who == id) {
+        times.push_back(when);
+      }
     }
     return times;
   }

@@ -27,7 +27,9 @@ class PagesTest : public ::testing::Test {
     ASSERT_EQ(mprotect(base_ + 2 * page_, page_, PROT_READ), 0);
   }
   void TearDown() override {
-    if (base_ == nullptr) return;
+    if (base_ == nullptr) {
+      return;
+    }
     munmap(base_, page_);
     munmap(base_ + 2 * page_, 2 * page_);
   }
@@ -54,7 +56,9 @@ TEST_F(PagesTest, EveryByteMustLieInWritableMemory) {
       {"read-only into read-write", Page(3) - 1, 2, false},
       {"read-write page after them", Page(3), page_, true},
   };
-  for (const Case& c : cases) EXPECT_EQ(IsWritablePointer(c.p, c.size), c.writable) << c.what;
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsWritablePointer(c.p, c.size), c.writable) << c.what;
+  }
 }
 
 TEST(MemoryCheckTest, RangeOverTwoAdjacentWritableMappings) {
@@ -106,7 +110,9 @@ TEST(MemoryCheckTest, GuardPageOfAThreadStack) {
   auto body = [](void* user) -> void* {
     auto* r = static_cast<Result*>(user);
     pthread_attr_t own;
-    if (pthread_getattr_np(pthread_self(), &own) != 0) return nullptr;
+    if (pthread_getattr_np(pthread_self(), &own) != 0) {
+      return nullptr;
+    }
     void* low = nullptr;
     size_t size = 0;
     size_t guard = 0;

@@ -66,7 +66,9 @@ TEST(NotifyTest, TheTableFillsUpAndFreesAgain) {
   Inbox inbox{1, &all};
   std::vector<uint16_t> registered;
   for (uint16_t window = 0x1000; window < 0x1000 + 1000; ++window) {
-    if (!RegisterNotifyTarget(window, &Inbox::Receive, &inbox)) break;
+    if (!RegisterNotifyTarget(window, &Inbox::Receive, &inbox)) {
+      break;
+    }
     registered.push_back(window);
   }
   ASSERT_GE(registered.size(), 8u) << "room for a few targets at least";
@@ -74,10 +76,14 @@ TEST(NotifyTest, TheTableFillsUpAndFreesAgain) {
   EXPECT_FALSE(RegisterNotifyTarget(0x7000, &Inbox::Receive, &inbox));
   UnregisterNotifyTarget(registered.back());
   EXPECT_TRUE(RegisterNotifyTarget(0x7000, &Inbox::Receive, &inbox));
-  for (uint16_t window : registered) PostNotify(window, WM_COMMAND, window, 0);
+  for (uint16_t window : registered) {
+    PostNotify(window, WM_COMMAND, window, 0);
+  }
   EXPECT_EQ(all.size(), registered.size() - 1);
   UnregisterNotifyTarget(0x7000);
-  for (uint16_t window : registered) UnregisterNotifyTarget(window);
+  for (uint16_t window : registered) {
+    UnregisterNotifyTarget(window);
+  }
 }
 
 }  // namespace

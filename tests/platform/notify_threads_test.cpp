@@ -27,7 +27,9 @@ struct BlockingTarget {
 
   static void Receive(void* user, uint32_t, uint32_t, uint32_t) {
     auto* self = static_cast<BlockingTarget*>(user);
-    if (!self->first.exchange(false)) return;
+    if (!self->first.exchange(false)) {
+      return;
+    }
     std::unique_lock<std::mutex> lock(self->mutex);
     self->entered = true;
     self->changed.notify_all();
@@ -51,7 +53,9 @@ TEST(NotifyThreadsTest, UnregisterWaitsForTheRunningPost) {
   });
   // Posts fail as soon as the unregistration has taken the handle away; only then is the
   // blocked post released, so that an unregistration that does not wait would be seen.
-  while (PostNotify(kWindow, WM_COMMAND, 0x7F00, 0)) std::this_thread::yield();
+  while (PostNotify(kWindow, WM_COMMAND, 0x7F00, 0)) {
+    std::this_thread::yield();
+  }
   {
     std::lock_guard<std::mutex> lock(target.mutex);
     target.released = true;
@@ -71,7 +75,9 @@ struct ShortLivedTarget {
   std::atomic<int> touches{0};
   static void Receive(void* user, uint32_t, uint32_t, uint32_t) {
     auto* self = static_cast<ShortLivedTarget*>(user);
-    for (int i = 0; i < kTouchesPerPost; ++i) self->touches.fetch_add(1);
+    for (int i = 0; i < kTouchesPerPost; ++i) {
+      self->touches.fetch_add(1);
+    }
   }
 };
 
@@ -81,7 +87,9 @@ TEST(NotifyThreadsTest, NoPostReachesATargetAfterItsUnregistration) {
   std::atomic<int> delivered{0};
   std::thread poster([&] {
     while (!stop.load()) {
-      if (PostNotify(kRacedWindow, WM_COMMAND, 0x7F00, 0)) delivered.fetch_add(1);
+      if (PostNotify(kRacedWindow, WM_COMMAND, 0x7F00, 0)) {
+        delivered.fetch_add(1);
+      }
     }
   });
   int receivedInAll = 0;
@@ -90,7 +98,9 @@ TEST(NotifyThreadsTest, NoPostReachesATargetAfterItsUnregistration) {
     ASSERT_TRUE(RegisterNotifyTarget(kRacedWindow, &ShortLivedTarget::Receive, target.get()));
     // Once the poster has found the target it keeps posting to it, so the unregistration below
     // most likely meets a post half-way through.
-    while (target->touches.load() == 0) std::this_thread::yield();
+    while (target->touches.load() == 0) {
+      std::this_thread::yield();
+    }
     UnregisterNotifyTarget(kRacedWindow);
     receivedInAll += target->touches.load() / ShortLivedTarget::kTouchesPerPost;
   }

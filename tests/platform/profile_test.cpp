@@ -86,7 +86,9 @@ class ProfileReadTest : public ProfileTest, public ::testing::WithParamInterface
 
 TEST_P(ProfileReadTest, ReadsValueOrDefault) {
   const ReadCase& c = GetParam();
-  if (c.fileText != nullptr) WriteText(PathOf("Read.ini"), c.fileText);
+  if (c.fileText != nullptr) {
+    WriteText(PathOf("Read.ini"), c.fileText);
+  }
   char buffer[300];
   std::fill(std::begin(buffer), std::end(buffer), '#');
   const uint32_t n = GetPrivateProfileString(c.section, c.key, c.def, buffer, c.size, "Read.ini");
@@ -244,7 +246,9 @@ class ProfileWriteTest : public ProfileTest, public ::testing::WithParamInterfac
 TEST_P(ProfileWriteTest, EditsOnlyWhatItMust) {
   const WriteCase& c = GetParam();
   const std::string path = PathOf("Write.ini");
-  if (c.before != nullptr) WriteText(path, c.before);
+  if (c.before != nullptr) {
+    WriteText(path, c.before);
+  }
   EXPECT_TRUE(WritePrivateProfileString(c.section, c.key, c.value, "Write.ini"));
   if (c.after == nullptr) {
     EXPECT_FALSE(std::filesystem::exists(path));
@@ -390,7 +394,9 @@ TEST_F(ProfileTest, FailedWriteKeepsTheOldFile) {
 }
 
 TEST_F(ProfileTest, WriteIntoAReadOnlyFolderFails) {
-  if (geteuid() == 0) GTEST_SKIP() << "the superuser writes into read-only folders";
+  if (geteuid() == 0) {
+    GTEST_SKIP() << "the superuser writes into read-only folders";
+  }
   const std::string path = PathOf("Taktor.ini");
   WriteText(path, "[A]\nKey=old\n");
   std::filesystem::permissions(
@@ -463,7 +469,9 @@ TEST(ConfigFolderWithoutHomeTest, TheAccountsHomeFolderServes) {
   const passwd* account = getpwuid(getuid());
   ASSERT_NE(account, nullptr);
   std::string home = account->pw_dir;
-  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  while (home.size() > 1 && home.back() == '/') {
+    home.pop_back();
+  }
   EXPECT_EQ(ConfigDirectory(), (home == "/" ? "" : home) + "/.config/taktor");
 }
 

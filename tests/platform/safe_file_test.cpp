@@ -196,7 +196,9 @@ TEST(SafeFile, ASignalLeavesNoTemporaryFileAndTheTargetAsItWas) {
   }
   std::vector<int> signals;
   for (int signal : TerminatingSignals()) {
-    if (RemovesTemporaryFilesOn(signal)) signals.push_back(signal);
+    if (RemovesTemporaryFilesOn(signal)) {
+      signals.push_back(signal);
+    }
   }
   for (int must : {SIGABRT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGRTMIN}) {
     EXPECT_NE(std::find(signals.begin(), signals.end(), must), signals.end()) << must;
@@ -209,7 +211,9 @@ TEST(SafeFile, ASignalLeavesNoTemporaryFileAndTheTargetAsItWas) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       SafeFile f;
-      if (!f.Open(path) || !Put(f, "partial")) _exit(3);
+      if (!f.Open(path) || !Put(f, "partial")) {
+        _exit(3);
+      }
       kill(getpid(), signal);
       _exit(4);  // not reached
     }
@@ -227,7 +231,9 @@ TEST(SafeFile, ASignalLeavesNoTemporaryFileAndTheTargetAsItWas) {
 // superuser, whom no file mode stops); true when it returned true there.
 bool AsOrdinaryUser(const std::function<bool()>& check) {
   const pid_t child = fork();
-  if (child < 0) return false;
+  if (child < 0) {
+    return false;
+  }
   if (child == 0) {
     if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
                            setresuid(65534, 65534, 65534) != 0)) {
@@ -248,7 +254,9 @@ TEST(SafeFile, TheFileModeDecidesAsItDoesForCp) {
   const std::string open = dir.File("open");  // a folder anyone may write
   const std::string shut = dir.File("shut");  // one no one may
   const std::string scratch = dir.File("scratch");
-  for (const std::string& d : {open, shut, scratch}) ASSERT_EQ(mkdir(d.c_str(), 0777), 0);
+  for (const std::string& d : {open, shut, scratch}) {
+    ASSERT_EQ(mkdir(d.c_str(), 0777), 0);
+  }
   ASSERT_EQ(chmod(open.c_str(), 0777), 0);
   ASSERT_EQ(chmod(scratch.c_str(), 0777), 0);
   const std::string readOnly = open + "/read-only.wav";

@@ -40,16 +40,24 @@ struct Counter {
   static void Callback(uint16_t id, void* user) {
     auto* self = static_cast<Counter*>(user);
     self->inCallback.store(true);
-    if (self->killed.load()) self->callsAfterKill.fetch_add(1);
+    if (self->killed.load()) {
+      self->callsAfterKill.fetch_add(1);
+    }
     self->seenId.store(id);
     const int n = self->calls.fetch_add(1) + 1;
-    if (n == self->killAt) self->timer->KillEvent(id);
-    if (self->asksLaterUs != 0) self->timer->WakeAt(id, SystemClock().NowUs() + self->asksLaterUs);
+    if (n == self->killAt) {
+      self->timer->KillEvent(id);
+    }
+    if (self->asksLaterUs != 0) {
+      self->timer->WakeAt(id, SystemClock().NowUs() + self->asksLaterUs);
+    }
     {
       std::lock_guard<std::mutex> lock(self->mutex);
       self->changed.notify_all();
     }
-    if (self->busy.count() > 0) std::this_thread::sleep_for(self->busy);
+    if (self->busy.count() > 0) {
+      std::this_thread::sleep_for(self->busy);
+    }
     self->inCallback.store(false);
   }
 
@@ -122,16 +130,22 @@ TEST(SystemTimerTest, SeveralEventsRunSideBySide) {
   for (int i = 0; i < 4; ++i) {
     ids[i] = SystemTimer().SetEvent(static_cast<uint16_t>(1 + i), &Counter::Callback, &counters[i]);
     ASSERT_NE(ids[i], 0);
-    for (int j = 0; j < i; ++j) EXPECT_NE(ids[i], ids[j]);
+    for (int j = 0; j < i; ++j) {
+      EXPECT_NE(ids[i], ids[j]);
+    }
   }
-  for (Counter& counter : counters) EXPECT_TRUE(counter.WaitForCalls(3));
+  for (Counter& counter : counters) {
+    EXPECT_TRUE(counter.WaitForCalls(3));
+  }
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(counters[i].seenId.load(), ids[i]);
     SystemTimer().KillEvent(ids[i]);
     counters[i].killed.store(true);
   }
   LetTimePass(5);
-  for (Counter& counter : counters) EXPECT_EQ(counter.callsAfterKill.load(), 0);
+  for (Counter& counter : counters) {
+    EXPECT_EQ(counter.callsAfterKill.load(), 0);
+  }
 }
 
 TEST(SystemTimerTest, ServiceAnswers) {
@@ -316,7 +330,9 @@ TEST(TimerScheduleTest, AWaitEndsOnTimeWhenItsSleepIsLessLateThanTheSpin) {
     int64_t spun = 0;
     for (;;) {
       const WaitStep step = NextWaitStep(kWake, now);
-      if (step.kind == WaitStep::kDone) break;
+      if (step.kind == WaitStep::kDone) {
+        break;
+      }
       if (step.kind == WaitStep::kSpin) {
         now += 1000;
         spun += 1000;

@@ -51,7 +51,9 @@ class ControlFilesPlaybackTest : public PlaybackTest {
     size_t first = messages.size();
     for (size_t i = 0; i < messages.size(); ++i) {
       if (IsDataSet(messages[i].bytes)) {
-        if (first == messages.size()) first = i;
+        if (first == messages.size()) {
+          first = i;
+        }
         models.push_back(messages[i].bytes[3]);
       }
     }
@@ -117,7 +119,9 @@ TEST_F(ControlFilesPlaybackTest, AMissingOrMalformedFileIsOneWarningAndTheSongPl
   ASSERT_EQ(TaktorLoad(kClient, WriteSong(song, false, folder).c_str()), 0);
   LogCapture log;
   const auto messages = PlayToFirstNotes({0});
-  for (const auto& m : messages) EXPECT_FALSE(IsDataSet(m.bytes));
+  for (const auto& m : messages) {
+    EXPECT_FALSE(IsDataSet(m.bytes));
+  }
   EXPECT_NE(log.Text().find("warning: control file NOPE.GSD (GSD, port A) is not in the song's "
                             "folder"),
             std::string::npos)
@@ -144,7 +148,9 @@ TEST_F(ControlFilesPlaybackTest, TheSwitchLeavesThemOutAndTheSongStartsAfterTheR
   EXPECT_EQ(TaktorSetWord(kClient, PROP_CONTROL_FILES, 2), ERR_OUT_OF_RANGE);
   ASSERT_EQ(TaktorSetWord(kClient, PROP_CONTROL_FILES, 0), 0);
   const auto messages = PlayToFirstNotes({0});
-  for (const auto& m : messages) EXPECT_FALSE(IsDataSet(m.bytes));
+  for (const auto& m : messages) {
+    EXPECT_FALSE(IsDataSet(m.bytes));
+  }
   // The reset pre-roll alone: the song follows its volume block sooner than any data set could.
   EXPECT_LT(NoteEvents(messages).at(0).timeMs, messages.at(1).timeMs + kResetGapMs);
 }

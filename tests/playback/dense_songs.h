@@ -41,7 +41,9 @@ inline DenseSong Exclusives() {
   std::vector<Event> events;
   for (int x = 0; x < 18; ++x) {
     events.push_back(Cmd(0x98, 0));
-    for (int i = 0; i < 511; ++i) events.push_back(Cmd(0xF7, 0, 0x01, static_cast<uint8_t>(x)));
+    for (int i = 0; i < 511; ++i) {
+      events.push_back(Cmd(0xF7, 0, 0x01, static_cast<uint8_t>(x)));
+    }
   }
   events.push_back(Note(60, 48, 24, 100));
   events.push_back(Note(62, 1, 1, 100));
@@ -62,7 +64,9 @@ inline Sent Count(const std::vector<platform::testing::RecordedMessage>& message
       const uint8_t b = m.bytes[i];
       if (b == 0xF0) {
         size_t end = i;
-        while (end < m.bytes.size() && m.bytes[end] != 0xF7) ++end;
+        while (end < m.bytes.size() && m.bytes[end] != 0xF7) {
+          ++end;
+        }
         sent.exclusives += end - i > 100 ? 1 : 0;
         i = end + 1;
         continue;

@@ -139,7 +139,9 @@ TEST_F(PlaybackStressTest, ClientCallsBesideTheTimerThreadLeaveNoNoteSounding) {
   auto heard = [&] {
     for (const auto& m : midi_.Messages()) {
       for (const NoteEvent& n : NoteEvents({m})) {
-        if (n.on) return true;
+        if (n.on) {
+          return true;
+        }
       }
     }
     return false;

@@ -116,7 +116,9 @@ TEST_F(TimerServiceTest, BlocksCarryTheTimeTheyFellDue) {
   std::vector<platform::testing::RecordedMessage> noteOns;
   for (const auto& m : MessagesFor(0)) {
     const std::vector<NoteEvent> notes = NoteEvents({m});
-    if (!notes.empty() && notes[0].on) noteOns.push_back(m);
+    if (!notes.empty() && notes[0].on) {
+      noteOns.push_back(m);
+    }
   }
   ASSERT_EQ(noteOns.size(), 3u);
   // The first note's tick, reached by a call of the period that came up to a period later.
@@ -463,7 +465,9 @@ class SleepingTimerTest : public TimerServiceTest,
     const auto noteOns = [&] {
       size_t n = 0;
       for (size_t i = first; i < midi_.Messages().size(); ++i) {
-        for (const NoteEvent& e : NoteEvents({midi_.Messages()[i]})) n += e.on ? 1 : 0;
+        for (const NoteEvent& e : NoteEvents({midi_.Messages()[i]})) {
+          n += e.on ? 1 : 0;
+        }
       }
       return n;
     };

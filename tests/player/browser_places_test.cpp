@@ -104,7 +104,9 @@ TEST(Places, RootHomeThenVolumesWithoutTheSystemsOwnMounts) {
   system.sources.home = "/home/u/";
   const std::vector<Place> places = ListPlaces(system.sources);
   std::vector<std::string> paths;
-  for (const Place& p : places) paths.push_back(p.path);
+  for (const Place& p : places) {
+    paths.push_back(p.path);
+  }
   EXPECT_EQ(paths,
             (std::vector<std::string>{"/", "/home/u", "/run/media/u/STICK", "/home", "/mnt/nfs"}));
   EXPECT_EQ(places[1].label, "u");

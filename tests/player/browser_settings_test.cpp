@@ -50,7 +50,9 @@ TEST_F(DirectoryHistoryFile, SavedKeysReadBackAndKeysPastTheEndStay) {
   EXPECT_STREQ(settings.openDirectory, "/new/0");
 
   Strings full;
-  for (int i = 0; i < 10; ++i) full.push_back("/f/" + std::to_string(i));
+  for (int i = 0; i < 10; ++i) {
+    full.push_back("/f/" + std::to_string(i));
+  }
   SaveDirectoryHistory(full, settings);
   EXPECT_EQ(ReadDirectoryHistory(), Strings(full.begin(), full.begin() + 8));
   EXPECT_EQ(Ini("File", "Directory 8"), "<missing>");

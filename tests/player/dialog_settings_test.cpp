@@ -90,7 +90,9 @@ TEST_F(DialogSettingsTest, WriteIfChangedWritesOnlyADifferentOrMissingNumber) {
   // A key without a name is never written.
   std::vector<PlayerString> strings;
   for (const PlayerString& s : BuiltInPlayerStrings()) {
-    if (s.id != STR_KEY_RETRIGGER) strings.push_back(s);
+    if (s.id != STR_KEY_RETRIGGER) {
+      strings.push_back(s);
+    }
   }
   SetPlayerStrings(strings);
   EXPECT_FALSE(WriteIfChanged(STR_SECTION_ENGINE_DEFAULT, STR_KEY_RETRIGGER, 1));

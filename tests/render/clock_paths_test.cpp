@@ -67,7 +67,9 @@ TEST_P(ClockPathsTest, MidExportThroughItsTempoMap) {
     long double us = 0;
     uint32_t from = 0, quarter = 500000;
     for (const TempoAt& t : tempos) {
-      if (t.tick >= tick) break;
+      if (t.tick >= tick) {
+        break;
+      }
       us += (t.tick - from) * static_cast<long double>(quarter) / file.division;
       from = t.tick;
       quarter = t.usPerQuarter;
@@ -79,8 +81,12 @@ TEST_P(ClockPathsTest, MidExportThroughItsTempoMap) {
   for (size_t t = 1; t < file.tracks.size(); ++t) {
     for (const SmfEvent& e : file.tracks[t]) {
       const size_t before = sent.size();
-      if (!e.meta) AddNoteOns(e.message, usAt(e.tick), sent);
-      if (sent.size() != before) ticks.push_back(e.tick);
+      if (!e.meta) {
+        AddNoteOns(e.message, usAt(e.tick), sent);
+      }
+      if (sent.size() != before) {
+        ticks.push_back(e.tick);
+      }
     }
   }
   ExpectExact(sent, [&](size_t i) {
@@ -130,8 +136,12 @@ TEST_F(LongSongTest, MidAndWavAgreeWithinAFrameAfterTenMinutes) {
   song.Timebase(96).Tempo(184);
   std::vector<Event> events;
   for (int i = 0; i < 1950; ++i) {
-    if (i == 300) events.push_back(Tempo(71, 0));
-    if (i == 900) events.push_back(Tempo(64, 0, 1));
+    if (i == 300) {
+      events.push_back(Tempo(71, 0));
+    }
+    if (i == 900) {
+      events.push_back(Tempo(64, 0, 1));
+    }
     events.push_back(Note(static_cast<uint8_t>(40 + i % 40), 96, 48, 100));
   }
   song.Track(0).Channel(0).Events(events);

@@ -74,8 +74,12 @@ class ControlFilesExportTest : public ::testing::Test {
     for (const auto& track : file.tracks) {
       uint8_t port = 0;
       for (const SmfEvent& e : track) {
-        if (e.meta && e.metaType == 0x21 && !e.metaData.empty()) port = e.metaData[0];
-        if (!e.meta) out.push_back({e.tick, port, e.message});
+        if (e.meta && e.metaType == 0x21 && !e.metaData.empty()) {
+          port = e.metaData[0];
+        }
+        if (!e.meta) {
+          out.push_back({e.tick, port, e.message});
+        }
       }
     }
     std::stable_sort(out.begin(), out.end(),
@@ -98,7 +102,9 @@ TEST_F(ControlFilesExportTest, DataSetsComePacedInTicksBeforeTheSongWithCorrectC
 
   std::vector<Placed> sets;
   for (const Placed& m : messages) {
-    if (IsDataSet(m.bytes)) sets.push_back(m);
+    if (IsDataSet(m.bytes)) {
+      sets.push_back(m);
+    }
   }
   ASSERT_GT(sets.size(), 30u);
   // The CM6 file (the header's first name), then the GSD file, each from its reset on.
@@ -159,7 +165,9 @@ TEST_F(ControlFilesExportTest, TheGsdFileForPortBIsKeptWhenNoTrackPlaysThere) {
       DataSet set{};
       if (IsDataSet(m.bytes) && ReadDataSet(m.bytes, &set)) {
         ++sets[m.port];
-        if (set.address == 0x400000) tune[m.port] = set.data;
+        if (set.address == 0x400000) {
+          tune[m.port] = set.data;
+        }
       }
     }
     EXPECT_EQ(sets[0], sets[1]);
@@ -188,7 +196,9 @@ TEST_F(ControlFilesExportTest, LeftOutTheyLeaveTheFileOfASongThatNamesNone) {
   const std::vector<Placed> messages = Messages(Export(namedPath, resets));
   size_t firstSet = messages.size();
   for (size_t i = 0; i < messages.size() && firstSet == messages.size(); ++i) {
-    if (IsDataSet(messages[i].bytes)) firstSet = i;
+    if (IsDataSet(messages[i].bytes)) {
+      firstSet = i;
+    }
   }
   ASSERT_LT(firstSet, messages.size());
   EXPECT_GT(messages[firstSet].tick, 0u);

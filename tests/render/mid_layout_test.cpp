@@ -50,11 +50,15 @@ class MidLayoutTest : public ::testing::Test {
     for (size_t t = 1; t < file.tracks.size(); ++t) {
       int port = -1;
       for (const SmfEvent& ev : file.tracks[t]) {
-        if (ev.meta && ev.metaType == 0x21) port = ev.metaData.at(0);
+        if (ev.meta && ev.metaType == 0x21) {
+          port = ev.metaData.at(0);
+        }
         if (ev.meta && ev.metaType == 0x03 && names != nullptr) {
           names->emplace_back(ev.metaData.begin(), ev.metaData.end());
         }
-        if (!ev.meta) out[{port, ev.tick}].insert(ev.message);
+        if (!ev.meta) {
+          out[{port, ev.tick}].insert(ev.message);
+        }
       }
     }
     return out;
@@ -116,8 +120,12 @@ TEST_F(MidLayoutTest, ATrackOnBothPortsBecomesATrackPerPort) {
     int port = -1;
     std::vector<uint8_t> keys;
     for (const SmfEvent& ev : split.tracks[t]) {
-      if (ev.meta && ev.metaType == 0x03) name.assign(ev.metaData.begin(), ev.metaData.end());
-      if (ev.meta && ev.metaType == 0x21) port = ev.metaData.at(0);
+      if (ev.meta && ev.metaType == 0x03) {
+        name.assign(ev.metaData.begin(), ev.metaData.end());
+      }
+      if (ev.meta && ev.metaType == 0x21) {
+        port = ev.metaData.at(0);
+      }
       if (!ev.meta && (ev.message[0] & 0xF0) == 0x90 && ev.message[2] != 0) {
         keys.push_back(ev.message[1]);
       }

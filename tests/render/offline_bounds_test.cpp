@@ -90,7 +90,9 @@ bool AllReleased(const std::vector<Rendered>& messages) {
   }
   for (const auto& port : sounding) {
     for (int count : port) {
-      if (count != 0) return false;
+      if (count != 0) {
+        return false;
+      }
     }
   }
   return true;
@@ -132,7 +134,9 @@ TEST_F(OfflineBoundsTest, ATickOrMessageBoundCutsTheWholeRenderShort) {
     EXPECT_TRUE(r.cut);
     std::vector<Rendered> song;
     for (const Rendered& m : cut.messages) {
-      if (!m.preRoll) song.push_back(m);
+      if (!m.preRoll) {
+        song.push_back(m);
+      }
     }
     // Whatever the cut keeps is the whole render's beginning, moved on by the pre-roll (song
     // tick T is output tick T - 1 without it, preRollTicks + T after it).
@@ -141,7 +145,9 @@ TEST_F(OfflineBoundsTest, ATickOrMessageBoundCutsTheWholeRenderShort) {
     while (kept < song.size() && kept < whole.messages.size()) {
       Rendered shifted = whole.messages[kept];
       shifted.tick += shift;
-      if (!(song[kept] == shifted)) break;
+      if (!(song[kept] == shifted)) {
+        break;
+      }
       ++kept;
     }
     EXPECT_GE(kept, c.keptAtLeast);

@@ -26,8 +26,9 @@ class LoopLimitTest : public InterpreterTest {
   void LoadEndlessSong(int notes = 2) {
     SongBuilder song;
     std::vector<Event> events = {ControlChange(7, 90), LoopStart()};
-    for (int i = 0; i < notes; ++i)
+    for (int i = 0; i < notes; ++i) {
       events.push_back(Note(static_cast<uint8_t>(60 + 2 * i), 48, 40, 100));
+    }
     events.push_back(LoopEnd(0));
     song.Track(0).Events(events);
     song.Track(1).Channel(1).Events({Note(72, 48, 40, 100)});
@@ -82,7 +83,9 @@ TEST_F(LoopLimitTest, TheFadeBringsEveryChannelToSilenceAtTheEnd) {
     SCOPED_TRACE(int{channel});
     std::vector<TimedMessage> volumes;
     for (const TimedMessage& m : SplitMessages(run.entries)) {
-      if (m.port == 0 && m.bytes[0] == (0xB0 | channel) && m.bytes[1] == 7) volumes.push_back(m);
+      if (m.port == 0 && m.bytes[0] == (0xB0 | channel) && m.bytes[1] == 7) {
+        volumes.push_back(m);
+      }
     }
     ASSERT_FALSE(volumes.empty());
     const uint8_t full = channel == 0 ? 90 : 100;  // the song's volume, else the usual default

@@ -57,7 +57,9 @@ TEST_F(MessageOriginTest, EveryMessageIsAnnouncedWithItsTrackBlockByBlock) {
   size_t block[2] = {0, 0};
   size_t messages = 0;
   for (const OutputEntry& entry : run.entries) {
-    if (entry.kind != EntryKind::kMidi) continue;
+    if (entry.kind != EntryKind::kMidi) {
+      continue;
+    }
     const int port = entry.port;
     ASSERT_LT(block[port], origins.blocks[port].size()) << "a block without its origins";
     const std::vector<int>& tracks = origins.blocks[port][block[port]++];

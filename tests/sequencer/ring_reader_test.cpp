@@ -159,7 +159,9 @@ TEST(RingReaderTest, ADryRingThatIsRefilledReadsOn) {
   Script s;
   int refills = 0;
   s.refill_ = [&] {
-    if (refills++ > 0) return false;
+    if (refills++ > 0) {
+      return false;
+    }
     w.Block({0x90, 64, 90});
     return true;
   };

@@ -279,7 +279,9 @@ TEST_F(SongFormsOutputTest, SixteenBitStepsAndGates) {
 // RCP3.0 files. Data that fills the field is sent whole, and no label byte goes with it.
 TEST_F(SongFormsOutputTest, UserExclusiveDataFillsItsField) {
   std::vector<uint8_t> data;
-  for (uint8_t i = 0; i < 25; ++i) data.push_back(static_cast<uint8_t>(0x10 + i));
+  for (uint8_t i = 0; i < 25; ++i) {
+    data.push_back(static_cast<uint8_t>(0x10 + i));
+  }
   for (bool rcp3 : {false, true}) {
     SCOPED_TRACE(rcp3 ? "RCP3.0" : "RCP");
     SongBuilder song;

@@ -22,7 +22,9 @@ TEST_P(SmpuClockTest, DriverOnItsManualClock) {
   ASSERT_TRUE(PlayToEnd(4000000));
   std::vector<Onset> sent;
   for (const auto& m : midi_.Messages()) {
-    if (m.deviceId != kOutA) continue;
+    if (m.deviceId != kOutA) {
+      continue;
+    }
     const size_t before = sent.size();
     AddNoteOns(m.bytes, m.dueUs, sent);
     if (sent.size() != before) {

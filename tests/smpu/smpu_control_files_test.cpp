@@ -32,14 +32,18 @@ class SmpuControlFilesTest : public SmpuEngineTest {
   }
 
   std::string Folder() {
-    if (folder_.empty()) folder_ = MakeTempFolder(Name());
+    if (folder_.empty()) {
+      folder_ = MakeTempFolder(Name());
+    }
     return folder_;
   }
 
   std::vector<RecordedMessage> On(int32_t device) const {
     std::vector<RecordedMessage> out;
     for (const auto& m : midi_.Messages()) {
-      if (m.deviceId == device) out.push_back(m);
+      if (m.deviceId == device) {
+        out.push_back(m);
+      }
     }
     return out;
   }
@@ -52,8 +56,12 @@ class SmpuControlFilesTest : public SmpuEngineTest {
     return AdvanceUntil([&] {
       for (int32_t d : devices) {
         bool any = false;
-        for (const auto& m : On(d)) any = any || IsNoteOn(m);
-        if (!any) return false;
+        for (const auto& m : On(d)) {
+          any = any || IsNoteOn(m);
+        }
+        if (!any) {
+          return false;
+        }
       }
       return true;
     });
@@ -68,7 +76,9 @@ class SmpuControlFilesTest : public SmpuEngineTest {
     std::vector<std::vector<uint8_t>> expected;
     std::vector<bool> resets;
     for (const auto& m : prepared.messages) {
-      if (m.port != port) continue;
+      if (m.port != port) {
+        continue;
+      }
       expected.emplace_back(prepared.bytes.begin() + m.offset,
                             prepared.bytes.begin() + m.offset + m.size);
       resets.push_back(m.reset);
@@ -116,7 +126,9 @@ TEST_F(SmpuControlFilesTest, ACm6AndAGsdSetUpStreamPacedBeforeTheFirstNote) {
   const auto a = On(kOutA);
   ASSERT_FALSE(a.empty());
   EXPECT_FALSE(IsDataSet(a.front().bytes));
-  for (const auto& m : On(kOutB)) EXPECT_FALSE(IsDataSet(m.bytes));
+  for (const auto& m : On(kOutB)) {
+    EXPECT_FALSE(IsDataSet(m.bytes));
+  }
   ASSERT_TRUE(PlayToEnd());
   EXPECT_EQ(notify_.Count(ENGINE_SONG_END), 1u);
 }
@@ -138,7 +150,9 @@ TEST_F(SmpuControlFilesTest, Rcp3GsdBGoesToPortBsOutputUnlessPortBSharesPortA) {
   ASSERT_EQ(PlaySmpu({DEVICE_ID_SMPU1_A, DEVICE_ID_SMPU1_A}), 0);
   ASSERT_TRUE(PlayToFirstNotes({kOutA}));
   CheckSent(kOutA, 0);
-  for (const auto& m : On(kOutB)) EXPECT_FALSE(IsDataSet(m.bytes));
+  for (const auto& m : On(kOutB)) {
+    EXPECT_FALSE(IsDataSet(m.bytes));
+  }
 }
 
 TEST_F(SmpuControlFilesTest, SwitchedOffTheSongStartsAsASongWithoutThem) {
@@ -149,7 +163,9 @@ TEST_F(SmpuControlFilesTest, SwitchedOffTheSongStartsAsASongWithoutThem) {
   ASSERT_EQ(TaktorSetWord(kSmpuClient, PROP_CONTROL_FILES, 0), 0);
   ASSERT_EQ(PlaySmpu(), 0);
   ASSERT_TRUE(PlayToFirstNotes({kOutA}));
-  for (const auto& m : midi_.Messages()) EXPECT_FALSE(IsDataSet(m.bytes));
+  for (const auto& m : midi_.Messages()) {
+    EXPECT_FALSE(IsDataSet(m.bytes));
+  }
   uint32_t firstNoteMs = 0;
   for (const auto& m : On(kOutA)) {
     if (IsNoteOn(m)) {

@@ -34,24 +34,32 @@ using Recording = std::vector<Message>;  // one device's messages
 Recording Messages(const std::vector<RecordedMessage>& recorded, int32_t device) {
   Recording out;
   for (const RecordedMessage& r : recorded) {
-    if (r.deviceId != device) continue;
+    if (r.deviceId != device) {
+      continue;
+    }
     uint8_t status = 0;
     for (size_t i = 0; i < r.bytes.size();) {
       Message m{static_cast<double>(r.timeMs), {}};
       if (r.bytes[i] == 0xF0) {
         while (i < r.bytes.size()) {
           m.bytes.push_back(r.bytes[i++]);
-          if (m.bytes.back() == 0xF7) break;
+          if (m.bytes.back() == 0xF7) {
+            break;
+          }
         }
         status = 0;
         out.push_back(m);
         continue;
       }
-      if (r.bytes[i] & 0x80) status = r.bytes[i++];
+      if (r.bytes[i] & 0x80) {
+        status = r.bytes[i++];
+      }
       if (status < 0xF0) {
         m.bytes.push_back(status);
         const size_t data = (status & 0xE0) == 0xC0 ? 1 : 2;
-        for (size_t d = 0; d < data && i < r.bytes.size(); ++d) m.bytes.push_back(r.bytes[i++]);
+        for (size_t d = 0; d < data && i < r.bytes.size(); ++d) {
+          m.bytes.push_back(r.bytes[i++]);
+        }
       } else {
         m.bytes.push_back(status);  // a system message of one byte
       }
@@ -111,7 +119,9 @@ class SmpuDifferentialTest : public SmpuEngineTest {
       const double cut = kSongMs - 100.0;
       auto before = [&](const Recording& r, double origin) {
         size_t n = kResetMessages;
-        while (n < r.size() && r[n].timeMs - origin < cut) ++n;
+        while (n < r.size() && r[n].timeMs - origin < cut) {
+          ++n;
+        }
         return n;
       };
       const size_t endA = before(a, originA);
@@ -185,7 +195,9 @@ TEST_F(SmpuDifferentialTest, RandomSongsPlayAlikeOnBothPaths) {
   for (int s = 0; s < songs; ++s) {
     SongBuilder song = dice.Song();
     Compare(song, "random song " + std::to_string(s));
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure()) {
+      return;
+    }
   }
   EXPECT_GT(total_, 200u);
   std::printf(

@@ -78,7 +78,9 @@ class SmpuEngineTest : public ::testing::Test {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string("smpu.") + info->test_suite_name() + "." + info->name();
     for (char& c : name) {
-      if (c == '/') c = '_';
+      if (c == '/') {
+        c = '_';
+      }
     }
     return name;
   }
@@ -113,7 +115,9 @@ class SmpuEngineTest : public ::testing::Test {
   template <typename Done>
   bool AdvanceUntil(Done done, uint32_t limitMs = 120000) {
     for (uint32_t spent = 0; spent < limitMs; spent += 5) {
-      if (done()) return true;
+      if (done()) {
+        return true;
+      }
       Advance(5);
     }
     return done();

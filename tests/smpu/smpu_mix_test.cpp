@@ -20,7 +20,9 @@ class SmpuMixTest : public SmpuEngineTest {
   std::vector<Note3> Notes(int32_t device) const {
     std::vector<Note3> out;
     for (const auto& m : midi_.Messages()) {
-      if (m.deviceId != device || m.bytes.size() != 3) continue;
+      if (m.deviceId != device || m.bytes.size() != 3) {
+        continue;
+      }
       const int kind = m.bytes[0] & 0xF0;
       if (kind == 0x90 || kind == 0x80) {
         out.emplace_back(m.bytes[0] & 0x0F, m.bytes[1], kind == 0x90 && m.bytes[2] != 0);

@@ -26,7 +26,9 @@ class SmpuPlayTest : public SmpuEngineTest {
     std::vector<Event> events;
     for (int i = 0; i < 8; ++i) {
       events.push_back(Note(static_cast<uint8_t>(60 + i), 48, 24, 100));
-      if (i % 4 == 3) events.push_back(MeasureEnd());
+      if (i % 4 == 3) {
+        events.push_back(MeasureEnd());
+      }
     }
     song.Track(0).Channel(0).Events(events);
     song.Track(1).Channel(0x11).Events({ControlChange(10, 30, 48), End()});
@@ -164,9 +166,15 @@ TEST_F(SmpuPlayTest, AnEndlessLoopEndsAfterItsPassesAndFadesOut) {
     const auto messages = midi_.Messages();
     for (size_t i = before; i < messages.size(); ++i) {
       const auto& m = messages[i];
-      if (m.deviceId != kOutA || m.bytes.size() != 3) continue;
-      if (m.bytes[0] == 0xB0 && m.bytes[1] == 7) volumes.push_back(m.bytes[2]);
-      if (m.bytes[0] == 0x90 && m.bytes[1] == 60 && m.bytes[2] != 0) ++notes;
+      if (m.deviceId != kOutA || m.bytes.size() != 3) {
+        continue;
+      }
+      if (m.bytes[0] == 0xB0 && m.bytes[1] == 7) {
+        volumes.push_back(m.bytes[2]);
+      }
+      if (m.bytes[0] == 0x90 && m.bytes[1] == 60 && m.bytes[2] != 0) {
+        ++notes;
+      }
     }
     EXPECT_EQ(notes, passes);
     ASSERT_GT(volumes.size(), 20u) << "a gradual fade";
@@ -192,7 +200,9 @@ TEST_F(SmpuPlayTest, TheFadeStartsItsSecondsBeforeTheCutAndEndsAtIt) {
     SongBuilder song;
     song.Timebase(48).Tempo(120);
     std::vector<Event> events = {ControlChange(7, 90), LoopStart()};
-    for (uint8_t key : {60, 62, 64, 65}) events.push_back(Note(key, 48, 40, 100));
+    for (uint8_t key : {60, 62, 64, 65}) {
+      events.push_back(Note(key, 48, 40, 100));
+    }
     events.push_back(LoopEnd(0));
     song.Track(0).Channel(0).Events(events);
     const size_t before = midi_.Messages().size();
@@ -205,8 +215,12 @@ TEST_F(SmpuPlayTest, TheFadeStartsItsSecondsBeforeTheCutAndEndsAtIt) {
     bool noteSeen = false;
     for (size_t i = before; i < messages.size(); ++i) {
       const auto& m = messages[i];
-      if (m.deviceId != kOutA || m.bytes.size() != 3) continue;
-      if (noteSeen && m.bytes[0] == 0xB0 && m.bytes[1] == 7 && m.bytes[2] < 90) faded.push_back(m);
+      if (m.deviceId != kOutA || m.bytes.size() != 3) {
+        continue;
+      }
+      if (noteSeen && m.bytes[0] == 0xB0 && m.bytes[1] == 7 && m.bytes[2] < 90) {
+        faded.push_back(m);
+      }
       if (!noteSeen && m.bytes[0] == 0x90 && m.bytes[2] != 0) {
         noteSeen = true;
         firstNoteMs = m.timeMs;
@@ -285,7 +299,9 @@ TEST_F(SmpuPlayTest, ADryRingWhileTracksPlayIsAnUnderrunNotTheEnd) {
   SongBuilder song;
   song.Timebase(240).Tempo(240);
   std::vector<Event> notes;
-  for (int i = 0; i < 2880; ++i) notes.push_back(Note(static_cast<uint8_t>(40 + i % 40), 1, 1, 90));
+  for (int i = 0; i < 2880; ++i) {
+    notes.push_back(Note(static_cast<uint8_t>(40 + i % 40), 1, 1, 90));
+  }
   song.Track(0).Events(notes);
   ASSERT_EQ(Load(song), 0);
   ASSERT_EQ(PlaySmpu(), 0);
@@ -317,7 +333,9 @@ TEST_F(SmpuPlayTest, DenseSongPlaysWholeBeforeItEnds) {
   song.Track(0).Events(bends);
   for (int t = 1; t < 18; ++t) {
     std::vector<Event> exclusive = {Cmd(0x98, 1, 0x41, 0x10)};
-    for (int i = 0; i < 500; ++i) exclusive.push_back(Cmd(0xF7, 0, 0x01, 0x02));
+    for (int i = 0; i < 500; ++i) {
+      exclusive.push_back(Cmd(0xF7, 0, 0x01, 0x02));
+    }
     exclusive.push_back(End());
     song.Track(t).Channel(static_cast<uint8_t>(t % 16)).Events(exclusive);
   }

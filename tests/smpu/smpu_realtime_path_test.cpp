@@ -22,8 +22,12 @@ thread_local int t_allocations = 0;
 thread_local int t_locks = 0;
 
 void* CountedAllocation(std::size_t size) {
-  if (t_counting) ++t_allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
+  if (t_counting) {
+    ++t_allocations;
+  }
+  if (void* p = std::malloc(size ? size : 1)) {
+    return p;
+  }
   throw std::bad_alloc();
 }
 
@@ -36,11 +40,15 @@ void* operator new[](std::size_t size) {
   return CountedAllocation(size);
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (t_counting) ++t_allocations;
+  if (t_counting) {
+    ++t_allocations;
+  }
   return std::malloc(size ? size : 1);
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  if (t_counting) ++t_allocations;
+  if (t_counting) {
+    ++t_allocations;
+  }
   return std::malloc(size ? size : 1);
 }
 void operator delete(void* p) noexcept {
@@ -59,7 +67,9 @@ void operator delete[](void* p, std::size_t) noexcept {
 extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex) {
   using Lock = int (*)(pthread_mutex_t*);
   static const Lock real = reinterpret_cast<Lock>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
-  if (t_counting) ++t_locks;
+  if (t_counting) {
+    ++t_locks;
+  }
   return real(mutex);
 }
 
@@ -88,7 +98,9 @@ TEST_F(SmpuRealtimePathTest, TimerAndCallbackNeitherAllocateNorLock) {
   for (int i = 0; i < 3000; ++i) {
     if (i % 200 == 0) {
       events.push_back(Cmd(0x98, 0, 0x41, 0x10));
-      for (int k = 0; k < 30; ++k) events.push_back(Cmd(0xF7, 0, 0x01, 0x02));
+      for (int k = 0; k < 30; ++k) {
+        events.push_back(Cmd(0xF7, 0, 0x01, 0x02));
+      }
     }
     events.push_back(Note(static_cast<uint8_t>(40 + i % 30), 1, 3, 90));
   }
@@ -116,7 +128,9 @@ TEST_F(SmpuRealtimePathTest, TimerAndCallbackNeitherAllocateNorLock) {
   // The ring was refilled by these calls: the song is written out by now.
   EXPECT_EQ(engine::g_engine.workTrackMask.load(), 0u);
   size_t dataSets = 0;
-  for (const auto& m : midi_.Messages()) dataSets += IsDataSet(m.bytes) ? 1 : 0;
+  for (const auto& m : midi_.Messages()) {
+    dataSets += IsDataSet(m.bytes) ? 1 : 0;
+  }
   EXPECT_EQ(dataSets, engine::LoadedControlMessages().messages.size());
   EXPECT_GT(dataSets, 0u);
 }

@@ -40,7 +40,9 @@ SongBuilder DenseSong() {
     for (int i = 0; i < 1440; ++i) {
       if (i % 96 == 0) {
         events.push_back(Cmd(0x98, 0, 0x41, 0x10));
-        for (int k = 0; k < 40; ++k) events.push_back(Cmd(0xF7, 0, 0x10, 0x20));
+        for (int k = 0; k < 40; ++k) {
+          events.push_back(Cmd(0xF7, 0, 0x10, 0x20));
+        }
       }
       events.push_back(
           ControlChange(static_cast<uint8_t>(t + 1), static_cast<uint8_t>(i & 0x7F), 0));

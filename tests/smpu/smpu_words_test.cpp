@@ -62,7 +62,9 @@ class SmpuWordsTest : public SmpuEngineTest {
 Words Until(const Words& words, uint16_t firstOfMessage) {
   Words out;
   for (uint16_t w : words) {
-    if (w == firstOfMessage) break;
+    if (w == firstOfMessage) {
+      break;
+    }
     out.push_back(w);
   }
   return out;

@@ -44,7 +44,9 @@ std::vector<uint8_t> Slice(const std::vector<uint8_t>& file, size_t at, size_t n
 
 std::vector<uint8_t> Nibbles(const std::vector<uint8_t>& bytes) {
   std::vector<uint8_t> out;
-  for (uint8_t b : bytes) out.insert(out.end(), {static_cast<uint8_t>(b >> 4), uint8_t(b & 15)});
+  for (uint8_t b : bytes) {
+    out.insert(out.end(), {static_cast<uint8_t>(b >> 4), uint8_t(b & 15)});
+  }
   return out;
 }
 

@@ -169,7 +169,9 @@ TEST_F(SongTest, AFileCutShortKeepsTheWholeTracksOfTheLargerForms) {
     SCOPED_TRACE(c.name);
     LogCapture log;
     ASSERT_EQ(LoadBytes(c.file, c.name), c.result);
-    if (c.result != 0) continue;
+    if (c.result != 0) {
+      continue;
+    }
     EXPECT_EQ(g_engine.playableTracks, 1u) << "the first track only: the last one was cut";
     EXPECT_EQ(Track(g_engine.trackCount - 1).channelByte, 0xFF) << "an empty track is off";
     EXPECT_NE(log.Text().find("warning: the song file ends inside track"), std::string::npos)

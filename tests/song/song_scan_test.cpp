@@ -441,12 +441,18 @@ void ExpectSameScan(const ScanResult& counted, const ScanResult& read) {
 std::vector<Event> RoundAndRound(uint8_t step, int inner, bool twoTemposAtOneTick) {
   std::vector<Event> events = {Tempo(123, step), LoopEnd(159), MeasureEnd(), Note(60, step, 1, 100),
                                LoopEnd(0)};
-  if (twoTemposAtOneTick) events.push_back(Tempo(40));
+  if (twoTemposAtOneTick) {
+    events.push_back(Tempo(40));
+  }
   events.push_back(Tempo(32, step));
   events.push_back(LoopStart());
-  for (int i = 0; i < inner; ++i) events.push_back(LoopStart());
+  for (int i = 0; i < inner; ++i) {
+    events.push_back(LoopStart());
+  }
   events.push_back(Note(62, static_cast<uint8_t>(step + 1), 1, 100));
-  for (int i = 0; i < inner; ++i) events.push_back(LoopEnd(255));
+  for (int i = 0; i < inner; ++i) {
+    events.push_back(LoopEnd(255));
+  }
   events.push_back(SameMeasure(1));
   events.push_back(Note(64, step, 1, 100));
   events.push_back(SameMeasure(0));

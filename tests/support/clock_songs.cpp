@@ -121,7 +121,9 @@ std::vector<long double> ExactNoteOnUs(const ClockSong& song) {
 std::vector<uint8_t> NoteOnKeys(const ClockSong& song) {
   std::vector<uint8_t> keys;
   for (const Event& e : song.events) {
-    if (e.command < 0x80) keys.push_back(e.command);
+    if (e.command < 0x80) {
+      keys.push_back(e.command);
+    }
   }
   return keys;
 }
@@ -143,7 +145,9 @@ void AddNoteOns(const std::vector<uint8_t>& bytes, long double us, std::vector<O
       ++i;
       continue;
     }
-    if (kind == 0x90 && bytes[i + 1] != 0) out.push_back({bytes[i], us});
+    if (kind == 0x90 && bytes[i + 1] != 0) {
+      out.push_back({bytes[i], us});
+    }
     i += data;
   }
 }

@@ -34,10 +34,16 @@ inline ::testing::AssertionResult ReadDataSet(const std::vector<uint8_t>& m, Dat
   }
   unsigned sum = 0;
   for (size_t i = 1; i + 1 < m.size(); ++i) {
-    if (m[i] > 0x7F) return ::testing::AssertionFailure() << "byte " << i << " is not 7-bit";
-    if (i >= 5) sum += m[i];
+    if (m[i] > 0x7F) {
+      return ::testing::AssertionFailure() << "byte " << i << " is not 7-bit";
+    }
+    if (i >= 5) {
+      sum += m[i];
+    }
   }
-  if (sum % 128 != 0) return ::testing::AssertionFailure() << "wrong checksum";
+  if (sum % 128 != 0) {
+    return ::testing::AssertionFailure() << "wrong checksum";
+  }
   out->model = m[3];
   out->address = uint32_t{m[5]} << 16 | uint32_t{m[6]} << 8 | m[7];
   out->data.assign(m.begin() + 8, m.end() - 2);

@@ -22,7 +22,9 @@ class LogCapture {
  private:
   static void Collect(void* user, platform::LogLevel level, const char* line) {
     auto* self = static_cast<LogCapture*>(user);
-    if (level < self->least_) return;
+    if (level < self->least_) {
+      return;
+    }
     self->text_ += std::string(platform::LogLevelName(level)) + ": " + line + "\n";
   }
   platform::LogLevel least_;

@@ -79,7 +79,9 @@ class ModuleMessagesTest : public ::testing::Test {
   void TearDown() override {
     session_.reset();
     unsetenv("TAKTOR_CONFIG_DIR");
-    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    if (!folder_.empty()) {
+      std::filesystem::remove_all(folder_);
+    }
   }
 
   std::vector<int16_t> Render(const Take& take) {
@@ -120,7 +122,9 @@ int Difference(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
 
 double Energy(const std::vector<int16_t>& s, size_t fromFrame) {
   double sum = 0;
-  for (size_t i = 2 * fromFrame; i < s.size(); ++i) sum += double(s[i]) * s[i];
+  for (size_t i = 2 * fromFrame; i < s.size(); ++i) {
+    sum += double(s[i]) * s[i];
+  }
   return sum;
 }
 

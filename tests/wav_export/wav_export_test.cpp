@@ -43,7 +43,9 @@ class WavExportTest : public ::testing::Test {
   void TearDown() override {
     session_.reset();
     unsetenv("TAKTOR_CONFIG_DIR");
-    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    if (!folder_.empty()) {
+      std::filesystem::remove_all(folder_);
+    }
   }
 
   // Interleaved stereo samples of the song's export.
@@ -74,7 +76,9 @@ int Peak(const std::vector<int16_t>& s, size_t from, size_t to) {
 // First frame at or after `from` where either side reaches `level`; the end if none does.
 size_t Onset(const std::vector<int16_t>& s, size_t from, int level) {
   for (size_t i = 2 * from; i < s.size(); ++i) {
-    if (std::abs(static_cast<int>(s[i])) >= level) return i / 2;
+    if (std::abs(static_cast<int>(s[i])) >= level) {
+      return i / 2;
+    }
   }
   return s.size() / 2;
 }
@@ -92,8 +96,12 @@ TEST_F(WavExportTest, EachHitSoundsFromItsOwnSampleOnEitherPort) {
   for (const Hit& hit : hits) {
     std::vector<Event>& track = hit.port == 0 ? trackA : trackB;
     int rest = hit.tick - last[hit.port];
-    for (; rest > 255; rest -= 255) track.push_back(Note(0, 255, 0, 0));
-    if (rest > 0) track.push_back(Note(0, static_cast<uint8_t>(rest), 0, 0));
+    for (; rest > 255; rest -= 255) {
+      track.push_back(Note(0, 255, 0, 0));
+    }
+    if (rest > 0) {
+      track.push_back(Note(0, static_cast<uint8_t>(rest), 0, 0));
+    }
     track.push_back(Note(kClaves, 0, 4, 127));
     last[hit.port] = hit.tick;
   }
