@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/due_queue.h"
 #include "engine/song/song_clock.h"
 #include "platform/midi_out.h"
 #include "taktor/taktor_ex.h"
@@ -110,8 +111,10 @@ struct SongBlock {
   uint8_t trackCount;  // 18 or 36
 };
 
+// A note that sounds, and the step of the interpreter's clock (EngineState::noteClock) at which
+// its note-off falls due.
 struct PendingNoteOff {
-  uint16_t gateLeft;
+  uint64_t due;
   uint8_t inUse;
   uint8_t key;
   uint8_t portChannel;  // port << 4 | channel
@@ -360,6 +363,13 @@ struct EngineState {
   uint8_t eventSize = 4;
   SongFormat songFormat = SONG_FORMAT_RCP;
   TrackState tracks[kMaxTrackCount] = {};
+  // The interpreter's clock: steps written since the play start. Every queued note-off is in
+  // noteOffQueue under its due step, as id track * kNoteOffSlots + slot.
+  uint64_t noteClock = 0;
+  DueQueue<kMaxTrackCount * kNoteOffSlots> noteOffQueue;
+  // The MME path's active tracks under the step of their next event. Such a track's
+  // stepCountdown holds what its last turn read (the S-MPU path counts it down instead).
+  DueQueue<kMaxTrackCount> trackQueue;
 
   // Play control and the timer service.
   std::atomic<uint16_t> timerId{0};

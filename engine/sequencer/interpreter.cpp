@@ -1,8 +1,10 @@
 // FillStep: writes the song out instant by instant, ahead of real time. Each call advances to
 // the next moment at which a track event is due (writing the step delays and the note-offs on
-// the way), then runs every due track and moves the instant's MIDI bytes into the rings. Runs
-// on the application's thread while play start fills the rings, afterwards on the timer thread
-// behind the timer service's busy flag; never twice at once, and it allocates nothing.
+// the way), then runs the due tracks and moves the instant's MIDI bytes into the rings. The
+// tracks wait in the track queue under the step of their next event, so a call touches only the
+// tracks due in it. Runs on the application's thread while play start fills the rings,
+// afterwards on the timer thread behind the timer service's busy flag; never twice at once, and
+// it allocates nothing.
 #include "engine/sequencer/interpreter.h"
 
 #include <algorithm>
@@ -17,17 +19,68 @@ namespace taktor::engine {
 namespace {
 
 using interpreter_detail::Instant;
-using interpreter_detail::NextEventDistance;
 
 constexpr uint32_t kNoStop = UINT32_MAX;
 
-void CountDownTracks(int32_t steps) {
-  g_engine.loopLimit.step += static_cast<uint32_t>(steps);
-  for (TrackState& track : SongTracks()) {
+// Steps until the next track is due, or kNoMoreEvents when no track takes part any more (the
+// live mask is then cleared).
+int32_t NextTrackDistance() {
+  if (g_engine.liveTrackMask.load(std::memory_order_relaxed) == 0) {
+    return kNoMoreEvents;
+  }
+  if (g_engine.trackQueue.Empty()) {
+    g_engine.liveTrackMask.store(0, std::memory_order_relaxed);
+    return kNoMoreEvents;
+  }
+  return static_cast<int32_t>(g_engine.trackQueue.TopDue() - g_engine.noteClock);
+}
+
+// Runs the turns of the tracks due now, in track order. A track that waits for room stays due
+// now and is run again by the next call; a track that ended leaves the queue.
+void RunDueTracks(Instant& instant) {
+  DueQueue<kMaxTrackCount>& queue = g_engine.trackQueue;
+  const uint64_t now = g_engine.noteClock;
+  int due[kMaxTrackCount];
+  int count = 0;
+  while (!queue.Empty() && queue.TopDue() <= now) {
+    due[count++] = queue.TopId();
+    queue.Remove(queue.TopId());
+  }
+  for (int i = 0; i < count; ++i) {
+    TrackState& track = g_engine.tracks[due[i]];
+    if (!track.active) {
+      continue;
+    }
+    track.stepCountdown = 0;
+    if (g_engine.liveTrackMask.load(std::memory_order_relaxed) != 0) {
+      g_engine.messageOrigin.track = due[i];
+      interpreter_detail::RunTrackTurn(track, instant);
+    }
     if (track.active) {
-      track.stepCountdown -= steps;
+      queue.Set(due[i], now + static_cast<uint64_t>(track.stepCountdown));
     }
   }
+  g_engine.messageOrigin.track = -1;
+}
+
+// Gives every queued track its steps to go from now in stepCountdown, where the S-MPU path,
+// which counts them down, takes over from a song position this path ran up to.
+void CountDownsAtStop() {
+  const DueQueue<kMaxTrackCount>& queue = g_engine.trackQueue;
+  for (int t = 0; t < g_engine.trackCount; ++t) {
+    if (queue.Holds(t)) {
+      g_engine.tracks[t].stepCountdown = static_cast<int32_t>(queue.DueOf(t) - g_engine.noteClock);
+    }
+  }
+}
+
+// The measure a measure record carries: the furthest any track has reached.
+uint16_t MaxMeasure(const Instant& instant) {
+  uint16_t measure = instant.maxMeasure;
+  for (const TrackState& track : SongTracks()) {
+    measure = std::max(measure, track.measureCounter);
+  }
+  return measure;
 }
 
 // The blocks that step delays closed are opened again, port by port: a port whose block still
@@ -41,23 +94,6 @@ void OpenClosedBlocks() {
 }
 
 }  // namespace
-
-int32_t interpreter_detail::NextEventDistance() {
-  if (g_engine.liveTrackMask.load(std::memory_order_relaxed) == 0) {
-    return kNoMoreEvents;
-  }
-  int32_t smallest = -1;
-  for (const TrackState& track : SongTracks()) {
-    if (track.active && (smallest < 0 || track.stepCountdown < smallest)) {
-      smallest = track.stepCountdown;
-    }
-  }
-  if (smallest < 0) {
-    g_engine.liveTrackMask.store(0, std::memory_order_relaxed);
-    return kNoMoreEvents;
-  }
-  return smallest;
-}
 
 int16_t FillStep() {
   return FillStepUntil(kNoStop);
@@ -74,7 +110,7 @@ int16_t FillStepUntil(uint32_t stop) {
   }
 
   SilenceMutedNotes();
-  int32_t n = LoopFadeDistance(NextEventDistance());
+  int32_t n = LoopFadeDistance(NextTrackDistance());
   // Up to the stop, and no further: the song's end (kNoMoreEvents) is not held up by it.
   const uint32_t left = stop - std::min(stop, g_engine.loopLimit.step);
   const bool capped = stop != kNoStop && n != kNoMoreEvents && static_cast<uint32_t>(n) >= left;
@@ -85,7 +121,7 @@ int16_t FillStepUntil(uint32_t stop) {
   while (n > 0 || (!capped && interpreter_detail::NoteOffSweepPending())) {
     const int32_t advanced = AdvanceTime(n, capped);
     if (advanced < 0) {
-      CountDownTracks(total);
+      g_engine.loopLimit.step += static_cast<uint32_t>(total);
       return 0;
     }
     if (advanced == kNoMoreEvents) {
@@ -97,30 +133,26 @@ int16_t FillStepUntil(uint32_t stop) {
       n -= advanced;
     }
   }
-  CountDownTracks(total);
+  g_engine.loopLimit.step += static_cast<uint32_t>(total);
   if (capped) {
     // The note-offs sent on the way belong before the stop.
-    return BlockFlush(1) && BlockFlush(0) ? kStopReached : 0;
+    if (!BlockFlush(1) || !BlockFlush(0)) {
+      return 0;
+    }
+    CountDownsAtStop();
+    return kStopReached;
   }
 
   OpenClosedBlocks();
   Instant instant;
-  for (TrackState& track : SongTracks()) {
-    instant.maxMeasure = std::max(instant.maxMeasure, track.measureCounter);
-    if (g_engine.liveTrackMask.load(std::memory_order_relaxed) != 0 && track.active &&
-        track.stepCountdown == 0) {
-      g_engine.messageOrigin.track = static_cast<int>(&track - g_engine.tracks);
-      interpreter_detail::RunTrackTurn(track, instant);
-    }
-  }
-  g_engine.messageOrigin.track = -1;
+  RunDueTracks(instant);
 
   ApplyLoopFade();
   if (instant.measureEnded) {
     if (!RingEnsure(*g_engine.outputRing[1], 3)) {
       return 0;
     }
-    RingPut3Word(1, REC_MEASURE, instant.maxMeasure);
+    RingPut3Word(1, REC_MEASURE, MaxMeasure(instant));
   }
   if (!instant.ok) {
     return 0;  // the open blocks stay open and the next call continues them

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "engine/engine_state.h"
 
@@ -35,6 +36,24 @@ void ForEachQueuedNoteOff(Visit visit) {
   }
 }
 
+// The note-off queue's id of a track's entry.
+inline int NoteOffId(const TrackState& track, const PendingNoteOff& entry) {
+  return static_cast<int>(&track - g_engine.tracks) * kNoteOffSlots +
+         static_cast<int>(&entry - track.noteOffTable);
+}
+// The entry's note-off falls due `steps` steps from now (a new note, a note struck again while
+// it sounds, or 0: a note of a channel just muted).
+inline void ScheduleNoteOff(TrackState& track, PendingNoteOff& entry, uint32_t steps) {
+  entry.due = g_engine.noteClock + steps;
+  g_engine.noteOffQueue.Set(NoteOffId(track, entry), entry.due);
+}
+// The entry's note-off went out: the slot is free.
+inline void FreeNoteOff(TrackState& track, PendingNoteOff& entry) {
+  g_engine.noteOffQueue.Remove(NoteOffId(track, entry));
+  std::memset(&entry, 0, sizeof entry);
+  --track.pendingNoteOffs;
+}
+
 // True while the track is still heard (its bit is in the live mask).
 inline bool Sounds(const TrackState& track) {
   return (g_engine.liveTrackMask.load(std::memory_order_relaxed) & track.trackBit) != 0;
@@ -44,13 +63,9 @@ inline void Silence(TrackState& track) {
   g_engine.liveTrackMask.fetch_and(~track.trackBit, std::memory_order_relaxed);
 }
 
-// Steps until the next track event is due, or kNoMoreEvents when no track takes part any more
-// (the live mask is then cleared). Both play paths use it.
-int32_t NextEventDistance();
-
 // What the turns of one instant hand back to FillStep.
 struct Instant {
-  uint16_t maxMeasure = 0;
+  uint16_t maxMeasure = 0;  // the measures the turns reached, and those they began at
   bool measureEnded = false;
   bool ok = true;  // false: a track waits for room and the instant is not complete
 };

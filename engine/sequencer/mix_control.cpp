@@ -76,7 +76,7 @@ void SilenceMutedNotes() {
   mix.seenGeneration = generation;
   interpreter_detail::ForEachQueuedNoteOff([](TrackState& track, PendingNoteOff& entry) {
     if (NoteMuted(track, entry.port, entry.channel)) {
-      entry.gateLeft = 0;
+      interpreter_detail::ScheduleNoteOff(track, entry, 0);
     }
   });
 }

@@ -55,7 +55,7 @@ bool PlayNote(TrackState& track, const TrackEvent& event, TrackOutput& out) {
   for (PendingNoteOff& entry : track.noteOffTable) {
     if (entry.inUse) {
       if (entry.portChannel == portChannel && entry.key == key) {
-        entry.gateLeft = gate;
+        interpreter_detail::ScheduleNoteOff(track, entry, gate);
         return true;
       }
     } else if (free == nullptr) {
@@ -68,12 +68,13 @@ bool PlayNote(TrackState& track, const TrackEvent& event, TrackOutput& out) {
   if (!out.ChannelMessage(track, 0x90, static_cast<uint8_t>(key), velocity)) {
     return false;
   }
-  *free = {gate,
+  *free = {0,
            1,
            static_cast<uint8_t>(key),
            portChannel,
            static_cast<uint8_t>(track.channel),
            static_cast<uint8_t>(track.port)};
+  interpreter_detail::ScheduleNoteOff(track, *free, gate);
   ++track.pendingNoteOffs;
   return true;
 }

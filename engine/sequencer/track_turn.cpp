@@ -1,6 +1,8 @@
 // The MME path's side of a track's turn: MIDI bytes go into the staging block of the track's
 // port, tempo records into its ring, and measure ends into the instant being written. Runs
 // where FillStep runs; allocates nothing.
+#include <algorithm>
+
 #include "engine/sequencer/interpreter_detail.h"
 #include "engine/sequencer/loop_fade.h"
 #include "engine/sequencer/output_ring.h"
@@ -63,10 +65,10 @@ class RingTrackOutput final : public TrackOutput {
     RingPut3(track.port, REC_TEMPO, ratio, step);
   }
 
+  // The measure before it counts too: the track's counter stood there when its turn began.
   void MeasureEnded(uint16_t measure) override {
-    if (measure > instant_.maxMeasure) {
-      instant_.maxMeasure = measure;
-    }
+    const auto before = static_cast<uint16_t>(measure - 1);
+    instant_.maxMeasure = std::max({instant_.maxMeasure, measure, before});
     instant_.measureEnded = true;
   }
 

@@ -15,8 +15,6 @@
 namespace taktor::engine {
 namespace {
 
-using interpreter_detail::NextEventDistance;
-
 // Beyond any step and gate (16 bits in RCP3.0 files), as kNoMoreEvents.
 constexpr int32_t kNoNoteOff = 0x7FFFFFFF;
 // One advance covers at most this many steps, so that its words always fit an empty ring.
@@ -44,6 +42,25 @@ void CountDownTracks(int steps) {
       track.stepCountdown -= steps;
     }
   }
+}
+
+// Steps until the next track event is due, or kNoMoreEvents when no track takes part any more
+// (the live mask is then cleared).
+int32_t NextEventDistance() {
+  if (g_engine.liveTrackMask.load(std::memory_order_relaxed) == 0) {
+    return kNoMoreEvents;
+  }
+  int32_t smallest = -1;
+  for (const TrackState& track : SongTracks()) {
+    if (track.active && (smallest < 0 || track.stepCountdown < smallest)) {
+      smallest = track.stepCountdown;
+    }
+  }
+  if (smallest < 0) {
+    g_engine.liveTrackMask.store(0, std::memory_order_relaxed);
+    return kNoMoreEvents;
+  }
+  return smallest;
 }
 
 template <typename Visit>
@@ -273,13 +290,15 @@ bool SmpuHasWork() {
 }
 
 int32_t SmpuAdvanceTime(int32_t n) {
+  const uint64_t now = g_engine.noteClock;
   int32_t g = kNoNoteOff;
   int k = 0;
   ForEachQueuedNoteOff([&](TrackState&, PendingNoteOff& entry) {
-    if (entry.gateLeft < g) {
-      g = entry.gateLeft;
+    const auto left = static_cast<int32_t>(entry.due - now);
+    if (left < g) {
+      g = left;
       k = 1;
-    } else if (entry.gateLeft == g) {
+    } else if (left == g) {
       ++k;
     }
   });
@@ -292,23 +311,19 @@ int32_t SmpuAdvanceTime(int32_t n) {
       return -1;
     }
     SmpuDelay(static_cast<uint32_t>(steps));
-    ForEachQueuedNoteOff([&](TrackState&, PendingNoteOff& entry) {
-      entry.gateLeft = static_cast<decltype(entry.gateLeft)>(entry.gateLeft - steps);
-    });
+    g_engine.noteClock += static_cast<uint64_t>(steps);
     return steps;
   }
   if (SmpuFreeWords() < WaitWords(g) + 2 * k) {
     return -1;
   }
   SmpuDelay(static_cast<uint32_t>(g));
+  g_engine.noteClock += static_cast<uint64_t>(g);
   ForEachQueuedNoteOff([&](TrackState& track, PendingNoteOff& entry) {
-    if (entry.gateLeft <= g) {
+    if (entry.due <= g_engine.noteClock) {
       SmpuPutWord(static_cast<uint16_t>(0x8000 | entry.portChannel));
       SmpuPutWord(static_cast<uint16_t>(entry.key << 8 | 0x40));
-      entry.inUse = 0;
-      --track.pendingNoteOffs;
-    } else {
-      entry.gateLeft = static_cast<decltype(entry.gateLeft)>(entry.gateLeft - g);
+      interpreter_detail::FreeNoteOff(track, entry);
     }
   });
   return g;

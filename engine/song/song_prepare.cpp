@@ -235,6 +235,14 @@ void PrepareSong() {
   for (int t = song->trackCount; t < kMaxTrackCount; ++t) {
     g_engine.tracks[t] = TrackState{};  // no part of this song
   }
+  g_engine.noteClock = 0;
+  g_engine.noteOffQueue.Clear();
+  g_engine.trackQueue.Clear();
+  for (int t = 0; t < song->trackCount; ++t) {
+    if (g_engine.tracks[t].active) {
+      g_engine.trackQueue.Set(t, static_cast<uint64_t>(g_engine.tracks[t].stepCountdown));
+    }
+  }
   g_engine.currentMeasure = 1;
   // Drum parts that exclusives set up are learnt again from the song's start.
   g_engine.mix.drumChannels[0] = g_engine.mix.drumChannels[1] = kDrumChannel10;

@@ -92,3 +92,37 @@ TEST_F(InterpreterTest, ConsumerThatFallsBehindGetsTheSameStream) {
 
 }  // namespace
 }  // namespace taktor::test
+
+namespace taktor::test {
+namespace {
+
+// Run up to a stop, as a start inside the song does: each track's stepCountdown then holds its
+// steps to go (where the S-MPU path, which counts them down, goes on), the note-off due at the
+// stop waits for the next call, and that call sends it before anything else.
+TEST_F(InterpreterTest, AStopLeavesEachTrackItsStepsToGo) {
+  SongBuilder song;
+  // Track 0 plays at 1, 11, 21; track 1 at 1, 5, 9, 13, 17, 21, its note at 13 ending at 15.
+  song.Track(0).Events({Note(60, 10, 2, 100), Note(61, 10, 2, 100), Note(62, 10, 2, 100)});
+  song.Track(1).Channel(1).Events({Note(50, 4, 2, 100), Note(51, 4, 2, 100), Note(52, 4, 2, 100),
+                                   Note(53, 4, 2, 100), Note(54, 4, 2, 100), Note(55, 4, 2, 100)});
+  ASSERT_NO_FATAL_FAILURE(Load(song));
+  int16_t result = 0;
+  for (int calls = 0; calls < 100 && result != engine::kStopReached; ++calls) {
+    result = engine::FillStepUntil(15);
+    drain_.Drain();
+  }
+  ASSERT_EQ(result, engine::kStopReached);
+  EXPECT_EQ(g_engine.loopLimit.step, 15u);
+  EXPECT_EQ(g_engine.tracks[0].stepCountdown, 6);
+  EXPECT_EQ(g_engine.tracks[1].stepCountdown, 2);
+  EXPECT_EQ(g_engine.tracks[1].pendingNoteOffs, 1) << "the note-off due at the stop is held";
+  const size_t before = drain_.Entries().size();
+  ASSERT_EQ(engine::FillStep(), 1);
+  drain_.Drain();
+  const std::vector<OutputEntry> entries = drain_.Entries();
+  ASSERT_GT(entries.size(), before);
+  EXPECT_EQ(entries[before], Midi(15, 0, {0x91, 53, 0}));
+}
+
+}  // namespace
+}  // namespace taktor::test

@@ -93,6 +93,21 @@ std::vector<SongCase> Cases() {
                      song.Track(0).Events({Note(60, 4, 10, 100), Note(60, 4, 10, 100)});
                    },
                    {Midi(1, 0, {0x90, 60, 100}), Midi(15, 0, {0x90, 60, 0})}});
+  cases.push_back({"ReStruckKeyWithAShorterGateEndsSooner",
+                   [](SongBuilder& song) {
+                     song.Track(0).Events({Note(60, 1, 10, 100), Note(60, 4, 2, 100)});
+                   },
+                   {Midi(1, 0, {0x90, 60, 100}), Midi(4, 0, {0x90, 60, 0})}});
+  cases.push_back(
+      {"DueNoteOffsGoOutInTrackAndSlotOrder",
+       [](SongBuilder& song) {
+         // Track 0's first slot is freed at 3 and taken by a note that ends at 8
+         // with the one in its second slot and track 1's, queued before both.
+         song.Track(0).Events({Note(60, 1, 2, 100), Note(62, 1, 6, 100), Note(64, 4, 5, 100)});
+         song.Track(1).Events({Note(61, 4, 7, 100)});
+       },
+       {Midi(1, 0, {0x90, 60, 100, 0x90, 61, 100}), Midi(2, 0, {0x90, 62, 100}),
+        Midi(3, 0, {0x90, 60, 0, 0x90, 64, 100}), Midi(8, 0, {0x90, 64, 0, 62, 0, 61, 0})}});
   cases.push_back({"TwoTracksOnOneKeyEachSendTheirOwnNotes",
                    [](SongBuilder& song) {
                      song.Track(0).Events({Note(60, 4, 2, 100)});

@@ -210,6 +210,8 @@ TEST_F(PrepareTest, TrackStateStartsAfresh) {
   track.currentEvent = track.firstEvent + 8;
   track.pendingNoteOffs = 2;
   track.noteOffTable[5] = {7, 1, 60, 0x03, 3, 0};
+  g_engine.noteClock = 40;
+  g_engine.noteOffQueue.Set(3 * engine::kNoteOffSlots + 5, 7);
   track.loopDepth = 1;
   track.sameMeasureReturn = track.firstEvent;
   track.measureCounter = 9;
@@ -234,9 +236,11 @@ TEST_F(PrepareTest, TrackStateStartsAfresh) {
   EXPECT_EQ(track.currentEvent, track.firstEvent);
   EXPECT_EQ(track.channel, 0);
   EXPECT_EQ(track.pendingNoteOffs, 0);
+  EXPECT_EQ(g_engine.noteClock, 0u);
+  EXPECT_TRUE(g_engine.noteOffQueue.Empty());
   for (const engine::PendingNoteOff& slot : track.noteOffTable) {
     EXPECT_EQ(slot.inUse, 0);
-    EXPECT_EQ(slot.gateLeft, 0);
+    EXPECT_EQ(slot.due, 0u);
   }
   EXPECT_EQ(track.loopDepth, 0);
   EXPECT_EQ(track.sameMeasureReturn, nullptr);
