@@ -51,15 +51,21 @@ bool PlayNote(TrackState& track, const TrackEvent& event, TrackOutput& out) {
     return true;
   }
   const uint8_t portChannel = static_cast<uint8_t>(track.port << 4 | track.channel);
+  // The walk ends once every sounding note was seen and a free slot found.
   PendingNoteOff* free = nullptr;
+  int left = track.pendingNoteOffs;
   for (PendingNoteOff& entry : track.noteOffTable) {
     if (entry.inUse) {
       if (entry.portChannel == portChannel && entry.key == key) {
         interpreter_detail::ScheduleNoteOff(track, entry, gate);
         return true;
       }
+      --left;
     } else if (free == nullptr) {
       free = &entry;
+    }
+    if (left == 0 && free != nullptr) {
+      break;
     }
   }
   if (free == nullptr) {
