@@ -57,6 +57,9 @@ uint32_t QuarterOf(uint64_t divisor, uint16_t division) {
 // time is kept beside the exact one, and where they part by a quarter of a microsecond at a
 // message, the quarter rounded the other way (the exact one's floor or ceiling) takes over: the
 // file never strays further than that and the drift between two messages.
+//
+// Every message asks, so the divisions are made when the tick length or the quarter changes, and
+// a message at a tick already looked at costs a comparison.
 class TempoTrack {
  public:
   explicit TempoTrack(uint16_t division) : division_(division) {}
@@ -65,12 +68,20 @@ class TempoTrack {
   void Change(platform::SmfWriter& smf, uint32_t tick, uint64_t divisor) {
     Advance(tick);
     divisor_ = divisor;
+    const engine::FineTime minute = engine::FineTime{kMinute} << engine::kFineShift;
+    exactPerTick_ = minute / divisor;
+    exactRest_ = static_cast<uint64_t>(minute % divisor);
+    const engine::FineTime numerator = engine::FineTime{kMinute} * division_;
+    floor_ = static_cast<uint64_t>(numerator / divisor);
+    ceil_ = floor_ + (numerator % divisor == 0 ? 0 : 1);
+    nearest_ = QuarterOf(divisor, division_);
     Write(smf, tick, Wanted(true));
+    looked_ = false;
   }
 
   // A message goes out at `tick`.
   void At(platform::SmfWriter& smf, uint32_t tick) {
-    if (divisor_ == 0) {
+    if (divisor_ == 0 || (looked_ && tick <= tick_)) {
       return;
     }
     Advance(tick);
@@ -78,14 +89,23 @@ class TempoTrack {
     if (wanted != quarter_) {
       Write(smf, tick, wanted);
     }
+    looked_ = true;  // the same question at this tick gets the same answer
   }
 
  private:
+  // floor(n * (whole * d + rest) / d), the exact multiple of a tick's fine length.
+  static engine::FineTime Ticks(uint64_t n, engine::FineTime whole, uint64_t rest, uint64_t d) {
+    const engine::FineTime part = engine::FineTime{n} * rest;
+    const engine::FineTime carried =
+        (part >> 64) == 0 ? engine::FineTime{static_cast<uint64_t>(part) / d} : part / d;
+    return engine::FineTime{n} * whole + carried;
+  }
+
   void Advance(uint32_t tick) {
     if (divisor_ != 0 && tick > tick_) {
-      const engine::FineTime ticks = tick - tick_;
-      exact_ += (ticks * kMinute << engine::kFineShift) / divisor_;
-      file_ += (ticks * quarter_ << engine::kFineShift) / division_;
+      const uint64_t ticks = tick - tick_;
+      exact_ += Ticks(ticks, exactPerTick_, exactRest_, divisor_);
+      file_ += Ticks(ticks, filePerTick_, fileRest_, division_);
     }
     tick_ = std::max(tick_, tick);
   }
@@ -93,18 +113,13 @@ class TempoTrack {
   // The quarter to write: the nearest to the exact one while the file keeps to the exact time,
   // else the one rounded the other way.
   uint32_t Wanted(bool change) const {
-    const engine::FineTime numerator = kMinute * division_;
-    const auto floor = static_cast<uint64_t>(numerator / divisor_);
-    const bool whole = numerator % divisor_ == 0;
-    const uint64_t ceil = floor + (whole ? 0 : 1);
-    const long double gap = (static_cast<long double>(file_) - static_cast<long double>(exact_)) /
-                            static_cast<long double>(engine::FineTime{1} << engine::kFineShift);
-    uint64_t q = QuarterOf(divisor_, division_);
-    if (gap > 0.25L) {
-      q = floor;  // the file is late: shorter quarters
-    } else if (gap < -0.25L) {
-      q = ceil;
-    } else if (!change && (quarter_ == floor || quarter_ == ceil)) {
+    constexpr engine::FineTime kQuarterUs = engine::FineTime{1} << (engine::kFineShift - 2);
+    uint64_t q = nearest_;
+    if (file_ > exact_ + kQuarterUs) {
+      q = floor_;  // the file is late: shorter quarters
+    } else if (exact_ > file_ + kQuarterUs) {
+      q = ceil_;
+    } else if (!change && (quarter_ == floor_ || quarter_ == ceil_)) {
       q = quarter_;
     }
     return static_cast<uint32_t>(std::clamp<uint64_t>(q, 1, kMaxTempo));
@@ -113,6 +128,9 @@ class TempoTrack {
   void Write(platform::SmfWriter& smf, uint32_t tick, uint32_t quarter) {
     smf.Tempo(0, tick, quarter);
     quarter_ = quarter;
+    const uint64_t fine = uint64_t{quarter} << engine::kFineShift;
+    filePerTick_ = fine / division_;
+    fileRest_ = fine % division_;
   }
 
   static constexpr uint64_t kMinute = 3840000000u;
@@ -120,8 +138,18 @@ class TempoTrack {
   uint64_t divisor_ = 0;
   uint32_t quarter_ = 0;
   uint32_t tick_ = 0;
+  bool looked_ = false;  // At looked at tick_ since the last change
   engine::FineTime exact_ = 0;
   engine::FineTime file_ = 0;
+  // Per tick of the exact clock and of the file's: whole fine units and the rest of a division.
+  engine::FineTime exactPerTick_ = 0;
+  uint64_t exactRest_ = 0;
+  engine::FineTime filePerTick_ = 0;
+  uint64_t fileRest_ = 0;
+  // The exact quarter of the length in force rounded down, up and to the nearest.
+  uint64_t floor_ = 0;
+  uint64_t ceil_ = 0;
+  uint64_t nearest_ = 0;
 };
 
 // The time signature (numerator, a power-of-two denominator; else 4/4) and the key of the
