@@ -65,8 +65,12 @@ void SongClock::Record(uint8_t ratio, uint8_t perTick) {
 
 void SongClock::Advance(uint64_t n) {
   ticksAtLength_ += n;
-  const FineTime exact = (FineTime{ticksAtLength_} * kMinuteIn64ths) << kFineShift;
-  time_ = lengthStart_ + exact / divisor_;
+  // The exact ticksAtLength_ * 3,840,000,000 * 2^32 / divisor_ rounded down, as whole lengths
+  // and the rest's share (in 64 bits while it fits: no 128-bit division on every tick).
+  const FineTime rest = FineTime{ticksAtLength_} * rest_;
+  const FineTime share =
+      (rest >> 64) == 0 ? FineTime{static_cast<uint64_t>(rest) / divisor_} : rest / divisor_;
+  time_ = lengthStart_ + FineTime{ticksAtLength_} * whole_ + share;
 }
 
 uint64_t SongClock::TicksUntil(FineTime until) const {
@@ -101,7 +105,10 @@ void SongClock::SetDivisor(uint64_t divisor) {
   lengthStart_ = time_;
   ticksAtLength_ = 0;
   divisor_ = divisor;
-  length_ = static_cast<uint64_t>((FineTime{kMinuteIn64ths} << kFineShift) / divisor);
+  const FineTime minute = FineTime{kMinuteIn64ths} << kFineShift;
+  whole_ = static_cast<uint64_t>(minute / divisor);
+  rest_ = static_cast<uint64_t>(minute - FineTime{whole_} * divisor);
+  length_ = whole_;
 }
 
 }  // namespace taktor::engine

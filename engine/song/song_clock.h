@@ -75,6 +75,9 @@ class SongClock {
   FineTime lengthStart_ = 0;    // the time at which the length in force began
   uint64_t ticksAtLength_ = 0;  // the ticks since then
   uint64_t length_ = 1;
+  // The exact length as whole units and a rest in units of 1 / divisor_ (what Advance adds up).
+  uint64_t whole_ = 3840000000ull << kFineShift;
+  uint64_t rest_ = 0;
   uint64_t divisor_ = 1;
   uint16_t tempo_ = 1;
   uint16_t timebase_ = 1;
