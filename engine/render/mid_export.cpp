@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -152,6 +151,32 @@ class TempoTrack {
   uint64_t nearest_ = 0;
 };
 
+// The origins the interpreter announced for one port, oldest first: a queue that stays in one
+// piece of memory (the interpreter is at most a ring's worth of messages ahead of the reader).
+class OriginQueue {
+ public:
+  bool empty() const { return head_ == tags_.size(); }
+  int front() const { return tags_[head_]; }
+  void pop_front() {
+    if (++head_ == tags_.size()) {
+      tags_.clear();
+      head_ = 0;
+    }
+  }
+  void push_back(int tag) {
+    if (head_ >= kCompactFrom && 2 * head_ >= tags_.size()) {
+      tags_.erase(tags_.begin(), tags_.begin() + static_cast<std::ptrdiff_t>(head_));
+      head_ = 0;
+    }
+    tags_.push_back(tag);
+  }
+
+ private:
+  static constexpr size_t kCompactFrom = 4096;
+  std::vector<int> tags_;
+  size_t head_ = 0;
+};
+
 // The time signature (numerator, a power-of-two denominator; else 4/4) and the key of the
 // song's header.
 void WriteSignatures(platform::SmfWriter& smf, const SongView& song) {
@@ -252,7 +277,7 @@ class MidSink : public OfflineSink {
     }
     // What the splitter did not hand over of this block (a malformed message) is dropped here,
     // so that the next block starts with its own origins.
-    std::deque<int>& tags = tags_[port];
+    OriginQueue& tags = tags_[port];
     while (!tags.empty() && tags.front() != MessageOrigin::kBlockEnd) {
       tags.pop_front();
     }
@@ -393,7 +418,7 @@ class MidSink : public OfflineSink {
   // (the fade, the release at a cut) the one that struck the note or last used the channel.
   int SongTrackFor(int port, const uint8_t* msg, size_t n) {
     int origin = kNoTrack;
-    std::deque<int>& tags = tags_[port];
+    OriginQueue& tags = tags_[port];
     if (!tags.empty() && tags.front() != MessageOrigin::kBlockEnd) {
       origin = tags.front();
       tags.pop_front();
@@ -435,7 +460,7 @@ class MidSink : public OfflineSink {
   std::vector<bool> held_ = {true};            // the track holds messages
   bool portUsed_[2] = {false, false};
   bool controlSent_[2] = {false, false};  // a control file went to the port
-  std::deque<int> tags_[2];       // origins announced by the interpreter, per port, in ring order
+  OriginQueue tags_[2];           // origins announced by the interpreter, per port, in ring order
   int8_t noteTrack_[2][16][128];  // the track that struck each note last
   int8_t channelTrack_[2][16];    // the track that last sent on each channel
   // The fade before a cut.
