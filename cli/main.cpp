@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/log_sink.h"
 #include "cli/usage.h"
+#include "platform/profile.h"
 
 namespace {
 
@@ -33,6 +34,10 @@ namespace {
 
 int Run(int argc, char** argv) {
   using taktor::cli::Command;
+  // A run reads its settings as they stand when it starts: the engine's, the player's and the
+  // devices' files are each found and read once, whenever their keys are asked for (a write
+  // through the profile functions is read back).
+  const taktor::platform::ProfileReadBatch settingsOfTheRun;
   taktor::cli::Args all(argv + 1, argv + argc);
   taktor::cli::InstallLogSink(taktor::cli::TakeVerbose(all));
   if (all.empty()) {

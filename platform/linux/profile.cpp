@@ -62,16 +62,18 @@ std::string HomeDirectory() {
 // The file's text; nothing when it cannot be read (a missing file reads as empty). Only a
 // regular file of at most kSettingsFileMostBytes is read, and the open never waits; any other is
 // refused, said once for each file and reason (every call reads the file afresh), and read as
-// unreadable: its settings take their defaults and nothing is written over it. Under
-// g_profileMutex.
+// unreadable: its settings take their defaults and nothing is written over it. Each read is
+// logged at debug level, so that a verbose run shows which files it read. Under g_profileMutex.
 std::optional<std::string> ReadFile(const std::string& path) {
   std::string text;
   FileRefusal refusal;
   if (ReadRegularFile(path.c_str(), kSettingsFileMostBytes, &text, &refusal)) {
+    Log(LogLevel::kDebug, "read the settings file %s (%zu bytes)", path.c_str(), text.size());
     return text;
   }
   if (refusal.kind == FileRefusal::kCannotOpen &&
       (refusal.error == ENOENT || refusal.error == ENOTDIR)) {
+    Log(LogLevel::kDebug, "no settings file %s", path.c_str());
     return std::string();
   }
   static std::vector<std::string> told;

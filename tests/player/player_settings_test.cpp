@@ -13,6 +13,7 @@
 #include "player/core/player_strings.h"
 #include "player/core/settings/int_lists.h"
 #include "tests/player/config_dir_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace taktor::player {
 namespace {
@@ -116,6 +117,41 @@ TEST_F(PlayerSettingsTest, ASecondRunThatChangesNothingWritesNothing) {
   for (const auto& k : compared) {
     EXPECT_EQ(Ini(k.section, k.key), "sentinel") << k.key << " was rewritten unchanged";
   }
+}
+
+// Reading the settings asks for some twenty keys and writing them compares several: either finds
+// and reads Taktor.ini once (and once more after each key it writes).
+TEST_F(PlayerSettingsTest, ReadingAndWritingReadTheFileOnce) {
+  PlayerSettings s = Read();
+  s.windowRect = Rect{10, 20, 530, 140};
+  WriteSettings(s);  // a file with every compared value in it
+  const platform::LogLevel level = platform::GetLogLevel();
+  platform::SetLogLevel(platform::LogLevel::kDebug);
+  const auto reads = [](const std::string& log) {
+    size_t n = 0;
+    for (size_t at = log.find("settings file"); at != std::string::npos;
+         at = log.find("settings file", at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  {
+    const test::LogCapture log(platform::LogLevel::kDebug);
+    s = Read();
+    EXPECT_EQ(reads(log.Text()), 1u) << log.Text();
+  }
+  {
+    const test::LogCapture log(platform::LogLevel::kDebug);
+    WriteSettings(s);  // nothing changed: nothing written
+    EXPECT_EQ(reads(log.Text()), 1u) << log.Text();
+  }
+  {
+    const test::LogCapture log(platform::LogLevel::kDebug);
+    s.maskIndex = static_cast<int16_t>(s.maskIndex + 1);
+    WriteSettings(s);
+    EXPECT_EQ(reads(log.Text()), 2u) << "read, and read again after the one write:\n" << log.Text();
+  }
+  platform::SetLogLevel(level);
 }
 
 TEST_F(PlayerSettingsTest, OnlyValuesThatChangedDuringTheRunAreRewritten) {

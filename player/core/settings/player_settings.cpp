@@ -235,6 +235,8 @@ void ReadPortResetFlags(const char* deviceName, uint32_t* mask) {
 
 void ReadSettings(PlayerSettings& s, const Rect& desktop) {
   const std::string file = SettingsFileName();
+  // Some twenty keys of one file: it is found and read once for all of them.
+  const platform::ProfileReadBatch batch;
 
   s.lowMemDoNotCare = 0;
   char text[kValueBufferSize];
@@ -272,6 +274,7 @@ void ReadSettings(PlayerSettings& s, const Rect& desktop) {
 
 void WriteSettings(PlayerSettings& s) {
   const std::string file = SettingsFileName();
+  const platform::ProfileReadBatch batch;  // each write reads the file again, once
   char text[kValueBufferSize];
 
   if (!(s.windowRect == s.savedWindowRect)) {
