@@ -6,7 +6,15 @@
 
 #include <cstdint>
 
+#include "engine/render/offline_render.h"
+
 namespace taktor::render {
+
+// True when the render was cut at its time bound (OfflineOptions::maxUs), which the fade leads up
+// to; a cut at another bound (ticks, messages, the end of a part of the song) has no fade.
+inline bool CutAtTime(const OfflineResult& result, const OfflineOptions& options) {
+  return result.cut && result.end.timeUs >= options.maxUs;
+}
 
 class CutFade {
  public:

@@ -510,7 +510,7 @@ MidExportResult ExportMid(const std::string& songPath, const std::string& outPat
     result.error = outPath + ": the render was cancelled";
     return result;
   }
-  sink.WriteWaiting(result.render.cut, result.render.end);
+  sink.WriteWaiting(CutAtTime(result.render, options), result.render.end);
   sink.Finish();
   if (smf.LimitReached()) {
     result.error = outPath + ": the file would grow beyond " + std::to_string(mid.maxBytes) +

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/render/cut_fade.h"
 #include "engine/render/song_view.h"
 #include "platform/audio/peak_limiter.h"
 #include "platform/audio/soundfont.h"
@@ -85,7 +86,8 @@ class WavSink : public OfflineSink {
   int PeakVoices() const { return peakVoices_; }
 
   // Renders the synths' decay after the last message until they fall silent (at most a few
-  // seconds); with a fade, up to the end of the fade. Then writes what is left in the buffer.
+  // seconds); after a cut at the time bound with a fade, up to the end of the fade. Then writes
+  // what is left in the buffer.
   bool Finish(bool cut) {
     if (cut && fadeFrames_ > 0) {
       RenderTo(cutFrame_);
@@ -290,7 +292,7 @@ WavExportResult RenderWav(const std::string& songPath, const std::string& outPat
     file.Abandon();
     return result;
   }
-  bool complete = !result.render.stopped && sink->Finish(result.render.cut);
+  bool complete = !result.render.stopped && sink->Finish(CutAtTime(result.render, options));
   result.frames = sink->Frames();
   result.peakVoices = sink->PeakVoices();
   if (!complete) {

@@ -17,6 +17,7 @@
 #include "platform/testing/manual_time.h"
 #include "platform/testing/recording_midi_out.h"
 #include "taktor/taktor_ex.h"
+#include "tools/smf_reader/smf_reader.h"
 #include "tools/song_builder/song_builder.h"
 
 namespace taktor::test {
@@ -249,6 +250,63 @@ TEST_F(RenderExportsTest, ACancelledRenderStopsAndLeavesNoFile) {
   TaktorRenderResult result{};
   EXPECT_EQ(TaktorRender(kClient, (dir_ + "/after.mid").c_str(), &options, &result), 0);
   EXPECT_EQ(TaktorRenderCancel(kClient + 1), ERR_BAD_HANDLE);
+}
+
+// --fade leads up to a cut at the time bound (maxMs) only: a render that ends at its end
+// position is cut there without a fade (and a WAV file is not drawn out to the time bound).
+TEST_F(RenderExportsTest, OnlyACutAtTheTimeBoundFades) {
+  struct Case {
+    const char* name;
+    uint16_t format;
+    uint32_t maxMs;
+    uint32_t endMs;  // 0: the song's end
+    bool fades;
+  };
+  const Case cases[] = {
+      {"mid cut at maxMs", TAKTOR_RENDER_MID, 3000, 0, true},
+      {"mid ended at the end position", TAKTOR_RENDER_MID, 0, 2000, false},
+      {"wav ended at the end position", TAKTOR_RENDER_WAV, 0, 2000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load();
+    TaktorRenderOptions options = MidOptions();
+    options.format = c.format;
+    options.maxMs = c.maxMs;
+    options.fadeSeconds = 1;
+    options.endUnit = TAKTOR_POSITION_MS;
+    options.end = c.endMs;
+    const std::string out = dir_ + (c.format == TAKTOR_RENDER_WAV ? "/end.wav" : "/end.mid");
+    TaktorRenderResult result{};
+    ASSERT_EQ(TaktorRender(kClient, out.c_str(), &options, &result), 0);
+    EXPECT_EQ(result.cut, 1);
+    const uint32_t endMs = c.maxMs != 0 ? c.maxMs : c.endMs;
+    if (c.format == TAKTOR_RENDER_WAV) {
+      // 16-bit stereo at 44100 Hz after a 44-byte header: the cut and a few seconds' decay.
+      const double seconds = (FileBytes(out).size() - 44) / (4.0 * 44100);
+      EXPECT_LT(seconds, endMs / 1000.0 + 6);
+      continue;
+    }
+    SmfFile smf;
+    std::string error;
+    ASSERT_TRUE(ReadSmfFile(out, &smf, &error)) << error;
+    std::vector<SmfEvent> volumes;
+    for (const auto& track : smf.tracks) {
+      for (const SmfEvent& e : track) {
+        if (!e.meta && (e.message[0] & 0xF0) == 0xB0 && e.message[1] == 7) volumes.push_back(e);
+      }
+    }
+    if (!c.fades) {
+      EXPECT_TRUE(volumes.empty()) << volumes.size() << " volume messages";
+      continue;
+    }
+    ASSERT_FALSE(volumes.empty());
+    const double perSecond = 48 * 2.0;  // ticks a second at 120 beats a minute
+    for (const SmfEvent& e : volumes) {
+      EXPECT_GE(e.tick, perSecond * (endMs / 1000.0 - 1) - 1) << "within the fade's second";
+    }
+    EXPECT_EQ(volumes.back().message[2], 0) << "silent at the cut";
+  }
 }
 
 TEST_F(RenderExportsTest, TracksAndControlFilesAreDescribed) {
