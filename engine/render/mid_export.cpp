@@ -268,7 +268,9 @@ class MidSink : public OfflineSink {
     }
     anchor_ = at;
     smf_.Message(track, at.tick, msg, n);
-    if (!preRoll) NoteChannel(port, track, msg, n);
+    if (!preRoll) {
+      NoteChannel(port, track, msg, n);
+    }
   }
 
   void BlockEnd(int port, bool preRoll) override {
@@ -288,7 +290,9 @@ class MidSink : public OfflineSink {
 
   void TickLength(OfflinePosition at, uint64_t divisor) override {
     tempo_.Change(smf_, at.tick, divisor);
-    if (fade_.On()) AddSteps(at.timeUs, at.tick);  // the steps due at the old tick length
+    if (fade_.On()) {
+      AddSteps(at.timeUs, at.tick);  // the steps due at the old tick length
+    }
     anchor_ = at;
     divisor_ = divisor;
   }
@@ -299,16 +303,22 @@ class MidSink : public OfflineSink {
 
   // Writes what waited for the render's end: faded when it was cut at `end`, else as it came.
   void WriteWaiting(bool cut, OfflinePosition end) {
-    if (cut && fade_.On()) AddSteps(INT64_MAX, end.tick);  // the steps left, the last at the cut
+    if (cut && fade_.On()) {
+      AddSteps(INT64_MAX, end.tick);  // the steps left, the last at the cut
+    }
     uint8_t level = CutFade::kFullLevel;
     for (const Waiting& w : waiting_) {
       if (w.step != 0) {
-        if (cut) level = FadeStep(w.step, w.tick);
+        if (cut) {
+          level = FadeStep(w.step, w.tick);
+        }
         continue;
       }
       uint8_t* msg = &waitingBytes_[w.offset];
       NoteChannel(w.port, w.track, msg, w.size);
-      if (cut && IsVolume(msg, w.size)) msg[2] = CutFade::Scaled(msg[2], level);
+      if (cut && IsVolume(msg, w.size)) {
+        msg[2] = CutFade::Scaled(msg[2], level);
+      }
       smf_.Message(w.track, w.tick, msg, w.size);
     }
     waiting_.clear();
@@ -365,9 +375,13 @@ class MidSink : public OfflineSink {
 
   // The file track that last sent on each channel, and the volume it set.
   void NoteChannel(int port, int track, const uint8_t* msg, size_t n) {
-    if (n == 0 || msg[0] < 0x80 || msg[0] >= 0xF0) return;
+    if (n == 0 || msg[0] < 0x80 || msg[0] >= 0xF0) {
+      return;
+    }
     fadeTrack_[port][msg[0] & 0x0F] = track;
-    if (IsVolume(msg, n)) volume_[port][msg[0] & 0x0F] = msg[2] & 0x7F;
+    if (IsVolume(msg, n)) {
+      volume_[port][msg[0] & 0x0F] = msg[2] & 0x7F;
+    }
   }
 
   void Wait(int port, int track, OfflinePosition at, const uint8_t* msg, size_t n) {
@@ -386,7 +400,9 @@ class MidSink : public OfflineSink {
 
   // The output tick of `timeUs`, from the last position and tick length the render gave.
   uint32_t TickAt(int64_t timeUs) const {
-    if (timeUs <= anchor_.timeUs || divisor_ == 0) return anchor_.tick;
+    if (timeUs <= anchor_.timeUs || divisor_ == 0) {
+      return anchor_.tick;
+    }
     const long double ticks = static_cast<long double>(timeUs - anchor_.timeUs) *
                               static_cast<long double>(divisor_) / 3840000000.0L;
     return anchor_.tick + static_cast<uint32_t>(std::min<long double>(ticks, UINT32_MAX));
@@ -399,7 +415,9 @@ class MidSink : public OfflineSink {
     const uint8_t before = CutFade::StepLevel(step - 1);
     for (int p = 0; p < 2; ++p) {
       for (int c = 0; c < 16; ++c) {
-        if (fadeTrack_[p][c] == kNoTrack) continue;
+        if (fadeTrack_[p][c] == kNoTrack) {
+          continue;
+        }
         const uint8_t volume = volume_[p][c] != kNoVolume ? volume_[p][c] : kDefaultVolume;
         const uint8_t msg[3] = {static_cast<uint8_t>(0xB0 | c), 7, CutFade::Scaled(volume, level)};
         if (msg[2] != CutFade::Scaled(volume, before)) {

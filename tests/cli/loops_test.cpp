@@ -110,8 +110,12 @@ TEST(CliLoops, ExportedFadeStartsItsSecondsBeforeTheEndAndFalls) {
     SongBuilder builder;
     builder.Title("Fade").Timebase(48).Tempo(120);
     std::vector<Event> events = {ControlChange(7, 90)};
-    if (endless) events.push_back(LoopStart());
-    for (uint8_t key : {60, 62, 64, 65}) events.push_back(Note(key, 48, 40, 100));
+    if (endless) {
+      events.push_back(LoopStart());
+    }
+    for (uint8_t key : {60, 62, 64, 65}) {
+      events.push_back(Note(key, 48, 40, 100));
+    }
     events.push_back(endless ? LoopEnd(0) : Note(67, 48, 40, 100));
     builder.Track(0).Events(events);
     return builder.WriteTemp(endless ? "loops-fade-endless" : "loops-fade-plain");
@@ -158,14 +162,20 @@ TEST(CliLoops, ExportedFadeStartsItsSecondsBeforeTheEndAndFalls) {
       std::vector<SmfEvent> trackVolumes;
       bool notes = false;
       for (const SmfEvent& e : track) {
-        if (e.meta) continue;
-        if (e.message[0] == 0xB0 && e.message[1] == 7) trackVolumes.push_back(e);
+        if (e.meta) {
+          continue;
+        }
+        if (e.message[0] == 0xB0 && e.message[1] == 7) {
+          trackVolumes.push_back(e);
+        }
         if ((e.message[0] & 0xF0) == 0x90 && e.message[2] != 0) {
           firstNote = std::min(firstNote, e.tick);
           notes = true;
         }
       }
-      if (notes) volumes = trackVolumes;
+      if (notes) {
+        volumes = trackVolumes;
+      }
     }
     ASSERT_NE(firstNote, UINT32_MAX);
     const auto fadeStart = std::find_if(volumes.begin(), volumes.end(),

@@ -22,7 +22,9 @@ std::map<std::string, int> SettingsReads(const std::string& err) {
   for (std::string line; std::getline(lines, line);) {
     for (const std::string said : {"read the settings file ", "no settings file "}) {
       const size_t at = line.find(said);
-      if (at == std::string::npos) continue;
+      if (at == std::string::npos) {
+        continue;
+      }
       std::string path = line.substr(at + said.size());
       path = path.substr(0, path.find(' '));
       ++reads[path.substr(path.rfind('/') + 1)];

@@ -293,7 +293,9 @@ TEST_F(RenderExportsTest, OnlyACutAtTheTimeBoundFades) {
     std::vector<SmfEvent> volumes;
     for (const auto& track : smf.tracks) {
       for (const SmfEvent& e : track) {
-        if (!e.meta && (e.message[0] & 0xF0) == 0xB0 && e.message[1] == 7) volumes.push_back(e);
+        if (!e.meta && (e.message[0] & 0xF0) == 0xB0 && e.message[1] == 7) {
+          volumes.push_back(e);
+        }
       }
     }
     if (!c.fades) {
