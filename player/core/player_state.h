@@ -1,4 +1,4 @@
-// The player's process-wide records: its run-time state, its settings and the engine device list.
+// The player's records: its run-time state, its settings and the engine device list.
 #pragma once
 
 #include <cstddef>
@@ -82,8 +82,5 @@ struct PlayerState {
   int16_t portDeviceId[2] = {DEVICE_ID_MAPPER, DEVICE_ID_MAPPER};
   int16_t lastShowCommand = 0;
 };
-
-extern PlayerState g_player;
-extern PlayerSettings g_settings;
 
 }  // namespace taktor::player

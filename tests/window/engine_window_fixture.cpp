@@ -86,12 +86,12 @@ void EngineWindowTest::Start(const std::vector<std::string>& songs) {
   shell_ = std::make_unique<PlayerShell>();
   ASSERT_FALSE(shell_->Start(songs).has_value()) << (messages_.empty() ? "" : messages_[0].text);
   // Every load still reaches the engine; the test counts them on the way.
-  g_realLoad = player::g_boundApi.TaktorLoad;
+  g_realLoad = State().engine.TaktorLoad;
   g_loads = 0;
-  player::g_boundApi.TaktorLoad = &CountedLoad;
-  g_realPlay = player::g_boundApi.TaktorPlay;
+  State().engine.TaktorLoad = &CountedLoad;
+  g_realPlay = State().engine.TaktorPlay;
   g_playCounts.clear();
-  player::g_boundApi.TaktorPlay = &CountedPlay;
+  State().engine.TaktorPlay = &CountedPlay;
   QCoreApplication::processEvents();
 }
 
@@ -118,17 +118,17 @@ void EngineWindowTest::Command(uint16_t code) {
 
 uint32_t EngineWindowTest::ElapsedMs() const {
   uint32_t elapsed = 0;
-  player::g_boundApi.TaktorGetLong(player::g_player.instance, PROP_ELAPSED_MS, &elapsed);
+  State().engine.TaktorGetLong(State().player.instance, PROP_ELAPSED_MS, &elapsed);
   return elapsed;
 }
 
 int16_t EngineWindowTest::PlayState() const {
-  return player::g_boundApi.TaktorStatus(player::g_player.instance);
+  return State().engine.TaktorStatus(State().player.instance);
 }
 
 std::string EngineWindowTest::LoadedSong() const {
-  if (!player::g_player.SongLoaded) return "";
-  return std::filesystem::path(player::g_player.currentSongPath).stem().string();
+  if (!State().player.SongLoaded) return "";
+  return std::filesystem::path(State().player.currentSongPath).stem().string();
 }
 
 std::vector<uint8_t> EngineWindowTest::RecordedKeys() const {

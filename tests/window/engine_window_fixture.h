@@ -51,6 +51,9 @@ class EngineWindowTest : public WindowTest {
   // The keys of the note-ons in the recording, in order (read after Shutdown()).
   std::vector<uint8_t> RecordedKeys() const;
 
+  // The running player's window state.
+  WindowState& State() const { return shell_->State(); }
+
   platform::testing::ManualTime time_{1000};
   std::unique_ptr<PlayerShell> shell_;
   std::string recording_;

@@ -78,9 +78,9 @@ int16_t DevCaps(uint16_t, TaktorDeviceRecord* records, uint16_t size) {
 
 }  // namespace
 
-void FakeDialogEngine::Install() {
+void FakeDialogEngine::Install(player::EngineApi& api) {
   g_engine = this;
-  player::EngineApi& api = player::g_boundApi;
+  installedIn = &api;
   api = player::EngineApi{};
   api.TaktorGetAPIVersion = &ApiVersion;
   api.TaktorGetWord = &GetWord;
@@ -95,7 +95,8 @@ void FakeDialogEngine::Install() {
 void FakeDialogEngine::Uninstall() {
   if (g_engine != this) return;
   g_engine = nullptr;
-  player::g_boundApi = player::EngineApi{};
+  if (installedIn != nullptr) *installedIn = player::EngineApi{};
+  installedIn = nullptr;
 }
 
 void FakeDialogEngine::AddDevice(int16_t id, const std::string& name) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "player/core/binding/engine_api.h"
 #include "taktor/taktor_ex.h"
 
 namespace taktor::window::testing {
@@ -23,9 +24,10 @@ struct FakeDialogEngine {
   uint32_t optionMask = 0;
   // Each SetWord and SetLong: property id and value.
   std::vector<std::pair<uint16_t, uint32_t>> sets;
+  player::EngineApi* installedIn = nullptr;
 
-  // Puts this engine behind g_boundApi until Uninstall (or its end).
-  void Install();
+  // Puts this engine behind `api` until Uninstall (or its end), which empties `api` again.
+  void Install(player::EngineApi& api);
   void Uninstall();
   ~FakeDialogEngine() { Uninstall(); }
 

@@ -27,11 +27,11 @@
 namespace taktor::window::testing {
 namespace {
 
-using player::g_player;
-
 class FaultsTest : public EngineWindowTest {
  protected:
-  std::string RestText() const { return StatusStrip()->Field(ID_REST_FIELD)->Text().toStdString(); }
+  std::string RestText() const {
+    return StatusStrip(State().panels)->Field(ID_REST_FIELD)->Text().toStdString();
+  }
   void WriteSong(const std::string& name, const test::SongBuilder& song) const {
     const std::vector<uint8_t> bytes = song.Build();
     std::ofstream(PathOf(name), std::ios::binary)
@@ -119,7 +119,7 @@ TEST_F(FaultsTest, AfterABadSongSkipReachesTheQueue) {
   EXPECT_TRUE(shell_->Window()->Menu().Item(IDM_SKIP)->isEnabled());
   EXPECT_TRUE(shell_->Window()->Menu().Item(IDM_REWIND)->isEnabled());
   for (uint16_t id : {ID_BUTTON_INDEXREV, ID_BUTTON_INDEXNEXT}) {
-    EXPECT_FALSE(Toolbar()->Button(id)->State() & BTN_STATE_DISABLED) << id;
+    EXPECT_FALSE(Toolbar(State().panels)->Button(id)->State() & BTN_STATE_DISABLED) << id;
   }
   Command(IDM_SKIP);
   EXPECT_EQ(LoadedSong(), "good");
@@ -142,7 +142,8 @@ TEST_F(FaultsTest, PortBOpensOnlyForASongThatUsesIt) {
 TEST_F(FaultsTest, TheOpenButtonLooksAndIsGreyedUntilItsDialogExists) {
   Settings(false, false);
   Start({});
-  const bool greyed = Toolbar()->Button(ID_BUTTON_MULTISONG)->State() & BTN_STATE_DISABLED;
+  const bool greyed =
+      Toolbar(State().panels)->Button(ID_BUTTON_MULTISONG)->State() & BTN_STATE_DISABLED;
   EXPECT_EQ(greyed, !kOpenDialogBuilt);
   EXPECT_EQ(shell_->Window()->Menu().Item(IDM_OPEN)->isEnabled(), kOpenDialogBuilt);
   EXPECT_EQ(shell_->Window()->Menu().Item(IDM_MIDI_PORT)->isEnabled(), kPortDialogBuilt);
@@ -164,13 +165,13 @@ TEST_F(FaultsTest, AfterStopTheMeasureStandsAtTheStartBesideTheZeroTime) {
   ASSERT_TRUE(RunUntil(
       [&] {
         window->RefreshTimeDisplay();
-        return StatusStrip()->Field(ID_MEASURE_FIELD)->Text() == "    3";
+        return StatusStrip(State().panels)->Field(ID_MEASURE_FIELD)->Text() == "    3";
       },
       5000));
   Command(IDM_STOP);
   window->RefreshTimeDisplay();
-  EXPECT_EQ(StatusStrip()->TimeField()->Text().toStdString().substr(0, 5), " 0:00");
-  EXPECT_EQ(StatusStrip()->Field(ID_MEASURE_FIELD)->Text().toStdString(), "    1");
+  EXPECT_EQ(StatusStrip(State().panels)->TimeField()->Text().toStdString().substr(0, 5), " 0:00");
+  EXPECT_EQ(StatusStrip(State().panels)->Field(ID_MEASURE_FIELD)->Text().toStdString(), "    1");
 }
 
 // An endless song: the strip shows the pass heard beside the measure, from the second on.
@@ -185,7 +186,7 @@ TEST_F(FaultsTest, AnEndlessSongShowsItsPass) {
   WriteSong("endless.rcp", song);
   Start({PathOf("endless.rcp")});
   MainWindow* window = shell_->Window();
-  CellTextField* pass = StatusStrip()->Field(ID_EMPTY_FIELD);
+  CellTextField* pass = StatusStrip(State().panels)->Field(ID_EMPTY_FIELD);
   window->RefreshTimeDisplay();
   EXPECT_TRUE(pass->Text().isEmpty()) << "the first pass";
   for (const char* shown : {"\x81\x7E"

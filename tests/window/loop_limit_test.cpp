@@ -40,7 +40,7 @@ TEST_F(LoopLimitTest, AnEndlessSongEndsAfterTheWindowsTwoPasses) {
   Settings("");  // nothing saved: the engine alone would loop for ever
   Start({EndlessSong()});
   ASSERT_EQ(PlayState(), PLAY_RUNNING);
-  EXPECT_EQ(player::g_settings.loopPasses, 2);
+  EXPECT_EQ(State().settings.loopPasses, 2);
   // Two passes of a second; the fade ends with the last pass.
   EXPECT_TRUE(RunUntil([&] { return PlayState() == PLAY_STOPPED; }, 4000));
   shell_->Shutdown();
@@ -57,7 +57,7 @@ TEST_F(LoopLimitTest, SavedPassesAreTakenAndZeroLoopsForEver) {
   // The player's value wins over the engine's own reading of the file at open.
   Settings("EndlessLoopPasses=2\n");
   Start({EndlessSong()});
-  player::g_settings.loopPasses = 0;
+  State().settings.loopPasses = 0;
   Command(2001);  // Stop, then Play from the start with the new value
   Command(2002);
   EXPECT_FALSE(RunUntil([&] { return PlayState() == PLAY_STOPPED; }, 20000));

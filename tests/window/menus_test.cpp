@@ -21,9 +21,6 @@
 namespace taktor::window::testing {
 namespace {
 
-using player::g_player;
-using player::g_settings;
-
 class MenusTest : public EngineWindowTest {
  protected:
   void Switches(const char* mask) {
@@ -54,10 +51,10 @@ TEST_F(MenusTest, EachPanelSwitchHidesAndShowsItsPanelAndTheHeightFollows) {
   Settings(false, false);
   Start({});
   MainWindow* window = shell_->Window();
-  ASSERT_EQ(g_settings.displaySwitches, 0x8007) << "the default mask";
+  ASSERT_EQ(State().settings.displaySwitches, 0x8007) << "the default mask";
   const int full = window->height();
   const int menu = window->menuBar()->height();
-  EXPECT_EQ(full, g_panels.panelsTotalHeight + menu);
+  EXPECT_EQ(full, State().panels.panelsTotalHeight + menu);
   struct Case {
     uint16_t item;
     int panel;
@@ -67,14 +64,14 @@ TEST_F(MenusTest, EachPanelSwitchHidesAndShowsItsPanelAndTheHeightFollows) {
        {Case{IDM_SWITCH_TOOLBAR, kToolbarPanel, 0x1}, Case{IDM_SWITCH_TITLEBAR, kTitlePanel, 0x2},
         Case{IDM_SWITCH_STATUSBAR, kStatusPanel, 0x4}}) {
     SCOPED_TRACE(c.item);
-    const int panelHeight = g_panels.panels[c.panel].height;
+    const int panelHeight = State().panels.panels[c.panel].height;
     ASSERT_TRUE(Item(c.item)->isEnabled());
     ASSERT_TRUE(Item(c.item)->isChecked());
     Command(c.item);
     EXPECT_FALSE(window->PanelShown(c.panel));
     EXPECT_FALSE(window->Panel(c.panel)->isVisible());
     EXPECT_FALSE(Item(c.item)->isChecked());
-    EXPECT_EQ(g_settings.displaySwitches & c.bit, 0);
+    EXPECT_EQ(State().settings.displaySwitches & c.bit, 0);
     EXPECT_EQ(window->height(), full - panelHeight);
     // Never taller than its panels, also when a window manager is asked for more.
     window->resize(window->width(), full + 200);
@@ -89,11 +86,11 @@ TEST_F(MenusTest, EachPanelSwitchHidesAndShowsItsPanelAndTheHeightFollows) {
     Command(item);
   }
   EXPECT_EQ(window->height(), menu);
-  EXPECT_EQ(g_settings.displaySwitches, 0x8000);
+  EXPECT_EQ(State().settings.displaySwitches, 0x8000);
   Command(IDM_SWITCH_TITLEBAR);
   Command(IDM_SWITCH_MENU);
   EXPECT_FALSE(window->MenuBarShown());
-  EXPECT_EQ(window->height(), g_panels.panels[kTitlePanel].height)
+  EXPECT_EQ(window->height(), State().panels.panels[kTitlePanel].height)
       << "the menu's height is given back";
   shell_->Shutdown();
   EXPECT_NE(Ini().find("Switches=0x0002"), std::string::npos) << Ini();
@@ -108,13 +105,13 @@ TEST_F(MenusTest, TheSavedMaskIsReadBack) {
   EXPECT_FALSE(window->PanelShown(kStatusPanel));
   EXPECT_TRUE(window->PanelShown(kToolbarPanel));
   EXPECT_TRUE(window->PanelShown(kTitlePanel));
-  EXPECT_EQ(window->height(), g_panels.panels[0].height + g_panels.panels[1].height);
+  EXPECT_EQ(window->height(), State().panels.panels[0].height + State().panels.panels[1].height);
   EXPECT_FALSE(Item(IDM_SWITCH_STATUSBAR)->isChecked());
   EXPECT_FALSE(Item(IDM_SWITCH_MENU)->isChecked());
   // The menu bar comes back with its height.
   Command(IDM_SWITCH_MENU);
   EXPECT_TRUE(window->MenuBarShown());
-  EXPECT_EQ(window->height(), g_panels.panelsTotalHeight + window->menuBar()->height());
+  EXPECT_EQ(window->height(), State().panels.panelsTotalHeight + window->menuBar()->height());
 }
 
 TEST_F(MenusTest, WithoutTheMenuBarTheSystemMenuOpensOnThePanelsWithThePlayersItems) {
@@ -127,7 +124,7 @@ TEST_F(MenusTest, WithoutTheMenuBarTheSystemMenuOpensOnThePanelsWithThePlayersIt
   ASSERT_EQ(LoadedSong(), "first");
   QMenu* system = window->Menu().SystemMenu();
   for (QWidget* panel : {window->Panel(kToolbarPanel), window->Panel(kTitlePanel),
-                         static_cast<QWidget*>(TitleStrip()->Line())}) {
+                         static_cast<QWidget*>(TitleStrip(State().panels)->Line())}) {
     QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5),
                             panel->mapToGlobal(QPoint(5, 5)));
     QCoreApplication::sendEvent(panel, &click);
@@ -200,13 +197,13 @@ TEST_F(MenusTest, TheMemoWindowsOwnCloseBoxTakesItsCheckMark) {
   window->SongMemoWindow()->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(Item(IDM_SWITCH_SONGMEMO)->isChecked());
-  EXPECT_TRUE(g_settings.displaySwitches & 0x4000) << "it opens again at the next start";
+  EXPECT_TRUE(State().settings.displaySwitches & 0x4000) << "it opens again at the next start";
   Command(IDM_SWITCH_SONGMEMO);
   ASSERT_NE(window->SongMemoWindow(), nullptr) << "the item opens it again";
   EXPECT_TRUE(Item(IDM_SWITCH_SONGMEMO)->isChecked());
   Command(IDM_SWITCH_SONGMEMO);
   EXPECT_EQ(window->SongMemoWindow(), nullptr);
-  EXPECT_FALSE(g_settings.displaySwitches & 0x4000) << "the item clears the switch";
+  EXPECT_FALSE(State().settings.displaySwitches & 0x4000) << "the item clears the switch";
 }
 
 }  // namespace

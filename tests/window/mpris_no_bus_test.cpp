@@ -23,7 +23,8 @@ TEST(MprisWithoutABus, StaysOffAndSaysSoOnceInTheLog) {
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("XDG_RUNTIME_DIR", runtimeDir);
     DeviceLog::Instance().Clear();
-    MainWindow window;
+    WindowState state;
+    MainWindow window(state);
     const MprisService service(&window);
     EXPECT_FALSE(service.Registered());
     const std::vector<std::string> lines = DeviceLog::Instance().Lines();

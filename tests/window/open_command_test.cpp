@@ -67,8 +67,10 @@ TEST_F(OpenCommandTest, SongsChosenInTheDialogPlayOneAfterTheOther) {
         Press(dialog, ID_OPEN_QUEUE_ALL);
         Press(dialog, ID_OPEN_OK);
       },
-      [&] { QTest::mouseClick(Toolbar()->Button(ID_BUTTON_MULTISONG), Qt::LeftButton); }));
-  EXPECT_EQ(player::QueueEntries(player::g_queue),
+      [&] {
+        QTest::mouseClick(Toolbar(State().panels)->Button(ID_BUTTON_MULTISONG), Qt::LeftButton);
+      }));
+  EXPECT_EQ(player::QueueEntries(State().queue),
             (std::vector<std::string>{PathOf("first.rcp"), PathOf("second.rcp")}));
   EXPECT_EQ(LoadedSong(), "first");
   EXPECT_EQ(PlayState(), PLAY_RUNNING) << "with Auto Play the first song plays";

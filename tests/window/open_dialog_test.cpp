@@ -40,8 +40,6 @@ namespace taktor::window::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using player::g_queue;
-using player::g_settings;
 using Strings = std::vector<std::string>;
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -54,9 +52,9 @@ class OpenDialogTest : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    LoadPanelFont(true);
-    g_settings = player::PlayerSettings{};
-    player::QueueFree(g_queue);
+    LoadPanelFont(state_.panels, true);
+    state_.settings = player::PlayerSettings{};
+    player::QueueFree(state_.queue);
     music_ = PathOf("music");
     fs::create_directories(music_ + "/rcp/old");
     fs::create_directories(music_ + "/jazz");
@@ -69,8 +67,8 @@ class OpenDialogTest : public WindowTest {
   }
   void TearDown() override {
     dialog_.reset();
-    player::QueueFree(g_queue);
-    LoadPanelFont(false);
+    player::QueueFree(state_.queue);
+    LoadPanelFont(state_.panels, false);
     WindowTest::TearDown();
   }
 
@@ -98,7 +96,7 @@ class OpenDialogTest : public WindowTest {
   }
 
   OpenDialog& Open() {
-    dialog_ = std::make_unique<OpenDialog>(nullptr, env_);
+    dialog_ = std::make_unique<OpenDialog>(nullptr, state_, env_);
     dialog_->show();
     QApplication::processEvents();
     return *dialog_;
@@ -155,6 +153,7 @@ class OpenDialogTest : public WindowTest {
     });
   }
 
+  WindowState state_;
   std::string music_;
   OpenDialogEnvironment env_;
   std::unique_ptr<OpenDialog> dialog_;
@@ -166,7 +165,7 @@ TEST_F(OpenDialogTest, StartsInTheLastFolderWithEveryStoredFormTheQueueAndTheTre
   WriteFile("music/list.rcq", "*Taktor:list\n");
   WriteFile("music/notes.txt", "x");
   ASSERT_EQ(mkfifo((music_ + "/pipe.rcp").c_str(), 0600), 0);
-  ASSERT_EQ(player::QueueAddFiles(g_queue, {"/x/one.rcp", "/x/two.rcp"}),
+  ASSERT_EQ(player::QueueAddFiles(state_.queue, {"/x/one.rcp", "/x/two.rcp"}),
             player::QueueResult::kAdded);
   History({music_ + "//"});
   OpenDialog& dialog = Open();
@@ -222,7 +221,7 @@ TEST_F(OpenDialogTest, StartsInTheLastFolderWithEveryStoredFormTheQueueAndTheTre
   types->setCurrentIndex(1);
   emit types->activated(1);
   EXPECT_EQ(Files(), (Strings{"list.rcq"}));
-  EXPECT_EQ(g_settings.maskIndex, 1);
+  EXPECT_EQ(state_.settings.maskIndex, 1);
 }
 
 TEST_F(OpenDialogTest, PreviewShowsTitleAndMemoOfTheFileUnderTheCursor) {
@@ -339,7 +338,7 @@ TEST_F(OpenDialogTest, ExceptionHidesQueuedFilesAndDequeueingPutsThemBack) {
   EXPECT_FALSE(Get<QPushButton>(ID_OPEN_QUEUE)->isEnabled());
   // Without Exception, the queued files are listed again.
   Click(ID_OPEN_EXCEPTION);
-  EXPECT_EQ(g_settings.exceptionFlag, 0);
+  EXPECT_EQ(state_.settings.exceptionFlag, 0);
   EXPECT_EQ(Files(), (Strings{"a.rcp", "b.rcp", "c.rcp"}));
   QueueFile("a.rcp");
   EXPECT_EQ(Files().size(), 3u) << "queued without leaving the list";
@@ -436,31 +435,31 @@ TEST_F(OpenDialogTest, SaveModeWritesAQueueFileTheQueueReadsBack) {
 
 TEST_F(OpenDialogTest, OkReplacesTheQueueCancelLeavesIt) {
   for (const char* name : {"a.rcp", "b.rcp"}) Song(name);
-  ASSERT_EQ(player::QueueAddFiles(g_queue, {"/old/1.rcp", "/old/2.rcp"}),
+  ASSERT_EQ(player::QueueAddFiles(state_.queue, {"/old/1.rcp", "/old/2.rcp"}),
             player::QueueResult::kAdded);
-  g_queue.nextIndex = 1;
+  state_.queue.nextIndex = 1;
   Open();
   Click(ID_OPEN_DEQUEUE_ALL);
   Click(ID_OPEN_QUEUE_ALL);
   Click(ID_OPEN_CANCEL);
   EXPECT_EQ(dialog_->result(), 2);
-  EXPECT_EQ(player::QueueEntries(g_queue), (Strings{"/old/1.rcp", "/old/2.rcp"}));
-  EXPECT_EQ(g_queue.nextIndex, 1);
+  EXPECT_EQ(player::QueueEntries(state_.queue), (Strings{"/old/1.rcp", "/old/2.rcp"}));
+  EXPECT_EQ(state_.queue.nextIndex, 1);
 
   Open();
   Click(ID_OPEN_DEQUEUE_ALL);
   Click(ID_OPEN_OK);
   EXPECT_EQ(dialog_->result(), 1);
-  EXPECT_EQ(player::QueueEntries(g_queue), (Strings{"/old/1.rcp", "/old/2.rcp"}))
+  EXPECT_EQ(player::QueueEntries(state_.queue), (Strings{"/old/1.rcp", "/old/2.rcp"}))
       << "an empty list keeps the queue";
-  EXPECT_EQ(g_queue.nextIndex, 1);
+  EXPECT_EQ(state_.queue.nextIndex, 1);
 
   Open();
   Click(ID_OPEN_DEQUEUE_ALL);
   Click(ID_OPEN_QUEUE_ALL);
   Click(ID_OPEN_OK);
-  EXPECT_EQ(player::QueueEntries(g_queue), (Strings{music_ + "/a.rcp", music_ + "/b.rcp"}));
-  EXPECT_EQ(g_queue.nextIndex, 0);
+  EXPECT_EQ(player::QueueEntries(state_.queue), (Strings{music_ + "/a.rcp", music_ + "/b.rcp"}));
+  EXPECT_EQ(state_.queue.nextIndex, 0);
 }
 
 TEST_F(OpenDialogTest, TheHistoryKeepsTheEightLastFoldersSongsWereQueuedFrom) {
@@ -494,8 +493,8 @@ TEST_F(OpenDialogTest, TheHistoryKeepsTheEightLastFoldersSongsWereQueuedFrom) {
   for (size_t i = 0; i < 8; ++i) {
     EXPECT_EQ(Ini("File", i == 0 ? "Directory" : "Directory " + std::to_string(i)), expected[i]);
   }
-  EXPECT_STREQ(g_settings.openDirectory, folders[4].c_str());
-  EXPECT_EQ(player::QueueEntries(g_queue).size(), 10u);
+  EXPECT_STREQ(state_.settings.openDirectory, folders[4].c_str());
+  EXPECT_EQ(player::QueueEntries(state_.queue).size(), 10u);
 
   // The next dialog starts in the newest folder.
   Open();

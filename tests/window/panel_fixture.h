@@ -11,7 +11,7 @@ namespace taktor::window {
 
 class RecordingMainWindow : public QMainWindow, public CommandTarget {
  public:
-  RecordingMainWindow();
+  explicit RecordingMainWindow(PanelState& panels);
   intptr_t HandleCommand(uint16_t code, intptr_t lParam) override {
     return recorder.HandleCommand(code, lParam);
   }
@@ -20,9 +20,11 @@ class RecordingMainWindow : public QMainWindow, public CommandTarget {
 
 // Makes the font and the three panels, shows them all, and takes them down again.
 struct PanelFixture {
-  PanelFixture();
+  // The panels are made with `settings` in the window state (the toolbar reads Auto Repeat).
+  explicit PanelFixture(const player::PlayerSettings& settings = {});
   ~PanelFixture();
-  RecordingMainWindow main;
+  WindowState state;
+  RecordingMainWindow main{state.panels};
 };
 
 }  // namespace taktor::window

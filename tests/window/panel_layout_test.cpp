@@ -21,8 +21,8 @@
 namespace taktor::window {
 namespace {
 
-int Height(int panel) {
-  return g_panels.panels[panel].height;
+int Height(const PanelState& panels, int panel) {
+  return panels.panels[panel].height;
 }
 
 TEST(PanelLayoutTest, WindowIsAsHighAsThePanelsShown) {
@@ -31,109 +31,117 @@ TEST(PanelLayoutTest, WindowIsAsHighAsThePanelsShown) {
   ASSERT_NE(client, &f.main);
   const int menu = f.main.menuBar()->sizeHint().height();
   const auto expectHeight = [&](int panels) {
-    EXPECT_EQ(g_panels.panelsTotalHeight, panels);
+    EXPECT_EQ(f.state.panels.panelsTotalHeight, panels);
     EXPECT_EQ(client->height(), panels);
     EXPECT_EQ(f.main.height(), panels + menu);
   };
-  const int all = Height(kToolbarPanel) + Height(kTitlePanel) + Height(kStatusPanel);
+  const int all = Height(f.state.panels, kToolbarPanel) + Height(f.state.panels, kTitlePanel) +
+                  Height(f.state.panels, kStatusPanel);
   expectHeight(all);
-  EXPECT_EQ(Height(kToolbarPanel), Toolbar()->height());
-  EXPECT_EQ(Toolbar()->sizeHint(),
-            QSize(g_panels.panels[kToolbarPanel].width, Height(kToolbarPanel)));
-  EXPECT_EQ(Height(kTitlePanel), OneAndHalfCells() + 8);
-  EXPECT_EQ(Height(kStatusPanel), g_panels.cellHeight + 10);
-  EXPECT_EQ(TitleStrip()->y(), Height(kToolbarPanel));
-  EXPECT_EQ(StatusStrip()->y(), all - Height(kStatusPanel));
+  EXPECT_EQ(Height(f.state.panels, kToolbarPanel), Toolbar(f.state.panels)->height());
+  EXPECT_EQ(Toolbar(f.state.panels)->sizeHint(), QSize(f.state.panels.panels[kToolbarPanel].width,
+                                                       Height(f.state.panels, kToolbarPanel)));
+  EXPECT_EQ(Height(f.state.panels, kTitlePanel), OneAndHalfCells(f.state.panels) + 8);
+  EXPECT_EQ(Height(f.state.panels, kStatusPanel), f.state.panels.cellHeight + 10);
+  EXPECT_EQ(TitleStrip(f.state.panels)->y(), Height(f.state.panels, kToolbarPanel));
+  EXPECT_EQ(StatusStrip(f.state.panels)->y(), all - Height(f.state.panels, kStatusPanel));
 
   // Hiding the title strip shrinks the window by its height; the status strip moves up.
-  EXPECT_EQ(LayoutPanels(&f.main, kTitlePanel, false), 1);
-  expectHeight(all - Height(kTitlePanel));
-  EXPECT_EQ(StatusStrip()->y(), Height(kToolbarPanel));
+  EXPECT_EQ(LayoutPanels(&f.main, f.state.panels, kTitlePanel, false), 1);
+  expectHeight(all - Height(f.state.panels, kTitlePanel));
+  EXPECT_EQ(StatusStrip(f.state.panels)->y(), Height(f.state.panels, kToolbarPanel));
   // Hiding the toolbar: the status strip is all that is left.
-  LayoutPanels(&f.main, kToolbarPanel, false);
-  expectHeight(Height(kStatusPanel));
-  EXPECT_EQ(StatusStrip()->y(), 0);
-  EXPECT_EQ(g_panels.panelsMaxWidth, g_panels.panels[kToolbarPanel].width);
+  LayoutPanels(&f.main, f.state.panels, kToolbarPanel, false);
+  expectHeight(Height(f.state.panels, kStatusPanel));
+  EXPECT_EQ(StatusStrip(f.state.panels)->y(), 0);
+  EXPECT_EQ(f.state.panels.panelsMaxWidth, f.state.panels.panels[kToolbarPanel].width);
   // Showing the title strip and then the toolbar again puts the title strip below the toolbar.
-  LayoutPanels(&f.main, kTitlePanel, true);
-  EXPECT_EQ(TitleStrip()->y(), 0);
-  LayoutPanels(&f.main, kToolbarPanel, true);
+  LayoutPanels(&f.main, f.state.panels, kTitlePanel, true);
+  EXPECT_EQ(TitleStrip(f.state.panels)->y(), 0);
+  LayoutPanels(&f.main, f.state.panels, kToolbarPanel, true);
   expectHeight(all);
-  EXPECT_EQ(TitleStrip()->y(), Height(kToolbarPanel));
-  EXPECT_EQ(g_panels.panelsMaxWidth, std::max({g_panels.panels[0].width, g_panels.panels[1].width,
-                                               g_panels.panels[2].width}));
+  EXPECT_EQ(TitleStrip(f.state.panels)->y(), Height(f.state.panels, kToolbarPanel));
+  EXPECT_EQ(f.state.panels.panelsMaxWidth,
+            std::max({f.state.panels.panels[0].width, f.state.panels.panels[1].width,
+                      f.state.panels.panels[2].width}));
   // All hidden: only the caption, the frame and the menu bar are left.
-  for (int i = 0; i < 3; ++i) LayoutPanels(&f.main, i, false);
+  for (int i = 0; i < 3; ++i) LayoutPanels(&f.main, f.state.panels, i, false);
   expectHeight(0);
   // The panels take the client area's width.
-  for (int i = 0; i < 3; ++i) LayoutPanels(&f.main, i, true);
+  for (int i = 0; i < 3; ++i) LayoutPanels(&f.main, f.state.panels, i, true);
   f.main.resize(420, f.main.height());
   for (int i = 0; i < 3; ++i) {
-    SendCommand(g_panels.panels[i].window, CMD_FIT_WIDTH, CommandArg(ClientWidth{420}));
-    EXPECT_EQ(g_panels.panels[i].window->width(), 420);
+    SendCommand(f.state.panels.panels[i].window, CMD_FIT_WIDTH, CommandArg(ClientWidth{420}));
+    EXPECT_EQ(f.state.panels.panels[i].window->width(), 420);
   }
 }
 
 TEST(PanelLayoutTest, ThePlayersMainWindowIsAsHighAsItsMenuAndThePanelsShown) {
-  ASSERT_TRUE(LoadPanelFont(true));
-  const uint16_t savedSwitches = player::g_settings.displaySwitches;
+  WindowState state;
+  ASSERT_TRUE(LoadPanelFont(state.panels, true));
+  const uint16_t savedSwitches = state.settings.displaySwitches;
   // Display switches: toolbar 0x1, title strip 0x2, status strip 0x4.
   for (const uint16_t switches : {0x8007, 0x8005, 0x8001, 0x8004}) {
     SCOPED_TRACE(switches);
-    player::g_settings.displaySwitches = switches;
-    MainWindow main;
+    state.settings.displaySwitches = switches;
+    MainWindow main(state);
     ASSERT_TRUE(main.CreatePanels());
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     int panels = 0;
     for (int i = 0; i < 3; ++i) {
-      if ((switches & (1 << i)) != 0) panels += Height(i);
+      if ((switches & (1 << i)) != 0) panels += Height(state.panels, i);
       EXPECT_EQ(main.PanelShown(i), (switches & (1 << i)) != 0);
     }
     EXPECT_EQ(main.height(), main.menuBar()->height() + panels);
     EXPECT_EQ(main.centralWidget()->height(), panels);
     // The status strip sits at the bottom of the client area.
     if ((switches & 0x4) != 0) {
-      EXPECT_EQ(StatusStrip()->geometry().bottom() + 1, panels);
+      EXPECT_EQ(StatusStrip(state.panels)->geometry().bottom() + 1, panels);
     }
     // Showing the title strip afterwards grows the window by its height.
     if ((switches & 0x2) == 0) {
-      LayoutPanels(&main, kTitlePanel, true);
-      EXPECT_EQ(main.height(), main.menuBar()->height() + panels + Height(kTitlePanel));
-      EXPECT_EQ(TitleStrip()->y(), (switches & 0x1) != 0 ? Height(kToolbarPanel) : 0);
+      LayoutPanels(&main, state.panels, kTitlePanel, true);
+      EXPECT_EQ(main.height(),
+                main.menuBar()->height() + panels + Height(state.panels, kTitlePanel));
+      EXPECT_EQ(TitleStrip(state.panels)->y(),
+                (switches & 0x1) != 0 ? Height(state.panels, kToolbarPanel) : 0);
     }
   }
-  player::g_settings.displaySwitches = savedSwitches;
-  LoadPanelFont(false);
+  state.settings.displaySwitches = savedSwitches;
+  LoadPanelFont(state.panels, false);
 }
 
 TEST(PanelLayoutTest, PanelsWithoutWindowsCannotBeShown) {
   {
     PanelFixture f;
-    delete Toolbar();
-    EXPECT_EQ(g_panels.panels[kToolbarPanel].window, nullptr);
-    EXPECT_EQ(Toolbar(), nullptr);
-    EXPECT_EQ(LayoutPanels(&f.main, kToolbarPanel, true), 0);
-    EXPECT_NE(TitleStrip(), nullptr);
+    delete Toolbar(f.state.panels);
+    EXPECT_EQ(f.state.panels.panels[kToolbarPanel].window, nullptr);
+    EXPECT_EQ(Toolbar(f.state.panels), nullptr);
+    EXPECT_EQ(LayoutPanels(&f.main, f.state.panels, kToolbarPanel, true), 0);
+    EXPECT_NE(TitleStrip(f.state.panels), nullptr);
+    delete TitleStrip(f.state.panels);
+    delete StatusStrip(f.state.panels);
+    for (const PanelSlot& slot : f.state.panels.panels) EXPECT_EQ(slot.window, nullptr);
   }
-  for (const PanelSlot& slot : g_panels.panels) EXPECT_EQ(slot.window, nullptr);
+  PanelState none;
   QWidget main;
-  EXPECT_EQ(LayoutPanels(&main, kTitlePanel, true), 0);
-  EXPECT_EQ(LayoutPanels(&main, kTitlePanel, false), 1);
-  EXPECT_EQ(g_panels.panelsTotalHeight, 0);
+  EXPECT_EQ(LayoutPanels(&main, none, kTitlePanel, true), 0);
+  EXPECT_EQ(LayoutPanels(&main, none, kTitlePanel, false), 1);
+  EXPECT_EQ(none.panelsTotalHeight, 0);
 }
 
 TEST(PanelLayoutTest, PanelsRenderedForALook) {
   PanelFixture f;
-  SendCommand(TitleStrip(), CMD_SET_SONG_TEXT,
+  SendCommand(TitleStrip(f.state.panels), CMD_SET_SONG_TEXT,
               CommandArg("Taktor \x83\x65\x83\x58\x83\x67 \x8b\xc8"));
-  SendCommand(StatusStrip(), CMD_SET_TIME_TEXT, CommandArg(" 1:05- 3:20"));
-  StatusStrip()->SetMeasureText(FormatMeasureText(12));
-  SendCommand(Toolbar(), CMD_SHOW_TEMPO, CommandArg(ShownTempo{120, 118}));
-  SendCommand(Toolbar(), CMD_BUTTON_ENABLE, ID_BUTTON_PLAY);
-  SendCommand(Toolbar(), CMD_BUTTON_DOWN, CommandArg(ButtonPress{ID_BUTTON_PLAY, 1}));
+  SendCommand(StatusStrip(f.state.panels), CMD_SET_TIME_TEXT, CommandArg(" 1:05- 3:20"));
+  StatusStrip(f.state.panels)->SetMeasureText(FormatMeasureText(12));
+  SendCommand(Toolbar(f.state.panels), CMD_SHOW_TEMPO, CommandArg(ShownTempo{120, 118}));
+  SendCommand(Toolbar(f.state.panels), CMD_BUTTON_ENABLE, ID_BUTTON_PLAY);
+  SendCommand(Toolbar(f.state.panels), CMD_BUTTON_DOWN, CommandArg(ButtonPress{ID_BUTTON_PLAY, 1}));
   const QImage image = ClientArea(&f.main)->grab().toImage();
-  EXPECT_EQ(image.height(), g_panels.panelsTotalHeight);
+  EXPECT_EQ(image.height(), f.state.panels.panelsTotalHeight);
   const char* folder = std::getenv("TAKTOR_TEST_BIN_DIR");
   if (folder != nullptr) {
     EXPECT_TRUE(image.save(QDir(folder).filePath("../panels.png")));
@@ -141,21 +149,22 @@ TEST(PanelLayoutTest, PanelsRenderedForALook) {
 }
 
 TEST(PanelFontTest, AFixedPitchJapaneseFaceOfFifteenPixelsOrTheSystemsFixedFont) {
-  ASSERT_TRUE(LoadPanelFont(true));
+  PanelState panels;
+  ASSERT_TRUE(LoadPanelFont(panels, true));
   EXPECT_EQ(PanelFont().family(), "IPAGothic");
   EXPECT_EQ(PanelFont().pixelSize(), 15);
   const QFontMetrics metrics(PanelFont());
-  EXPECT_EQ(g_panels.cellWidth, metrics.horizontalAdvance(QLatin1Char('9')));
-  EXPECT_EQ(g_panels.cellHeight, metrics.height());
+  EXPECT_EQ(panels.cellWidth, metrics.horizontalAdvance(QLatin1Char('9')));
+  EXPECT_EQ(panels.cellHeight, metrics.height());
   // Every digit and the time text's punctuation fill one cell exactly.
   for (const char c : std::string("0123456789:-/ ")) {
-    EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char(c)), g_panels.cellWidth) << c;
+    EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char(c)), panels.cellWidth) << c;
   }
-  LoadPanelFont(false);
-  ASSERT_TRUE(LoadPanelFont(true, false));
+  LoadPanelFont(panels, false);
+  ASSERT_TRUE(LoadPanelFont(panels, true, false));
   EXPECT_EQ(PanelFont().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
-  EXPECT_GT(g_panels.cellWidth, 0);
-  LoadPanelFont(false);
+  EXPECT_GT(panels.cellWidth, 0);
+  LoadPanelFont(panels, false);
 }
 
 TEST(PanelTemplateTest, FindItemByClassWalksTheTemplateInOrder) {

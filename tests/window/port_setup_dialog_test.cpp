@@ -28,36 +28,33 @@
 namespace taktor::window::testing {
 namespace {
 
-using player::g_settings;
-
 constexpr int kGs = 0, kGm = 1, kAll = 2;
 
 class PortSetupDialogTest : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    g_settings = player::PlayerSettings{};
     engine_.AddDevice(DEVICE_ID_MAPPER, "MIDI Mapper");
     engine_.AddDevice(2, "Zeta Synth");
     engine_.AddDevice(0, "Alpha Port");
     engine_.AddDevice(3, "Built-in Synth");
     engine_.AddDevice(4, "MIDI Recorder");
-    engine_.Install();
+    engine_.Install(state_.engine);
   }
   void TearDown() override {
     dialog_.reset();
-    FreeDeviceList();
+    FreeDeviceList(state_);
     engine_.Uninstall();
     WindowTest::TearDown();
   }
 
   // Ports A and B on the saved devices, then the dialog as the menu item opens it.
   void Open(const char* portA, const char* portB) {
-    std::snprintf(g_settings.portName[0], sizeof g_settings.portName[0], "%s", portA);
-    std::snprintf(g_settings.portName[1], sizeof g_settings.portName[1], "%s", portB);
-    FreeDeviceList();
-    FetchDeviceList();
-    dialog_ = std::make_unique<PortSetupDialog>(nullptr);
+    std::snprintf(state_.settings.portName[0], sizeof state_.settings.portName[0], "%s", portA);
+    std::snprintf(state_.settings.portName[1], sizeof state_.settings.portName[1], "%s", portB);
+    FreeDeviceList(state_);
+    FetchDeviceList(state_);
+    dialog_ = std::make_unique<PortSetupDialog>(nullptr, state_);
     dialog_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
   }
@@ -98,6 +95,7 @@ class PortSetupDialogTest : public WindowTest {
     return value;
   }
 
+  WindowState state_;
   FakeDialogEngine engine_;
   std::unique_ptr<PortSetupDialog> dialog_;
 };
@@ -112,7 +110,7 @@ TEST_F(PortSetupDialogTest, ListsTheEnginesDevicesInItsOrderAndSelectsTheSavedOn
   EXPECT_EQ(Shown(0), "Alpha Port");
   EXPECT_EQ(Boxes(0), "101");
   EXPECT_EQ(Shown(1), "MIDI Mapper") << "a device no longer listed gives way to the first";
-  EXPECT_STREQ(g_settings.portName[1], "MIDI Mapper");
+  EXPECT_STREQ(state_.settings.portName[1], "MIDI Mapper");
   EXPECT_EQ(Boxes(1), "010") << "and the boxes are the first one's";
   EXPECT_EQ(dialog_->windowTitle().toStdString(), "MIDI Outport Setup");
   EXPECT_EQ(dialog_->ResetBox(0, kAll)->text().toStdString(), "All Controllers");
@@ -165,10 +163,11 @@ TEST_F(PortSetupDialogTest, OkStoresThePortsTheirCopiesAndEveryChoice) {
   EXPECT_EQ(Ini("Taktor", "Send Reset RS-MIDI"), "0, 1, 1");
   EXPECT_EQ(Ini("OutPort", "MIDI Recorder"), "1, 0, 0");
   EXPECT_EQ(Ini("OutPort", "Zeta Synth"), "0, 1, 1");
-  EXPECT_STREQ(g_settings.portName[0], "MIDI Recorder");
-  EXPECT_STREQ(g_settings.portName[1], "Zeta Synth");
-  EXPECT_EQ(g_settings.portResetFlags[0], static_cast<uint32_t>(RESET_GS));
-  EXPECT_EQ(g_settings.portResetFlags[1], static_cast<uint32_t>(RESET_GM | RESET_ALL_CONTROLLERS));
+  EXPECT_STREQ(state_.settings.portName[0], "MIDI Recorder");
+  EXPECT_STREQ(state_.settings.portName[1], "Zeta Synth");
+  EXPECT_EQ(state_.settings.portResetFlags[0], static_cast<uint32_t>(RESET_GS));
+  EXPECT_EQ(state_.settings.portResetFlags[1],
+            static_cast<uint32_t>(RESET_GM | RESET_ALL_CONTROLLERS));
 }
 
 TEST_F(PortSetupDialogTest, CancelKeepsThePortsAndStoresTheChoicesTheCloseBoxNothing) {
@@ -177,8 +176,8 @@ TEST_F(PortSetupDialogTest, CancelKeepsThePortsAndStoresTheChoicesTheCloseBoxNot
   Click(0, kGm);
   QTest::keyClick(dialog_.get(), Qt::Key_Escape);
   EXPECT_FALSE(dialog_->isVisible()) << "Escape is Cancel";
-  EXPECT_STREQ(g_settings.portName[0], "Alpha Port");
-  EXPECT_EQ(g_settings.portResetFlags[0], 0u);
+  EXPECT_STREQ(state_.settings.portName[0], "Alpha Port");
+  EXPECT_EQ(state_.settings.portResetFlags[0], 0u);
   EXPECT_EQ(Ini("OutPort", "Port A"), "<missing>");
   EXPECT_EQ(Ini("OutPort", "Zeta Synth"), "0, 1, 0");
   EXPECT_EQ(Ini("OutPort", "Alpha Port"), "0, 0, 0");
@@ -221,7 +220,7 @@ TEST_F(PortSetupDialogTest, WithoutDevicesTheListsStayEmptyAndOkStoresEmptyNames
   Press(ID_DIALOG_OK);
   EXPECT_TRUE(messages_.empty());
   EXPECT_EQ(Ini("OutPort", "Port A"), "");
-  EXPECT_STREQ(g_settings.portName[0], "");
+  EXPECT_STREQ(state_.settings.portName[0], "");
 }
 
 TEST_F(PortSetupDialogTest, MoreOpensTheOptionsAndIsGreyedForAnOlderEngine) {
@@ -247,9 +246,9 @@ TEST_F(PortSetupDialogTest, MoreOpensTheOptionsAndIsGreyedForAnOlderEngine) {
 }
 
 TEST_F(PortSetupDialogTest, OptionMidiPortOpensTheDialogOnTheEnginesListAsItIsNow) {
-  FetchDeviceList();  // as at start-up
+  FetchDeviceList(state_);  // as at start-up
   engine_.AddDevice(5, "USB Synth");
-  MainWindow window;
+  MainWindow window(state_);
   QAction* item = window.Menu().Item(IDM_MIDI_PORT);
   ASSERT_NE(item, nullptr);
   EXPECT_TRUE(item->isEnabled());

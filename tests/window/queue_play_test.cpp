@@ -27,8 +27,6 @@
 namespace taktor::window::testing {
 namespace {
 
-using player::g_player;
-
 class QueuePlayTest : public EngineWindowTest {};
 
 TEST_F(QueuePlayTest, TwoSongsOfTheCommandLinePlayOneAfterTheOtherThenTheProgramEnds) {
@@ -53,8 +51,8 @@ TEST_F(QueuePlayTest, StopKeepsTheProgramOpenAndPlayStartsTheSongAgain) {
   Run(300);
   Command(IDM_STOP);
   EXPECT_EQ(PlayState(), PLAY_STOPPED);
-  EXPECT_EQ(g_player.ContinueQueue, 0);
-  EXPECT_EQ(g_player.ExitAfterQueue, 0);
+  EXPECT_EQ(State().player.ContinueQueue, 0);
+  EXPECT_EQ(State().player.ExitAfterQueue, 0);
   EXPECT_EQ(LoadedSong(), "first");
   Run(3000);
   EXPECT_FALSE(shell_->Window()->QuitRequested());
@@ -76,8 +74,8 @@ TEST_F(QueuePlayTest, PauseHoldsTheSongAndPlayGoesOn) {
   Run(400);
   Command(IDM_PAUSE);
   EXPECT_EQ(PlayState(), PLAY_PAUSED);
-  EXPECT_EQ(Toolbar()->Button(ID_BUTTON_PAUSE)->State(), BTN_STATE_DOWN);
-  EXPECT_EQ(Toolbar()->Button(ID_BUTTON_PLAY)->State(), BTN_STATE_UP);
+  EXPECT_EQ(Toolbar(State().panels)->Button(ID_BUTTON_PAUSE)->State(), BTN_STATE_DOWN);
+  EXPECT_EQ(Toolbar(State().panels)->Button(ID_BUTTON_PLAY)->State(), BTN_STATE_UP);
   EXPECT_FALSE(shell_->Window()->RefreshTimerActive());
   const uint32_t held = ElapsedMs();
   Run(1000);
@@ -86,8 +84,8 @@ TEST_F(QueuePlayTest, PauseHoldsTheSongAndPlayGoesOn) {
   EXPECT_EQ(PlayState(), PLAY_RUNNING);
   Run(100);
   EXPECT_GT(ElapsedMs(), held) << "Play goes on from where the song was paused";
-  EXPECT_EQ(Toolbar()->Button(ID_BUTTON_PLAY)->State(), BTN_STATE_DOWN);
-  EXPECT_EQ(Toolbar()->Button(ID_BUTTON_PAUSE)->State(), BTN_STATE_UP);
+  EXPECT_EQ(Toolbar(State().panels)->Button(ID_BUTTON_PLAY)->State(), BTN_STATE_DOWN);
+  EXPECT_EQ(Toolbar(State().panels)->Button(ID_BUTTON_PAUSE)->State(), BTN_STATE_UP);
 }
 
 struct QueueStep {
@@ -118,10 +116,10 @@ TEST_F(QueuePlayTest, RewindAndSkipPickTheirSongs) {
     Command(step.command);
     EXPECT_EQ(LoadedSong(), step.song);
     EXPECT_EQ(Loads(), loads + (step.reloads ? 1 : 0));
-    EXPECT_EQ(TitleStrip()->Line()->Text().toStdString(), step.song);
+    EXPECT_EQ(TitleStrip(State().panels)->Line()->Text().toStdString(), step.song);
     EXPECT_EQ(PlayState(), PLAY_RUNNING);
     EXPECT_LT(ElapsedMs(), 100u);
-    EXPECT_EQ(g_player.ExitAfterQueue, 1) << "rewind and skip keep the command line's run";
+    EXPECT_EQ(State().player.ExitAfterQueue, 1) << "rewind and skip keep the command line's run";
   }
 }
 
@@ -148,20 +146,21 @@ TEST_F(QueuePlayTest, ASongTheEngineRefusesLeavesNoSongShown) {
   // A good song first, so that the index buttons are enabled.
   Drop(shell_->Window(), {Song("good", 60, 1)});
   ASSERT_EQ(LoadedSong(), "good");
-  const uint16_t indexNext = Toolbar()->Button(ID_BUTTON_INDEXNEXT)->State();
+  const uint16_t indexNext = Toolbar(State().panels)->Button(ID_BUTTON_INDEXNEXT)->State();
   ASSERT_FALSE(indexNext & BTN_STATE_DISABLED);
   Command(IDM_STOP);
   WriteFile("bogus.rcp", "not a song");
   SendCommand(shell_->Window(), CMD_LOAD_SONG, CommandArg(PathOf("bogus.rcp").c_str()));
-  EXPECT_EQ(g_player.SongLoaded, 0);
+  EXPECT_EQ(State().player.SongLoaded, 0);
   EXPECT_EQ(shell_->Window()->windowTitle().toStdString(), "Taktor");
   EXPECT_TRUE(messages_.empty()) << "a refused load shows no message";
   EXPECT_FALSE(shell_->Window()->Menu().Item(IDM_PLAY)->isEnabled());
-  EXPECT_TRUE(TitleStrip()->Line()->Text().isEmpty());
+  EXPECT_TRUE(TitleStrip(State().panels)->Line()->Text().isEmpty());
   for (uint16_t id : {ID_BUTTON_STOP, ID_BUTTON_PLAY, ID_BUTTON_PAUSE}) {
-    EXPECT_TRUE(Toolbar()->Button(id)->State() & BTN_STATE_DISABLED) << id;
+    EXPECT_TRUE(Toolbar(State().panels)->Button(id)->State() & BTN_STATE_DISABLED) << id;
   }
-  EXPECT_EQ(Toolbar()->Button(ID_BUTTON_INDEXNEXT)->State(), indexNext) << "the index buttons stay";
+  EXPECT_EQ(Toolbar(State().panels)->Button(ID_BUTTON_INDEXNEXT)->State(), indexNext)
+      << "the index buttons stay";
 }
 
 }  // namespace
@@ -183,12 +182,12 @@ TEST_F(QueuePlayTest, TheTempoSpinSetsTheSongsTempoWithinAQuarterOfIt) {
                static_cast<std::streamsize>(bytes.size()));
   }
   Start({path});
-  Spin* spin = Toolbar()->TempoSpin();
+  Spin* spin = Toolbar(State().panels)->TempoSpin();
   ASSERT_TRUE(spin->isEnabled());
   EXPECT_EQ(spin->Range(), RangeWord({90, 150}));
-  const auto songTempo = [] {
+  const auto songTempo = [this] {
     uint16_t tempo = 0;
-    player::g_boundApi.TaktorGetWord(player::g_player.instance, PROP_SONG_TEMPO, &tempo);
+    State().engine.TaktorGetWord(State().player.instance, PROP_SONG_TEMPO, &tempo);
     return tempo;
   };
   const QPoint upper(spin->width() / 2, 2);
@@ -196,7 +195,7 @@ TEST_F(QueuePlayTest, TheTempoSpinSetsTheSongsTempoWithinAQuarterOfIt) {
   QTest::mouseClick(spin, Qt::LeftButton, Qt::NoModifier, upper);
   EXPECT_EQ(spin->Value(), 121);
   EXPECT_EQ(songTempo(), 121);
-  EXPECT_EQ(Toolbar()->TempoField()->Text().toStdString(), "121 / 121");
+  EXPECT_EQ(Toolbar(State().panels)->TempoField()->Text().toStdString(), "121 / 121");
   for (int i = 0; i < 3; ++i) QTest::mouseClick(spin, Qt::LeftButton, Qt::NoModifier, lower);
   EXPECT_EQ(songTempo(), 118);
   spin->SetValue(150);
@@ -226,7 +225,7 @@ TEST_F(QueuePlayTest, APortThatCannotOpenStopsThePlayWithTheDevicesReason) {
   // Then Stop: the song stays loaded, the command line's run is over, the program stays.
   EXPECT_EQ(PlayState(), PLAY_STOPPED);
   EXPECT_EQ(LoadedSong(), "first");
-  EXPECT_EQ(player::g_player.ExitAfterQueue, 0);
+  EXPECT_EQ(State().player.ExitAfterQueue, 0);
   Run(3000);
   EXPECT_FALSE(shell_->Window()->QuitRequested());
 }
@@ -249,7 +248,7 @@ TEST_F(QueuePlayTest, TheSongMemoWindowOpensWithItsSwitchAndClosingItKeepsTheSwi
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(shell_->Window()->SongMemoWindow(), nullptr);
-  EXPECT_TRUE(player::g_settings.displaySwitches & 0x4000) << "it opens again at the next start";
+  EXPECT_TRUE(State().settings.displaySwitches & 0x4000) << "it opens again at the next start";
 }
 
 }  // namespace
@@ -263,7 +262,7 @@ TEST_F(QueuePlayTest, WhilePlayingTheRefreshTimerShowsTheEnginesSecondAndStopsWi
   Start({Song("first", 60, 12)});
   EXPECT_TRUE(shell_->Window()->RefreshTimerActive());
   EXPECT_LE(kRefreshIntervalMs, 50);
-  CellTextField* time = StatusStrip()->TimeField();
+  CellTextField* time = StatusStrip(State().panels)->TimeField();
   EXPECT_EQ(time->Text().toStdString(), " 0:00- 0:03");
   // The engine's clock moves on; the window's timer (on real time) shows the new second.
   time_.Advance(1100);

@@ -26,16 +26,13 @@
 namespace taktor::window::testing {
 namespace {
 
-using player::g_settings;
-
 constexpr QPoint kSpinUp{5, 3};
 
 class SequenceOptionDialogTest : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    g_settings = player::PlayerSettings{};
-    engine_.Install();
+    engine_.Install(state_.engine);
   }
   void TearDown() override {
     dialog_.reset();
@@ -43,7 +40,7 @@ class SequenceOptionDialogTest : public WindowTest {
     WindowTest::TearDown();
   }
   void Open() {
-    dialog_ = std::make_unique<SequenceOptionDialog>(nullptr);
+    dialog_ = std::make_unique<SequenceOptionDialog>(nullptr, state_);
     dialog_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
   }
@@ -68,6 +65,7 @@ class SequenceOptionDialogTest : public WindowTest {
     return value;
   }
 
+  WindowState state_;
   FakeDialogEngine engine_;
   std::unique_ptr<SequenceOptionDialog> dialog_;
 };
@@ -146,7 +144,7 @@ TEST_F(SequenceOptionDialogTest, TickingActiveSensingSetsItsBitAndKey) {
   Press(ID_DIALOG_OK);
   EXPECT_EQ(engine_.LastSet(PROP_OPTION_MASK), OPT_ACTIVE_SENSING);
   EXPECT_EQ(Ini("SendActiveSensing"), "1");
-  EXPECT_EQ(g_settings.engineOptions, 0u) << "the start-up value stays as it was";
+  EXPECT_EQ(state_.settings.engineOptions, 0u) << "the start-up value stays as it was";
 }
 
 TEST_F(SequenceOptionDialogTest, TheSpinStepsFromWhatTheFieldShows) {
@@ -212,8 +210,8 @@ TEST_F(SequenceOptionDialogTest, CancelAndTheCloseBoxChangeNothing) {
 }
 
 TEST_F(SequenceOptionDialogTest, TheEndlessLoopLimitIsThePlayersSetting) {
-  g_settings.loopPasses = 2;
-  g_settings.loopFadeSeconds = 8;
+  state_.settings.loopPasses = 2;
+  state_.settings.loopFadeSeconds = 8;
   Open();
   EXPECT_EQ(Field(ID_OPTION_LOOP_PASSES), "  2");
   EXPECT_EQ(Field(ID_OPTION_FADE_SECONDS), "  8");
@@ -222,8 +220,8 @@ TEST_F(SequenceOptionDialogTest, TheEndlessLoopLimitIsThePlayersSetting) {
   QTest::keyClick(dialog_->Edit(ID_OPTION_LOOP_PASSES), Qt::Key_Backspace);
   for (char digit : {'7', '5', '0'}) QTest::keyClick(dialog_->Edit(ID_OPTION_FADE_SECONDS), digit);
   Press(ID_DIALOG_OK);
-  EXPECT_EQ(g_settings.loopPasses, 0) << "0 passes: for ever";
-  EXPECT_EQ(g_settings.loopFadeSeconds, 600) << "750 clamped to the longest fade";
+  EXPECT_EQ(state_.settings.loopPasses, 0) << "0 passes: for ever";
+  EXPECT_EQ(state_.settings.loopFadeSeconds, 600) << "750 clamped to the longest fade";
   EXPECT_EQ(engine_.LastSet(PROP_LOOP_PASSES), 0);
   EXPECT_EQ(engine_.LastSet(PROP_LOOP_FADE_SECONDS), 600);
   EXPECT_EQ(Ini("EndlessLoopPasses"), "0");

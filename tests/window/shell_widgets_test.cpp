@@ -117,21 +117,22 @@ TEST_F(ShellWidgetsTest, AboutBoxShowsPlayerAndEngineAndOpensTheLog) {
   DeviceLog::Instance().Install();
   DeviceLog::Instance().Clear();
   platform::Log(platform::LogLevel::kError, "ALSA port 14:0 went away");
+  WindowState state;
   {
-    AboutDialog unbound(nullptr);
+    AboutDialog unbound(nullptr, state);
     EXPECT_EQ(unbound.Text(9001).toStdString(), kPlayerProductName);
     EXPECT_EQ(unbound.Text(9002),
               QStringLiteral("Version ") + QString::fromLatin1(ProductVersion()));
     EXPECT_TRUE(unbound.Text(9003).isEmpty()) << "no engine, no engine texts";
   }
-  player::g_boundApi.TaktorGetAPIVersion = []() -> uint16_t { return 0x0032; };
-  AboutDialog about(nullptr);
-  player::g_boundApi = player::EngineApi{};
+  state.engine.TaktorGetAPIVersion = []() -> uint16_t { return 0x0032; };
+  AboutDialog about(nullptr, state);
+  state.engine = player::EngineApi{};
   EXPECT_EQ(about.Text(9003).toStdString(), kEngineProductName);
   EXPECT_EQ(about.Text(9004), QStringLiteral("API 0.50")) << "an engine without its version";
   // The engine's own version comes from the engine, not from the player.
-  player::g_boundApi.TaktorGetAPIVersion = []() -> uint16_t { return 0x0032; };
-  player::g_boundApi.TaktorGetLong = [](uint16_t, uint16_t id, void* value) -> int16_t {
+  state.engine.TaktorGetAPIVersion = []() -> uint16_t { return 0x0032; };
+  state.engine.TaktorGetLong = [](uint16_t, uint16_t id, void* value) -> int16_t {
     static const char kVersion[] = "9.87";
     if (id != PROP_ENGINE_VERSION) return ERR_BAD_PROPERTY;
     const char* text = kVersion;
@@ -139,10 +140,10 @@ TEST_F(ShellWidgetsTest, AboutBoxShowsPlayerAndEngineAndOpensTheLog) {
     return 0;
   };
   {
-    AboutDialog versioned(nullptr);
+    AboutDialog versioned(nullptr, state);
     EXPECT_EQ(versioned.Text(9004), QStringLiteral("Version 9.87 (API 0.50)"));
   }
-  player::g_boundApi = player::EngineApi{};
+  state.engine = player::EngineApi{};
   QString logText;
   QTimer::singleShot(0, [&logText] {
     auto* log = qobject_cast<LogDialog*>(QApplication::activeModalWidget());

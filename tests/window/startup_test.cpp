@@ -81,11 +81,11 @@ TEST_F(StartupTest, OpensTheEngineAppliesSettingsThenLoadsAndPlaysOnceShown) {
   EXPECT_EQ(Calls(), startup);
   EXPECT_TRUE(shell.Window()->isVisible());
   // The spin waits disabled at 8..250, 120, until a song is loaded.
-  EXPECT_FALSE(Toolbar()->TempoSpin()->isEnabled());
-  EXPECT_EQ(Toolbar()->TempoSpin()->Range(), RangeWord({8, 250}));
-  EXPECT_EQ(Toolbar()->TempoSpin()->Value(), 120);
-  EXPECT_EQ(player::g_player.ContinueQueue, 1);
-  EXPECT_EQ(player::g_player.ExitAfterQueue, 1);
+  EXPECT_FALSE(Toolbar(shell.State().panels)->TempoSpin()->isEnabled());
+  EXPECT_EQ(Toolbar(shell.State().panels)->TempoSpin()->Range(), RangeWord({8, 250}));
+  EXPECT_EQ(Toolbar(shell.State().panels)->TempoSpin()->Value(), 120);
+  EXPECT_EQ(shell.State().player.ContinueQueue, 1);
+  EXPECT_EQ(shell.State().player.ExitAfterQueue, 1);
 
   // The load and the play were posted: they run in the event loop, after the window is shown.
   QCoreApplication::processEvents();
@@ -94,12 +94,12 @@ TEST_F(StartupTest, OpensTheEngineAppliesSettingsThenLoadsAndPlaysOnceShown) {
   EXPECT_EQ(calls[startup.size()], "Load");
   EXPECT_NE(std::find(calls.begin(), calls.end(), "Play 2 65535"), calls.end())
       << "both ports on the MIDI Mapper, as nothing names a device";
-  EXPECT_EQ(player::g_player.SongLoaded, 1);
+  EXPECT_EQ(shell.State().player.SongLoaded, 1);
   EXPECT_EQ(shell.Window()->windowTitle().toStdString(), "Taktor - " + PathOf("song.rcp"));
   // A song of tempo 120 gives the spin 90..150.
-  EXPECT_TRUE(Toolbar()->TempoSpin()->isEnabled());
-  EXPECT_EQ(Toolbar()->TempoSpin()->Range(), RangeWord({90, 150}));
-  EXPECT_EQ(TitleStrip()->Line()->Text().toStdString(), "Stand-in title");
+  EXPECT_TRUE(Toolbar(shell.State().panels)->TempoSpin()->isEnabled());
+  EXPECT_EQ(Toolbar(shell.State().panels)->TempoSpin()->Range(), RangeWord({90, 150}));
+  EXPECT_EQ(TitleStrip(shell.State().panels)->Line()->Text().toStdString(), "Stand-in title");
   EXPECT_EQ(shell.Shutdown(), 0);
   EXPECT_EQ(Calls().back(), "Close");
   EXPECT_TRUE(Exists("Taktor.ini"));
@@ -110,10 +110,10 @@ TEST_F(StartupTest, WithoutSongsNothingLoadsAndTheSpinWaitsDisabled) {
   ASSERT_FALSE(shell.Start({}).has_value());
   QCoreApplication::processEvents();
   for (const std::string& call : Calls()) EXPECT_NE(call, "Load");
-  EXPECT_EQ(player::g_player.SongLoaded, 0);
-  EXPECT_EQ(player::g_player.ExitAfterQueue, 0);
-  EXPECT_FALSE(Toolbar()->TempoSpin()->isEnabled());
-  EXPECT_EQ(Toolbar()->TempoSpin()->Value(), 120);
+  EXPECT_EQ(shell.State().player.SongLoaded, 0);
+  EXPECT_EQ(shell.State().player.ExitAfterQueue, 0);
+  EXPECT_FALSE(Toolbar(shell.State().panels)->TempoSpin()->isEnabled());
+  EXPECT_EQ(Toolbar(shell.State().panels)->TempoSpin()->Value(), 120);
   EXPECT_EQ(shell.Window()->windowTitle().toStdString(), "Taktor");
   EXPECT_FALSE(shell.Window()->Menu().Item(IDM_PLAY)->isEnabled());
   EXPECT_TRUE(shell.Window()->Menu().Item(IDM_AUTO_REPEAT)->isEnabled());
@@ -179,7 +179,7 @@ TEST_F(StartupTest, EachFailingStepTellsTheUserAndEndsWithoutWritingSettings) {
         EXPECT_EQ(messages_[0].icon, QMessageBox::Critical);
         EXPECT_EQ(messages_[0].owned, row.owned);
         EXPECT_EQ(shell.Window(), nullptr);
-        EXPECT_EQ(player::g_player.engineLibrary, nullptr);
+        EXPECT_EQ(shell.State().player.engineLibrary, nullptr);
         const std::vector<std::string> calls = Calls();
         EXPECT_EQ(!calls.empty() && calls.back() == "Close", row.closesEngine);
       }

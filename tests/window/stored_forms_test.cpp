@@ -35,13 +35,13 @@ class StoredFormsTest : public EngineWindowTest {
 };
 
 // Whether line `line` of the memo has ink in character column `column`.
-bool MemoInk(SongMemo* memo, int line, int column) {
+bool MemoInk(const PanelState& panels, SongMemo* memo, int line, int column) {
   const QImage image = memo->grab().toImage();
   const QRect area = memo->TextArea();
-  const int top = area.top() + line * g_panels.cellHeight;
-  const int left = area.left() + column * g_panels.cellWidth;
-  for (int y = top; y < top + g_panels.cellHeight; ++y) {
-    for (int x = left; x < left + g_panels.cellWidth && x <= area.right(); ++x) {
+  const int top = area.top() + line * panels.cellHeight;
+  const int left = area.left() + column * panels.cellWidth;
+  for (int y = top; y < top + panels.cellHeight; ++y) {
+    for (int x = left; x < left + panels.cellWidth && x <= area.right(); ++x) {
       if (qGray(image.pixel(x, y)) < 96) return true;
     }
   }
@@ -67,39 +67,41 @@ TEST_F(StoredFormsTest, TitleAndMemoTakeTheSizesOfTheSongsForm) {
   MainWindow* window = shell_->Window();
   auto* memo = qobject_cast<SongMemo*>(window->SongMemoWindow());
   ASSERT_NE(memo, nullptr);
-  const int cell = g_panels.cellWidth;
-  ASSERT_EQ(TitleStrip()->Line()->Text().toStdString(), std::string(64, 'R'));
-  EXPECT_EQ(TitleStrip()->Line()->width(), 65 * cell);
-  EXPECT_EQ(memo->size(), QSize(28 * cell + 16, 12 * g_panels.cellHeight + 16));
-  EXPECT_TRUE(MemoInk(memo, 0, 27));
+  const int cell = State().panels.cellWidth;
+  ASSERT_EQ(TitleStrip(State().panels)->Line()->Text().toStdString(), std::string(64, 'R'));
+  EXPECT_EQ(TitleStrip(State().panels)->Line()->width(), 65 * cell);
+  EXPECT_EQ(memo->size(), QSize(28 * cell + 16, 12 * State().panels.cellHeight + 16));
+  EXPECT_TRUE(MemoInk(State().panels, memo, 0, 27));
   // The strips (the toolbar shows whether a song plays: the first one started by itself).
-  const QImage rcpTitle = TitleStrip()->grab().toImage();
-  const QImage rcpStatus = StatusStrip()->grab().toImage();
+  const QImage rcpTitle = TitleStrip(State().panels)->grab().toImage();
+  const QImage rcpStatus = StatusStrip(State().panels)->grab().toImage();
   const QImage rcpMemo = memo->grab().toImage();
   const int rcpWidth = window->width();
-  ASSERT_EQ(rcpWidth, g_panels.panelsMaxWidth) << "placed at its widest";
+  ASSERT_EQ(rcpWidth, State().panels.panelsMaxWidth) << "placed at its widest";
 
   Load(rcp3Path);
-  EXPECT_EQ(TitleStrip()->Line()->Text().toStdString(), longTitle) << "trailing blanks go";
-  EXPECT_EQ(TitleStrip()->Line()->width(), 101 * cell);
-  EXPECT_EQ(g_panels.panelsMaxWidth, 101 * cell + 16);
+  EXPECT_EQ(TitleStrip(State().panels)->Line()->Text().toStdString(), longTitle)
+      << "trailing blanks go";
+  EXPECT_EQ(TitleStrip(State().panels)->Line()->width(), 101 * cell);
+  EXPECT_EQ(State().panels.panelsMaxWidth, 101 * cell + 16);
   const QRect screen = window->screen()->availableGeometry();
   const int frame = window->frameGeometry().width() - window->width();
   EXPECT_EQ(window->width(), std::min(101 * cell + 16, screen.width() - frame))
       << "a window at its widest widens with the title";
-  EXPECT_EQ(TitleStrip()->toolTip().toStdString(),
+  EXPECT_EQ(TitleStrip(State().panels)->toolTip().toStdString(),
             longTitle + "\nRCP3.0, 36 tracks, 3/4, Eb major");
   EXPECT_EQ(memo->LineBytes(), 30);
-  EXPECT_EQ(memo->size(), QSize(30 * cell + 16, 12 * g_panels.cellHeight + 16));
-  EXPECT_TRUE(MemoInk(memo, 0, 29)) << "the thirtieth character is drawn";
-  EXPECT_FALSE(MemoInk(memo, 1, 0)) << "the second line starts at byte 30, blank";
+  EXPECT_EQ(memo->size(), QSize(30 * cell + 16, 12 * State().panels.cellHeight + 16));
+  EXPECT_TRUE(MemoInk(State().panels, memo, 0, 29)) << "the thirtieth character is drawn";
+  EXPECT_FALSE(MemoInk(State().panels, memo, 1, 0)) << "the second line starts at byte 30, blank";
 
   Load(rcpPath);
   EXPECT_EQ(window->width(), rcpWidth);
-  EXPECT_EQ(TitleStrip()->toolTip().toStdString(),
+  EXPECT_EQ(TitleStrip(State().panels)->toolTip().toStdString(),
             std::string(64, 'R') + "\nRCP, 18 tracks, 4/4, C major");
-  EXPECT_EQ(TitleStrip()->grab().toImage(), rcpTitle) << "the RCP song looks as it did";
-  EXPECT_EQ(StatusStrip()->grab().toImage(), rcpStatus);
+  EXPECT_EQ(TitleStrip(State().panels)->grab().toImage(), rcpTitle)
+      << "the RCP song looks as it did";
+  EXPECT_EQ(StatusStrip(State().panels)->grab().toImage(), rcpStatus);
   EXPECT_EQ(memo->grab().toImage(), rcpMemo);
 }
 

@@ -37,11 +37,11 @@ TEST(StatusTextTest, TimeAndMeasureTexts) {
 
 TEST(StatusStripTest, TimeFieldRepaintsOnlyTheCharactersThatChanged) {
   PanelFixture f;
-  CellTextField* time = StatusStrip()->TimeField();
-  SendCommand(StatusStrip(), CMD_SET_TIME_TEXT, CommandArg("01:04-03:20"));
+  CellTextField* time = StatusStrip(f.state.panels)->TimeField();
+  SendCommand(StatusStrip(f.state.panels), CMD_SET_TIME_TEXT, CommandArg("01:04-03:20"));
   EXPECT_EQ(time->Text(), "01:04-03:20");
   time->ClearDrawnCells();
-  SendCommand(StatusStrip(), CMD_SET_TIME_TEXT, CommandArg("01:05-03:20"));
+  SendCommand(StatusStrip(f.state.panels), CMD_SET_TIME_TEXT, CommandArg("01:05-03:20"));
   EXPECT_EQ(time->DrawnCells(), std::vector<int>{4});
   time->ClearDrawnCells();
   SendCommand(time, CMD_SET_TIME_TEXT, CommandArg("11:15-03:21"));
@@ -58,7 +58,7 @@ TEST(StatusStripTest, TimeFieldRepaintsOnlyTheCharactersThatChanged) {
 
 TEST(StatusStripTest, MeasureFieldIsRightAligned) {
   PanelFixture f;
-  CellTextField* measure = StatusStrip()->Field(ID_MEASURE_FIELD);
+  CellTextField* measure = StatusStrip(f.state.panels)->Field(ID_MEASURE_FIELD);
   const auto inkColumns = [measure] {
     const QImage image = measure->grab().toImage();
     int first = -1;
@@ -73,27 +73,27 @@ TEST(StatusStripTest, MeasureFieldIsRightAligned) {
     }
     return std::pair(first, last);
   };
-  StatusStrip()->SetMeasureText(FormatMeasureText(0));
+  StatusStrip(f.state.panels)->SetMeasureText(FormatMeasureText(0));
   EXPECT_EQ(inkColumns().first, -1);
   measure->setProperty("text", QString::fromLatin1(FormatMeasureText(7)));
   EXPECT_EQ(measure->Text(), "    7");
   const auto [first, last] = inkColumns();
-  EXPECT_GE(first, 4 * g_panels.cellWidth);  // one digit, in the last of five places
-  EXPECT_LT(last, 5 * g_panels.cellWidth);
+  EXPECT_GE(first, 4 * f.state.panels.cellWidth);  // one digit, in the last of five places
+  EXPECT_LT(last, 5 * f.state.panels.cellWidth);
 }
 
 TEST(StatusStripTest, FieldsAreLaidOutFromTheRightAndDroppedWhenTooNarrow) {
   PanelFixture f;
-  StatusBar* strip = StatusStrip();
-  const int w = g_panels.cellWidth;
+  StatusBar* strip = StatusStrip(f.state.panels);
+  const int w = f.state.panels.cellWidth;
   const auto layout = [strip](int width) {
     SendCommand(strip, CMD_FIT_WIDTH, CommandArg(ClientWidth{static_cast<uint16_t>(width)}));
   };
   layout(600);
   const int right = 600 - 8;
   EXPECT_EQ(strip->Field(ID_TIME_FIELD)->geometry(),
-            QRect(right + w / 2 - 12 * w, (strip->height() - g_panels.cellHeight) / 2, 11 * w,
-                  g_panels.cellHeight));
+            QRect(right + w / 2 - 12 * w, (strip->height() - f.state.panels.cellHeight) / 2, 11 * w,
+                  f.state.panels.cellHeight));
   const int measureRight = right - (12 * w + 2);
   EXPECT_EQ(strip->Field(ID_MEASURE_FIELD)->x(), measureRight + w / 2 - 6 * w);
   EXPECT_EQ(strip->Field(ID_MEASURE_FIELD)->width(), 5 * w);
@@ -135,25 +135,26 @@ TEST(TitleStripTest, TitleIsCutTrimmedAndDrawnInCells) {
   };
   PanelFixture f;
   for (const TitleCase& c : cases) {
-    SendCommand(TitleStrip(), CMD_SET_SONG_TEXT, CommandArg(c.title.c_str()));
-    EXPECT_EQ(TitleStrip()->Line()->Text().toStdString(), c.shown);
+    SendCommand(TitleStrip(f.state.panels), CMD_SET_SONG_TEXT, CommandArg(c.title.c_str()));
+    EXPECT_EQ(TitleStrip(f.state.panels)->Line()->Text().toStdString(), c.shown);
   }
   // A full-width character takes two cells: "\x82\xa0" is hiragana A.
   QImage image(200, 20, QImage::Format_RGB32);
   QPainter painter(&image);
-  EXPECT_EQ(DrawCellText(painter, 0, 0,
+  EXPECT_EQ(DrawCellText(painter, f.state.panels, 0, 0,
                          "A\x82\xa0"
                          "B",
                          4, Qt::black),
             4);
-  EXPECT_EQ(DrawCellText(painter, 0, 0, "\xb1\xb2", 2, Qt::black), 2);  // half-width kana
+  EXPECT_EQ(DrawCellText(painter, f.state.panels, 0, 0, "\xb1\xb2", 2, Qt::black),
+            2);  // half-width kana
 }
 
 TEST(TitleStripTest, JapaneseTitleIsDrawnWithItsGlyphs) {
   PanelFixture f;
   // "\x89\xb9\x8a\x79" = two kanji; drawn, they put ink in both of their two-cell spans.
-  SendCommand(TitleStrip(), CMD_SET_SONG_TEXT, CommandArg("\x89\xb9\x8a\x79"));
-  const QImage image = TitleStrip()->Line()->grab().toImage();
+  SendCommand(TitleStrip(f.state.panels), CMD_SET_SONG_TEXT, CommandArg("\x89\xb9\x8a\x79"));
+  const QImage image = TitleStrip(f.state.panels)->Line()->grab().toImage();
   const auto inkIn = [&image](int left, int right) {
     for (int x = left; x < right; ++x) {
       for (int y = 2; y < image.height() - 2; ++y) {
@@ -162,7 +163,7 @@ TEST(TitleStripTest, JapaneseTitleIsDrawnWithItsGlyphs) {
     }
     return false;
   };
-  const int w = g_panels.cellWidth;
+  const int w = f.state.panels.cellWidth;
   EXPECT_TRUE(inkIn(3, 3 + 2 * w));
   EXPECT_TRUE(inkIn(3 + 2 * w, 3 + 4 * w));
   EXPECT_FALSE(inkIn(3 + 4 * w + 2, 3 + 8 * w));
@@ -176,17 +177,17 @@ TEST(SongMemoTest, MemoIsDrawnAfterALoadAndClearedAfterAFailedOne) {
   memcpy(memo.data() + 11 * 28, "Last line", 9);
   bool closed = false;
   SongMemo* window = CreateSongMemo(
-      &f.main, [&memo] { return static_cast<const char*>(memo.data()); },
+      &f.main, f.state.panels, [&memo] { return static_cast<const char*>(memo.data()); },
       [&closed] { closed = true; });
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->windowTitle(), "Taktor - Memo");
   EXPECT_EQ(window->size(),  // the client area
-            QSize(28 * g_panels.cellWidth + 16, 12 * g_panels.cellHeight + 16));
-  const auto inkInLine = [window](int line) {
+            QSize(28 * f.state.panels.cellWidth + 16, 12 * f.state.panels.cellHeight + 16));
+  const auto inkInLine = [window, &f](int line) {
     const QImage image = window->grab().toImage();
     const QRect area = window->TextArea();
-    for (int y = area.top() + line * g_panels.cellHeight;
-         y < area.top() + (line + 1) * g_panels.cellHeight; ++y) {
+    for (int y = area.top() + line * f.state.panels.cellHeight;
+         y < area.top() + (line + 1) * f.state.panels.cellHeight; ++y) {
       for (int x = area.left(); x <= area.right(); ++x) {
         if (qGray(image.pixel(x, y)) < 96) return true;
       }
@@ -213,7 +214,7 @@ TEST(SongMemoTest, OpensCentredOnTheMainWindowAndStaysOnTheScreen) {
     SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
     f.main.move(at);
     SongMemo* window = CreateSongMemo(
-        &f.main, [] { return static_cast<const char*>(nullptr); }, nullptr);
+        &f.main, f.state.panels, [] { return static_cast<const char*>(nullptr); }, nullptr);
     ASSERT_NE(window, nullptr);
     const QRect placed = window->frameGeometry();
     EXPECT_TRUE(screen.contains(placed)) << placed.x() << "," << placed.y();
@@ -234,11 +235,12 @@ TEST(SongMemoTest, WiderLinesWidenTheWindowOnTheScreen) {
   for (const QPoint at : {QPoint(300, 200), screen.bottomRight() - QPoint(40, 20)}) {
     f.main.move(at);
     SongMemo* window = CreateSongMemo(
-        &f.main, [] { return static_cast<const char*>(nullptr); }, nullptr);
+        &f.main, f.state.panels, [] { return static_cast<const char*>(nullptr); }, nullptr);
     ASSERT_NE(window, nullptr);
     const QRect before = window->frameGeometry();
     window->SetLineBytes(kRcp3MemoLineBytes);
-    EXPECT_EQ(window->size(), QSize(30 * g_panels.cellWidth + 16, 12 * g_panels.cellHeight + 16));
+    EXPECT_EQ(window->size(),
+              QSize(30 * f.state.panels.cellWidth + 16, 12 * f.state.panels.cellHeight + 16));
     const QRect after = window->frameGeometry();
     EXPECT_TRUE(screen.contains(after)) << after.x() << "," << after.y();
     if (at == QPoint(300, 200)) {
@@ -252,10 +254,11 @@ TEST(SongMemoTest, WiderLinesWidenTheWindowOnTheScreen) {
 }
 
 TEST(SongMemoTest, MadeBeforeTheMainWindowIsShownItOpensWithIt) {
-  ASSERT_TRUE(LoadPanelFont(true));
-  RecordingMainWindow main;
+  PanelState panels;
+  ASSERT_TRUE(LoadPanelFont(panels, true));
+  RecordingMainWindow main(panels);
   SongMemo* window = CreateSongMemo(
-      &main, [] { return static_cast<const char*>(nullptr); }, nullptr);
+      &main, panels, [] { return static_cast<const char*>(nullptr); }, nullptr);
   ASSERT_NE(window, nullptr);
   EXPECT_FALSE(window->isVisible());
   main.move(200, 150);
@@ -267,7 +270,7 @@ TEST(SongMemoTest, MadeBeforeTheMainWindowIsShownItOpensWithIt) {
   EXPECT_EQ(placed.topLeft(), owner.topLeft() + QPoint((owner.width() - placed.width()) / 2,
                                                        (owner.height() - placed.height()) / 2));
   delete window;
-  LoadPanelFont(false);
+  LoadPanelFont(panels, false);
 }
 
 }  // namespace

@@ -17,21 +17,21 @@
 namespace taktor::window {
 namespace {
 
-uint16_t StateOf(uint16_t id) {
-  return static_cast<uint16_t>(SendCommand(Toolbar()->Button(id), BTN_GET_STATE, 0));
+uint16_t StateOf(const PanelState& panels, uint16_t id) {
+  return static_cast<uint16_t>(SendCommand(Toolbar(panels)->Button(id), BTN_GET_STATE, 0));
 }
 
-void EnableTransport() {
+void EnableTransport(const PanelState& panels) {
   for (uint16_t id = ID_BUTTON_STOP; id <= ID_BUTTON_INDEXNEXT; ++id) {
-    SendCommand(Toolbar(), CMD_BUTTON_ENABLE, id);
+    SendCommand(Toolbar(panels), CMD_BUTTON_ENABLE, id);
   }
 }
 
 TEST(ToolbarTest, ControlsSitWhereTheTemplateAndTheCellPutThem) {
   PanelFixture f;
-  const int w = g_panels.cellWidth;
-  const int h = g_panels.cellHeight;
-  const ToolBar* toolbar = Toolbar();
+  const int w = f.state.panels.cellWidth;
+  const int h = f.state.panels.cellHeight;
+  const ToolBar* toolbar = Toolbar(f.state.panels);
   const int barHeight = std::max(28, h + h / 2 + 8);
   EXPECT_EQ(toolbar->height(), barHeight);
   const uint16_t buttons[] = {1102, 1201, 1202, 1203, 1204, 1205, 1206};
@@ -56,17 +56,17 @@ TEST(ToolbarTest, ControlsSitWhereTheTemplateAndTheCellPutThem) {
 
 TEST(ToolbarTest, StartStates) {
   for (const int16_t autoRepeat : {0, 1}) {
-    player::g_settings.autoRepeat = autoRepeat;
-    PanelFixture f;
-    EXPECT_EQ(StateOf(ID_BUTTON_MULTISONG), BTN_STATE_UP);
-    EXPECT_EQ(StateOf(ID_BUTTON_STOP), BTN_STATE_DOWN | BTN_STATE_DISABLED);
+    player::PlayerSettings settings;
+    settings.autoRepeat = autoRepeat;
+    PanelFixture f(settings);
+    EXPECT_EQ(StateOf(f.state.panels, ID_BUTTON_MULTISONG), BTN_STATE_UP);
+    EXPECT_EQ(StateOf(f.state.panels, ID_BUTTON_STOP), BTN_STATE_DOWN | BTN_STATE_DISABLED);
     for (uint16_t id : {ID_BUTTON_PLAY, ID_BUTTON_PAUSE, ID_BUTTON_INDEXREV, ID_BUTTON_INDEXNEXT}) {
-      EXPECT_EQ(StateOf(id), BTN_STATE_DISABLED) << id;
+      EXPECT_EQ(StateOf(f.state.panels, id), BTN_STATE_DISABLED) << id;
     }
-    EXPECT_EQ(StateOf(ID_BUTTON_AUTOREPEAT), autoRepeat);
-    EXPECT_EQ(Toolbar()->TempoField()->Text(), "--- / ---");
+    EXPECT_EQ(StateOf(f.state.panels, ID_BUTTON_AUTOREPEAT), autoRepeat);
+    EXPECT_EQ(Toolbar(f.state.panels)->TempoField()->Text(), "--- / ---");
   }
-  player::g_settings.autoRepeat = 0;
 }
 
 TEST(ToolbarTest, ButtonClicksSendTheMainWindowsCommands) {
@@ -86,59 +86,61 @@ TEST(ToolbarTest, ButtonClicksSendTheMainWindowsCommands) {
   for (const ClickCase& c : cases) {
     SCOPED_TRACE(c.button);
     PanelFixture f;
-    EnableTransport();
+    EnableTransport(f.state.panels);
     // While the command runs, the clicked button is down.
     uint16_t stateDuring = 0xFFFF;
     f.main.recorder.onCommand = [&](uint16_t, intptr_t) -> intptr_t {
-      stateDuring = StateOf(c.button);
+      stateDuring = StateOf(f.state.panels, c.button);
       return 0;
     };
-    QTest::mouseClick(Toolbar()->Button(c.button), Qt::LeftButton);
+    QTest::mouseClick(Toolbar(f.state.panels)->Button(c.button), Qt::LeftButton);
     EXPECT_EQ(f.main.recorder.Codes(), std::vector<uint16_t>{c.command});
     EXPECT_EQ(stateDuring, BTN_STATE_DOWN);
     const uint16_t ids[] = {1102, 1201, 1202, 1203, 1204, 1205};
-    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(StateOf(ids[i]), c.states[i]) << ids[i];
+    for (size_t i = 0; i < 6; ++i)
+      EXPECT_EQ(StateOf(f.state.panels, ids[i]), c.states[i]) << ids[i];
   }
 }
 
 TEST(ToolbarTest, StopClickedWhilePlayingAndPlayAgainWhileDown) {
   PanelFixture f;
-  EnableTransport();
-  SendCommand(Toolbar(), CMD_BUTTON_DOWN, CommandArg(ButtonPress{ID_BUTTON_PLAY, 1}));
-  QTest::mouseClick(Toolbar()->Button(ID_BUTTON_STOP), Qt::LeftButton);
-  QTest::mouseClick(Toolbar()->Button(ID_BUTTON_STOP), Qt::LeftButton);  // down: no command
+  EnableTransport(f.state.panels);
+  SendCommand(Toolbar(f.state.panels), CMD_BUTTON_DOWN, CommandArg(ButtonPress{ID_BUTTON_PLAY, 1}));
+  QTest::mouseClick(Toolbar(f.state.panels)->Button(ID_BUTTON_STOP), Qt::LeftButton);
+  QTest::mouseClick(Toolbar(f.state.panels)->Button(ID_BUTTON_STOP),
+                    Qt::LeftButton);  // down: no command
   EXPECT_EQ(f.main.recorder.Codes(), std::vector<uint16_t>{CMD_STOP});
-  EXPECT_EQ(StateOf(ID_BUTTON_STOP), BTN_STATE_DOWN);
-  EXPECT_EQ(StateOf(ID_BUTTON_PLAY), BTN_STATE_UP);
+  EXPECT_EQ(StateOf(f.state.panels, ID_BUTTON_STOP), BTN_STATE_DOWN);
+  EXPECT_EQ(StateOf(f.state.panels, ID_BUTTON_PLAY), BTN_STATE_UP);
 }
 
 TEST(ToolbarTest, AutoRepeatTogglesTheSetting) {
   PanelFixture f;
-  QTest::mouseClick(Toolbar()->Button(ID_BUTTON_AUTOREPEAT), Qt::LeftButton);
-  EXPECT_EQ(player::g_settings.autoRepeat, 1);
-  EXPECT_EQ(StateOf(ID_BUTTON_AUTOREPEAT), BTN_STATE_DOWN);
-  QTest::mouseClick(Toolbar()->Button(ID_BUTTON_AUTOREPEAT), Qt::LeftButton);
-  EXPECT_EQ(player::g_settings.autoRepeat, 0);
-  EXPECT_EQ(StateOf(ID_BUTTON_AUTOREPEAT), BTN_STATE_UP);
+  QTest::mouseClick(Toolbar(f.state.panels)->Button(ID_BUTTON_AUTOREPEAT), Qt::LeftButton);
+  EXPECT_EQ(f.state.settings.autoRepeat, 1);
+  EXPECT_EQ(StateOf(f.state.panels, ID_BUTTON_AUTOREPEAT), BTN_STATE_DOWN);
+  QTest::mouseClick(Toolbar(f.state.panels)->Button(ID_BUTTON_AUTOREPEAT), Qt::LeftButton);
+  EXPECT_EQ(f.state.settings.autoRepeat, 0);
+  EXPECT_EQ(StateOf(f.state.panels, ID_BUTTON_AUTOREPEAT), BTN_STATE_UP);
   EXPECT_EQ(f.main.recorder.Codes(),
             (std::vector<uint16_t>{CMD_REPEAT_CHANGED, CMD_REPEAT_CHANGED}));
 }
 
 TEST(ToolbarTest, ButtonRequestsOfTheMainWindow) {
   PanelFixture f;
-  ToolBar* toolbar = Toolbar();
+  ToolBar* toolbar = Toolbar(f.state.panels);
   // STOP, PLAY and PAUSE are one group: the high word is not used.
   EXPECT_EQ(SendCommand(toolbar, CMD_BUTTON_DOWN, CommandArg(ButtonPress{ID_BUTTON_PAUSE, 0})), 1);
-  EXPECT_EQ(StateOf(ID_BUTTON_PAUSE), BTN_STATE_DOWN);
-  EXPECT_EQ(StateOf(ID_BUTTON_STOP), BTN_STATE_UP);
+  EXPECT_EQ(StateOf(f.state.panels, ID_BUTTON_PAUSE), BTN_STATE_DOWN);
+  EXPECT_EQ(StateOf(f.state.panels, ID_BUTTON_STOP), BTN_STATE_UP);
   // A disabled button that is down stays down; enabling restores the enabled down state.
   SendCommand(toolbar, CMD_BUTTON_DISABLE, ID_BUTTON_PAUSE);
-  EXPECT_EQ(StateOf(ID_BUTTON_PAUSE), BTN_STATE_DOWN | BTN_STATE_DISABLED);
+  EXPECT_EQ(StateOf(f.state.panels, ID_BUTTON_PAUSE), BTN_STATE_DOWN | BTN_STATE_DISABLED);
   SendCommand(toolbar, CMD_BUTTON_ENABLE, ID_BUTTON_PAUSE);
-  EXPECT_EQ(StateOf(ID_BUTTON_PAUSE), BTN_STATE_DOWN);
+  EXPECT_EQ(StateOf(f.state.panels, ID_BUTTON_PAUSE), BTN_STATE_DOWN);
   // The single buttons take the state given.
   SendCommand(toolbar, CMD_BUTTON_QUIET, CommandArg(ButtonPress{ID_BUTTON_INDEXREV, 1}));
-  EXPECT_EQ(StateOf(ID_BUTTON_INDEXREV), BTN_STATE_DOWN);
+  EXPECT_EQ(StateOf(f.state.panels, ID_BUTTON_INDEXREV), BTN_STATE_DOWN);
   EXPECT_EQ(SendCommand(toolbar, CMD_BUTTON_DOWN, CommandArg(ButtonPress{1301, 1})), 0);
 }
 
@@ -153,20 +155,20 @@ TEST(ToolbarTest, TempoText) {
   };
   PanelFixture f;
   // The toolbar only shows the tempo: the song's base tempo is the main window's to keep.
-  player::g_player.baseTempo = 77;
+  f.state.player.baseTempo = 77;
   for (const TempoCase& c : cases) {
-    SendCommand(Toolbar(), CMD_SHOW_TEMPO, CommandArg(ShownTempo{c.base, c.current}));
-    EXPECT_EQ(Toolbar()->TempoField()->Text(), c.text);
-    EXPECT_EQ(player::g_player.baseTempo, 77);
+    SendCommand(Toolbar(f.state.panels), CMD_SHOW_TEMPO, CommandArg(ShownTempo{c.base, c.current}));
+    EXPECT_EQ(Toolbar(f.state.panels)->TempoField()->Text(), c.text);
+    EXPECT_EQ(f.state.player.baseTempo, 77);
   }
 }
 
 TEST(ToolbarTest, TempoTextRepaintsOnlyTheDigitsThatChanged) {
   PanelFixture f;
-  CellTextField* field = Toolbar()->TempoField();
-  SendCommand(Toolbar(), CMD_SHOW_TEMPO, CommandArg(ShownTempo{120, 118}));
+  CellTextField* field = Toolbar(f.state.panels)->TempoField();
+  SendCommand(Toolbar(f.state.panels), CMD_SHOW_TEMPO, CommandArg(ShownTempo{120, 118}));
   field->ClearDrawnCells();
-  SendCommand(Toolbar(), CMD_SHOW_TEMPO, CommandArg(ShownTempo{120, 119}));
+  SendCommand(Toolbar(f.state.panels), CMD_SHOW_TEMPO, CommandArg(ShownTempo{120, 119}));
   EXPECT_EQ(field->DrawnCells(), std::vector<int>{2});
   field->ClearDrawnCells();
   SendCommand(field, CMD_DRAW_TEMPO_TEXT, 1);
@@ -175,7 +177,7 @@ TEST(ToolbarTest, TempoTextRepaintsOnlyTheDigitsThatChanged) {
 
 TEST(ToolbarTest, TempoSpinRangeValueAndNotifications) {
   PanelFixture f;
-  ToolBar* toolbar = Toolbar();
+  ToolBar* toolbar = Toolbar(f.state.panels);
   Spin* spin = toolbar->TempoSpin();
   SendCommand(toolbar, CMD_SET_TEMPO_RANGE, CommandArg(ValueRange{90, 150}));
   SendCommand(toolbar, CMD_SET_TEMPO, 149);

@@ -23,6 +23,4 @@ struct EngineApi {
   decltype(&::TaktorOutGetDevCaps) TaktorOutGetDevCaps = nullptr;
 };
 
-extern EngineApi g_boundApi;
-
 }  // namespace taktor::player

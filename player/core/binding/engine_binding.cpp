@@ -13,8 +13,6 @@
 
 namespace taktor::player {
 
-EngineApi g_boundApi;
-
 namespace {
 
 static_assert(sizeof(AnyFunction) == sizeof(void*));

@@ -9,8 +9,6 @@
 
 namespace taktor::player {
 
-PlayQueue g_queue;
-
 namespace {
 
 constexpr size_t kMaxQueueBytes = 0xFFFF;

@@ -21,8 +21,6 @@ struct PlayQueue {
   char takeBuffer[kPathBufferSize] = {};  // receives each path taken; handed to the load command
 };
 
-extern PlayQueue g_queue;
-
 // How an addition ended.
 enum class QueueResult {
   kAdded,

@@ -30,7 +30,7 @@ MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService* service)
     : QDBusAbstractAdaptor(service), service_(service) {}
 
 QString MprisPlayerAdaptor::PlaybackStatus() const {
-  return MprisPlaybackStatus();
+  return MprisPlaybackStatus(service_->State());
 }
 
 QVariantMap MprisPlayerAdaptor::Metadata() const {
@@ -38,20 +38,22 @@ QVariantMap MprisPlayerAdaptor::Metadata() const {
 }
 
 qlonglong MprisPlayerAdaptor::Position() const {
-  return MprisPositionUs();
+  return MprisPositionUs(service_->State());
 }
 
 // Play, Pause and Stop are the menu's items, which press the toolbar's buttons as a click does.
 void MprisPlayerAdaptor::Play() {
-  if (MprisPlaybackStatus() != QLatin1String("Playing")) service_->Command(IDM_PLAY);
+  if (MprisPlaybackStatus(service_->State()) != QLatin1String("Playing"))
+    service_->Command(IDM_PLAY);
 }
 
 void MprisPlayerAdaptor::Pause() {
-  if (MprisPlaybackStatus() == QLatin1String("Playing")) service_->Command(IDM_PAUSE);
+  if (MprisPlaybackStatus(service_->State()) == QLatin1String("Playing"))
+    service_->Command(IDM_PAUSE);
 }
 
 void MprisPlayerAdaptor::PlayPause() {
-  if (MprisPlaybackStatus() == QLatin1String("Playing")) {
+  if (MprisPlaybackStatus(service_->State()) == QLatin1String("Playing")) {
     Pause();
   } else {
     Play();

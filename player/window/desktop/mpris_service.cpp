@@ -33,7 +33,7 @@ void LogUnavailable(const QString& why) {
 
 }  // namespace
 
-MprisService::MprisService(MainWindow* window) : window_(window) {
+MprisService::MprisService(MainWindow* window) : window_(window), state_(window->State()) {
   if (!SessionBusNamed()) {
     LogUnavailable(QStringLiteral("no session bus"));
     return;
@@ -52,7 +52,7 @@ MprisService::MprisService(MainWindow* window) : window_(window) {
     return;
   }
   registered_ = true;
-  announcedStatus_ = MprisPlaybackStatus();
+  announcedStatus_ = MprisPlaybackStatus(state_);
   announcedMetadata_ = CurrentMetadata();
   connect(window, &MainWindow::commandHandled, this, &MprisService::ScheduleAnnounce);
 }
@@ -77,12 +77,12 @@ void MprisService::RaiseWindow() {
 }
 
 QVariantMap MprisService::CurrentMetadata() {
-  QVariantMap metadata = MprisMetadata(trackNumber_);
+  QVariantMap metadata = MprisMetadata(state_, trackNumber_);
   QVariantMap identity = metadata;
   identity.remove(QStringLiteral("mpris:trackid"));
   if (identity != trackIdentity_) {
     trackIdentity_ = identity;
-    metadata = MprisMetadata(++trackNumber_);
+    metadata = MprisMetadata(state_, ++trackNumber_);
   }
   return metadata;
 }
@@ -98,7 +98,7 @@ void MprisService::ScheduleAnnounce() {
 void MprisService::Announce() {
   announcePending_ = false;
   QVariantMap changed;
-  const QString status = MprisPlaybackStatus();
+  const QString status = MprisPlaybackStatus(state_);
   if (status != announcedStatus_) {
     announcedStatus_ = status;
     changed.insert(QStringLiteral("PlaybackStatus"), status);

@@ -11,6 +11,8 @@
 #include <QVariantMap>
 #include <cstdint>
 
+#include "player/window/state/window_state.h"
+
 namespace taktor::window {
 
 class MainWindow;
@@ -21,6 +23,7 @@ constexpr char kMprisObjectPath[] = "/org/mpris/MediaPlayer2";
 class MprisService : public QObject {
   Q_OBJECT
  public:
+  // Reads the play state and the song through the window's state, which outlives the service.
   explicit MprisService(MainWindow* window);
   ~MprisService() override;
 
@@ -33,12 +36,14 @@ class MprisService : public QObject {
   void RaiseWindow();
   // The song's metadata; a song other than the last one told gets a new track id.
   QVariantMap CurrentMetadata();
+  const WindowState& State() const { return state_; }
 
  private:
   void ScheduleAnnounce();
   void Announce();
 
   QPointer<MainWindow> window_;
+  const WindowState& state_;
   bool registered_ = false;
   bool announcePending_ = false;
   uint32_t trackNumber_ = 0;

@@ -14,24 +14,21 @@ namespace taktor::window {
 
 namespace {
 
-using player::g_boundApi;
-using player::g_player;
-
-bool SongInHand() {
-  return g_boundApi.TaktorStatus != nullptr && g_player.SongLoaded != 0;
+bool SongInHand(const WindowState& state) {
+  return state.engine.TaktorStatus != nullptr && state.player.SongLoaded != 0;
 }
 
-uint32_t LongValue(uint16_t id) {
+uint32_t LongValue(const WindowState& state, uint16_t id) {
   uint32_t value = 0;
-  if (g_boundApi.TaktorGetLong(g_player.instance, id, &value) != 0) return 0;
+  if (state.engine.TaktorGetLong(state.player.instance, id, &value) != 0) return 0;
   return value;
 }
 
-QString SongTitle() {
+QString SongTitle(const WindowState& state) {
   const char* title = nullptr;
-  if (g_boundApi.TaktorGetLong(g_player.instance, PROP_TITLE, &title) != 0) return {};
+  if (state.engine.TaktorGetLong(state.player.instance, PROP_TITLE, &title) != 0) return {};
   uint16_t size = kTitleBytes;
-  if (g_boundApi.TaktorGetWord(g_player.instance, PROP_TITLE_SIZE, &size) != 0 ||
+  if (state.engine.TaktorGetWord(state.player.instance, PROP_TITLE_SIZE, &size) != 0 ||
       (size != kTitleBytes && size != 128)) {
     size = kTitleBytes;
   }
@@ -42,9 +39,9 @@ QString SongTitle() {
 
 }  // namespace
 
-QString MprisPlaybackStatus() {
-  if (!SongInHand()) return QStringLiteral("Stopped");
-  switch (g_boundApi.TaktorStatus(g_player.instance)) {
+QString MprisPlaybackStatus(const WindowState& state) {
+  if (!SongInHand(state)) return QStringLiteral("Stopped");
+  switch (state.engine.TaktorStatus(state.player.instance)) {
     case PLAY_RUNNING:
       return QStringLiteral("Playing");
     case PLAY_PAUSED:
@@ -54,9 +51,9 @@ QString MprisPlaybackStatus() {
   }
 }
 
-QVariantMap MprisMetadata(uint32_t trackNumber) {
+QVariantMap MprisMetadata(const WindowState& state, uint32_t trackNumber) {
   QVariantMap metadata;
-  if (!SongInHand()) {
+  if (!SongInHand(state)) {
     metadata.insert(QStringLiteral("mpris:trackid"),
                     QVariant::fromValue(QDBusObjectPath(
                         QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"))));
@@ -65,17 +62,18 @@ QVariantMap MprisMetadata(uint32_t trackNumber) {
   metadata.insert(QStringLiteral("mpris:trackid"),
                   QVariant::fromValue(QDBusObjectPath(
                       QStringLiteral("/org/mpris/MediaPlayer2/taktor/track/%1").arg(trackNumber))));
-  metadata.insert(QStringLiteral("xesam:title"), SongTitle());
+  metadata.insert(QStringLiteral("xesam:title"), SongTitle(state));
   metadata.insert(QStringLiteral("mpris:length"),
-                  static_cast<qlonglong>(LongValue(PROP_SONG_LENGTH_MS)) * 1000);
-  const QString path = QFileInfo(QFile::decodeName(g_player.currentSongPath)).absoluteFilePath();
+                  static_cast<qlonglong>(LongValue(state, PROP_SONG_LENGTH_MS)) * 1000);
+  const QString path =
+      QFileInfo(QFile::decodeName(state.player.currentSongPath)).absoluteFilePath();
   metadata.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(path).toString());
   return metadata;
 }
 
-qlonglong MprisPositionUs() {
-  if (!SongInHand()) return 0;
-  return static_cast<qlonglong>(LongValue(PROP_ELAPSED_MS)) * 1000;
+qlonglong MprisPositionUs(const WindowState& state) {
+  if (!SongInHand(state)) return 0;
+  return static_cast<qlonglong>(LongValue(state, PROP_ELAPSED_MS)) * 1000;
 }
 
 }  // namespace taktor::window

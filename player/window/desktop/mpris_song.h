@@ -6,14 +6,16 @@
 #include <QVariantMap>
 #include <cstdint>
 
+#include "player/window/state/window_state.h"
+
 namespace taktor::window {
 
 // "Playing", "Paused" or "Stopped".
-QString MprisPlaybackStatus();
+QString MprisPlaybackStatus(const WindowState& state);
 // The loaded song: mpris:trackid, xesam:title (decoded as the title strip decodes it),
 // mpris:length (µs) and xesam:url; only the "no track" id without a song.
-QVariantMap MprisMetadata(uint32_t trackNumber);
+QVariantMap MprisMetadata(const WindowState& state, uint32_t trackNumber);
 // Where the song stands, in µs.
-qlonglong MprisPositionUs();
+qlonglong MprisPositionUs(const WindowState& state);
 
 }  // namespace taktor::window

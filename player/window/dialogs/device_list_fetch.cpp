@@ -2,23 +2,18 @@
 
 #include <memory>
 
-#include "player/core/binding/engine_api.h"
-#include "player/core/player_state.h"
 #include "player/window/dialogs/message_box.h"
 
 namespace taktor::window {
 
-using player::g_boundApi;
-using player::g_player;
-
-void FetchDeviceList() {
-  player::DeviceList& list = g_player.deviceList;
+void FetchDeviceList(WindowState& state) {
+  player::DeviceList& list = state.player.deviceList;
   if (list.count != -1) return;
   // A device that comes or goes between the two calls makes the records' call refuse the size.
   constexpr int kAttempts = 3;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     int16_t count = 0;
-    g_boundApi.TaktorOutGetNumDevs(g_player.instance, &count);
+    state.engine.TaktorOutGetNumDevs(state.player.instance, &count);
     list.count = count;
     list.records.clear();
     if (count <= 0) return;
@@ -26,8 +21,8 @@ void FetchDeviceList() {
     std::unique_ptr<unsigned char[]> block = AllocLocked(bytes);
     if (!block) return;
     auto* records = reinterpret_cast<TaktorDeviceRecord*>(block.get());
-    if (g_boundApi.TaktorOutGetDevCaps(g_player.instance, records, static_cast<uint16_t>(bytes)) ==
-        ERR_BAD_PARAMETER) {
+    if (state.engine.TaktorOutGetDevCaps(state.player.instance, records,
+                                         static_cast<uint16_t>(bytes)) == ERR_BAD_PARAMETER) {
       continue;
     }
     list.records.assign(records, records + count);
@@ -35,9 +30,9 @@ void FetchDeviceList() {
   }
 }
 
-void FreeDeviceList() {
-  g_player.deviceList.records.clear();
-  g_player.deviceList.count = -1;
+void FreeDeviceList(WindowState& state) {
+  state.player.deviceList.records.clear();
+  state.player.deviceList.count = -1;
 }
 
 }  // namespace taktor::window

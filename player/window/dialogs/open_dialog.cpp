@@ -32,7 +32,6 @@ namespace taktor::window {
 namespace {
 
 using player::FolderOf;
-using player::g_settings;
 using player::JoinPath;
 using player::NameOf;
 using player::SongBesideQueueFile;
@@ -81,8 +80,8 @@ QString QueueTitleText(const std::string& title) {
 
 }  // namespace
 
-OpenDialog::OpenDialog(QWidget* owner, OpenDialogEnvironment environment)
-    : QDialog(owner), env_(std::move(environment)) {
+OpenDialog::OpenDialog(QWidget* owner, WindowState& state, OpenDialogEnvironment environment)
+    : QDialog(owner), state_(state), env_(std::move(environment)) {
   if (env_.places.home.empty()) env_.places.home = player::DefaultOpenDirectory();
   controls_ = BuildDialog(*this, OpenDialogTemplate(), [](const TemplateItem& item, QWidget* p) {
     return item.id == ID_OPEN_MEMO_BOX ? static_cast<QWidget*>(new MemoBox(p)) : nullptr;
@@ -105,19 +104,19 @@ OpenDialog::OpenDialog(QWidget* owner, OpenDialogEnvironment environment)
 
   history_ = player::ReadDirectoryHistory();
   if (history_.empty())
-    history_.push_back(g_settings.openDirectory[0] != '\0' ? g_settings.openDirectory
-                                                           : env_.places.home);
+    history_.push_back(state_.settings.openDirectory[0] != '\0' ? state_.settings.openDirectory
+                                                                : env_.places.home);
   places_ = player::ListPlaces(env_.places);
   currentDir_ = player::WithoutTrailingSlash(history_.front());
   FillHistoryCombo();
 
   auto* queueList = Get<QListWidget>(ID_OPEN_QUEUE_LIST);
-  for (const std::string& path : player::QueueEntries(player::g_queue)) {
+  for (const std::string& path : player::QueueEntries(state_.queue)) {
     queueList->addItem(QString::fromStdString(path));
   }
   Get<QCheckBox>(ID_OPEN_APPEND)->setChecked(true);
-  Get<QCheckBox>(ID_OPEN_EXCEPTION)->setChecked(g_settings.exceptionFlag != 0);
-  Get<QCheckBox>(ID_OPEN_AUTO_PLAY)->setChecked(g_settings.autoPlay != 0);
+  Get<QCheckBox>(ID_OPEN_EXCEPTION)->setChecked(state_.settings.exceptionFlag != 0);
+  Get<QCheckBox>(ID_OPEN_AUTO_PLAY)->setChecked(state_.settings.autoPlay != 0);
   ReadFileTypes();
   Connect();
 
@@ -168,9 +167,9 @@ void OpenDialog::Connect() {
   connect(Get<QCheckBox>(ID_OPEN_EXCEPTION), &QCheckBox::clicked, this,
           [this](bool checked) { ExceptionClicked(checked); });
   connect(Get<QCheckBox>(ID_OPEN_AUTO_PLAY), &QCheckBox::clicked, this,
-          [](bool checked) { g_settings.autoPlay = checked ? 1 : 0; });
+          [this](bool checked) { state_.settings.autoPlay = checked ? 1 : 0; });
   connect(Get<QComboBox>(ID_OPEN_TYPES), &QComboBox::activated, this, [this](int index) {
-    if (!saveMode_) g_settings.maskIndex = static_cast<int16_t>(index);
+    if (!saveMode_) state_.settings.maskIndex = static_cast<int16_t>(index);
     SelectType(index);
   });
   connect(Get<QListWidget>(ID_OPEN_DIRECTORY_LIST), &QListWidget::itemDoubleClicked, this,
@@ -199,11 +198,12 @@ void OpenDialog::ReadFileTypes() {
     descriptions->addItem(QString::fromStdString(type.description));
     masks->addItem(QString::fromStdString(type.mask));
   }
-  if (g_settings.maskIndex < 0 || static_cast<size_t>(g_settings.maskIndex) >= types_.size()) {
-    g_settings.maskIndex = 0;
+  if (state_.settings.maskIndex < 0 ||
+      static_cast<size_t>(state_.settings.maskIndex) >= types_.size()) {
+    state_.settings.maskIndex = 0;
   }
-  descriptions->setCurrentIndex(g_settings.maskIndex);
-  masks->setCurrentIndex(g_settings.maskIndex);
+  descriptions->setCurrentIndex(state_.settings.maskIndex);
+  masks->setCurrentIndex(state_.settings.maskIndex);
 }
 
 QString OpenDialog::CurrentMask() const {
@@ -339,7 +339,7 @@ bool OpenDialog::QueueFile(int row) {
   const std::string path = JoinPath(currentDir_, name);
   if (player::IsSongFileName(name)) {
     AddToQueueList({path});
-    if (g_settings.exceptionFlag != 0) RemoveFromFileList(name);
+    if (state_.settings.exceptionFlag != 0) RemoveFromFileList(name);
     ClearPreview();
     return true;
   }
@@ -351,7 +351,7 @@ bool OpenDialog::QueueFile(int row) {
   AddToQueueList(songs);
   for (const std::string& song : songs) {
     ClearPreview();
-    if (g_settings.exceptionFlag != 0 && FolderOf(song) == currentDir_) {
+    if (state_.settings.exceptionFlag != 0 && FolderOf(song) == currentDir_) {
       RemoveFromFileList(NameOf(song));
     }
   }
@@ -376,7 +376,7 @@ void OpenDialog::Dequeue(int row) {
   const std::string path = item->text().toStdString();
   const std::string name = NameOf(path);
   auto* files = Get<QListWidget>(ID_OPEN_FILE_LIST);
-  if (g_settings.exceptionFlag != 0 && FolderOf(path) == currentDir_ &&
+  if (state_.settings.exceptionFlag != 0 && FolderOf(path) == currentDir_ &&
       player::MatchesMask(name, CurrentMask().toStdString()) &&
       files->findItems(QString::fromStdString(name), Qt::MatchExactly).isEmpty()) {
     updating_ = true;
@@ -419,7 +419,7 @@ void OpenDialog::DequeueAll() {
 }
 
 void OpenDialog::ExceptionClicked(bool checked) {
-  g_settings.exceptionFlag = checked ? 1 : 0;
+  state_.settings.exceptionFlag = checked ? 1 : 0;
   RefreshListing(false, readable_);
 }
 
@@ -491,9 +491,9 @@ void OpenDialog::accept() {
     WriteQueueFile();
     return;
   }
-  player::SaveDirectoryHistory(history_, g_settings);
+  player::SaveDirectoryHistory(history_, state_.settings);
   const std::vector<std::string> paths = QueueListPaths();
-  const player::QueueResult result = player::QueueReplace(player::g_queue, paths);
+  const player::QueueResult result = player::QueueReplace(state_.queue, paths);
   if (!paths.empty() && result != player::QueueResult::kAdded) {
     if (const char* message = player::QueueResultMessage(result)) {
       ShowMessageBox(this, message, "Taktor", MB_OK);
@@ -590,8 +590,8 @@ void OpenDialog::mouseReleaseEvent(QMouseEvent* event) {
   QDialog::mouseReleaseEvent(event);
 }
 
-int RunOpenDialog(QWidget* owner) {
-  OpenDialog dialog(owner);
+int RunOpenDialog(QWidget* owner, WindowState& state) {
+  OpenDialog dialog(owner, state);
   if (owner != nullptr) {
     const QRect frame = owner->frameGeometry();
     dialog.move(frame.center() - QPoint(dialog.width() / 2, dialog.height() / 2));

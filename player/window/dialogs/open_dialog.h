@@ -14,6 +14,7 @@
 #include "player/core/browser/folder_listing.h"
 #include "player/core/browser/places.h"
 #include "player/window/commands/command_dispatch.h"
+#include "player/window/state/window_state.h"
 
 class QCheckBox;
 class QComboBox;
@@ -36,7 +37,8 @@ struct OpenDialogEnvironment {
 class OpenDialog : public QDialog, public CommandTarget {
   Q_OBJECT
  public:
-  explicit OpenDialog(QWidget* owner, OpenDialogEnvironment environment = {});
+  // `state` outlives the dialog.
+  OpenDialog(QWidget* owner, WindowState& state, OpenDialogEnvironment environment = {});
   ~OpenDialog() override;
 
   intptr_t HandleCommand(uint16_t code, intptr_t lParam) override;
@@ -111,6 +113,7 @@ class OpenDialog : public QDialog, public CommandTarget {
     return static_cast<T*>(Control(id));
   }
 
+  WindowState& state_;
   OpenDialogEnvironment env_;
   std::map<uint16_t, QWidget*> controls_;
   DirectoryItemDelegate* delegate_ = nullptr;
@@ -130,6 +133,6 @@ class OpenDialog : public QDialog, public CommandTarget {
 };
 
 // Runs the dialog modal to `owner`: 1 after OK (the queue was replaced), 2 after Cancel.
-int RunOpenDialog(QWidget* owner);
+int RunOpenDialog(QWidget* owner, WindowState& state);
 
 }  // namespace taktor::window

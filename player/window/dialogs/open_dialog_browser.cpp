@@ -60,7 +60,7 @@ void OpenDialog::RefreshListing(bool rebuild, bool fill) {
     }
   }
   updating_ = false;
-  if (player::g_settings.exceptionFlag != 0) {
+  if (state_.settings.exceptionFlag != 0) {
     for (const std::string& path : QueueListPaths()) {
       if (player::FolderOf(path) == currentDir_) RemoveFromFileList(player::NameOf(path));
     }

@@ -22,9 +22,6 @@
 namespace taktor::window {
 namespace {
 
-using player::g_player;
-using player::g_settings;
-
 // A device name for the eye: the system's names are UTF-8, older ones in the songs' code page.
 QString DeviceNameText(const std::string& name) {
   QStringDecoder utf8(QStringDecoder::Utf8);
@@ -45,7 +42,8 @@ void CopyPortName(char (&dst)[player::kDeviceNameSize], const std::string& name)
 
 }  // namespace
 
-PortSetupDialog::PortSetupDialog(QWidget* owner) : TemplateDialog(owner, kPortSetupTemplate) {
+PortSetupDialog::PortSetupDialog(QWidget* owner, WindowState& state)
+    : TemplateDialog(owner, kPortSetupTemplate), state_(state) {
   rows_[0] = {{}, ID_PORT_A_DEVICE, {ID_PORT_A_GS, ID_PORT_A_GM, ID_PORT_A_ALL}};
   rows_[1] = {{}, ID_PORT_B_DEVICE, {ID_PORT_B_GS, ID_PORT_B_GM, ID_PORT_B_ALL}};
   setObjectName(QStringLiteral("PortSetup"));
@@ -73,21 +71,21 @@ void PortSetupDialog::Connect() {
 }
 
 void PortSetupDialog::InitDialog() {
-  if (!EngineHasOptions()) Control(ID_PORT_MORE)->setEnabled(false);
+  if (!EngineHasOptions(state_.engine)) Control(ID_PORT_MORE)->setEnabled(false);
   FillDeviceBoxes();
   for (int p = 0; p < 2; ++p) {
     QComboBox* box = DeviceBox(p);
     if (box->count() > 0) {
-      const int found = box->findData(
-          QByteArray(g_settings.portName[p],
-                     static_cast<int>(strnlen(g_settings.portName[p], player::kDeviceNameSize))));
+      const int found = box->findData(QByteArray(
+          state_.settings.portName[p],
+          static_cast<int>(strnlen(state_.settings.portName[p], player::kDeviceNameSize))));
       // A saved device that is no longer listed gives way to the first one.
       box->setCurrentIndex(found >= 0 ? found : 0);
-      if (found < 0) CopyPortName(g_settings.portName[p], DeviceName(p));
-      player::ReadPortResetFlags(g_settings.portName[p], &g_settings.portResetFlags[p]);
+      if (found < 0) CopyPortName(state_.settings.portName[p], DeviceName(p));
+      player::ReadPortResetFlags(state_.settings.portName[p], &state_.settings.portResetFlags[p]);
     }
-    rows_[p].selectedName = g_settings.portName[p];
-    ShowChoice(p, player::ResetChoiceOf(g_settings.portResetFlags[p]));
+    rows_[p].selectedName = state_.settings.portName[p];
+    ShowChoice(p, player::ResetChoiceOf(state_.settings.portResetFlags[p]));
   }
 }
 
@@ -97,7 +95,7 @@ void PortSetupDialog::FillDeviceBoxes() {
   for (int p = 0; p < 2; ++p) {
     QComboBox* box = DeviceBox(p);
     box->clear();
-    for (const TaktorDeviceRecord& record : g_player.deviceList.records) {
+    for (const TaktorDeviceRecord& record : state_.player.deviceList.records) {
       const std::string name = RecordName(record);
       box->addItem(DeviceNameText(name), QByteArray::fromStdString(name));
     }
@@ -131,7 +129,7 @@ intptr_t PortSetupDialog::HandleCommand(uint16_t code, intptr_t lParam) {
       Cancel();
       return 0;
     case ID_PORT_MORE:
-      RunSequenceOptionDialog(this);
+      RunSequenceOptionDialog(this, state_);
       return 0;
     case ID_PORT_A_DEVICE:
     case ID_PORT_B_DEVICE:
@@ -171,10 +169,10 @@ void PortSetupDialog::ResetBoxClicked(uint16_t id) {
 
 bool PortSetupDialog::DevicesStillThere() {
   if (DeviceBox(0)->count() == 0 && DeviceBox(1)->count() == 0) return true;
-  FreeDeviceList();
-  FetchDeviceList();
+  FreeDeviceList(state_);
+  FetchDeviceList(state_);
   bool there[2] = {false, false};
-  for (const TaktorDeviceRecord& record : g_player.deviceList.records) {
+  for (const TaktorDeviceRecord& record : state_.player.deviceList.records) {
     for (int p = 0; p < 2; ++p) there[p] = there[p] || RecordName(record) == DeviceName(p);
   }
   if (there[0] && there[1]) return true;
@@ -198,9 +196,9 @@ void PortSetupDialog::Ok() {
   if (!DevicesStillThere()) return;
   for (int p = 0; p < 2; ++p) {
     const std::string name = DeviceName(p);
-    CopyPortName(g_settings.portName[p], name);
-    g_settings.portResetFlags[p] = player::ResetMaskOf(Choice(p));
-    player::WritePortChoice(p, g_settings.portName[p], Choice(p));
+    CopyPortName(state_.settings.portName[p], name);
+    state_.settings.portResetFlags[p] = player::ResetMaskOf(Choice(p));
+    player::WritePortChoice(p, state_.settings.portName[p], Choice(p));
   }
   Cancel();
 }
@@ -227,8 +225,8 @@ void PortSetupDialog::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-void RunPortSetupDialog(QWidget* owner) {
-  PortSetupDialog dialog(owner);
+void RunPortSetupDialog(QWidget* owner, WindowState& state) {
+  PortSetupDialog dialog(owner, state);
   CentreOver(dialog, owner);
   dialog.exec();
 }

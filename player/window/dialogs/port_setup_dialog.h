@@ -10,6 +10,7 @@
 
 #include "player/core/settings/dialog_settings.h"
 #include "player/window/dialogs/template_dialog.h"
+#include "player/window/state/window_state.h"
 
 class QCheckBox;
 class QComboBox;
@@ -19,7 +20,8 @@ namespace taktor::window {
 class PortSetupDialog : public TemplateDialog {
   Q_OBJECT
  public:
-  explicit PortSetupDialog(QWidget* owner);
+  // `state` outlives the dialog.
+  PortSetupDialog(QWidget* owner, WindowState& state);
 
   intptr_t HandleCommand(uint16_t code, intptr_t lParam) override;
 
@@ -37,6 +39,7 @@ class PortSetupDialog : public TemplateDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  WindowState& state_;
   struct PortRow {
     std::string selectedName;
     uint16_t deviceBox;
@@ -61,6 +64,6 @@ class PortSetupDialog : public TemplateDialog {
 };
 
 // Runs the dialog modal to `owner`, centred over it. The device list must be fresh.
-void RunPortSetupDialog(QWidget* owner);
+void RunPortSetupDialog(QWidget* owner, WindowState& state);
 
 }  // namespace taktor::window

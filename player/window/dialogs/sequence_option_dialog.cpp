@@ -19,10 +19,6 @@
 namespace taktor::window {
 namespace {
 
-using player::g_boundApi;
-using player::g_player;
-using player::g_settings;
-
 // Each spin and the field it steps.
 struct NumberPair {
   uint16_t spin, edit;
@@ -71,8 +67,8 @@ uint16_t ProfileKeyValue(int16_t value) {
 
 }  // namespace
 
-SequenceOptionDialog::SequenceOptionDialog(QWidget* owner, RepeatClock* clock)
-    : TemplateDialog(owner, kSequenceOptionTemplate, clock) {
+SequenceOptionDialog::SequenceOptionDialog(QWidget* owner, WindowState& state, RepeatClock* clock)
+    : TemplateDialog(owner, kSequenceOptionTemplate, clock), state_(state) {
   setObjectName(QStringLiteral("SequenceOption"));
   ReportClicks(ID_DIALOG_OK);
   ReportClicks(ID_DIALOG_CANCEL);
@@ -88,31 +84,31 @@ Spin* SequenceOptionDialog::SpinOf(uint16_t id) const {
 }
 
 void SequenceOptionDialog::InitDialog() {
-  if (!EngineHasOptions()) return;
+  if (!EngineHasOptions(state_.engine)) return;
   filled_ = true;
-  const uint16_t client = g_player.instance;
+  const uint16_t client = state_.player.instance;
   uint32_t range = 0;
   uint16_t value = 0;
-  g_boundApi.TaktorGetLong(client, PROP_MME_PERIOD_RANGE, &range);
-  g_boundApi.TaktorGetWord(client, PROP_MME_PLAY_TIME_PERIOD, &value);
+  state_.engine.TaktorGetLong(client, PROP_MME_PERIOD_RANGE, &range);
+  state_.engine.TaktorGetWord(client, PROP_MME_PLAY_TIME_PERIOD, &value);
   FillNumber(ID_OPTION_MME_TEXT, ID_OPTION_MME_SPIN, ID_OPTION_MME_PERIOD, range, value);
   range = 0;
   value = 0;
-  g_boundApi.TaktorGetLong(client, PROP_SMPU_PERIOD_RANGE, &range);
-  g_boundApi.TaktorGetWord(client, PROP_SMPU_PARSE_TIME_PERIOD, &value);
+  state_.engine.TaktorGetLong(client, PROP_SMPU_PERIOD_RANGE, &range);
+  state_.engine.TaktorGetWord(client, PROP_SMPU_PARSE_TIME_PERIOD, &value);
   FillNumber(ID_OPTION_SMPU_TEXT, ID_OPTION_SMPU_SPIN, ID_OPTION_SMPU_PERIOD, range, value);
   FillNumber(ID_DIALOG_NONE, ID_OPTION_LOOP_SPIN, ID_OPTION_LOOP_PASSES,
-             Range(0, player::kMaxLoopPasses), g_settings.loopPasses);
+             Range(0, player::kMaxLoopPasses), state_.settings.loopPasses);
   FillNumber(ID_DIALOG_NONE, ID_OPTION_FADE_SPIN, ID_OPTION_FADE_SECONDS,
-             Range(0, player::kMaxLoopFadeSeconds), g_settings.loopFadeSeconds);
+             Range(0, player::kMaxLoopFadeSeconds), state_.settings.loopFadeSeconds);
 
   uint32_t mask = 0;
-  g_boundApi.TaktorGetLong(client, PROP_OPTION_MASK, &mask);
+  state_.engine.TaktorGetLong(client, PROP_OPTION_MASK, &mask);
   for (const OptionBox& option : kOptionBoxes) {
     qobject_cast<QCheckBox*>(Control(option.box))->setChecked((mask & option.bit) != 0);
   }
   uint16_t available = 0;
-  g_boundApi.TaktorGetWord(client, PROP_DEVICE_FLAGS, &available);
+  state_.engine.TaktorGetWord(client, PROP_DEVICE_FLAGS, &available);
   if ((available & (DEV_SMPU1 | DEV_SMPU2)) == 0) {
     for (uint16_t id : kSmpuControls) Control(id)->setEnabled(false);
   }
@@ -171,15 +167,15 @@ void SequenceOptionDialog::Ok() {
   done(1);
   // An engine that could not fill the dialog gets nothing from it either.
   if (!filled_) return;
-  const uint16_t client = g_player.instance;
+  const uint16_t client = state_.player.instance;
   const auto value = [this](uint16_t id) {
     return static_cast<int16_t>(SendCommand(Edit(id), DEG_GET_VALUE, 0));
   };
   const uint16_t mme = ProfileKeyValue(value(ID_OPTION_MME_PERIOD));
-  g_boundApi.TaktorSetWord(client, PROP_MME_PLAY_TIME_PERIOD, mme);
+  state_.engine.TaktorSetWord(client, PROP_MME_PLAY_TIME_PERIOD, mme);
   player::WriteIfChanged(player::STR_SECTION_ENGINE_DEFAULT, player::STR_KEY_MME_PLAY_PERIOD, mme);
   const uint16_t smpu = ProfileKeyValue(value(ID_OPTION_SMPU_PERIOD));
-  g_boundApi.TaktorSetWord(client, PROP_SMPU_PARSE_TIME_PERIOD, smpu);
+  state_.engine.TaktorSetWord(client, PROP_SMPU_PARSE_TIME_PERIOD, smpu);
   player::WriteIfChanged(player::STR_SECTION_ENGINE_DEFAULT, player::STR_KEY_SMPU_PARSE_PERIOD,
                          smpu);
   uint32_t mask = 0;
@@ -188,25 +184,25 @@ void SequenceOptionDialog::Ok() {
     if (on) mask |= option.bit;
     player::WriteIfChanged(player::STR_SECTION_ENGINE_DEFAULT, option.key, on ? 1 : 0);
   }
-  g_boundApi.TaktorSetLong(client, PROP_OPTION_MASK, mask);
+  state_.engine.TaktorSetLong(client, PROP_OPTION_MASK, mask);
 
   // The loop limit is the player's: every play start hands it to the engine.
-  g_settings.loopPasses = ProfileKeyValue(value(ID_OPTION_LOOP_PASSES));
-  g_settings.loopFadeSeconds = ProfileKeyValue(value(ID_OPTION_FADE_SECONDS));
-  g_boundApi.TaktorSetWord(client, PROP_LOOP_PASSES, g_settings.loopPasses);
-  g_boundApi.TaktorSetWord(client, PROP_LOOP_FADE_SECONDS, g_settings.loopFadeSeconds);
+  state_.settings.loopPasses = ProfileKeyValue(value(ID_OPTION_LOOP_PASSES));
+  state_.settings.loopFadeSeconds = ProfileKeyValue(value(ID_OPTION_FADE_SECONDS));
+  state_.engine.TaktorSetWord(client, PROP_LOOP_PASSES, state_.settings.loopPasses);
+  state_.engine.TaktorSetWord(client, PROP_LOOP_FADE_SECONDS, state_.settings.loopFadeSeconds);
   player::WriteIfChanged(player::STR_SECTION_ENGINE_DEFAULT, player::STR_KEY_LOOP_PASSES,
-                         g_settings.loopPasses);
+                         state_.settings.loopPasses);
   player::WriteIfChanged(player::STR_SECTION_ENGINE_DEFAULT, player::STR_KEY_LOOP_FADE,
-                         g_settings.loopFadeSeconds);
+                         state_.settings.loopFadeSeconds);
 }
 
 void SequenceOptionDialog::reject() {
   done(1);
 }
 
-void RunSequenceOptionDialog(QWidget* owner) {
-  SequenceOptionDialog dialog(owner);
+void RunSequenceOptionDialog(QWidget* owner, WindowState& state) {
+  SequenceOptionDialog dialog(owner, state);
   CentreOver(dialog, owner);
   dialog.exec();
 }

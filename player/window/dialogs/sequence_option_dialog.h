@@ -9,6 +9,7 @@
 
 #include "player/window/controls/repeat_clock.h"
 #include "player/window/dialogs/template_dialog.h"
+#include "player/window/state/window_state.h"
 
 namespace taktor::window {
 
@@ -19,7 +20,8 @@ class SequenceOptionDialog : public TemplateDialog {
   Q_OBJECT
  public:
   // `clock` drives the spins' repeat (a real clock when null); it must outlive the dialog.
-  explicit SequenceOptionDialog(QWidget* owner, RepeatClock* clock = nullptr);
+  // `state` outlives the dialog.
+  SequenceOptionDialog(QWidget* owner, WindowState& state, RepeatClock* clock = nullptr);
 
   intptr_t HandleCommand(uint16_t code, intptr_t lParam) override;
 
@@ -30,6 +32,7 @@ class SequenceOptionDialog : public TemplateDialog {
   void reject() override;
 
  private:
+  WindowState& state_;
   void InitDialog();
   void FillNumber(uint16_t text, uint16_t spin, uint16_t edit, uint32_t range, uint16_t value);
   void SpinNotified(uint16_t spin, uint16_t notification);
@@ -39,6 +42,6 @@ class SequenceOptionDialog : public TemplateDialog {
 };
 
 // Runs the dialog modal to `owner`, centred over it.
-void RunSequenceOptionDialog(QWidget* owner);
+void RunSequenceOptionDialog(QWidget* owner, WindowState& state);
 
 }  // namespace taktor::window

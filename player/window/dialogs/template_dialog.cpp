@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 
-#include "player/core/binding/engine_api.h"
 #include "player/window/commands/command_args.h"
 #include "player/window/commands/command_codes.h"
 #include "player/window/controls/window_look.h"
@@ -37,10 +36,9 @@ void TemplateDialog::ReportClicks(uint16_t id) {
   }
 }
 
-bool EngineHasOptions() {
+bool EngineHasOptions(const player::EngineApi& engine) {
   constexpr uint16_t kApiWithOptions = 0x0032;
-  return player::g_boundApi.TaktorGetAPIVersion != nullptr &&
-         player::g_boundApi.TaktorGetAPIVersion() >= kApiWithOptions;
+  return engine.TaktorGetAPIVersion != nullptr && engine.TaktorGetAPIVersion() >= kApiWithOptions;
 }
 
 }  // namespace taktor::window

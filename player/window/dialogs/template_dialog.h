@@ -9,6 +9,7 @@
 
 #include "player/window/commands/command_dispatch.h"
 #include "player/window/controls/repeat_clock.h"
+#include "player/window/state/window_state.h"
 
 namespace taktor::window {
 
@@ -33,6 +34,6 @@ class TemplateDialog : public QDialog, public CommandTarget {
 
 // True when the bound engine knows the timer periods, their ranges and the device list (API
 // version 0.50 and later).
-bool EngineHasOptions();
+bool EngineHasOptions(const player::EngineApi& engine);
 
 }  // namespace taktor::window

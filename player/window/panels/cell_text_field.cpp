@@ -10,16 +10,17 @@
 
 namespace taktor::window {
 
-CellTextField::CellTextField(uint16_t id, const Look& look, QWidget* parent)
-    : QWidget(parent), id_(id), look_(look) {
+CellTextField::CellTextField(uint16_t id, const Look& look, QWidget* parent,
+                             const PanelState& panels)
+    : QWidget(parent), id_(id), look_(look), panels_(panels) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::NoFocus);
   setProperty("controlId", id);
 }
 
 QPoint CellTextField::Origin() const {
-  const int cellWidth = g_panels.cellWidth;
-  const int cellHeight = g_panels.cellHeight;
+  const int cellWidth = panels_.cellWidth;
+  const int cellHeight = panels_.cellHeight;
   if (look_.fieldCells > 0) {
     return {(width() - look_.fieldCells * cellWidth) / 2, (height() - cellHeight) / 2};
   }
@@ -29,8 +30,8 @@ QPoint CellTextField::Origin() const {
 
 QRect CellTextField::CellRect(int index) const {
   const QPoint origin = Origin();
-  return {origin.x() + index * g_panels.cellWidth, origin.y(), g_panels.cellWidth,
-          g_panels.cellHeight};
+  return {origin.x() + index * panels_.cellWidth, origin.y(), panels_.cellWidth,
+          panels_.cellHeight};
 }
 
 void CellTextField::DrawChangedText(const QByteArray& text) {
@@ -84,7 +85,7 @@ void CellTextField::paintEvent(QPaintEvent* event) {
     if (!region.intersects(cell)) continue;
     drawnCells_.push_back(static_cast<int>(i));
     const char c = shown_[i] == '\0' ? ' ' : shown_[i];
-    DrawCellText(painter, cell.x(), cell.y(), &c, 1, look_.text, look_.background);
+    DrawCellText(painter, panels_, cell.x(), cell.y(), &c, 1, look_.text, look_.background);
   }
 }
 

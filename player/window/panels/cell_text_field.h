@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "player/window/commands/command_dispatch.h"
+#include "player/window/state/window_state.h"
 
 namespace taktor::window {
 
@@ -30,7 +31,8 @@ class CellTextField : public QWidget, public CommandTarget {
     int fieldCells = 0;   // > 0: a field of this many cells centred in the control
     bool rightAligned = false;
   };
-  CellTextField(uint16_t id, const Look& look, QWidget* parent);
+  // `panels` gives the font cell; it outlives the field.
+  CellTextField(uint16_t id, const Look& look, QWidget* parent, const PanelState& panels);
 
   uint16_t Id() const { return id_; }
   // Draws the characters of `text` that differ from the shown text at the same position, then
@@ -62,6 +64,7 @@ class CellTextField : public QWidget, public CommandTarget {
 
   uint16_t id_;
   Look look_;
+  const PanelState& panels_;
   QByteArray text_;
   // What each cell shows, wider than text_ when a longer text was drawn before.
   QByteArray shown_;

@@ -43,7 +43,7 @@ QString JapaneseMonospaceFamily() {
 
 }  // namespace
 
-bool LoadPanelFont(bool create, bool ownFont) {
+bool LoadPanelFont(PanelState& panels, bool create, bool ownFont) {
   auto& font = LoadedFont();
   if (!create) {
     font.reset();
@@ -61,9 +61,9 @@ bool LoadPanelFont(bool create, bool ownFont) {
     font->setKerning(false);
   }
   const QFontMetrics metrics(*font);
-  g_panels.cellWidth = static_cast<int16_t>(metrics.horizontalAdvance(QLatin1Char('9')));
-  g_panels.cellHeight = static_cast<int16_t>(metrics.height());
-  return g_panels.cellWidth > 0 && g_panels.cellHeight > 0;
+  panels.cellWidth = static_cast<int16_t>(metrics.horizontalAdvance(QLatin1Char('9')));
+  panels.cellHeight = static_cast<int16_t>(metrics.height());
+  return panels.cellWidth > 0 && panels.cellHeight > 0;
 }
 
 const QFont& PanelFont() {
@@ -72,8 +72,8 @@ const QFont& PanelFont() {
   return font != nullptr ? *font : fallback;
 }
 
-int OneAndHalfCells() {
-  return g_panels.cellHeight + g_panels.cellHeight / 2;
+int OneAndHalfCells(const PanelState& panels) {
+  return panels.cellHeight + panels.cellHeight / 2;
 }
 
 }  // namespace taktor::window

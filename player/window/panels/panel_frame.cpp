@@ -8,13 +8,13 @@
 
 namespace taktor::window {
 
-Panel::Panel(QWidget* parent) : QWidget(parent) {
+Panel::Panel(QWidget* parent, PanelState& panels) : QWidget(parent), panels_(panels) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
 Panel::~Panel() {
-  for (PanelSlot& slot : g_panels.panels) {
+  for (PanelSlot& slot : panels_.panels) {
     if (slot.window == this) slot = PanelSlot{};
   }
 }
@@ -37,10 +37,10 @@ void Panel::paintEvent(QPaintEvent* /*event*/) {
   painter.drawLine(0, height() - 1, width() - 1, height() - 1);
 }
 
-int DrawCellText(QPainter& painter, int x, int y, const char* bytes, size_t n, const QColor& text,
-                 const QColor& background) {
-  const int cellWidth = g_panels.cellWidth;
-  const int cellHeight = g_panels.cellHeight;
+int DrawCellText(QPainter& painter, const PanelState& panels, int x, int y, const char* bytes,
+                 size_t n, const QColor& text, const QColor& background) {
+  const int cellWidth = panels.cellWidth;
+  const int cellHeight = panels.cellHeight;
   painter.setFont(PanelFont());
   painter.setPen(text);
   const int ascent = QFontMetrics(PanelFont()).ascent();

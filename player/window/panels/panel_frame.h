@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "player/window/commands/command_dispatch.h"
+#include "player/window/state/window_state.h"
 
 namespace taktor::window {
 
@@ -24,8 +25,9 @@ class Panel : public QWidget, public CommandTarget {
   Q_OBJECT
 
  public:
-  explicit Panel(QWidget* parent);
-  // A panel that is destroyed leaves its slot in g_panels empty.
+  // `panels` holds the panels' slots and font cell; it outlives the panel.
+  Panel(QWidget* parent, PanelState& panels);
+  // A panel that is destroyed leaves its slot in `panels` empty.
   ~Panel() override;
   // The width its contents need and its height while shown.
   QSize sizeHint() const override;
@@ -34,12 +36,14 @@ class Panel : public QWidget, public CommandTarget {
  protected:
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+
+  PanelState& panels_;
 };
 
-// Draws `n` bytes of code page 932 text from (x, y) (the cell's top-left corner), one cell per
-// byte: a double-byte character takes two cells. With `background` valid each cell is filled
-// first. Returns the number of cells drawn.
-int DrawCellText(QPainter& painter, int x, int y, const char* bytes, size_t n, const QColor& text,
-                 const QColor& background = QColor());
+// Draws `n` bytes of code page 932 text from (x, y) (the cell's top-left corner), one cell of
+// `panels` per byte: a double-byte character takes two cells. With `background` valid each cell is
+// filled first. Returns the number of cells drawn.
+int DrawCellText(QPainter& painter, const PanelState& panels, int x, int y, const char* bytes,
+                 size_t n, const QColor& text, const QColor& background = QColor());
 
 }  // namespace taktor::window

@@ -12,12 +12,10 @@
 
 namespace taktor::window {
 
-PanelState g_panels;
-
 namespace {
 
-QWidget* PanelWidget(int index) {
-  return static_cast<QWidget*>(g_panels.panels[index].window);
+QWidget* PanelWidget(const PanelState& panels, int index) {
+  return panels.panels[index].window;
 }
 
 // The height the main window needs beside its client area (a menu bar shown above it).
@@ -39,20 +37,20 @@ QWidget* ClientArea(QWidget* mainWindow) {
   return mainWindow;
 }
 
-ToolBar* Toolbar() {
-  return dynamic_cast<ToolBar*>(PanelWidget(kToolbarPanel));
+ToolBar* Toolbar(const PanelState& panels) {
+  return dynamic_cast<ToolBar*>(PanelWidget(panels, kToolbarPanel));
 }
-TitleBar* TitleStrip() {
-  return dynamic_cast<TitleBar*>(PanelWidget(kTitlePanel));
+TitleBar* TitleStrip(const PanelState& panels) {
+  return dynamic_cast<TitleBar*>(PanelWidget(panels, kTitlePanel));
 }
-StatusBar* StatusStrip() {
-  return dynamic_cast<StatusBar*>(PanelWidget(kStatusPanel));
+StatusBar* StatusStrip(const PanelState& panels) {
+  return dynamic_cast<StatusBar*>(PanelWidget(panels, kStatusPanel));
 }
 
-bool CreateToolbar(QWidget* mainWindow) {
-  if (PanelWidget(kToolbarPanel) != nullptr) return true;
-  auto* toolbar = new ToolBar(mainWindow, ClientArea(mainWindow));
-  PanelSlot& slot = g_panels.panels[kToolbarPanel];
+bool CreateToolbar(QWidget* mainWindow, WindowState& state) {
+  if (PanelWidget(state.panels, kToolbarPanel) != nullptr) return true;
+  auto* toolbar = new ToolBar(mainWindow, ClientArea(mainWindow), state);
+  PanelSlot& slot = state.panels.panels[kToolbarPanel];
   slot.window = toolbar;
   slot.height = static_cast<int16_t>(toolbar->height());
   slot.width = static_cast<int16_t>(toolbar->PanelWidth());
@@ -60,10 +58,10 @@ bool CreateToolbar(QWidget* mainWindow) {
   return true;
 }
 
-bool CreateTitleStrip(QWidget* mainWindow) {
-  if (PanelWidget(kTitlePanel) != nullptr) return true;
-  auto* strip = new TitleBar(ClientArea(mainWindow));
-  PanelSlot& slot = g_panels.panels[kTitlePanel];
+bool CreateTitleStrip(QWidget* mainWindow, PanelState& panels) {
+  if (PanelWidget(panels, kTitlePanel) != nullptr) return true;
+  auto* strip = new TitleBar(ClientArea(mainWindow), panels);
+  PanelSlot& slot = panels.panels[kTitlePanel];
   slot.window = strip;
   slot.height = static_cast<int16_t>(strip->height());
   slot.width = static_cast<int16_t>(strip->PanelWidth());
@@ -71,10 +69,10 @@ bool CreateTitleStrip(QWidget* mainWindow) {
   return strip->Line() != nullptr;
 }
 
-bool CreateStatusStrip(QWidget* mainWindow) {
-  PanelSlot& slot = g_panels.panels[kStatusPanel];
-  if (PanelWidget(kStatusPanel) == nullptr) {
-    auto* strip = new StatusBar(ClientArea(mainWindow));
+bool CreateStatusStrip(QWidget* mainWindow, PanelState& panels) {
+  PanelSlot& slot = panels.panels[kStatusPanel];
+  if (PanelWidget(panels, kStatusPanel) == nullptr) {
+    auto* strip = new StatusBar(ClientArea(mainWindow), panels);
     slot.window = strip;
     slot.height = static_cast<int16_t>(strip->height());
     slot.width = static_cast<int16_t>(strip->PanelWidth());
@@ -83,11 +81,11 @@ bool CreateStatusStrip(QWidget* mainWindow) {
   return true;
 }
 
-int LayoutPanels(QWidget* mainWindow, int index, bool show) {
+int LayoutPanels(QWidget* mainWindow, PanelState& panels, int index, bool show) {
   if (index < 0 || index > 2) return 0;
   QWidget* client = ClientArea(mainWindow);
-  PanelSlot& slot = g_panels.panels[index];
-  QWidget* panel = PanelWidget(index);
+  PanelSlot& slot = panels.panels[index];
+  QWidget* panel = PanelWidget(panels, index);
   int firstToFit = index;
   if (show) {
     if (panel == nullptr) return 0;
@@ -100,22 +98,22 @@ int LayoutPanels(QWidget* mainWindow, int index, bool show) {
     }
     firstToFit = index + 1;
   }
-  int maxWidth = g_panels.panels[kToolbarPanel].width;
+  int maxWidth = panels.panels[kToolbarPanel].width;
   bool widthSet = false;
   int totalHeight = 0;
-  for (const PanelSlot& each : g_panels.panels) {
+  for (const PanelSlot& each : panels.panels) {
     if (each.window == nullptr || each.visibleHeight == 0) continue;
     totalHeight += each.height;
     if (!widthSet || each.width > maxWidth) maxWidth = each.width;
     widthSet = true;
   }
   // Without the toolbar or the title strip the toolbar's width still bounds the window.
-  if (g_panels.panels[kToolbarPanel].visibleHeight == 0 &&
-      g_panels.panels[kTitlePanel].visibleHeight == 0) {
-    maxWidth = g_panels.panels[kToolbarPanel].width;
+  if (panels.panels[kToolbarPanel].visibleHeight == 0 &&
+      panels.panels[kTitlePanel].visibleHeight == 0) {
+    maxWidth = panels.panels[kToolbarPanel].width;
   }
-  g_panels.panelsMaxWidth = static_cast<int16_t>(maxWidth);
-  g_panels.panelsTotalHeight = static_cast<int16_t>(totalHeight);
+  panels.panelsMaxWidth = static_cast<int16_t>(maxWidth);
+  panels.panelsTotalHeight = static_cast<int16_t>(totalHeight);
   // The client area first takes its new height, so that the strips anchored at its bottom place
   // themselves against it.
   const int beside = HeightBesideClient(mainWindow, client);
@@ -129,7 +127,7 @@ int LayoutPanels(QWidget* mainWindow, int index, bool show) {
   mainWindow->resize(mainWindow->width(), totalHeight + beside);
   if (client != mainWindow) client->resize(client->width(), totalHeight);
   for (int i = firstToFit; i <= 2; ++i) {
-    SendCommand(PanelWidget(i), CMD_FIT_WIDTH,
+    SendCommand(PanelWidget(panels, i), CMD_FIT_WIDTH,
                 CommandArg(ClientWidth{static_cast<uint16_t>(client->width())}));
   }
   return 1;

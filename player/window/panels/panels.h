@@ -6,15 +6,15 @@
 // takes the private commands (CommandTarget) and sends its own to the main window.
 //
 // The main window (a CommandTarget itself) calls, in this order, when it is created:
-//   LoadPanelFont(true) once at start-up (before any panel);
-//   CreateToolbar(main), CreateTitleStrip(main), CreateStatusStrip(main);
-//   then LayoutPanels(main, i, shown) for each panel as its display switch says;
+//   LoadPanelFont(panels, true) once at start-up (before any panel);
+//   CreateToolbar(main, state), CreateTitleStrip(main, panels), CreateStatusStrip(main, panels);
+//   then LayoutPanels(main, panels, i, shown) for each panel as its display switch says;
 // whenever the client area's width changes it sends CMD_FIT_WIDTH (a ClientWidth) to
 // each shown panel;
-// and at shut-down LoadPanelFont(false). The panels are children of the main window's client
-// area: the central widget when `main` is a QMainWindow that has one, else `main` itself. Their
-// slots (window, heights, widths), the derived panelsMaxWidth and panelsTotalHeight and the
-// panel font's cell live in g_panels.
+// and at shut-down LoadPanelFont(panels, false). The panels are children of the main window's
+// client area: the central widget when `main` is a QMainWindow that has one, else `main` itself.
+// Their slots (window, heights, widths), the derived panelsMaxWidth and panelsTotalHeight and the
+// panel font's cell live in the window state's PanelState (`panels`).
 #pragma once
 
 #include <QFont>
@@ -22,30 +22,14 @@
 #include <cstdint>
 #include <functional>
 
+#include "player/window/state/window_state.h"
+
 namespace taktor::window {
 
 class ToolBar;
 class TitleBar;
 class StatusBar;
 class SongMemo;
-
-// One stacked panel of the main window (toolbar, title strip, status strip).
-struct PanelSlot {
-  QWidget* window = nullptr;  // none before it was created
-  int16_t visibleHeight = 0;  // its height while shown, 0 while hidden
-  int16_t width = 0;          // the width its contents need
-  int16_t height = 0;
-};
-
-struct PanelState {
-  PanelSlot panels[3];            // toolbar, title strip, status strip
-  int16_t panelsMaxWidth = 0;     // the widest shown panel (the toolbar's width when neither the
-                                  // toolbar nor the title strip is shown)
-  int16_t panelsTotalHeight = 0;  // the heights of the shown panels
-  int16_t cellWidth = 0;          // the panel font's cell: the size of "9"
-  int16_t cellHeight = 0;
-};
-extern PanelState g_panels;
 
 // Indices of the panel table.
 constexpr int kToolbarPanel = 0;
@@ -71,39 +55,40 @@ constexpr uint16_t ID_BUTTON_AUTOREPEAT = 1206;
 
 // The panel font: a fixed-pitch face with Japanese glyphs, 15 pixels, chosen through fontconfig
 // (the system's fixed font when there is none, or when `ownFont` is false: the [Display]
-// ToolbarFont setting). The cell (g_panels.cellWidth x cellHeight) is the size of "9". Returns
+// ToolbarFont setting). The cell (panels.cellWidth x cellHeight) is the size of "9". Returns
 // false when no font could be had. LoadPanelFont(false) forgets the font.
-bool LoadPanelFont(bool create, bool ownFont = true);
+bool LoadPanelFont(PanelState& panels, bool create, bool ownFont = true);
 // The font loaded by LoadPanelFont (Qt's default font before that).
 const QFont& PanelFont();
 // One and a half cells: cellHeight + cellHeight / 2.
-int OneAndHalfCells();
+int OneAndHalfCells(const PanelState& panels);
 
 // Each creates its panel as a child of the main window's client area, or succeeds doing nothing
-// when it exists already; false when it cannot be made. The panel is then in g_player.panels.
-bool CreateToolbar(QWidget* mainWindow);
-bool CreateTitleStrip(QWidget* mainWindow);
-bool CreateStatusStrip(QWidget* mainWindow);
+// when it exists already; false when it cannot be made. The panel is then in `panels` (the
+// toolbar's: state.panels).
+bool CreateToolbar(QWidget* mainWindow, WindowState& state);
+bool CreateTitleStrip(QWidget* mainWindow, PanelState& panels);
+bool CreateStatusStrip(QWidget* mainWindow, PanelState& panels);
 
 // Shows or hides panel `index` (0-2), lets the panels place themselves (CMD_FIT_WIDTH), recomputes
 // panelsMaxWidth and panelsTotalHeight and sizes the main window so that its client height is
 // panelsTotalHeight (its width and position kept). 0 when a panel without a window is to be shown.
-int LayoutPanels(QWidget* mainWindow, int index, bool show);
+int LayoutPanels(QWidget* mainWindow, PanelState& panels, int index, bool show);
 
 // The main window's client area, where the panels live.
 QWidget* ClientArea(QWidget* mainWindow);
 
 // The panels as made (nullptr before CreateX succeeded).
-ToolBar* Toolbar();
-TitleBar* TitleStrip();
-StatusBar* StatusStrip();
+ToolBar* Toolbar(const PanelState& panels);
+TitleBar* TitleStrip(const PanelState& panels);
+StatusBar* StatusStrip(const PanelState& panels);
 
 // Opens the song memo window centred on the main window and kept on the desktop (nullptr when
 // it cannot be made); made while the main window is hidden, it opens when the main window is
 // first shown. It is a top-level window without an owner; the main window keeps it and
 // tells it CMD_SET_SONG_TEXT after each load. `memo` gives the loaded song's memo (336 bytes) or
 // nullptr when there is none. `closed` runs when the window is destroyed, whoever closed it.
-SongMemo* CreateSongMemo(QWidget* mainWindow, std::function<const char*()> memo,
+SongMemo* CreateSongMemo(QWidget* mainWindow, PanelState& panels, std::function<const char*()> memo,
                          std::function<void()> closed);
 
 // The status strip's texts, as the main loop sends them: the play time "%2u:%02u-%2u:%02u"

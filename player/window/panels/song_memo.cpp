@@ -10,8 +10,9 @@
 
 namespace taktor::window {
 
-SongMemo::SongMemo(std::function<const char*()> memo, std::function<void()> closed)
-    : Panel(nullptr), memo_(std::move(memo)), closed_(std::move(closed)) {
+SongMemo::SongMemo(PanelState& panels, std::function<const char*()> memo,
+                   std::function<void()> closed)
+    : Panel(nullptr, panels), memo_(std::move(memo)), closed_(std::move(closed)) {
   setObjectName(QStringLiteral("SongMemo"));
   setAttribute(Qt::WA_DeleteOnClose);
   // A caption with Move and Close only: no minimise, maximise or resize.
@@ -27,7 +28,7 @@ SongMemo::~SongMemo() {
 // caption and border around it.
 void SongMemo::SetLineBytes(int bytes) {
   lineBytes_ = bytes;
-  setFixedSize(lineBytes_ * g_panels.cellWidth + 16, kMemoLines * g_panels.cellHeight + 16);
+  setFixedSize(lineBytes_ * panels_.cellWidth + 16, kMemoLines * panels_.cellHeight + 16);
   // Grown at the right edge of the desktop, it moves left to stay on it.
   if (!isVisible() || screen() == nullptr) return;
   const QRect desktop = screen()->availableGeometry();
@@ -59,7 +60,7 @@ void SongMemo::paintEvent(QPaintEvent* event) {
   const QRect area = TextArea();
   painter.setClipRect(area);
   for (int line = 0; line < kMemoLines; ++line) {
-    DrawCellText(painter, area.left(), area.top() + line * g_panels.cellHeight,
+    DrawCellText(painter, panels_, area.left(), area.top() + line * panels_.cellHeight,
                  memo + line * lineBytes_, static_cast<size_t>(lineBytes_), kWindowText);
   }
 }
@@ -110,11 +111,11 @@ class ShowWithMainWindow : public QObject {
 
 }  // namespace
 
-SongMemo* CreateSongMemo(QWidget* mainWindow, std::function<const char*()> memo,
+SongMemo* CreateSongMemo(QWidget* mainWindow, PanelState& panels, std::function<const char*()> memo,
                          std::function<void()> closed) {
   const PanelTemplate* tmpl = LoadTemplate(kSongMemoTemplate);
   if (tmpl == nullptr) return nullptr;
-  auto* window = new SongMemo(std::move(memo), std::move(closed));
+  auto* window = new SongMemo(panels, std::move(memo), std::move(closed));
   window->setWindowTitle(QString::fromLatin1(tmpl->caption));
   window->SetLineBytes(kMemoLineBytes);
   if (mainWindow != nullptr && !mainWindow->isVisible()) {

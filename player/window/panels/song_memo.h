@@ -19,7 +19,7 @@ class SongMemo : public Panel {
  public:
   // `memo` gives the loaded song's memo (12 lines of LineBytes()), or nullptr when none is
   // available.
-  SongMemo(std::function<const char*()> memo, std::function<void()> closed);
+  SongMemo(PanelState& panels, std::function<const char*()> memo, std::function<void()> closed);
   ~SongMemo() override;
 
   // The text area (inside the black frame and the white margin).

@@ -20,16 +20,17 @@ int FieldCells(const TemplateItem& item) {
 
 }  // namespace
 
-StatusBar::StatusBar(QWidget* client) : Panel(client) {
+StatusBar::StatusBar(QWidget* client, PanelState& panels) : Panel(client, panels) {
   setObjectName(QStringLiteral("StatusBar"));
   const PanelTemplate& tmpl = *LoadTemplate(kStatusTemplate);
-  const int stripHeight = g_panels.cellHeight + 10;
+  const int stripHeight = panels_.cellHeight + 10;
   setGeometry(0, client->height() - stripHeight, client->width(), stripHeight);
   lowestId_ = 0xFFFF;
   for (const TemplateItem* item = FindItemByClass(tmpl, nullptr, kClassStatic); item != nullptr;
        item = FindItemByClass(tmpl, item, kClassStatic)) {
     const bool right = (item->style & SS_RIGHT) != 0;
-    auto* field = new CellTextField(item->id, {kButtonFace, kButtonText, false, 0, right}, this);
+    auto* field =
+        new CellTextField(item->id, {kButtonFace, kButtonText, false, 0, right}, this, panels_);
     fields_.push_back(field);
     lowestId_ = std::min(lowestId_, item->id);
   }
@@ -38,8 +39,8 @@ StatusBar::StatusBar(QWidget* client) : Panel(client) {
 
 void StatusBar::LayoutFields(int right, int restMargin, bool first) {
   const PanelTemplate& tmpl = *LoadTemplate(kStatusTemplate);
-  const int cellWidth = g_panels.cellWidth;
-  const int y = (height() - g_panels.cellHeight) / 2;
+  const int cellWidth = panels_.cellWidth;
+  const int y = (height() - panels_.cellHeight) / 2;
   const int mainWidth = width();
   size_t index = 0;
   for (const TemplateItem* item = FindItemByClass(tmpl, nullptr, kClassStatic);
@@ -53,7 +54,7 @@ void StatusBar::LayoutFields(int right, int restMargin, bool first) {
     }
     CellTextField* field = fields_[index];
     field->setGeometry(right + cellWidth / 2 - fieldWidth, y, fieldWidth - cellWidth,
-                       g_panels.cellHeight);
+                       panels_.cellHeight);
     if (first) {
       field->setVisible(true);
     } else {

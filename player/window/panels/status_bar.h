@@ -15,7 +15,7 @@ class StatusBar : public Panel {
   Q_OBJECT
 
  public:
-  explicit StatusBar(QWidget* client);
+  StatusBar(QWidget* client, PanelState& panels);
 
   int PanelWidth() const override { return panelWidth_; }
   int FieldCount() const { return static_cast<int>(fields_.size()); }

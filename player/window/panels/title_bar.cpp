@@ -18,7 +18,8 @@ QByteArray TitleLineText(const char* title, int size) {
   return text;
 }
 
-TitleLine::TitleLine(uint16_t id, QWidget* parent) : QWidget(parent) {
+TitleLine::TitleLine(uint16_t id, QWidget* parent, const PanelState& panels)
+    : QWidget(parent), panels_(panels) {
   setProperty("controlId", id);
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -34,25 +35,25 @@ void TitleLine::paintEvent(QPaintEvent* /*event*/) {
   painter.setPen(kWindowText);
   painter.drawRect(rect().adjusted(0, 0, -1, -1));
   painter.setClipRect(rect().adjusted(1, 1, -1, -1));
-  DrawCellText(painter, 3, (height() - g_panels.cellHeight) / 2, text_.constData(),
+  DrawCellText(painter, panels_, 3, (height() - panels_.cellHeight) / 2, text_.constData(),
                static_cast<size_t>(text_.size()), kWindowText);
 }
 
-TitleBar::TitleBar(QWidget* client) : Panel(client) {
+TitleBar::TitleBar(QWidget* client, PanelState& panels) : Panel(client, panels) {
   setObjectName(QStringLiteral("TitleBar"));
   const PanelTemplate& tmpl = *LoadTemplate(kTitleTemplate);
-  const int lineHeight = OneAndHalfCells();
-  const int lineWidth = lineCells_ * g_panels.cellWidth;
+  const int lineHeight = OneAndHalfCells(panels_);
+  const int lineWidth = lineCells_ * panels_.cellWidth;
   const int stripHeight = lineHeight + 8;
-  setGeometry(0, g_panels.panels[kToolbarPanel].visibleHeight, client->width(), stripHeight);
+  setGeometry(0, panels_.panels[kToolbarPanel].visibleHeight, client->width(), stripHeight);
   if (const TemplateItem* item = FindItemByClass(tmpl, nullptr, kClassEdit)) {
-    line_ = new TitleLine(item->id, this);
+    line_ = new TitleLine(item->id, this, panels_);
     line_->setGeometry(8, (stripHeight - lineHeight) / 2, lineWidth, lineHeight);
   }
 }
 
 int TitleBar::PanelWidth() const {
-  return lineCells_ * g_panels.cellWidth + 16;
+  return lineCells_ * panels_.cellWidth + 16;
 }
 
 // A character a cell (a full-width one takes two, as its two bytes), and one cell spare, as the
@@ -61,13 +62,13 @@ void TitleBar::FitLineToText() {
   const int cells = std::max(kTitleLineCells, static_cast<int>(line_->Text().size()) + 1);
   if (cells == lineCells_) return;
   lineCells_ = cells;
-  line_->resize(lineCells_ * g_panels.cellWidth, line_->height());
+  line_->resize(lineCells_ * panels_.cellWidth, line_->height());
 }
 
 intptr_t TitleBar::HandleCommand(uint16_t code, intptr_t lParam) {
   switch (code) {
     case CMD_FIT_WIDTH:
-      setGeometry(0, g_panels.panels[kToolbarPanel].visibleHeight, ClientWidthOf(lParam).width,
+      setGeometry(0, panels_.panels[kToolbarPanel].visibleHeight, ClientWidthOf(lParam).width,
                   height());
       return 0;
     case CMD_SET_SONG_TEXT:

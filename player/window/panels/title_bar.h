@@ -13,7 +13,7 @@ class TitleLine : public QWidget {
   Q_OBJECT
 
  public:
-  TitleLine(uint16_t id, QWidget* parent);
+  TitleLine(uint16_t id, QWidget* parent, const PanelState& panels);
   void SetText(const QByteArray& bytes);
   const QByteArray& Text() const { return text_; }
 
@@ -22,6 +22,7 @@ class TitleLine : public QWidget {
 
  private:
   QByteArray text_;
+  const PanelState& panels_;
 };
 
 constexpr int kTitleBytes = 64;
@@ -31,7 +32,7 @@ class TitleBar : public Panel {
   Q_OBJECT
 
  public:
-  TitleBar(QWidget* client);
+  TitleBar(QWidget* client, PanelState& panels);
   int PanelWidth() const override;
   TitleLine* Line() const { return line_; }
   // The bytes of the title behind the pointer CMD_SET_SONG_TEXT brings: 64, or 128 for a song

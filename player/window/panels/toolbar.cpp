@@ -17,8 +17,6 @@
 namespace taktor::window {
 namespace {
 
-using player::g_player;
-
 // The button, or the group of STOP, PLAY and PAUSE, that a button-state request names.
 bool IsSingleButton(uint16_t id) {
   return id == ID_BUTTON_MULTISONG || id == ID_BUTTON_INDEXREV || id == ID_BUTTON_INDEXNEXT ||
@@ -49,13 +47,13 @@ QByteArray FormatTempoText(int16_t baseTempo, int16_t currentTempo) {
   return text;
 }
 
-ToolBar::ToolBar(QWidget* mainWindow, QWidget* client, RepeatClock* spinClock)
-    : Panel(client), mainWindow_(mainWindow) {
+ToolBar::ToolBar(QWidget* mainWindow, QWidget* client, WindowState& state, RepeatClock* spinClock)
+    : Panel(client, state.panels), mainWindow_(mainWindow), state_(state) {
   setObjectName(QStringLiteral("ToolBar"));
   const PanelTemplate& tmpl = *LoadTemplate(kToolbarTemplate);
-  const int cellWidth = g_panels.cellWidth;
-  const int cellHeight = g_panels.cellHeight;
-  const int barHeight = std::max(tmpl.cy * 2, OneAndHalfCells() + 8);
+  const int cellWidth = panels_.cellWidth;
+  const int cellHeight = panels_.cellHeight;
+  const int barHeight = std::max(tmpl.cy * 2, OneAndHalfCells(panels_) + 8);
   setGeometry(0, 0, client->width(), barHeight);
 
   int rightPx = 0;
@@ -68,19 +66,21 @@ ToolBar::ToolBar(QWidget* mainWindow, QWidget* client, RepeatClock* spinClock)
     QWidget* control = nullptr;
     if (item.className == nullptr && item.classCode == kClassEdit) {
       w = (item.id == ID_TEMPO_FIELD ? 10 : 1) * cellWidth;
-      h = OneAndHalfCells();
+      h = OneAndHalfCells(panels_);
       x = rightPx + 4;
       control = new CellTextField(
-          item.id, {kWindowColour, kWindowText, (item.style & WS_BORDER) != 0, 9, false}, this);
+          item.id, {kWindowColour, kWindowText, (item.style & WS_BORDER) != 0, 9, false}, this,
+          panels_);
     } else if (item.className == nullptr && item.classCode == kClassStatic) {
       w = static_cast<int>(std::strlen(item.text)) * cellWidth;
       h = cellHeight;
-      auto* label = new CellTextField(item.id, {kButtonFace, kButtonText, false, 0, false}, this);
+      auto* label =
+          new CellTextField(item.id, {kButtonFace, kButtonText, false, 0, false}, this, panels_);
       label->SetText(item.text);
       control = label;
     } else if (item.className != nullptr && std::strcmp(item.className, "3DSPIN") == 0) {
       x = rightPx;
-      h = OneAndHalfCells();
+      h = OneAndHalfCells(panels_);
       control = new Spin(item.id, item.style & 0xFFFF, this, spinClock);
     } else if (item.className != nullptr && std::strcmp(item.className, "3DBTN") == 0) {
       auto* button = new BitmapButton(item.id, QString::fromLatin1(item.text), this);
@@ -109,7 +109,7 @@ ToolBar::ToolBar(QWidget* mainWindow, QWidget* client, RepeatClock* spinClock)
   for (uint16_t id = ID_BUTTON_STOP; id <= ID_BUTTON_INDEXNEXT; ++id) {
     HandleCommand(CMD_BUTTON_DISABLE, CommandArg(ButtonSwitch{id, false}));
   }
-  SetButtonStates(ID_BUTTON_AUTOREPEAT, player::g_settings.autoRepeat != 0 ? 1 : 0, false);
+  SetButtonStates(ID_BUTTON_AUTOREPEAT, state_.settings.autoRepeat != 0 ? 1 : 0, false);
   HandleCommand(CMD_SHOW_TEMPO, CommandArg(kNoTempo));
   panelWidth_ = rightPx + 4;
 }
@@ -176,7 +176,7 @@ void ToolBar::ButtonClicked(uint16_t notification, uint16_t id) {
       SetButtonUp(ID_BUTTON_INDEXNEXT);
       break;
     case ID_BUTTON_AUTOREPEAT:
-      player::g_settings.autoRepeat = notification == BTN_NOTIFY_DOWN ? 1 : 0;
+      state_.settings.autoRepeat = notification == BTN_NOTIFY_DOWN ? 1 : 0;
       SendCommand(mainWindow_, CMD_REPEAT_CHANGED, 0);
       break;
     default:

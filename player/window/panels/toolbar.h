@@ -22,7 +22,9 @@ class ToolBar : public Panel {
  public:
   // Builds the toolbar from its template inside `client`; commands go to `mainWindow`.
   // `spinClock` drives the tempo spin's auto-repeat (a real clock when null).
-  ToolBar(QWidget* mainWindow, QWidget* client, RepeatClock* spinClock = nullptr);
+  // `state` outlives the toolbar.
+  ToolBar(QWidget* mainWindow, QWidget* client, WindowState& state,
+          RepeatClock* spinClock = nullptr);
 
   int PanelWidth() const override { return panelWidth_; }
   int PanelHeight() const { return height(); }
@@ -41,6 +43,7 @@ class ToolBar : public Panel {
   void ShowTempo(ShownTempo tempo);
 
   QWidget* mainWindow_;
+  WindowState& state_;
   std::map<uint16_t, QWidget*> controls_;
   int panelWidth_ = 0;
 };

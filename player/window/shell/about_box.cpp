@@ -19,28 +19,27 @@ const char* ProductVersion() {
 
 // The loaded engine's own version ("Version 0.50 (API 0.50)"); an engine that does not tell its
 // version is named by its interface version alone.
-QString EngineVersionText() {
-  const unsigned api = player::g_boundApi.TaktorGetAPIVersion();
+QString EngineVersionText(const WindowState& state) {
+  const unsigned api = state.engine.TaktorGetAPIVersion();
   char text[64];
   std::snprintf(text, sizeof text, "API %u.%02u", api >> 8, api & 0xFFu);
   const char* version = nullptr;
-  if (player::g_boundApi.TaktorGetLong != nullptr &&
-      player::g_boundApi.TaktorGetLong(player::g_player.instance, PROP_ENGINE_VERSION, &version) ==
-          0 &&
+  if (state.engine.TaktorGetLong != nullptr &&
+      state.engine.TaktorGetLong(state.player.instance, PROP_ENGINE_VERSION, &version) == 0 &&
       version != nullptr && version[0] != '\0') {
     return QStringLiteral("Version %1 (%2)").arg(QString::fromLatin1(version), text);
   }
   return QString::fromLatin1(text);
 }
 
-AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
+AboutDialog::AboutDialog(QWidget* owner, const WindowState& state) : QDialog(owner) {
   setWindowTitle(QStringLiteral("About Taktor"));
   DressInButtonFace(*this);
   const QString version = QStringLiteral("Version %1").arg(QString::fromLatin1(ProductVersion()));
-  const bool engine = player::g_boundApi.TaktorGetAPIVersion != nullptr;
+  const bool engine = state.engine.TaktorGetAPIVersion != nullptr;
   const QString values[5] = {QString::fromLatin1(kPlayerProductName), version,
                              engine ? QString::fromLatin1(kEngineProductName) : QString(),
-                             engine ? EngineVersionText() : QString(),
+                             engine ? EngineVersionText(state) : QString(),
                              engine ? QString::fromLatin1(kEngineCopyright) : QString()};
   auto* icon = new QLabel(this);
   icon->setPixmap(AppIconPixmap(32));

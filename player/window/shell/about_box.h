@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "player/window/state/window_state.h"
+
 namespace taktor::window {
 
 // The texts of the about box.
@@ -21,7 +23,8 @@ QString EngineVersionText();
 class AboutDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit AboutDialog(QWidget* owner);
+  // Reads the engine's version through `state`.
+  AboutDialog(QWidget* owner, const WindowState& state);
   // The text of control 9001 .. 9005.
   QString Text(int id) const;
   QPushButton* LogButton() const { return logButton_; }

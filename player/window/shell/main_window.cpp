@@ -44,11 +44,6 @@ namespace taktor::window {
 
 namespace {
 
-using player::g_boundApi;
-using player::g_player;
-using player::g_queue;
-using player::g_settings;
-
 constexpr uint16_t kButtonMultiSong = ID_BUTTON_MULTISONG;
 constexpr uint16_t kButtonStop = ID_BUTTON_STOP;
 constexpr uint16_t kButtonPlay = ID_BUTTON_PLAY;
@@ -62,8 +57,8 @@ constexpr int kPanelCount = 3;
 // A song must have played this long for Song Rewind to restart it rather than go back.
 constexpr uint32_t kRestartAfterMs = 2000;
 
-bool EngineBound() {
-  return g_boundApi.TaktorStatus != nullptr;
+bool EngineBound(const WindowState& state) {
+  return state.engine.TaktorStatus != nullptr;
 }
 
 // The busy cursor around an engine call that may take a while.
@@ -75,34 +70,34 @@ int16_t WaitCursorCall(Call call) {
   return rc;
 }
 
-uint32_t GetLongValue(uint16_t id) {
+uint32_t GetLongValue(const WindowState& state, uint16_t id) {
   uint32_t value = 0;
-  g_boundApi.TaktorGetLong(g_player.instance, id, &value);
+  state.engine.TaktorGetLong(state.player.instance, id, &value);
   return value;
 }
 
 // The word property `id` when the engine has it and it is one of `a` and `b`, else `a` (an engine
 // that knows only 18-track RCP songs refuses the ids of the stored forms).
-uint16_t WordOneOf(uint16_t id, uint16_t a, uint16_t b) {
+uint16_t WordOneOf(const WindowState& state, uint16_t id, uint16_t a, uint16_t b) {
   uint16_t value = 0;
-  if (g_boundApi.TaktorGetWord(g_player.instance, id, &value) != 0) return a;
+  if (state.engine.TaktorGetWord(state.player.instance, id, &value) != 0) return a;
   return value == b ? b : a;
 }
 
 // The loaded song's whole title and what the status strip has no field for: its form, time
 // signature and key ("RCP3.0, 36 tracks, 3/4, Eb major").
-QString SongToolTip(const QByteArray& title) {
+QString SongToolTip(const WindowState& state, const QByteArray& title) {
   uint16_t format = TAKTOR_SONG_RCP, tracks = 0, signature = 0, key = 0;
-  const uint16_t client = g_player.instance;
+  const uint16_t client = state.player.instance;
   std::string facts;
-  if (g_boundApi.TaktorGetWord(client, PROP_SONG_FORMAT, &format) == 0 &&
-      g_boundApi.TaktorGetWord(client, PROP_TRACK_COUNT, &tracks) == 0) {
+  if (state.engine.TaktorGetWord(client, PROP_SONG_FORMAT, &format) == 0 &&
+      state.engine.TaktorGetWord(client, PROP_TRACK_COUNT, &tracks) == 0) {
     facts = player::FormatText(format == TAKTOR_SONG_RCP3, tracks);
   }
-  if (g_boundApi.TaktorGetWord(client, PROP_TIME_SIGNATURE, &signature) == 0 && signature != 0) {
+  if (state.engine.TaktorGetWord(client, PROP_TIME_SIGNATURE, &signature) == 0 && signature != 0) {
     facts += (facts.empty() ? "" : ", ") + player::TimeSignatureText(signature);
   }
-  if (g_boundApi.TaktorGetWord(client, PROP_KEY, &key) == 0) {
+  if (state.engine.TaktorGetWord(client, PROP_KEY, &key) == 0) {
     facts += (facts.empty() ? "" : ", ") + player::KeyText(static_cast<uint8_t>(key));
   }
   QString tip = QString::fromStdString(
@@ -113,12 +108,12 @@ QString SongToolTip(const QByteArray& title) {
 
 // For each port the id of the listed device with the port's name (the last match wins), else
 // the MIDI Mapper.
-void ResolvePortDevices() {
+void ResolvePortDevices(WindowState& state) {
   for (int p = 0; p < 2; ++p) {
-    g_player.portDeviceId[p] = DEVICE_ID_MAPPER;
-    for (const TaktorDeviceRecord& record : g_player.deviceList.records) {
-      if (std::strncmp(record.name, g_settings.portName[p], sizeof record.name) == 0) {
-        g_player.portDeviceId[p] = record.id;
+    state.player.portDeviceId[p] = DEVICE_ID_MAPPER;
+    for (const TaktorDeviceRecord& record : state.player.deviceList.records) {
+      if (std::strncmp(record.name, state.settings.portName[p], sizeof record.name) == 0) {
+        state.player.portDeviceId[p] = record.id;
       }
     }
   }
@@ -126,7 +121,7 @@ void ResolvePortDevices() {
 
 }  // namespace
 
-MainWindow::MainWindow() {
+MainWindow::MainWindow(WindowState& state) : state_(state) {
   setObjectName(QStringLiteral("Taktor"));
   setWindowTitle(QString::fromLatin1(player::kAppCaption));
   setWindowIcon(AppIcon());
@@ -134,7 +129,7 @@ MainWindow::MainWindow() {
   menu_ = std::make_unique<MainMenu>(
       menuBar(), [this](uint16_t id) { HandleCommand(id, 0); },
       [this](uint16_t code) { SystemCommand(code); });
-  menu_->SetCheck(IDM_AUTO_REPEAT, g_settings.autoRepeat != 0);
+  menu_->SetCheck(IDM_AUTO_REPEAT, state_.settings.autoRepeat != 0);
   menu_->EnablePlayItems(false);
   SetupKeys();
 
@@ -154,14 +149,14 @@ MainWindow::~MainWindow() {
   SetMessageOwner(nullptr);
   delete songMemo_.data();
   // The panels go with the client area.
-  for (PanelSlot& slot : g_panels.panels) slot = PanelSlot{};
-  g_panels.panelsMaxWidth = 0;
-  g_panels.panelsTotalHeight = 0;
+  for (PanelSlot& slot : state_.panels.panels) slot = PanelSlot{};
+  state_.panels.panelsMaxWidth = 0;
+  state_.panels.panelsTotalHeight = 0;
 }
 
 bool MainWindow::CreatePanels() {
-  const bool made = CreateToolbar(this) && CreateTitleStrip(this);
-  CreateStatusStrip(this);
+  const bool made = CreateToolbar(this, state_) && CreateTitleStrip(this, state_.panels);
+  CreateStatusStrip(this, state_.panels);
   ApplyDisplaySwitches();
   // Until the open dialog exists the Open button looks and is greyed.
   if (!kOpenDialogBuilt) {
@@ -169,24 +164,25 @@ bool MainWindow::CreatePanels() {
                 CommandArg(ButtonSwitch{kButtonMultiSong, false}));
   }
   FitWidthLimits();
-  const player::Rect& r = g_settings.windowRect;
+  const player::Rect& r = state_.settings.windowRect;
   move(r.left, r.top);
   resize(r.right - r.left, height());
   return Panel(kToolbarPanel) != nullptr && Panel(kTitlePanel) != nullptr && made;
 }
 
 QWidget* MainWindow::Panel(int index) const {
-  return static_cast<QWidget*>(g_panels.panels[index].window);
+  return static_cast<QWidget*>(state_.panels.panels[index].window);
 }
 
 bool MainWindow::PanelShown(int index) const {
-  return g_panels.panels[index].window != nullptr && g_panels.panels[index].visibleHeight != 0;
+  return state_.panels.panels[index].window != nullptr &&
+         state_.panels.panels[index].visibleHeight != 0;
 }
 
 // The window may be narrowed to half the widest panel but never widened beyond it; its height
 // is the panels' (the panels' layout keeps it so).
 void MainWindow::FitWidthLimits() {
-  const int widest = g_panels.panelsMaxWidth;
+  const int widest = state_.panels.panelsMaxWidth;
   if (widest > 0) {
     setMinimumWidth(widest / 2);
     setMaximumWidth(widest);
@@ -197,15 +193,15 @@ void MainWindow::FitWidthLimits() {
 // window may be; a window that was as wide as it could be widens with it, as far as the screen
 // allows. The next song's shorter title narrows them again.
 void MainWindow::FitTitleStripWidth() {
-  TitleBar* strip = TitleStrip();
-  PanelSlot& slot = g_panels.panels[kTitlePanel];
+  TitleBar* strip = TitleStrip(state_.panels);
+  PanelSlot& slot = state_.panels.panels[kTitlePanel];
   if (strip == nullptr || strip->PanelWidth() == slot.width) return;
-  const bool atWidest = width() >= g_panels.panelsMaxWidth;
+  const bool atWidest = width() >= state_.panels.panelsMaxWidth;
   slot.width = static_cast<int16_t>(strip->PanelWidth());
-  LayoutPanels(this, kTitlePanel, PanelShown(kTitlePanel));
+  LayoutPanels(this, state_.panels, kTitlePanel, PanelShown(kTitlePanel));
   FitWidthLimits();
   if (!atWidest) return;
-  int wanted = g_panels.panelsMaxWidth;
+  int wanted = state_.panels.panelsMaxWidth;
   if (const QScreen* shown = screen()) {
     const int frame = frameGeometry().width() - geometry().width();
     wanted = std::min(wanted, shown->availableGeometry().width() - frame);
@@ -214,22 +210,24 @@ void MainWindow::FitTitleStripWidth() {
 }
 
 void MainWindow::CenterMainWindow() {
-  if (g_settings.savedWindowRect.left != player::kRectUnset) return;
+  if (state_.settings.savedWindowRect.left != player::kRectUnset) return;
   const int frameWidth = frameGeometry().width() - geometry().width();
   const int frameHeight = frameGeometry().height() - geometry().height();
   const int width =
-      (g_panels.panelsMaxWidth > 0 ? g_panels.panelsMaxWidth : this->width()) + frameWidth;
+      (state_.panels.panelsMaxWidth > 0 ? state_.panels.panelsMaxWidth : this->width()) +
+      frameWidth;
   const int height = this->height() + frameHeight;
-  QRect desktop(g_settings.desktopRect.left, g_settings.desktopRect.top,
-                g_settings.desktopRect.right - g_settings.desktopRect.left,
-                g_settings.desktopRect.bottom - g_settings.desktopRect.top);
+  QRect desktop(state_.settings.desktopRect.left, state_.settings.desktopRect.top,
+                state_.settings.desktopRect.right - state_.settings.desktopRect.left,
+                state_.settings.desktopRect.bottom - state_.settings.desktopRect.top);
   if (desktop.width() <= 0 && QGuiApplication::primaryScreen() != nullptr) {
     desktop = QGuiApplication::primaryScreen()->geometry();
   }
   const int left = desktop.left() + (desktop.width() - width) / 2;
   const int top = desktop.top() + (desktop.height() - height) / 2;
-  g_settings.windowRect = {static_cast<int16_t>(left), static_cast<int16_t>(top),
-                           static_cast<int16_t>(left + width), static_cast<int16_t>(top + height)};
+  state_.settings.windowRect = {static_cast<int16_t>(left), static_cast<int16_t>(top),
+                                static_cast<int16_t>(left + width),
+                                static_cast<int16_t>(top + height)};
   move(left, top);
   resize(width - frameWidth, this->height());
 }
@@ -252,7 +250,7 @@ void MainWindow::RunCommand(uint16_t code, intptr_t lParam) {
       ToggleAutoRepeat();
       return;
     case CMD_REPEAT_CHANGED:
-      menu_->SetCheck(IDM_AUTO_REPEAT, g_settings.autoRepeat != 0);
+      menu_->SetCheck(IDM_AUTO_REPEAT, state_.settings.autoRepeat != 0);
       return;
     case IDM_SWITCH_MENU:
       ToggleMenuBar();
@@ -273,7 +271,7 @@ void MainWindow::RunCommand(uint16_t code, intptr_t lParam) {
     default:
       break;
   }
-  if (!EngineBound()) return;
+  if (!EngineBound(state_)) return;
   switch (code) {
     case CMD_TEMPO_SPIN:
       TempoSpinChanged();
@@ -284,7 +282,7 @@ void MainWindow::RunCommand(uint16_t code, intptr_t lParam) {
       break;
     case IDM_PLAY:
     case CMD_PLAY:
-      if (g_player.SongLoaded) {
+      if (state_.player.SongLoaded) {
         ButtonDown(kButtonPlay, 1);
         SendCommand(this, CMD_START, 0);
       }
@@ -294,8 +292,8 @@ void MainWindow::RunCommand(uint16_t code, intptr_t lParam) {
       SendCommand(this, CMD_PAUSE, 0);
       break;
     case CMD_PAUSE:
-      if (g_player.SongLoaded) {
-        WaitCursorCall([] { return g_boundApi.TaktorPause(g_player.instance); });
+      if (state_.player.SongLoaded) {
+        WaitCursorCall([this] { return state_.engine.TaktorPause(state_.player.instance); });
         RefreshTimeDisplay();
         UpdateRefreshTimer();
       }
@@ -343,39 +341,39 @@ bool MainWindow::event(QEvent* event) {
 
 void MainWindow::LoadSong(const char* path) {
   if (path == nullptr) return;
-  std::strncpy(g_player.currentSongPath, path, player::kPathBufferSize - 1);
-  g_player.currentSongPath[player::kPathBufferSize - 1] = '\0';
-  const uint16_t client = g_player.instance;
-  if (g_player.SongLoaded && g_boundApi.TaktorStatus(client) != PLAY_STOPPED) {
+  std::strncpy(state_.player.currentSongPath, path, player::kPathBufferSize - 1);
+  state_.player.currentSongPath[player::kPathBufferSize - 1] = '\0';
+  const uint16_t client = state_.player.instance;
+  if (state_.player.SongLoaded && state_.engine.TaktorStatus(client) != PLAY_STOPPED) {
     ButtonDown(kButtonStop, 1);
-    WaitCursorCall([client] { return g_boundApi.TaktorStop(client, 1); });
+    WaitCursorCall([this, client] { return state_.engine.TaktorStop(client, 1); });
   }
-  const int16_t rc =
-      WaitCursorCall([client] { return g_boundApi.TaktorLoad(client, g_player.currentSongPath); });
+  const int16_t rc = WaitCursorCall(
+      [this, client] { return state_.engine.TaktorLoad(client, state_.player.currentSongPath); });
   if (auto* memo = qobject_cast<SongMemo*>(songMemo_.data()); memo != nullptr && rc == 0) {
-    memo->SetLineBytes(WordOneOf(PROP_MEMO_LINE_SIZE, kMemoLineBytes, kRcp3MemoLineBytes));
+    memo->SetLineBytes(WordOneOf(state_, PROP_MEMO_LINE_SIZE, kMemoLineBytes, kRcp3MemoLineBytes));
   }
   if (songMemo_ != nullptr) SendCommand(songMemo_, CMD_SET_SONG_TEXT, WordArg(rc == 0 ? 1 : 0));
   const bool byHand = loadByHand_;
   loadByHand_ = false;
   if (rc != 0) {
-    ReportLoadFailure(g_player.currentSongPath, rc);
+    ReportLoadFailure(state_.player.currentSongPath, rc);
     if (byHand) {
-      const std::string text = LoadFailureText(g_player.currentSongPath, rc);
+      const std::string text = LoadFailureText(state_.player.currentSongPath, rc);
       ShowMessageBox(this, text.c_str(), player::kAppCaption, MB_OK | MB_ICONINFORMATION);
     }
     static const char kEmpty[] = "";
     SendToPanel(kTitlePanel, CMD_SET_SONG_TEXT, CommandArg(kEmpty));
-    if (TitleBar* strip = TitleStrip()) strip->setToolTip(QString());
+    if (TitleBar* strip = TitleStrip(state_.panels)) strip->setToolTip(QString());
     FitTitleStripWidth();
-    g_player.SongLoaded = 0;
+    state_.player.SongLoaded = 0;
     setWindowTitle(QString::fromLatin1(player::kAppCaption));
     for (uint16_t button : {kButtonStop, kButtonPlay, kButtonPause}) {
       SendToPanel(kToolbarPanel, CMD_BUTTON_DISABLE, CommandArg(ButtonSwitch{button, false}));
     }
     menu_->EnablePlayItems(false);
     // The queue's other songs stay within reach.
-    if (g_queue.entryCount > 0) {
+    if (state_.queue.entryCount > 0) {
       menu_->EnableQueueSteps(true);
       SendToPanel(kToolbarPanel, CMD_BUTTON_ENABLE,
                   CommandArg(ButtonSwitch{kButtonIndexRev, false}));
@@ -389,14 +387,14 @@ void MainWindow::LoadSong(const char* path) {
     loadWaits_ = false;
     // The queue goes on with the next song, as at the end of a song, once this command is done;
     // a queue of nothing but bad songs is gone through once.
-    if (++badInRow_ < static_cast<int>(g_queue.entryCount)) {
+    if (++badInRow_ < static_cast<int>(state_.queue.entryCount)) {
       QMetaObject::invokeMethod(
           this, [this] { GoOnAfterFailedLoad(); }, Qt::QueuedConnection);
-    } else if (g_player.ExitAfterQueue) {
+    } else if (state_.player.ExitAfterQueue) {
       QMetaObject::invokeMethod(
           this,
           [this] {
-            if (!g_player.SongLoaded) HandleCommand(IDM_EXIT, 0);
+            if (!state_.player.SongLoaded) HandleCommand(IDM_EXIT, 0);
           },
           Qt::QueuedConnection);
     }
@@ -405,24 +403,24 @@ void MainWindow::LoadSong(const char* path) {
   badInRow_ = 0;
   loadWaits_ = false;
   const char* title = nullptr;
-  g_boundApi.TaktorGetLong(client, PROP_TITLE, &title);
-  if (TitleBar* strip = TitleStrip()) {
-    const uint16_t size = WordOneOf(PROP_TITLE_SIZE, kTitleBytes, 128);
+  state_.engine.TaktorGetLong(client, PROP_TITLE, &title);
+  if (TitleBar* strip = TitleStrip(state_.panels)) {
+    const uint16_t size = WordOneOf(state_, PROP_TITLE_SIZE, kTitleBytes, 128);
     strip->SetTitleSize(size);
-    strip->setToolTip(SongToolTip(TitleLineText(title, size)));
+    strip->setToolTip(SongToolTip(state_, TitleLineText(title, size)));
   }
   SendToPanel(kTitlePanel, CMD_SET_SONG_TEXT, CommandArg(title));
   FitTitleStripWidth();
-  g_player.SongLoaded = 1;
+  state_.player.SongLoaded = 1;
   SetCaption();
-  if (PanelShown(kStatusPanel)) g_player.lastShownElapsedMs = 0xFFFFFFFF;
+  if (PanelShown(kStatusPanel)) state_.player.lastShownElapsedMs = 0xFFFFFFFF;
   for (uint16_t button :
        {kButtonStop, kButtonPlay, kButtonPause, kButtonIndexRev, kButtonIndexNext}) {
     SendToPanel(kToolbarPanel, CMD_BUTTON_ENABLE, CommandArg(ButtonSwitch{button, false}));
   }
   menu_->EnablePlayItems(true);
-  g_boundApi.TaktorGetWord(client, PROP_SONG_TEMPO, &g_player.baseTempo);
-  const uint16_t tempo = g_player.baseTempo;
+  state_.engine.TaktorGetWord(client, PROP_SONG_TEMPO, &state_.player.baseTempo);
+  const uint16_t tempo = state_.player.baseTempo;
   const auto quarter = static_cast<int16_t>(static_cast<int16_t>(tempo) / 4);
   SendToPanel(kToolbarPanel, CMD_SET_TEMPO, ValueArg(static_cast<int16_t>(tempo)));
   const ValueRange range{static_cast<int16_t>(tempo - quarter),
@@ -436,39 +434,41 @@ void MainWindow::LoadSong(const char* path) {
 // The open dialog; after OK its list is the queue, and its first song loads (and plays, with
 // Auto Play).
 void MainWindow::OpenSongs() {
-  if (RunOpenDialog(this) != 1) return;
-  const char* path = player::QueueTakeNext(g_queue, g_settings.autoRepeat != 0);
+  if (RunOpenDialog(this, state_) != 1) return;
+  const char* path = player::QueueTakeNext(state_.queue, state_.settings.autoRepeat != 0);
   if (path == nullptr) return;
   LoadNextByHand();
   SendCommand(this, CMD_LOAD_SONG, CommandArg(path));
-  if (g_player.SongLoaded && g_settings.autoPlay != 0) SendCommand(this, CMD_PLAY, 0);
+  if (state_.player.SongLoaded && state_.settings.autoPlay != 0) SendCommand(this, CMD_PLAY, 0);
 }
 
 // The port setup works on the engine's device list as it is now.
 void MainWindow::PortSetup() {
-  FreeDeviceList();
-  FetchDeviceList();
-  RunPortSetupDialog(this);
+  FreeDeviceList(state_);
+  FetchDeviceList(state_);
+  RunPortSetupDialog(this, state_);
 }
 
 void MainWindow::StartSong() {
-  const uint16_t client = g_player.instance;
-  if (!g_player.SongLoaded || g_boundApi.TaktorStatus(client) == PLAY_RUNNING) return;
-  ResolvePortDevices();
+  const uint16_t client = state_.player.instance;
+  if (!state_.player.SongLoaded || state_.engine.TaktorStatus(client) == PLAY_RUNNING) return;
+  ResolvePortDevices(state_);
   SendToPanel(kToolbarPanel, CMD_SHOW_TEMPO,
-              CommandArg(ShownTempo{g_player.baseTempo, g_player.baseTempo}));
+              CommandArg(ShownTempo{state_.player.baseTempo, state_.player.baseTempo}));
   // Port B opens only for a song that sends on it; otherwise port A's device is all it opens.
   uint16_t ports = 3;
   const bool portB =
-      g_boundApi.TaktorGetWord(client, PROP_PORTS_USED, &ports) != 0 || (ports & 2) != 0;
-  g_boundApi.TaktorSetLong(client, PROP_RESET_MASK_A, g_settings.portResetFlags[0]);
-  g_boundApi.TaktorSetLong(client, PROP_RESET_MASK_B, portB ? g_settings.portResetFlags[1] : 0);
-  g_boundApi.TaktorSetWord(client, PROP_LOOP_PASSES, g_settings.loopPasses);
-  g_boundApi.TaktorSetWord(client, PROP_LOOP_FADE_SECONDS, g_settings.loopFadeSeconds);
+      state_.engine.TaktorGetWord(client, PROP_PORTS_USED, &ports) != 0 || (ports & 2) != 0;
+  state_.engine.TaktorSetLong(client, PROP_RESET_MASK_A, state_.settings.portResetFlags[0]);
+  state_.engine.TaktorSetLong(client, PROP_RESET_MASK_B,
+                              portB ? state_.settings.portResetFlags[1] : 0);
+  state_.engine.TaktorSetWord(client, PROP_LOOP_PASSES, state_.settings.loopPasses);
+  state_.engine.TaktorSetWord(client, PROP_LOOP_FADE_SECONDS, state_.settings.loopFadeSeconds);
   DeviceLog::Instance().Mark();
   const int16_t count = portB ? 2 : 1;
-  const int16_t rc = WaitCursorCall(
-      [client, count] { return g_boundApi.TaktorPlay(client, g_player.portDeviceId, count); });
+  const int16_t rc = WaitCursorCall([this, client, count] {
+    return state_.engine.TaktorPlay(client, state_.player.portDeviceId, count);
+  });
   if (rc != 0) {
     // The device layer's reason, when it gave one, follows the message.
     std::string text = player::kMsgPortOpenError;
@@ -478,22 +478,22 @@ void MainWindow::StartSong() {
     SendCommand(this, IDM_STOP, 0);
     return;
   }
-  g_player.lastShownElapsedMs = 0xFFFFFFFF;
+  state_.player.lastShownElapsedMs = 0xFFFFFFFF;
   RefreshTimeDisplay();
   UpdateRefreshTimer();
 }
 
 void MainWindow::NextSong() {
-  const uint16_t client = g_player.instance;
-  if (g_player.SongLoaded) {
-    WaitCursorCall([client] { return g_boundApi.TaktorStop(client, 1); });
+  const uint16_t client = state_.player.instance;
+  if (state_.player.SongLoaded) {
+    WaitCursorCall([this, client] { return state_.engine.TaktorStop(client, 1); });
   }
   const player::NextSongStep step = player::NextSongAfterStop(
-      g_queue, g_player, g_settings.autoPlay != 0, g_settings.autoRepeat != 0);
+      state_.queue, state_.player, state_.settings.autoPlay != 0, state_.settings.autoRepeat != 0);
   switch (step.action) {
     case player::NextSongAction::kLoadAndPlay:
       SendCommand(this, CMD_LOAD_SONG, CommandArg(step.path));
-      if (g_player.SongLoaded) SendCommand(this, CMD_PLAY, 0);
+      if (state_.player.SongLoaded) SendCommand(this, CMD_PLAY, 0);
       break;
     case player::NextSongAction::kLoad:
       loadWaits_ = true;
@@ -505,55 +505,56 @@ void MainWindow::NextSong() {
     case player::NextSongAction::kNothing:
       break;
   }
-  g_player.lastShownElapsedMs = 0xFFFFFFFF;
+  state_.player.lastShownElapsedMs = 0xFFFFFFFF;
   RefreshTimeDisplay();
   UpdateRefreshTimer();
 }
 
 void MainWindow::StopCommand() {
   ClearLoadFailure();
-  player::EndQueueRun(g_player);
-  const int16_t autoPlay = g_settings.autoPlay;
-  g_settings.autoPlay = 0;
+  player::EndQueueRun(state_.player);
+  const int16_t autoPlay = state_.settings.autoPlay;
+  state_.settings.autoPlay = 0;
   ButtonDown(kButtonStop, 1);
   SendCommand(this, CMD_NEXT_SONG, 0);
-  g_settings.autoPlay = autoPlay;
+  state_.settings.autoPlay = autoPlay;
 }
 
 void MainWindow::RewindSong() {
-  if (GetLongValue(PROP_ELAPSED_MS) >= kRestartAfterMs) {
-    const int16_t autoPlay = g_settings.autoPlay;
-    const int16_t continueQueue = g_player.ContinueQueue;
-    const int16_t exitAfterQueue = g_player.ExitAfterQueue;
-    g_settings.autoPlay = 0;
-    g_player.ContinueQueue = 0;
-    g_player.ExitAfterQueue = 0;
+  if (GetLongValue(state_, PROP_ELAPSED_MS) >= kRestartAfterMs) {
+    const int16_t autoPlay = state_.settings.autoPlay;
+    const int16_t continueQueue = state_.player.ContinueQueue;
+    const int16_t exitAfterQueue = state_.player.ExitAfterQueue;
+    state_.settings.autoPlay = 0;
+    state_.player.ContinueQueue = 0;
+    state_.player.ExitAfterQueue = 0;
     SendCommand(this, CMD_NEXT_SONG, 0);
     SendCommand(this, CMD_PLAY, 0);
-    g_settings.autoPlay = autoPlay;
-    g_player.ContinueQueue = continueQueue;
-    g_player.ExitAfterQueue = exitAfterQueue;
+    state_.settings.autoPlay = autoPlay;
+    state_.player.ContinueQueue = continueQueue;
+    state_.player.ExitAfterQueue = exitAfterQueue;
     return;
   }
-  if (const char* path = player::QueuePrevious(g_queue)) {
+  if (const char* path = player::QueuePrevious(state_.queue)) {
     SendCommand(this, CMD_LOAD_SONG, CommandArg(path));
     SendCommand(this, CMD_PLAY, 0);
   }
 }
 
 void MainWindow::SkipSong() {
-  if (const char* path = player::QueueSkip(g_queue)) {
+  if (const char* path = player::QueueSkip(state_.queue)) {
     SendCommand(this, CMD_LOAD_SONG, CommandArg(path));
     SendCommand(this, CMD_PLAY, 0);
   }
 }
 
 void MainWindow::TempoSpinChanged() {
-  ToolBar* toolbar = Toolbar();
+  ToolBar* toolbar = Toolbar(state_.panels);
   if (toolbar == nullptr) return;
-  if (Spin* spin = toolbar->TempoSpin()) g_player.baseTempo = static_cast<uint16_t>(spin->Value());
-  const uint16_t tempo = g_player.baseTempo;
-  if (g_boundApi.TaktorSetWord(g_player.instance, PROP_SONG_TEMPO, tempo) == 0) {
+  if (Spin* spin = toolbar->TempoSpin())
+    state_.player.baseTempo = static_cast<uint16_t>(spin->Value());
+  const uint16_t tempo = state_.player.baseTempo;
+  if (state_.engine.TaktorSetWord(state_.player.instance, PROP_SONG_TEMPO, tempo) == 0) {
     SendToPanel(kToolbarPanel, CMD_SHOW_TEMPO, CommandArg(ShownTempo{tempo, tempo}));
     RefreshTimeDisplay();
   }
@@ -561,8 +562,8 @@ void MainWindow::TempoSpinChanged() {
 }
 
 void MainWindow::ToggleAutoRepeat() {
-  g_settings.autoRepeat = g_settings.autoRepeat ? 0 : 1;
-  ButtonDown(kButtonAutoRepeat, g_settings.autoRepeat ? 1 : 0);
+  state_.settings.autoRepeat = state_.settings.autoRepeat ? 0 : 1;
+  ButtonDown(kButtonAutoRepeat, state_.settings.autoRepeat ? 1 : 0);
   HandleCommand(CMD_REPEAT_CHANGED, 0);
 }
 
@@ -573,13 +574,14 @@ void MainWindow::SongEnded() {
 
 void MainWindow::TempoChanged() {
   uint16_t current = 0;
-  g_boundApi.TaktorGetWord(g_player.instance, PROP_CURRENT_TEMPO, &current);
-  SendToPanel(kToolbarPanel, CMD_SHOW_TEMPO, CommandArg(ShownTempo{g_player.baseTempo, current}));
+  state_.engine.TaktorGetWord(state_.player.instance, PROP_CURRENT_TEMPO, &current);
+  SendToPanel(kToolbarPanel, CMD_SHOW_TEMPO,
+              CommandArg(ShownTempo{state_.player.baseTempo, current}));
   RefreshTimeDisplay();
 }
 
 void MainWindow::AboutBox() {
-  AboutDialog dialog(this);
+  AboutDialog dialog(this, state_);
   dialog.exec();
 }
 
@@ -594,19 +596,19 @@ void MainWindow::Exit() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (EngineBound()) g_boundApi.TaktorClose(g_player.instance);
+  if (EngineBound(state_)) state_.engine.TaktorClose(state_.player.instance);
   Exit();
   event->accept();
 }
 
 void MainWindow::RefreshTimeDisplay() {
-  if (!PanelShown(kStatusPanel) || !EngineBound()) return;
-  const uint32_t elapsed = GetLongValue(PROP_ELAPSED_MS);
-  if (elapsed / 1000 != g_player.lastShownElapsedMs / 1000) {
-    const uint32_t total = GetLongValue(PROP_SONG_LENGTH_MS);
+  if (!PanelShown(kStatusPanel) || !EngineBound(state_)) return;
+  const uint32_t elapsed = GetLongValue(state_, PROP_ELAPSED_MS);
+  if (elapsed / 1000 != state_.player.lastShownElapsedMs / 1000) {
+    const uint32_t total = GetLongValue(state_, PROP_SONG_LENGTH_MS);
     const QByteArray text = FormatTimeText(elapsed, total);
-    SendCommand(StatusStrip(), CMD_SET_TIME_TEXT, CommandArg(text.constData()));
-    g_player.lastShownElapsedMs = elapsed;
+    SendCommand(StatusStrip(state_.panels), CMD_SET_TIME_TEXT, CommandArg(text.constData()));
+    state_.player.lastShownElapsedMs = elapsed;
   }
   RefreshMeasureDisplay(false);
   RefreshPassDisplay();
@@ -615,29 +617,32 @@ void MainWindow::RefreshTimeDisplay() {
 // The pass of an endless loop beside the measure ("x2"; the times go on past the song's length).
 void MainWindow::RefreshPassDisplay() {
   uint16_t pass = 0;
-  if (g_boundApi.TaktorGetWord(g_player.instance, PROP_LOOP_PASS, &pass) != 0) pass = 0;
+  if (state_.engine.TaktorGetWord(state_.player.instance, PROP_LOOP_PASS, &pass) != 0) pass = 0;
   if (pass == lastShownPass_) return;
   lastShownPass_ = pass;
-  if (CellTextField* field = StatusStrip()->Field(ID_EMPTY_FIELD)) {
+  if (CellTextField* field = StatusStrip(state_.panels)->Field(ID_EMPTY_FIELD)) {
     field->SetText(pass >= 2 ? QByteArray("\x81\x7E") + QByteArray::number(pass) : QByteArray());
   }
 }
 
 void MainWindow::RefreshMeasureDisplay(bool force) {
-  if (!PanelShown(kStatusPanel) || !EngineBound()) return;
+  if (!PanelShown(kStatusPanel) || !EngineBound(state_)) return;
   uint16_t measure = 0;
-  if (g_boundApi.TaktorGetWord(g_player.instance, PROP_CURRENT_MEASURE, &measure) != 0) return;
+  if (state_.engine.TaktorGetWord(state_.player.instance, PROP_CURRENT_MEASURE, &measure) != 0)
+    return;
   // Stopped, the song stands at its start again: measure 1 beside the 0:00 (the engine keeps
   // the measure it stopped in).
-  if (measure != 0 && g_boundApi.TaktorStatus(g_player.instance) == PLAY_STOPPED) measure = 1;
-  if (measure == g_player.lastShownMeasure && !force) return;
-  StatusStrip()->SetMeasureText(FormatMeasureText(measure));
-  g_player.lastShownMeasure = measure;
+  if (measure != 0 && state_.engine.TaktorStatus(state_.player.instance) == PLAY_STOPPED)
+    measure = 1;
+  if (measure == state_.player.lastShownMeasure && !force) return;
+  StatusStrip(state_.panels)->SetMeasureText(FormatMeasureText(measure));
+  state_.player.lastShownMeasure = measure;
 }
 
 void MainWindow::UpdateRefreshTimer() {
-  const bool playing = EngineBound() && g_player.SongLoaded && PanelShown(kStatusPanel) &&
-                       g_boundApi.TaktorStatus(g_player.instance) == PLAY_RUNNING;
+  const bool playing = EngineBound(state_) && state_.player.SongLoaded &&
+                       PanelShown(kStatusPanel) &&
+                       state_.engine.TaktorStatus(state_.player.instance) == PLAY_RUNNING;
   if (playing && !refresh_.isActive()) {
     refresh_.start();
   } else if (!playing && refresh_.isActive()) {
@@ -654,16 +659,16 @@ void MainWindow::SendToPanel(int index, uint16_t code, intptr_t lParam) {
 }
 
 void MainWindow::SendToTempoSpin(uint16_t code) {
-  if (ToolBar* toolbar = Toolbar()) SendCommand(toolbar->TempoSpin(), code, 0);
+  if (ToolBar* toolbar = Toolbar(state_.panels)) SendCommand(toolbar->TempoSpin(), code, 0);
 }
 
 // "Taktor - PATH", or only the file's name while the window is minimised.
 void MainWindow::SetCaption() {
-  if (!g_player.SongLoaded) {
+  if (!state_.player.SongLoaded) {
     setWindowTitle(QString::fromLatin1(player::kAppCaption));
     return;
   }
-  QString name = QFile::decodeName(g_player.currentSongPath);
+  QString name = QFile::decodeName(state_.player.currentSongPath);
   if (isMinimized()) name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
   setWindowTitle(QString::fromLatin1(player::kAppCaption) + QStringLiteral(" - ") + name);
 }
@@ -671,9 +676,10 @@ void MainWindow::SetCaption() {
 void MainWindow::RecordWindowRect() {
   if (isMinimized() || isMaximized() || !isVisible()) return;
   const QRect frame = frameGeometry();
-  g_settings.windowRect = {static_cast<int16_t>(frame.left()), static_cast<int16_t>(frame.top()),
-                           static_cast<int16_t>(frame.left() + frame.width()),
-                           static_cast<int16_t>(frame.top() + frame.height())};
+  state_.settings.windowRect = {static_cast<int16_t>(frame.left()),
+                                static_cast<int16_t>(frame.top()),
+                                static_cast<int16_t>(frame.left() + frame.width()),
+                                static_cast<int16_t>(frame.top() + frame.height())};
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -685,9 +691,9 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
                   CommandArg(ClientWidth{static_cast<uint16_t>(ClientArea(this)->width())}));
     }
   }
-  if (g_player.SongLoaded) SetCaption();
+  if (state_.player.SongLoaded) SetCaption();
   if (PanelShown(kStatusPanel)) {
-    SendCommand(StatusStrip(), CMD_SET_TIME_TEXT, kRepaintText);
+    SendCommand(StatusStrip(state_.panels), CMD_SET_TIME_TEXT, kRepaintText);
     RefreshMeasureDisplay(true);
   }
 }
@@ -699,7 +705,7 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 
 void MainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange && g_player.SongLoaded) SetCaption();
+  if (event->type() == QEvent::WindowStateChange && state_.player.SongLoaded) SetCaption();
 }
 
 namespace {
@@ -719,11 +725,12 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 
 void MainWindow::dropEvent(QDropEvent* event) {
   const std::vector<std::string> names = DroppedFiles(event->mimeData());
-  if (names.empty() || !EngineBound()) return;
+  if (names.empty() || !EngineBound(state_)) return;
   event->acceptProposedAction();
   const player::DropFollowUp follow = player::QueueAddDroppedFiles(
-      g_queue, names, g_player.SongLoaded != 0,
-      g_settings.autoPlay != 0 || g_player.ContinueQueue != 0, g_settings.autoRepeat != 0);
+      state_.queue, names, state_.player.SongLoaded != 0,
+      state_.settings.autoPlay != 0 || state_.player.ContinueQueue != 0,
+      state_.settings.autoRepeat != 0);
   if (const char* message = player::QueueResultMessage(follow.result)) {
     ShowMessageBox(this, message, player::kAppCaption, MB_OK);
   }
@@ -737,9 +744,9 @@ void MainWindow::dropEvent(QDropEvent* event) {
 // After a song that could not be loaded: the song-end rule picks what comes next. The queue's
 // first song loaded to wait (not to play) is followed by the next one, also only loaded.
 void MainWindow::GoOnAfterFailedLoad() {
-  if (g_player.SongLoaded || quitRequested_) return;
+  if (state_.player.SongLoaded || quitRequested_) return;
   if (failedLoadWaited_) {
-    if (const char* path = player::QueueTakeNext(g_queue, false)) {
+    if (const char* path = player::QueueTakeNext(state_.queue, false)) {
       loadWaits_ = true;
       SendCommand(this, CMD_LOAD_SONG, CommandArg(path));
     }
@@ -751,7 +758,7 @@ void MainWindow::GoOnAfterFailedLoad() {
 void MainWindow::ReportLoadFailure(const char* path, int16_t rc) {
   const std::string text = LoadFailureText(path, rc);
   DeviceLog::Instance().Add(platform::LogLevel::kWarning, text.c_str());
-  if (StatusBar* strip = StatusStrip()) {
+  if (StatusBar* strip = StatusStrip(state_.panels)) {
     if (CellTextField* field = strip->Field(ID_REST_FIELD)) {
       field->SetText(QByteArray::fromStdString(text));
       field->setToolTip(QString::fromStdString(text));
@@ -760,7 +767,7 @@ void MainWindow::ReportLoadFailure(const char* path, int16_t rc) {
 }
 
 void MainWindow::ClearLoadFailure() {
-  if (StatusBar* strip = StatusStrip()) {
+  if (StatusBar* strip = StatusStrip(state_.panels)) {
     if (CellTextField* field = strip->Field(ID_REST_FIELD)) {
       field->SetText({});
       field->setToolTip({});

@@ -12,6 +12,7 @@
 
 #include "player/window/commands/command_dispatch.h"
 #include "player/window/shell/main_menu.h"
+#include "player/window/state/window_state.h"
 
 namespace taktor::window {
 
@@ -26,7 +27,8 @@ std::string LoadFailureText(const char* path, int16_t rc);
 class MainWindow : public QMainWindow, public CommandTarget {
   Q_OBJECT
  public:
-  MainWindow();
+  // `state` is the window's state for the program's life; it outlives the window.
+  explicit MainWindow(WindowState& state);
   ~MainWindow() override;
 
   intptr_t HandleCommand(uint16_t code, intptr_t lParam) override;
@@ -52,6 +54,8 @@ class MainWindow : public QMainWindow, public CommandTarget {
   void ClampToScreen();
 
   MainMenu& Menu() { return *menu_; }
+  WindowState& State() { return state_; }
+  const WindowState& State() const { return state_; }
   bool MenuBarShown() const;
 
   // The display switches: panels, memo window and menu bar as the mask says, and the commands
@@ -117,6 +121,7 @@ class MainWindow : public QMainWindow, public CommandTarget {
   void RecordWindowRect();
   void UpdateRefreshTimer();
 
+  WindowState& state_;
   QPointer<QWidget> songMemo_;
   std::unique_ptr<MainMenu> menu_;
   QTimer refresh_;

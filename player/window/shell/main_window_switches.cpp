@@ -18,32 +18,28 @@ namespace taktor::window {
 
 namespace {
 
-using player::g_boundApi;
-using player::g_player;
-using player::g_settings;
-
 constexpr int kPanelCount = 3;
 constexpr uint16_t kPanelSwitch[kPanelCount] = {0x0001, 0x0002, 0x0004};
 constexpr uint16_t kSongMemoSwitch = 0x4000;
 constexpr uint16_t kMenuSwitch = 0x8000;
 
-bool Switch(uint16_t bit) {
-  return (g_settings.displaySwitches & bit) != 0;
+bool Switch(const WindowState& state, uint16_t bit) {
+  return (state.settings.displaySwitches & bit) != 0;
 }
 
-void SetSwitch(uint16_t bit, bool on) {
-  g_settings.displaySwitches = static_cast<uint16_t>(on ? g_settings.displaySwitches | bit
-                                                        : g_settings.displaySwitches & ~bit);
+void SetSwitch(WindowState& state, uint16_t bit, bool on) {
+  state.settings.displaySwitches = static_cast<uint16_t>(
+      on ? state.settings.displaySwitches | bit : state.settings.displaySwitches & ~bit);
 }
 
-bool CreatePanel(QWidget* window, int index) {
+bool CreatePanel(QWidget* window, WindowState& state, int index) {
   switch (index) {
     case kToolbarPanel:
-      return CreateToolbar(window);
+      return CreateToolbar(window, state);
     case kTitlePanel:
-      return CreateTitleStrip(window);
+      return CreateTitleStrip(window, state.panels);
     default:
-      return CreateStatusStrip(window);
+      return CreateStatusStrip(window, state.panels);
   }
 }
 
@@ -54,38 +50,38 @@ bool MainWindow::MenuBarShown() const {
 }
 
 void MainWindow::ApplyDisplaySwitches() {
-  const bool menu = Switch(kMenuSwitch);
+  const bool menu = Switch(state_, kMenuSwitch);
   menuBar()->setVisible(menu);
   menu_->SetCheck(IDM_SWITCH_MENU, menu);
   for (int i = 0; i < kPanelCount; ++i) {
-    const bool shown = Switch(kPanelSwitch[i]);
-    LayoutPanels(this, i, shown);
+    const bool shown = Switch(state_, kPanelSwitch[i]);
+    LayoutPanels(this, state_.panels, i, shown);
     menu_->SetCheck(IDM_SWITCH_TOOLBAR + i, shown);
   }
-  if (Switch(kSongMemoSwitch) && songMemo_ == nullptr) OpenSongMemo();
+  if (Switch(state_, kSongMemoSwitch) && songMemo_ == nullptr) OpenSongMemo();
   menu_->SetCheck(IDM_SWITCH_SONGMEMO, songMemo_ != nullptr);
 }
 
 void MainWindow::ToggleMenuBar() {
-  SetSwitch(kMenuSwitch, !Switch(kMenuSwitch));
+  SetSwitch(state_, kMenuSwitch, !Switch(state_, kMenuSwitch));
   ApplyDisplaySwitches();
 }
 
 void MainWindow::TogglePanel(int index) {
   const uint16_t bit = kPanelSwitch[index];
   if (PanelShown(index)) {
-    LayoutPanels(this, index, false);
+    LayoutPanels(this, state_.panels, index, false);
     menu_->SetCheck(IDM_SWITCH_TOOLBAR + index, false);
-    SetSwitch(bit, false);
+    SetSwitch(state_, bit, false);
   } else {
-    if (Panel(index) == nullptr) CreatePanel(this, index);
-    LayoutPanels(this, index, true);
+    if (Panel(index) == nullptr) CreatePanel(this, state_, index);
+    LayoutPanels(this, state_.panels, index, true);
     menu_->SetCheck(IDM_SWITCH_TOOLBAR + index, true);
-    SetSwitch(bit, true);
+    SetSwitch(state_, bit, true);
   }
   if (index == kStatusPanel && PanelShown(kStatusPanel)) {
     // The strip shows the time now, not what it showed when it was hidden.
-    g_player.lastShownElapsedMs = 0xFFFFFFFF;
+    state_.player.lastShownElapsedMs = 0xFFFFFFFF;
     RefreshTimeDisplay();
     RefreshMeasureDisplay(true);
   }
@@ -95,11 +91,11 @@ void MainWindow::TogglePanel(int index) {
 void MainWindow::ToggleSongMemo() {
   if (songMemo_ != nullptr) {
     delete songMemo_.data();
-    SetSwitch(kSongMemoSwitch, false);
+    SetSwitch(state_, kSongMemoSwitch, false);
   } else {
     OpenSongMemo();
     menu_->SetCheck(IDM_SWITCH_SONGMEMO, true);
-    SetSwitch(kSongMemoSwitch, true);
+    SetSwitch(state_, kSongMemoSwitch, true);
   }
 }
 
@@ -107,11 +103,11 @@ void MainWindow::ToggleSongMemo() {
 // its check mark with it; only the menu's command clears the switch.
 void MainWindow::OpenSongMemo() {
   songMemo_ = CreateSongMemo(
-      this,
-      []() -> const char* {
+      this, state_.panels,
+      [this]() -> const char* {
         const char* memo = nullptr;
-        if (g_player.SongLoaded && g_boundApi.TaktorGetLong != nullptr) {
-          g_boundApi.TaktorGetLong(g_player.instance, PROP_MEMO, &memo);
+        if (state_.player.SongLoaded && state_.engine.TaktorGetLong != nullptr) {
+          state_.engine.TaktorGetLong(state_.player.instance, PROP_MEMO, &memo);
         }
         return memo;
       },
@@ -162,8 +158,8 @@ void MainWindow::SetupKeys() {
   playPause->setObjectName(QStringLiteral("PlayPause"));
   playPause->setShortcut(QKeySequence(Qt::Key_Space));
   connect(playPause, &QAction::triggered, this, [this] {
-    if (!g_player.SongLoaded || g_boundApi.TaktorStatus == nullptr) return;
-    const bool playing = g_boundApi.TaktorStatus(g_player.instance) == PLAY_RUNNING;
+    if (!state_.player.SongLoaded || state_.engine.TaktorStatus == nullptr) return;
+    const bool playing = state_.engine.TaktorStatus(state_.player.instance) == PLAY_RUNNING;
     HandleCommand(playing ? IDM_PAUSE : IDM_PLAY, 0);
   });
   addAction(playPause);

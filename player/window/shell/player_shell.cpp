@@ -28,11 +28,6 @@ namespace taktor::window {
 
 namespace {
 
-using player::g_boundApi;
-using player::g_player;
-using player::g_queue;
-using player::g_settings;
-
 constexpr unsigned kErrorStyle = MB_OK | MB_ICONSTOP;
 
 player::Rect DesktopRect() {
@@ -49,13 +44,13 @@ void ShowStringMessage(QWidget* owner, uint16_t stringId) {
 }
 
 // The clamp of a timer period into the engine's range (low word the shortest, high the longest).
-void ClampPeriod(uint16_t* period, uint16_t periodId, uint16_t rangeId) {
-  const uint16_t client = g_player.instance;
+void ClampPeriod(WindowState& state, uint16_t* period, uint16_t periodId, uint16_t rangeId) {
+  const uint16_t client = state.player.instance;
   if (*period == 0) {
-    g_boundApi.TaktorGetWord(client, periodId, period);
+    state.engine.TaktorGetWord(client, periodId, period);
   } else {
     uint32_t range = 0;
-    g_boundApi.TaktorGetLong(client, rangeId, &range);
+    state.engine.TaktorGetLong(client, rangeId, &range);
     const auto [lowest, longest] = WordsOf(range);
     if (*period < lowest) {
       *period = lowest;
@@ -63,7 +58,7 @@ void ClampPeriod(uint16_t* period, uint16_t periodId, uint16_t rangeId) {
       *period = longest;
     }
   }
-  g_boundApi.TaktorSetWord(client, periodId, *period);
+  state.engine.TaktorSetWord(client, periodId, *period);
 }
 
 // [Display] ToolbarFont: 0 asks for the system's fixed font instead of the panel font.
@@ -91,33 +86,33 @@ PlayerShell::~PlayerShell() {
 
 std::optional<int> PlayerShell::Start(const std::vector<std::string>& songs) {
   DeviceLog::Instance().Install();
-  g_player = player::PlayerState{};
-  g_settings = player::PlayerSettings{};
-  player::QueueFree(g_queue);
-  g_player.instance = kPlayerClient;
+  state_.player = player::PlayerState{};
+  state_.settings = player::PlayerSettings{};
+  player::QueueFree(state_.queue);
+  state_.player.instance = kPlayerClient;
 
-  player::ReadSettings(g_settings, DesktopRect());
+  player::ReadSettings(state_.settings, DesktopRect());
 
-  table_ = player::EngineBindingTable(g_boundApi);
+  table_ = player::EngineBindingTable(state_.engine);
   const player::BindingUi ui{&RunVersionCheckDialog, [](const char* text, const char* caption) {
                                ShowMessageBox(nullptr, text, caption, kErrorStyle);
                              }};
-  const int16_t bound = player::BindEngine(g_player.instance, player::STR_ENGINE_LIBRARY,
-                                           table_.data(), &g_player.engineLibrary, ui);
+  const int16_t bound = player::BindEngine(state_.player.instance, player::STR_ENGINE_LIBRARY,
+                                           table_.data(), &state_.player.engineLibrary, ui);
   if (bound != 0) {
     char text[player::kMessageBufferSize];
-    player::EngineErrorText(g_player.instance, bound, text, sizeof text);
+    player::EngineErrorText(state_.player.instance, bound, text, sizeof text);
     ShowMessageBox(nullptr, text, player::kAppCaption, kErrorStyle);
     FreeEngine();
     return 0;
   }
 
   // Without any font the player ends silently. Widget classes need no registration.
-  if (!LoadPanelFont(true, OwnPanelFont())) {
+  if (!LoadPanelFont(state_.panels, true, OwnPanelFont())) {
     FreeEngine();
     return 0;
   }
-  window_ = std::make_unique<MainWindow>();
+  window_ = std::make_unique<MainWindow>(state_);
   if (!window_->CreatePanels()) {
     ShowMessageBox(window_.get(), player::kMsgInsufficientMemory, player::kAppCaption, kErrorStyle);
     FreeEngine();
@@ -125,40 +120,42 @@ std::optional<int> PlayerShell::Start(const std::vector<std::string>& songs) {
   }
 
   bridge_ = std::make_unique<EngineNotifyBridge>(kMainWindowHandle, window_.get());
-  if (g_boundApi.TaktorOpen(g_player.instance,
-                            bridge_->Registered() ? bridge_->WindowHandle() : 0) != 0) {
+  if (state_.engine.TaktorOpen(state_.player.instance,
+                               bridge_->Registered() ? bridge_->WindowHandle() : 0) != 0) {
     ShowStringMessage(window_.get(), player::STR_ERR_ENGINE_IN_USE);
     FreeEngine();
     return 0;
   }
   uint16_t available = 0;
-  if (g_boundApi.TaktorGetWord(g_player.instance, PROP_DEVICE_FLAGS, &available) == 0 &&
+  if (state_.engine.TaktorGetWord(state_.player.instance, PROP_DEVICE_FLAGS, &available) == 0 &&
       available == 0) {
     ShowStringMessage(window_.get(), player::STR_ERR_NO_MIDI_DEVICE);
-    g_boundApi.TaktorClose(g_player.instance);
+    state_.engine.TaktorClose(state_.player.instance);
     FreeEngine();
     return 0;
   }
-  FetchDeviceList();
+  FetchDeviceList(state_);
   ApplyEngineDefaults();
 
-  ToolBar* toolbar = Toolbar();
+  ToolBar* toolbar = Toolbar(state_.panels);
   if (toolbar != nullptr) SendCommand(toolbar->TempoSpin(), CMD_SPIN_DISABLE, 0);
   SendCommand(toolbar, CMD_SET_TEMPO_RANGE, CommandArg(ValueRange{8, 250}));
   SendCommand(toolbar, CMD_SET_TEMPO, 120);
   window_->CenterMainWindow();
 
-  if (const char* message = player::QueueResultMessage(player::QueueAddFiles(g_queue, songs))) {
+  if (const char* message =
+          player::QueueResultMessage(player::QueueAddFiles(state_.queue, songs))) {
     ShowMessageBox(window_.get(), message, player::kAppCaption, MB_OK);
   }
-  if (const char* path = player::StartQueueRun(g_queue, g_player, g_settings.autoRepeat != 0)) {
+  if (const char* path =
+          player::StartQueueRun(state_.queue, state_.player, state_.settings.autoRepeat != 0)) {
     // Posted: the song loads and plays once the window is on the screen.
     PostCommand(window_.get(), CMD_LOAD_SONG, CommandArg(path));
     PostCommand(window_.get(), CMD_PLAY, 0);
   }
   window_->show();
-  if (g_settings.savedWindowRect.left != player::kRectUnset) window_->ClampToScreen();
-  g_player.lastShownElapsedMs = 0xFFFFFFFF;
+  if (state_.settings.savedWindowRect.left != player::kRectUnset) window_->ClampToScreen();
+  state_.player.lastShownElapsedMs = 0xFFFFFFFF;
   started_ = true;
   return std::nullopt;
 }
@@ -166,30 +163,33 @@ std::optional<int> PlayerShell::Start(const std::vector<std::string>& songs) {
 int PlayerShell::Shutdown() {
   if (!started_) return 0;
   started_ = false;
-  g_boundApi.TaktorClose(g_player.instance);
+  state_.engine.TaktorClose(state_.player.instance);
   FreeEngine();
-  FreeDeviceList();
-  LoadPanelFont(false);
-  player::WriteSettings(g_settings);
-  player::QueueFree(g_queue);
+  FreeDeviceList(state_);
+  LoadPanelFont(state_.panels, false);
+  player::WriteSettings(state_.settings);
+  player::QueueFree(state_.queue);
   return 0;
 }
 
 void PlayerShell::FreeEngine() {
   window_.reset();
   bridge_.reset();
-  if (g_player.engineLibrary != nullptr) {
-    platform::FreeLibrary(g_player.engineLibrary);
-    g_player.engineLibrary = nullptr;
+  if (state_.player.engineLibrary != nullptr) {
+    platform::FreeLibrary(state_.player.engineLibrary);
+    state_.player.engineLibrary = nullptr;
   }
-  g_boundApi = player::EngineApi{};
+  state_.engine = player::EngineApi{};
   DeviceLog::Instance().Uninstall();
 }
 
 void PlayerShell::ApplyEngineDefaults() {
-  ClampPeriod(&g_settings.mmePlayPeriod, PROP_MME_PLAY_TIME_PERIOD, PROP_MME_PERIOD_RANGE);
-  ClampPeriod(&g_settings.smpuParsePeriod, PROP_SMPU_PARSE_TIME_PERIOD, PROP_SMPU_PERIOD_RANGE);
-  g_boundApi.TaktorSetLong(g_player.instance, PROP_OPTION_MASK, g_settings.engineOptions);
+  ClampPeriod(state_, &state_.settings.mmePlayPeriod, PROP_MME_PLAY_TIME_PERIOD,
+              PROP_MME_PERIOD_RANGE);
+  ClampPeriod(state_, &state_.settings.smpuParsePeriod, PROP_SMPU_PARSE_TIME_PERIOD,
+              PROP_SMPU_PERIOD_RANGE);
+  state_.engine.TaktorSetLong(state_.player.instance, PROP_OPTION_MASK,
+                              state_.settings.engineOptions);
 }
 
 }  // namespace taktor::window

@@ -34,11 +34,15 @@ class PlayerShell {
   int Shutdown();
 
   MainWindow* Window() const { return window_.get(); }
+  // The window's state: settings, queue, engine entry points, panels. Lives as long as the
+  // shell, so that shut-down writes the settings after the window is gone.
+  WindowState& State() { return state_; }
 
  private:
   void FreeEngine();
   void ApplyEngineDefaults();
 
+  WindowState state_;
   std::array<player::EngineBindingRow, player::kEngineBindingRows> table_{};
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<EngineNotifyBridge> bridge_;

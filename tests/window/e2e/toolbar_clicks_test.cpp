@@ -31,18 +31,18 @@ using namespace e2e;
 // Where the toolbar's buttons sit inside the main window, from the same window class and panels
 // on the same server.
 std::map<uint16_t, QPoint> ButtonCentres() {
-  player::g_settings = player::PlayerSettings{};
-  LoadPanelFont(true);
-  MainWindow window;
+  WindowState state;
+  LoadPanelFont(state.panels, true);
+  MainWindow window(state);
   window.CreatePanels();
   window.show();
   QTest::qWait(50);
   std::map<uint16_t, QPoint> centres;
   for (uint16_t id : {ID_BUTTON_STOP, ID_BUTTON_PLAY, ID_BUTTON_PAUSE}) {
-    BitmapButton* button = Toolbar()->Button(id);
+    BitmapButton* button = Toolbar(state.panels)->Button(id);
     centres[id] = button->mapTo(&window, button->rect().center());
   }
-  LoadPanelFont(false);
+  LoadPanelFont(state.panels, false);
   return centres;
 }
 
@@ -124,10 +124,11 @@ TEST(ToolbarClicks, PausePlayAndStopOnTheRealToolbarThenExit) {
 // screenshot of both is saved in the build folder.
 TEST(StoredForms, Rcp3SongShowsItsWholeTitleAndMemoLines) {
   ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "runs under xvfb-run";
-  LoadPanelFont(true);
-  const int cell = g_panels.cellWidth;
-  const int lineHeight = g_panels.cellHeight;
-  LoadPanelFont(false);
+  PanelState panels;
+  LoadPanelFont(panels, true);
+  const int cell = panels.cellWidth;
+  const int lineHeight = panels.cellHeight;
+  LoadPanelFont(panels, false);
 
   const std::string dir = FreshFolder("[PlayMode]\nAutoPlay=0\n[Display]\nSwitches=0xC007\n");
   ASSERT_FALSE(dir.empty());
