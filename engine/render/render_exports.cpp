@@ -10,6 +10,7 @@
 #include "engine/play/play_control.h"
 #include "engine/render/audio_encoding.h"
 #include "engine/render/mid_export.h"
+#include "engine/render/output_length.h"
 #include "engine/render/song_view.h"
 #include "engine/render/wav_export.h"
 #include "platform/caller_memory.h"
@@ -27,14 +28,6 @@ constexpr uint32_t kDefaultProgressMs = 100;
 // starts.
 std::atomic<bool> g_cancel{false};
 
-// Takes nothing: a render only for its length.
-class NoSink final : public OfflineSink {
- public:
-  void Message(int /*port*/, OfflinePosition /*at*/, const uint8_t* /*msg*/, size_t /*n*/,
-               bool /*preRoll*/) override {}
-  void TickLength(OfflinePosition /*at*/, uint64_t /*divisor*/) override {}
-};
-
 OfflineOptions RenderOptionsOf(const TaktorRenderOptions& o) {
   OfflineOptions r;
   r.resets = (o.flags & TAKTOR_RENDER_RESETS) != 0;
@@ -48,18 +41,9 @@ OfflineOptions RenderOptionsOf(const TaktorRenderOptions& o) {
   return r;
 }
 
-// The length of the output, loop limit and cut included: the messages alone are rendered, a
-// small part of the time the synth takes for the audio. A song that loops for ever with no
-// limit on its passes ends at the cut.
+// The length of the output, loop limit and cut included.
 int64_t OutputLengthUs(const OfflineOptions& options) {
-  if (engine::g_engine.loopLimit.passes == 0) {
-    const std::optional<SongView> view = LoadedSong();
-    if (view && view->endlessLoop) {
-      return options.maxUs;
-    }
-  }
-  NoSink sink;
-  const OfflineResult r = RenderLoadedSong(options, sink);
+  const OfflineResult r = RenderWithoutOutput(options);
   return r.cut ? options.maxUs : r.end.timeUs;
 }
 

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "engine/render/cut_fade.h"
+#include "engine/render/output_length.h"
 #include "engine/render/song_view.h"
+#include "engine/song/song_loader.h"
 #include "platform/audio/peak_limiter.h"
 #include "platform/audio/soundfont.h"
 #include "platform/audio/synth_renderer.h"
@@ -276,18 +278,30 @@ WavExportResult RenderWav(const std::string& songPath, const std::string& outPat
     result.error = "no SoundFont found (give one with --soundfont)";
     return result;
   }
+  if (!songPath.empty()) {
+    result.render.code = engine::LoadSong(songPath.c_str());
+    if (result.render.code != 0) {
+      return result;
+    }
+  }
+  // The samples go to the file as they are made, so whether the song reaches the cut that the
+  // fade leads up to is found first, from its messages alone: a song that ends just before it
+  // keeps its last seconds as they are.
+  WavOptions shaped = wav;
+  if (wav.fadeSeconds > 0 && !CutAtTime(RenderWithoutOutput(options), options)) {
+    shaped.fadeSeconds = 0;
+  }
   platform::WavWriter file;
   file.SetSizeLimit(wav.maxBytes);
   if (!file.Create(outPath, wav.sampleRate, 2)) {
     result.error = "cannot create " + file.Error();
     return result;
   }
-  auto sink = std::make_unique<WavSink>(file, soundfonts.files, options.maxUs, wav);
+  auto sink = std::make_unique<WavSink>(file, soundfonts.files, options.maxUs, shaped);
   if (!sink->Open(result.error)) {
     return result;
   }
-  result.render = songPath.empty() ? RenderLoadedSong(options, *sink)
-                                   : RenderOffline(songPath.c_str(), options, *sink);
+  result.render = RenderLoadedSong(options, *sink);
   if (result.render.code != 0) {
     file.Abandon();
     return result;

@@ -114,6 +114,26 @@ TEST(CliExportWav, FadesOutBeforeACut) {
   EXPECT_LT(Peak(w, 2.9, 3.0), full / 5) << "the last tenth of a second is faded";
 }
 
+// A song that ends on its own before the cut keeps its last seconds as they are.
+TEST(CliExportWav, ASongThatEndsBeforeTheCutIsNotFaded) {
+  SongBuilder song;
+  song.Timebase(48).Tempo(60);
+  // An organ holds each note at full strength: seconds 0-1, 1-2 and 2-2.5.
+  song.Track(0).Events(
+      {Cmd(0xEC, 0, 19), Note(60, 48, 48, 120), Note(62, 48, 48, 120), Note(64, 24, 24, 120)});
+  const std::string folder = FreshFolder("wav-no-fade");
+  const std::string out = folder + "/plain.wav";
+  const CliRun run = RunCli({"export", song.WriteTemp("wav-no-fade"), "-o", out, "--soundfont",
+                             kSoundFont, "--max-minutes", "0.05", "--fade", "1"},
+                            {{"TAKTOR_CONFIG_DIR", folder}});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err.find("cut at"), std::string::npos) << run.err;
+  const Wav w = ReadWav(out);
+  const int full = Peak(w, 1.2, 1.45);
+  EXPECT_GT(full, 1000);
+  EXPECT_GT(Peak(w, 2.2, 2.45), full * 9 / 10) << "the last note, inside the fade's second";
+}
+
 // Without --fade a cut by --max-minutes fades too, over the default 8 seconds.
 TEST(CliExportWav, ACutFadesOverEightSecondsByDefault) {
   SongBuilder song;
