@@ -193,7 +193,8 @@ TEST_F(SmpuPlayTest, TheFadeStartsItsSecondsBeforeTheCutAndEndsAtIt) {
     uint16_t passes;
     uint16_t seconds;
   };
-  for (const Case c : {Case{1, 0}, Case{1, 1}, Case{2, 0}, Case{2, 1}}) {
+  // Fades of 3 s are longer than a pass, and than the whole output with one pass.
+  for (const Case c : {Case{1, 0}, Case{1, 1}, Case{1, 3}, Case{2, 0}, Case{2, 1}, Case{2, 3}}) {
     SCOPED_TRACE(testing::Message() << c.passes << " passes, fade " << c.seconds);
     ASSERT_EQ(TaktorSetWord(kSmpuClient, PROP_LOOP_PASSES, c.passes), 0);
     ASSERT_EQ(TaktorSetWord(kSmpuClient, PROP_LOOP_FADE_SECONDS, c.seconds), 0);
@@ -235,9 +236,16 @@ TEST_F(SmpuPlayTest, TheFadeStartsItsSecondsBeforeTheCutAndEndsAtIt) {
     }
     ASSERT_GT(faded.size(), 20u) << "a gradual fade";
     const double cutMs = firstNoteMs + 2000.0 * c.passes;
-    EXPECT_NEAR(faded.front().timeMs, cutMs - 1000.0 * c.seconds, 50.0) << "the first step down";
+    // Within a frame and a 64th of the fade, the step it moves on by (a long fade's is longer).
+    const double slackMs = std::max(50.0, 33.0 + 1000.0 * c.seconds / 64);
+    EXPECT_NEAR(faded.front().timeMs, std::max<double>(firstNoteMs, cutMs - 1000.0 * c.seconds),
+                slackMs)
+        << "the first step down";
     EXPECT_NEAR(faded.back().timeMs, cutMs, 50.0) << "the last step down";
     EXPECT_LE(faded.back().bytes[2], 90 / 16);
+    for (size_t i = 1; i < faded.size(); ++i) {
+      EXPECT_LE(faded[i].bytes[2], faded[i - 1].bytes[2]) << "rises at " << faded[i].timeMs;
+    }
   }
 }
 
