@@ -18,11 +18,16 @@ foreach(program taktor-cli make-demo-song taktor)
     set_target_properties(${program} PROPERTIES INSTALL_RPATH
                           "$ORIGIN/${TAKTOR_BIN_TO_LIB};$ORIGIN")
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    # The platform loads its MIDI back ends from beside itself at the first device list.
+    if(TARGET TaktorBackends)
+      add_dependencies(${program} TaktorBackends)
+    endif()
   endif()
 endforeach()
 
-# The engine finds the S-MPU driver library beside itself; the platform library is beside both.
-foreach(library TaktorPlatform TaktorEx rdSMPU)
+# The engine finds the S-MPU driver library beside itself, the platform library its MIDI back
+# ends (libTaktorBackends.so); the platform library is beside them all.
+foreach(library TaktorPlatform TaktorBackends TaktorEx rdSMPU)
   if(TARGET ${library})
     set_target_properties(${library} PROPERTIES INSTALL_RPATH "$ORIGIN")
     install(TARGETS ${library} LIBRARY DESTINATION ${TAKTOR_INSTALL_LIBDIR}

@@ -7,9 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(TAKTOR_HAVE_JACK)
-#include <jack/jack.h>
-#endif
+#include "platform/midi/system_backends.h"
 
 namespace taktor::platform {
 namespace {
@@ -41,10 +39,6 @@ bool HasPlaybackNode(const std::string& folder) {
   closedir(dir);
   return found;
 }
-
-#if defined(TAKTOR_HAVE_JACK)
-void QuietJack(const char*) {}
-#endif
 
 }  // namespace
 
@@ -84,26 +78,10 @@ bool AudioDriverPresent(const std::string& driver, const AudioPlaces& places) {
 }
 
 bool JackServerRuns() {
-#if defined(TAKTOR_HAVE_JACK)
-  static const bool quiet = [] {
-    jack_set_error_function(QuietJack);
-    jack_set_info_function(QuietJack);
-    return true;
-  }();
-  (void)quiet;
-  jack_status_t status;
-  // A name of this process's own: a client's name also names its socket, whatever the server,
-  // so processes asking different servers at once must not share one.
-  static const std::string name = "taktor-probe-" + std::to_string(getpid());
-  jack_client_t* probe = jack_client_open(name.c_str(), JackNoStartServer, &status);
-  if (probe == nullptr) {
-    return false;
-  }
-  jack_client_close(probe);
-  return true;
-#else
-  return false;
-#endif
+  // The back ends' library asks (midi/system_backends.h): libjack is loaded only then.
+  using Answers = bool (*)();
+  const auto answers = reinterpret_cast<Answers>(SystemBackendEntry("TaktorJackServerRuns"));
+  return answers != nullptr && answers();
 }
 
 }  // namespace taktor::platform

@@ -1,5 +1,7 @@
 #include "platform/audio/audio_quiet.h"
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -8,10 +10,6 @@
 #include <string>
 
 #include "platform/log.h"
-
-#if defined(TAKTOR_HAVE_ALSA)
-#include <alsa/asoundlib.h>
-#endif
 #if defined(TAKTOR_HAVE_FLUIDSYNTH)
 #include "platform/audio/fluid_library.h"
 #endif
@@ -68,9 +66,22 @@ void SynthLog(int level, const char* message, void*) {
 }
 #endif
 
-#if defined(TAKTOR_HAVE_ALSA)
+// alsa-lib's error handler (snd_lib_error_handler_t), set through the library FluidSynth has
+// loaded: this library does not link alsa-lib, and where it is not loaded nothing of it speaks.
+using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+constexpr const char* kAlsaLibrary = "libasound.so.2";
+
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
-#endif
+
+void SetAlsaErrorHandler(AlsaErrorHandler handler) {
+  void* alsa = dlopen(kAlsaLibrary, RTLD_LAZY | RTLD_NOLOAD);
+  if (alsa == nullptr) return;
+  using Setter = int (*)(AlsaErrorHandler);
+  if (const auto set = reinterpret_cast<Setter>(dlsym(alsa, "snd_lib_error_set_handler"))) {
+    set(handler);
+  }
+  dlclose(alsa);  // gives back the reference the look-up took; the library stays
+}
 
 }  // namespace
 
@@ -103,17 +114,13 @@ QuietAudioProbe::QuietAudioProbe() {
   // own setting stays.
   setenv("JACK_NO_START_SERVER", "1", 0);
   if (g_quietProbes.fetch_add(1, std::memory_order_acq_rel) == 0) {
-#if defined(TAKTOR_HAVE_ALSA)
-    snd_lib_error_set_handler(QuietAlsa);
-#endif
+    SetAlsaErrorHandler(QuietAlsa);
   }
 }
 
 QuietAudioProbe::~QuietAudioProbe() {
   if (g_quietProbes.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-#if defined(TAKTOR_HAVE_ALSA)
-    snd_lib_error_set_handler(nullptr);  // alsa-lib's own handler again
-#endif
+    SetAlsaErrorHandler(nullptr);  // alsa-lib's own handler again
   }
 }
 

@@ -289,9 +289,11 @@ TEST(CliExportMid, MaxMinutesCutsAndReleasesEverySoundingNote) {
   }
 }
 
-// An export makes no sound: the synth's library, and the audio libraries behind it, stay
-// unloaded (the dynamic loader lists every file it opens under LD_DEBUG=files).
-TEST(CliExportMid, LoadsNoSynthLibrary) {
+// An export makes no sound and opens no device: the synth's library and the audio libraries
+// behind it stay unloaded, and so do the MIDI back ends' library, the system's MIDI libraries
+// and the S-MPU driver; a device list loads the back ends (the dynamic loader lists every file
+// it opens under LD_DEBUG=files).
+TEST(CliExportMid, LoadsNoSynthOrDeviceLibrary) {
   SongBuilder song;
   song.Timebase(48).Tempo(120);
   song.Track(0).Channel(0).Events({Note(60, 24, 12, 100)});
@@ -300,8 +302,14 @@ TEST(CliExportMid, LoadsNoSynthLibrary) {
                             {{"TAKTOR_CONFIG_DIR", folder}, {"LD_DEBUG", "files"}});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ASSERT_NE(run.err.find("libTaktorPlatform"), std::string::npos) << "the loader listed nothing";
-  for (const char* library : {"libfluidsynth", "libpulse", "libSDL2", "libX11"}) {
+  for (const char* library : {"libfluidsynth", "libpulse", "libSDL2", "libX11", "libTaktorBackends",
+                              "librtmidi", "libjack", "libasound", "libdb-", "librdSMPU"}) {
     EXPECT_EQ(run.err.find(library), std::string::npos) << library << " was loaded";
+  }
+  const CliRun list = RunCli({"devices"}, {{"TAKTOR_CONFIG_DIR", folder}, {"LD_DEBUG", "files"}});
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  for (const char* library : {"libTaktorBackends", "librtmidi", "libjack", "libasound"}) {
+    EXPECT_NE(list.err.find(library), std::string::npos) << library << " was not loaded";
   }
 }
 

@@ -22,6 +22,7 @@ check_installed() {
     done
     [ -n "$libdir" ] || { echo "no lib/*/taktor in $prefix"; exit 1; }
     for file in "$libdir"/libTaktorEx.so "$libdir"/libTaktorPlatform.so "$libdir"/librdSMPU.so \
+                "$libdir"/libTaktorBackends.so \
                 share/man/man1/taktor-cli.1.gz share/man/man1/taktor.1.gz \
                 share/man/man1/make-demo-song.1.gz share/bash-completion/completions/taktor-cli \
                 share/doc/taktor/README.md share/doc/taktor/copyright share/doc/taktor/changelog.gz \
@@ -30,6 +31,17 @@ check_installed() {
                 share/icons/hicolor/32x32/apps/taktor.xpm; do
       [ -f "$prefix/$file" ] || { echo "missing: $file"; exit 1; }
     done
+    # The MIDI back ends' library is loaded from beside the platform library by a device list,
+    # and an export maps neither it nor the system's MIDI libraries.
+    LD_DEBUG=files "$prefix/bin/taktor-cli" devices >devices.txt 2>devices.err
+    grep -q "^0	Built-in Synth\$" devices.txt || { echo "devices said: $(cat devices.txt)"; exit 1; }
+    grep -q "file=$prefix/$libdir/libTaktorBackends.so .*dynamically loaded" devices.err ||
+      { echo "a device list did not load $libdir/libTaktorBackends.so"; exit 1; }
+    LD_DEBUG=files "$prefix/bin/taktor-cli" export demo.rcp -o again.mid 2>export.err
+    if grep -E 'file=[^ ]*(libTaktorBackends|libjack|libasound|librtmidi)' export.err; then
+      echo "an export loaded the libraries above"
+      exit 1
+    fi
     # Nothing but the programs in bin/: no test program, no benchmark.
     [ "$(ls "$prefix/bin" | sort | tr '\n' ' ')" = "make-demo-song taktor taktor-cli " ] ||
       { echo "bin/ holds: $(ls "$prefix/bin")"; exit 1; }

@@ -303,3 +303,8 @@ std::vector<MidiPortListing> ListAlsaPorts() {
 const MidiBackend kAlsaBackend = {"ALSA", AlsaAbsence, ListAlsaPorts};
 
 }  // namespace taktor::platform
+
+// The entry point the platform looks up (midi/system_backends.h).
+extern "C" const taktor::platform::MidiBackend* TaktorAlsaBackend() {
+  return &taktor::platform::kAlsaBackend;
+}
