@@ -101,7 +101,9 @@ class SpscRing {
  private:
   static size_t RoundUp(size_t n) {
     size_t p = 16;
-    while (p < n) p <<= 1;
+    while (p < n) {
+      p <<= 1;
+    }
     return p;
   }
   size_t Index(uint64_t count) const { return static_cast<size_t>(count) & mask_; }

@@ -75,7 +75,9 @@ void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 void SetAlsaErrorHandler(AlsaErrorHandler handler) {
   void* alsa = dlopen(kAlsaLibrary, RTLD_LAZY | RTLD_NOLOAD);
-  if (alsa == nullptr) return;
+  if (alsa == nullptr) {
+    return;
+  }
   using Setter = int (*)(AlsaErrorHandler);
   if (const auto set = reinterpret_cast<Setter>(dlsym(alsa, "snd_lib_error_set_handler"))) {
     set(handler);

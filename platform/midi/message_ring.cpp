@@ -6,18 +6,24 @@ namespace taktor::platform {
 
 bool MessageRing::Push(const uint8_t* bytes, uint32_t n, uint64_t stampUs) {
   const size_t need = kRecordOverhead + n;
-  if (need > bytes_.Free()) return false;
+  if (need > bytes_.Free()) {
+    return false;
+  }
   uint8_t prefix[kRecordOverhead];
   std::memcpy(prefix, &n, 4);
   std::memcpy(prefix + 4, &stampUs, 8);
   bytes_.Write(0, prefix, kRecordOverhead);
-  if (n > 0) bytes_.Write(kRecordOverhead, bytes, n);
+  if (n > 0) {
+    bytes_.Write(kRecordOverhead, bytes, n);
+  }
   bytes_.Publish(need);
   return true;
 }
 
 bool MessageRing::Front(Record* record) const {
-  if (bytes_.Size() == 0) return false;
+  if (bytes_.Size() == 0) {
+    return false;
+  }
   uint8_t prefix[kRecordOverhead];
   bytes_.Read(0, prefix, kRecordOverhead);
   uint32_t n = 0;

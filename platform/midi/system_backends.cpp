@@ -41,7 +41,9 @@ const Library& Loaded() {
 
 void* SystemBackendEntry(const char* name) {
   const Library& library = Loaded();
-  if (library.handle == nullptr) return nullptr;
+  if (library.handle == nullptr) {
+    return nullptr;
+  }
   return dlsym(library.handle, name);
 }
 

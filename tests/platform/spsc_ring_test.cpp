@@ -18,7 +18,9 @@ TEST(SpscRing, CapacityIsAPowerOfTwoAndEverySlotIsUsed) {
     SpscRing<uint16_t> ring(c.asked);
     ASSERT_EQ(ring.Capacity(), c.capacity) << c.asked;
     std::vector<uint16_t> items(c.capacity + 5);
-    for (size_t i = 0; i < items.size(); ++i) items[i] = static_cast<uint16_t>(i * 7 + 1);
+    for (size_t i = 0; i < items.size(); ++i) {
+      items[i] = static_cast<uint16_t>(i * 7 + 1);
+    }
     EXPECT_EQ(ring.PushSome(items.data(), items.size()), c.capacity) << c.asked;
     EXPECT_EQ(ring.Free(), 0u);
     EXPECT_EQ(ring.PushSome(items.data(), 1), 0u) << "a full ring took more";
@@ -44,7 +46,9 @@ TEST(SpscRing, RunsAcrossTheEndComeInTwoPiecesInOrder) {
       ring.PushSome(skip.data(), skip.size());
       ring.Drop(start);  // both counters now at `start`
       std::vector<uint32_t> run(length);
-      for (uint32_t& v : run) v = ++next;
+      for (uint32_t& v : run) {
+        v = ++next;
+      }
       const uint32_t before = ++next, after = ++next;
       ring.Write(0, &before, 1);
       ring.Write(1, run.data(), length);

@@ -28,7 +28,9 @@ TEST(SpscRingThreads, EveryElementArrivesOnceInOrder) {
       }
       const size_t taken = ring.PushSome(run.data(), n);
       sent += static_cast<uint32_t>(taken);
-      if (taken == 0) std::this_thread::yield();
+      if (taken == 0) {
+        std::this_thread::yield();
+      }
     }
   });
   uint32_t expected = 0;
@@ -44,7 +46,9 @@ TEST(SpscRingThreads, EveryElementArrivesOnceInOrder) {
     const size_t n = waiting < chunk ? waiting : chunk;
     std::vector<uint32_t> got(n);
     ring.Read(0, got.data(), n);
-    for (size_t i = 0; i < n; ++i) inOrder = inOrder && got[i] == expected + i;
+    for (size_t i = 0; i < n; ++i) {
+      inOrder = inOrder && got[i] == expected + i;
+    }
     ring.Drop(n);
     expected += static_cast<uint32_t>(n);
   }

@@ -20,7 +20,9 @@ const MidiBackend* Loaded() {
 template <const char* kEntry>
 std::string LoadedAbsence() {
   const MidiBackend* backend = Loaded<kEntry>();
-  if (backend != nullptr) return backend->absence();
+  if (backend != nullptr) {
+    return backend->absence();
+  }
   const std::string why = SystemBackendsError();
   return why.empty() ? std::string(kSystemBackendsLibrary) + " has no " + kEntry : why;
 }

@@ -35,7 +35,9 @@ bool JackServerAnswers() {
   // so processes asking different servers at once must not share one.
   static const std::string name = "taktor-probe-" + std::to_string(getpid());
   jack_client_t* probe = jack_client_open(name.c_str(), JackNoStartServer, &status);
-  if (probe == nullptr) return false;
+  if (probe == nullptr) {
+    return false;
+  }
   jack_client_close(probe);
   return true;
 #else
