@@ -12,7 +12,7 @@
 #include <span>
 
 #include "engine/due_queue.h"
-#include "engine/song/song_clock.h"
+#include "engine/song_clock.h"
 #include "platform/midi_out.h"
 #include "taktor/taktor_ex.h"
 

@@ -31,9 +31,9 @@ git ls-files -z -- '*.h' '*.hpp' '*.c' '*.cc' '*.cpp' |
       if (to != from) print from, to
     }' | sort -u >"$edges"
 awk '{ deps[$1] = deps[$1] " " $2 } END { for (f in deps) print f " ->" deps[f] }' "$edges" | sort
-# Cycles that are known and being taken apart: the state record's song clock, and two test
-# helpers the cli and device tests share. A cycle of other folders fails.
-known='^(engine|engine/song|tests/cli|tests/devices)$'
+# Cycles that are known and being taken apart: two test helpers the cli and device tests
+# share. A cycle of other folders fails.
+known='^(tests/cli|tests/devices)$'
 tsort "$edges" >/dev/null 2>"$edges.err" || true
 status=0
 members=""

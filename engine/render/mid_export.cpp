@@ -11,8 +11,8 @@
 #include "engine/engine_state.h"
 #include "engine/render/cut_fade.h"
 #include "engine/render/song_view.h"
-#include "engine/song/song_clock.h"
 #include "engine/song/song_loader.h"
+#include "engine/song_clock.h"
 #include "platform/formats/smf_writer.h"
 
 namespace taktor::render {

@@ -10,9 +10,9 @@
 #include "engine/sequencer/output_ring.h"
 #include "engine/sequencer/play_start.h"
 #include "engine/sequencer/ring_reader.h"
-#include "engine/song/song_clock.h"
 #include "engine/song/song_loader.h"
 #include "engine/song/song_prepare.h"
+#include "engine/song_clock.h"
 #include "platform/clock.h"
 #include "platform/midi/midi_splitter.h"
 

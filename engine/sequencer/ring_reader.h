@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "engine/engine_state.h"
-#include "engine/song/song_clock.h"  // GlideTempoRatio
+#include "engine/song_clock.h"  // GlideTempoRatio
 
 namespace taktor::engine {
 

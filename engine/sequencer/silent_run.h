@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "engine/sequencer/channel_chase.h"
-#include "engine/song/song_clock.h"
+#include "engine/song_clock.h"
 
 namespace taktor::engine {
 

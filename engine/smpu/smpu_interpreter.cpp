@@ -10,7 +10,7 @@
 #include "engine/sequencer/mix_control.h"
 #include "engine/smpu/smpu_path.h"
 #include "engine/smpu/smpu_track_turn.h"
-#include "engine/song/song_clock.h"
+#include "engine/song_clock.h"
 
 namespace taktor::engine {
 namespace {

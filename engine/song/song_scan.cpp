@@ -5,11 +5,11 @@
 
 #include "engine/song/event_commands.h"
 #include "engine/song/scan_repeats.h"
-#include "engine/song/song_clock.h"
 #include "engine/song/song_prepare.h"
 #include "engine/song/tempo_map.h"
 #include "engine/song/track_events.h"
 #include "engine/song/track_flow.h"
+#include "engine/song_clock.h"
 
 namespace taktor::engine {
 namespace {

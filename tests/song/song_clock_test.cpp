@@ -1,7 +1,7 @@
 // The song's clock against the exact time of a tick: 3,840,000,000 * 2^32 / divisor units a tick
 // while the length holds, rounded down once, however the ticks are passed (one at a time or in
 // runs) and however long the song runs at that length.
-#include "engine/song/song_clock.h"
+#include "engine/song_clock.h"
 
 #include <gtest/gtest.h>
 

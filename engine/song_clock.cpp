@@ -1,4 +1,4 @@
-#include "engine/song/song_clock.h"
+#include "engine/song_clock.h"
 
 #include <algorithm>
 
