@@ -31,24 +31,14 @@ git ls-files -z -- '*.h' '*.hpp' '*.c' '*.cc' '*.cpp' |
       if (to != from) print from, to
     }' | sort -u >"$edges"
 awk '{ deps[$1] = deps[$1] " " $2 } END { for (f in deps) print f " ->" deps[f] }' "$edges" | sort
-# Cycles that are known and being taken apart: two test helpers the cli and device tests
-# share. A cycle of other folders fails.
-known='^(tests/cli|tests/devices)$'
+# Folders that include each other fail, and the folders of each cycle are named.
 tsort "$edges" >/dev/null 2>"$edges.err" || true
 status=0
 members=""
 report() {
   [ -z "$members" ] && return
-  local name unknown=0
-  for name in $members; do
-    [[ $name =~ $known ]] || unknown=1
-  done
-  if [ "$unknown" = 1 ]; then
-    echo "include cycle between folders:$members" >&2
-    status=1
-  else
-    echo "known include cycle:$members"
-  fi
+  echo "include cycle between folders:$members" >&2
+  status=1
   members=""
 }
 while IFS= read -r line; do

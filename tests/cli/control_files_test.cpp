@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/cli_process.h"
+#include "tests/processes/cli_process.h"
 #include "tests/support/data_set.h"
 #include "tools/smf_reader/smf_reader.h"
 #include "tools/song_builder/song_builder.h"

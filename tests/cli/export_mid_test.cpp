@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/cli_process.h"
 #include "tests/cli/smf_timing.h"
+#include "tests/processes/cli_process.h"
 #include "tools/smf_reader/smf_reader.h"
 #include "tools/song_builder/song_builder.h"
 

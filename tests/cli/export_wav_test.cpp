@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/cli_process.h"
+#include "tests/processes/cli_process.h"
 #include "tools/song_builder/song_builder.h"
 
 namespace taktor::test {

@@ -23,9 +23,9 @@
 #include "player/core/queue/queue_file.h"
 #include "player/core/text/result_text.h"
 #include "taktor/taktor_ex.h"
-#include "tests/cli/cli_process.h"
 #include "tests/platform/scoped_env.h"
 #include "tests/platform/temp_folder.h"
+#include "tests/processes/cli_process.h"
 #include "tools/song_builder/song_builder.h"
 
 namespace taktor {

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/cli/cli_process.h"
-#include "tests/devices/jack_server.h"
+#include "tests/processes/cli_process.h"
+#include "tests/processes/jack_server.h"
 #include "tools/song_builder/song_builder.h"
 
 namespace taktor::test {

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/cli/cli_process.h"
+#include "tests/processes/cli_process.h"
 #include "tools/smf_reader/smf_reader.h"
 #include "tools/song_builder/song_builder.h"
 

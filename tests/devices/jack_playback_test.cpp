@@ -32,9 +32,9 @@
 #include "platform/midi_out.h"
 #include "platform/testing/recording_midi_out.h"
 #include "taktor/taktor_ex.h"
-#include "tests/cli/cli_process.h"
 #include "tests/devices/device_test_env.h"
-#include "tests/devices/jack_server.h"
+#include "tests/processes/cli_process.h"
+#include "tests/processes/jack_server.h"
 #include "tests/support/wait_for.h"
 #include "tools/song_builder/song_builder.h"
 

@@ -1,4 +1,4 @@
-#include "tests/cli/cli_process.h"
+#include "tests/processes/cli_process.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "tests/devices/jack_server.h"
+#include "tests/processes/jack_server.h"
 
 #include <fcntl.h>
 #include <jack/jack.h>
