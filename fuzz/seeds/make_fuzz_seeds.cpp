@@ -14,6 +14,7 @@ namespace {
 
 using namespace taktor::test;
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 void Write(const fs::path& path, const std::vector<uint8_t>& bytes) {
   fs::create_directories(path.parent_path());
@@ -117,16 +118,17 @@ int main(int argc, char** argv) {
   Write(out / "queue" / "comments.rcq",
         std::string("*TAKTOR:\n* a comment\nnotes.txt\n/abs/c d.rcp\n\n*x.rcp\nlast.rcp"));
 
+  // Literals with the "s" suffix keep the bytes after an embedded NUL.
   Write(out / "settings" / "full.ini",
-        std::string("[Display]\r\nMainWinPos=10,20,400,300\r\nSwitches=0x8007\r\n"
-                    "[File]\r\nException=1\r\nMask=2\r\nDirectory=/home/user/songs\r\n"
-                    "[PlayMode]\r\nAutoRepeat=0\r\nAutoPlay=1\r\n"
-                    "[OutPort]\r\nPort A=Fuzz Synth\r\nFuzz Synth=1, 0, 1\r\n"
-                    "[TaktorExDefault]\r\nMMEPlayTimePeriod=5\r\nSendAllNoteOff=1\r\n"
-                    "[Debug]\r\nLoMemDoNotCare=0\r\n"
-                    "\n%%\n\x7F\x00\x05\x00\x06\x01\x00\x01\x01\x00\x01\x00\x03\x00/tmp/songs"));
+        "[Display]\r\nMainWinPos=10,20,400,300\r\nSwitches=0x8007\r\n"
+        "[File]\r\nException=1\r\nMask=2\r\nDirectory=/home/user/songs\r\n"
+        "[PlayMode]\r\nAutoRepeat=0\r\nAutoPlay=1\r\n"
+        "[OutPort]\r\nPort A=Fuzz Synth\r\nFuzz Synth=1, 0, 1\r\n"
+        "[TaktorExDefault]\r\nMMEPlayTimePeriod=5\r\nSendAllNoteOff=1\r\n"
+        "[Debug]\r\nLoMemDoNotCare=0\r\n"
+        "\n%%\n\x7F\x00\x05\x00\x06\x01\x00\x01\x01\x00\x01\x00\x03\x00/tmp/songs"s);
   Write(out / "settings" / "sparse.ini",
-        std::string("; comment\n[file]\ndirectory = \"/data\"\n[display]\nswitches=7\n"
-                    "\n%%\n\x41\x80\x00\x7F\xFFnew folder"));
+        "; comment\n[file]\ndirectory = \"/data\"\n[display]\nswitches=7\n"
+        "\n%%\n\x41\x80\x00\x7F\xFFnew folder"s);
   return 0;
 }
