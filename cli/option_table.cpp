@@ -8,7 +8,8 @@
 
 namespace taktor::cli {
 
-void AddResetOptions(std::vector<Option>& table, uint32_t* mask, std::function<void()> also) {
+void AddResetOptions(std::vector<Option>& table, uint32_t* mask,
+                     const std::function<void()>& also) {
   for (const char* name : {"--gs", "--gm", "--all-controllers"}) {
     const uint32_t bit = *ResetOptionMask(name);
     table.push_back({name, nullptr, false, [mask, bit, also](const std::string&) {

@@ -27,7 +27,8 @@ struct Option {
 
 // The options --gs, --gm and --all-controllers: each adds its reset mask bit to `mask`, then
 // calls `also` (when given).
-void AddResetOptions(std::vector<Option>& table, uint32_t* mask, std::function<void()> also = {});
+void AddResetOptions(std::vector<Option>& table, uint32_t* mask,
+                     const std::function<void()>& also = {});
 
 // Walks `args`: an argument that starts with '-' must be an option of `table`, anything else is
 // an operand. On a usage error it is reported for `command` and false returned.

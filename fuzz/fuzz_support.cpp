@@ -42,7 +42,7 @@ const std::string& ScratchFolder() {
 }
 
 std::string WriteScratchFile(const std::string& name, const uint8_t* bytes, size_t size) {
-  const std::string path = ScratchFolder() + "/" + name;
+  std::string path = ScratchFolder() + "/" + name;
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) {
     std::perror("taktor fuzz: cannot write a scratch file");

@@ -197,7 +197,7 @@ ControlFileLookup FindControlFile(const std::string& folder, const std::string& 
 std::string AppendControlFile(const std::string& path, ControlFileKind kind, uint8_t port,
                               ControlMessages& out) {
   std::vector<uint8_t> data;
-  const std::string problem = ReadRegularFile(path, kControlFileMostBytes, data);
+  std::string problem = ReadRegularFile(path, kControlFileMostBytes, data);
   if (!problem.empty()) {
     return problem;
   }

@@ -22,7 +22,7 @@ std::string CurrentFolder() {
 
 // The folder for the file: the current one when it can take it.
 std::string Folder() {
-  const std::string here = CurrentFolder();
+  std::string here = CurrentFolder();
   if (!here.empty() && here != "/" && access(here.c_str(), W_OK) == 0) {
     return here;
   }

@@ -90,7 +90,7 @@ class FileKindTest : public ::testing::TestWithParam<FileKind> {
  protected:
   // A file of the kind named `name` in the test's folder, for a reader of `limit` bytes.
   std::string Make(const std::string& name, size_t limit) {
-    const std::string path = folder_.File(name);
+    std::string path = folder_.File(name);
     GetParam().make(path, limit);
     if (GetParam().refusal == platform::FileRefusal::kNotRegular &&
         std::string(GetParam().name) == "Fifo") {

@@ -33,7 +33,7 @@ class ConfigDirTest : public ::testing::Test {
   std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
 
   std::string WriteText(const std::string& name, const std::string& text) const {
-    const std::string path = PathOf(name);
+    std::string path = PathOf(name);
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }

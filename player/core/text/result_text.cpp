@@ -97,7 +97,7 @@ std::string PlayRefusalText(int16_t code, const int16_t* ids, int count) {
 }
 
 std::string LoadRefusalText(const std::string& path, int16_t code, int openError) {
-  const std::string text = ResultText(code);
+  std::string text = ResultText(code);
   if (code != ERR_FILE_OPEN) {
     return text;
   }
