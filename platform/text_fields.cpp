@@ -5,7 +5,6 @@
 namespace taktor::platform {
 namespace {
 constexpr size_t kMemoLineCount = 12;
-constexpr size_t kMemoLineSize = 28;
 }  // namespace
 
 std::string TrimField(const char* field, size_t size) {

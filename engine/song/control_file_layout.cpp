@@ -90,8 +90,7 @@ constexpr ControlImage kGsdImages[] = {
 constexpr uint16_t kGsdPartOffset = 0x0036;
 constexpr uint16_t kGsdPartSize = 0x7A;
 constexpr uint16_t kGsdDrumOffset = 0x07D6;
-constexpr uint16_t kGsdDrumSize = 0x14C;
-constexpr uint16_t kGsdDrumBytes = 0x148;  // keys 27-108, 4 bytes a key
+constexpr uint16_t kGsdDrumSize = 0x14C;  // 0x148 of them for keys 27-108, 4 bytes a key
 
 constexpr ControlLayout kCm6 = {"R CM-64", 0x10, kModelLaPcm, 0x5849, 0x5843, kCm6Images};
 constexpr ControlLayout kMt32 = {"R MT-32", 0x10, kModelLaPcm, 0x4FE0, 0x4FE0, kMt32Images};
