@@ -77,7 +77,8 @@ TEST_F(BlockTrackingTest, CountsNotesAndRemembersVolumesInDeliveryOrder) {
     }
     std::vector<uint8_t> expected(16 * 128, 0);
     for (const Sounding& s : c.sounding) {
-      expected[static_cast<size_t>(s.ch * 128 + s.key)] = static_cast<uint8_t>(s.count);
+      expected[static_cast<size_t>(s.ch) * 128 + static_cast<size_t>(s.key)] =
+          static_cast<uint8_t>(s.count);
     }
     std::vector<uint8_t> actual(&g_engine.noteCount[0][0][0],
                                 &g_engine.noteCount[0][0][0] + 16 * 128);

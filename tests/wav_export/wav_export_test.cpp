@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -118,7 +119,7 @@ TEST_F(WavExportTest, EachHitSoundsFromItsOwnSampleOnEitherPort) {
   for (const Hit& hit : hits) {
     // The earliest track starts on the first tick after the start of the output, as in
     // playback: song tick T sounds T + 1 ticks in.
-    const size_t frame = static_cast<size_t>((hit.tick + 1) * kTickSeconds * kRate + 0.5);
+    const size_t frame = static_cast<size_t>(std::lround((hit.tick + 1) * kTickSeconds * kRate));
     EXPECT_LT(Peak(s, frame - static_cast<size_t>(0.4 * kRate), frame), kQuiet)
         << "port " << hit.port << ", tick " << hit.tick << ": nothing before the click";
     const size_t onset = Onset(s, frame, kLoud);
@@ -194,7 +195,8 @@ TEST_F(WavExportTest, AControlFileGoesThroughTheSynthAndTheSongFollowsItsPacing)
   constexpr int kLoud = 2000;
   const size_t plainOnset = Onset(plain, 0, kLoud);
   ASSERT_LT(plainOnset, plain.size() / 2) << "the click sounds at all";
-  const size_t frame = plainOnset + static_cast<size_t>((1.410 + kTickSeconds) * kRate + 0.5);
+  const size_t frame =
+      plainOnset + static_cast<size_t>(std::lround((1.410 + kTickSeconds) * kRate));
   EXPECT_LT(Peak(s, 0, frame - 64), kLoud / 4) << "the data sets themselves make no sound";
   const size_t onset = Onset(s, 0, kLoud);
   EXPECT_GE(onset + 64, frame);  // within the synth's block
