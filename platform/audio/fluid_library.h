@@ -49,6 +49,8 @@ namespace taktor::platform {
   X(delete_fluid_audio_driver)
 
 struct FluidApi {
+// `name` is the member's own name, which takes no parentheses.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define TAKTOR_FLUID_POINTER(name) decltype(&::name) name = nullptr;
   TAKTOR_FLUID_FUNCTIONS(TAKTOR_FLUID_POINTER)
 #undef TAKTOR_FLUID_POINTER

@@ -287,7 +287,8 @@ bool SafeFile::CopyIntoDestination() {
   const int to = open(destination_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
   struct stat st {};
   int error = 0;
-  if (from < 0 || to < 0) {
+  // Each step runs only when the ones before it worked, so the branches keep their order.
+  if (from < 0 || to < 0) {  // NOLINT(bugprone-branch-clone)
     error = errno;
   } else if (fstat(to, &st) != 0 || !S_ISREG(st.st_mode)) {
     error = fstat(to, &st) != 0 ? errno : EINVAL;

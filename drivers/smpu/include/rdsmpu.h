@@ -207,6 +207,8 @@ SMPU_STATIC_ASSERT(sizeof(SmpuEnvInfo) == SMPU_INFO_SIZE, "environment layout");
   X(SMPUGetTaskInfo, int16_t, (int16_t h, uint8_t * record))
 
 #define SMPU_DECLARE_ENTRY(name, result, args) result name args;
+/* The arguments are a name, a type and a parameter list, which take no parentheses. */
+/* NOLINTNEXTLINE(bugprone-macro-parentheses) */
 #define SMPU_ENTRY_TYPE(name, result, args) typedef result(*name##Entry) args;
 SMPU_ENTRIES(SMPU_DECLARE_ENTRY)
 SMPU_ENTRIES(SMPU_ENTRY_TYPE)
