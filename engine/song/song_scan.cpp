@@ -122,6 +122,80 @@ struct EndlessLoop {
   uint32_t pass = 0;
 };
 
+// A tempo change enters the map at the tick the walk has reached.
+void ScanTempoChange(const TrackEvent& e, const TrackState& track, TempoMap& map, ScanWalk& walk) {
+  walk.tempoOutsideLoops = track.loopDepth <= 0;
+  const uint8_t tempo[4] = {command::kTempoChange, 0, TempoRatioOf(e), e.p2};
+  map.Enter(tempo, walk.tick, &walk.hint);
+  g_repeats.Entered(tempo, walk.tick);
+  ++walk.tempoChanges;
+  walk.mapFull = map.Full();
+}
+
+// A loop start opens a frame whose passes start at the walk's tick.
+void ScanLoopStart(TrackState& track, const ScanWalk& walk) {
+  if (StartLoop(track, walk.tick)) {
+    LoopFrame& frame = track.loopStack[track.loopDepth - 1];
+    frame.passStartTick = walk.tick;
+    frame.passTempoChanges = walk.tempoChanges;
+  }
+}
+
+// A same-measure event at `event` borrows the measure it names; inside a borrowed measure it
+// ends it instead.
+void ScanSameMeasure(const uint8_t* event, TrackState& track) {
+  if (track.sameMeasureReturn == nullptr) {
+    track.sameMeasureReturn = track.currentEvent;
+    track.currentEvent = FollowSameMeasure(event, track, track.currentEvent);
+  } else {
+    track.currentEvent = track.sameMeasureReturn;
+    track.sameMeasureReturn = nullptr;
+  }
+}
+
+// One event `e` of the track, read at `event` (the track already points past it): moves the
+// walk's tick and follows loops and borrowed measures. `live` says the track still sounds.
+void ScanEvent(TrackState& track, const uint8_t* event, const TrackEvent& e, bool live,
+               TempoMap& map, ScanWalk& walk) {
+  const uint16_t step = e.step;
+  switch (e.command) {
+    case command::kMidiChannel:
+      if (live && (e.p1 == 0 || e.p1 > 32)) {
+        track.channel = 0xFF;
+        ClearLiveBit(track);
+      }
+      AddTicks(walk, step);
+      break;
+    case command::kTempoChange:
+      ScanTempoChange(e, track, map, walk);
+      AddTicks(walk, step);
+      break;
+    case command::kKeySignature:
+    case command::kComment:
+    case command::kContinuation:
+      break;
+    case command::kLoopEnd:
+      ScanLoopEnd(track, step, walk);
+      walk.lowestDepth = std::min<int>(walk.lowestDepth, track.loopDepth);
+      break;
+    case command::kLoopStart:
+      ScanLoopStart(track, walk);
+      break;
+    case command::kSameMeasure:
+      ScanSameMeasure(event, track);
+      break;
+    case command::kMeasureEnd:
+      if (track.sameMeasureReturn != nullptr) {
+        track.currentEvent = track.sameMeasureReturn;
+        track.sameMeasureReturn = nullptr;
+      }
+      break;
+    default:
+      AddTicks(walk, step);
+      break;
+  }
+}
+
 // Reads one track to its end (or until no track is live any more); returns its length in ticks
 // and, in `endless`, its first endless loop.
 uint32_t ScanTrack(TrackState& track, TempoMap& map, EndlessLoop* endless) {
@@ -150,60 +224,7 @@ uint32_t ScanTrack(TrackState& track, TempoMap& map, EndlessLoop* endless) {
       break;
     }
     track.currentEvent = NextEvent(event);
-    const uint16_t step = e.step;
-    switch (e.command) {
-      case command::kMidiChannel:
-        if (live && (e.p1 == 0 || e.p1 > 32)) {
-          track.channel = 0xFF;
-          ClearLiveBit(track);
-        }
-        AddTicks(walk, step);
-        break;
-      case command::kTempoChange: {
-        walk.tempoOutsideLoops = track.loopDepth <= 0;
-        const uint8_t tempo[4] = {command::kTempoChange, 0, TempoRatioOf(e), e.p2};
-        map.Enter(tempo, walk.tick, &walk.hint);
-        g_repeats.Entered(tempo, walk.tick);
-        ++walk.tempoChanges;
-        walk.mapFull = map.Full();
-        AddTicks(walk, step);
-        break;
-      }
-      case command::kKeySignature:
-      case command::kComment:
-      case command::kContinuation:
-        break;
-      case command::kLoopEnd:
-        ScanLoopEnd(track, step, walk);
-        walk.lowestDepth = std::min<int>(walk.lowestDepth, track.loopDepth);
-        break;
-      case command::kLoopStart:
-        if (StartLoop(track, walk.tick)) {
-          LoopFrame& frame = track.loopStack[track.loopDepth - 1];
-          frame.passStartTick = walk.tick;
-          frame.passTempoChanges = walk.tempoChanges;
-        }
-        break;
-      case command::kSameMeasure:
-        if (track.sameMeasureReturn == nullptr) {
-          track.sameMeasureReturn = track.currentEvent;
-          track.currentEvent = FollowSameMeasure(event, track, track.currentEvent);
-        } else {
-          // Inside a borrowed measure a same-measure event ends it.
-          track.currentEvent = track.sameMeasureReturn;
-          track.sameMeasureReturn = nullptr;
-        }
-        break;
-      case command::kMeasureEnd:
-        if (track.sameMeasureReturn != nullptr) {
-          track.currentEvent = track.sameMeasureReturn;
-          track.sameMeasureReturn = nullptr;
-        }
-        break;
-      default:
-        AddTicks(walk, step);
-        break;
-    }
+    ScanEvent(track, event, e, live, map, walk);
   }
   *endless = {walk.endlessEnd, walk.endlessPass};
   return walk.tick;
