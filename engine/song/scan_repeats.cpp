@@ -53,36 +53,30 @@ void ScanRepeats::Note(const TrackState& track, ScanWalk& walk, const TempoMap& 
   jumps_ = 0;
 }
 
-uint32_t ScanRepeats::Repeats(const TrackState& track, const ScanWalk& walk, const TempoMap& map,
-                              uint32_t budget, int* frame, uint32_t* countDrop,
-                              uint8_t* moves) const {
+bool ScanRepeats::AtNotedState(const TrackState& track, const ScanWalk& walk) const {
   const State& a = at_;
   const ScanWalk& was = a.walk;
-  if (track.currentEvent != a.currentEvent || track.sameMeasureReturn != a.sameMeasureReturn ||
-      track.loopDepth != a.loopDepth || track.channel != a.channel || track.active != a.active ||
-      g_engine.liveTrackMask.load(std::memory_order_relaxed) != a.liveTrackMask ||
-      walk.tempoOutsideLoops != was.tempoOutsideLoops || walk.mapFull != was.mapFull) {
-    return 0;
-  }
-  const uint32_t events = walk.eventsRead - was.eventsRead;
-  const uint32_t ticks = walk.tick - was.tick;  // modulo 2^32, as the walk adds them
-  const uint32_t tempos = walk.tempoChanges - was.tempoChanges;
-  if (events == 0) {
-    return 0;
-  }
-  // Every loop as it was: each of its ticks and tempo counts either as it was (not set on the
-  // way, and so not read on the way either: only a loop's own end reads them, and that sets
-  // them anew or leaves the loop) or as far behind as it was (set on the way, and so set as far
-  // ahead by each repeat). One loop's count may have run down, if that loop was never left on
-  // the way.
+  return track.currentEvent == a.currentEvent && track.sameMeasureReturn == a.sameMeasureReturn &&
+         track.loopDepth == a.loopDepth && track.channel == a.channel && track.active == a.active &&
+         g_engine.liveTrackMask.load(std::memory_order_relaxed) == a.liveTrackMask &&
+         walk.tempoOutsideLoops == was.tempoOutsideLoops && walk.mapFull == was.mapFull;
+}
+
+// Every loop as it was: each of its ticks and tempo counts either as it was (not set on the way,
+// and so not read on the way either: only a loop's own end reads them, and that sets them anew
+// or leaves the loop) or as far behind as it was (set on the way, and so set as far ahead by
+// each repeat). One loop's count may have run down, if that loop was never left on the way.
+bool ScanRepeats::LoopsRepeat(const TrackState& track, const ScanWalk& walk, int* frame,
+                              uint32_t* countDrop, uint8_t* moves) const {
+  const ScanWalk& was = at_.walk;
   *frame = -1;
   *countDrop = 0;
   for (int i = 0; i < track.loopDepth; ++i) {
     const LoopFrame& now = track.loopStack[i];
-    const LoopFrame& then = a.frames[i];
+    const LoopFrame& then = at_.frames[i];
     if (now.loopStart != then.loopStart || now.loopEnd != then.loopEnd ||
         now.savedReturn != then.savedReturn || now.passes != then.passes) {
-      return 0;
+      return false;
     }
     auto fixedOrMoving = [](uint32_t value, uint32_t valueWas, uint32_t base, uint32_t baseWas,
                             bool* moving) {
@@ -96,7 +90,7 @@ uint32_t ScanRepeats::Repeats(const TrackState& track, const ScanWalk& walk, con
         !fixedOrMoving(now.passStartTick, then.passStartTick, walk.tick, was.tick, &passMoves) ||
         !fixedOrMoving(now.passTempoChanges, then.passTempoChanges, walk.tempoChanges,
                        was.tempoChanges, &tempoMoves)) {
-      return 0;
+      return false;
     }
     moves[i] =
         static_cast<uint8_t>((startMoves ? kStartMoves : 0) | (passMoves ? kPassStartMoves : 0) |
@@ -104,33 +98,33 @@ uint32_t ScanRepeats::Repeats(const TrackState& track, const ScanWalk& walk, con
     if (now.remaining != then.remaining) {
       if (*frame >= 0 || now.remaining > then.remaining || now.remaining == 0 ||
           walk.lowestDepth <= i) {
-        return 0;
+        return false;
       }
       *frame = i;
       *countDrop = static_cast<uint32_t>(then.remaining - now.remaining);
     }
   }
-  uint32_t repeats = (budget - walk.eventsRead) / events;
-  if (*frame >= 0) {
-    // Each pass of that loop decides on a count of at least 2, as the repeat seen did.
-    repeats = std::min(repeats, (track.loopStack[*frame].remaining - 1u) / *countDrop);
-  }
+  return true;
+}
+
+uint32_t ScanRepeats::RepeatsTheClockAllows(const ScanWalk& walk, const TempoMap& map,
+                                            uint32_t ticks, uint32_t tempos,
+                                            uint32_t repeats) const {
+  const ScanWalk& was = at_.walk;
   if (ticks != 0 && walk.multiplied != was.multiplied) {
     // A loop length multiplied stops at the largest tick: repeats that are counted at once must
     // stay below it, as the one seen did.
     if (walk.wrapped != was.wrapped) {
       return 0;
     }
-    if (ticks != 0) {
-      repeats = std::min(repeats, (UINT32_MAX - walk.tick) / ticks);
-    }
+    repeats = std::min(repeats, (UINT32_MAX - walk.tick) / ticks);
   }
-  if (tempos != 0 && a.mapCount < kTempoMapCapacity) {
+  if (tempos != 0 && at_.mapCount < kTempoMapCapacity) {
     if (ticks == 0) {
       // The same ticks again: the map must be as it was, so that the repeats change nothing.
-      const bool same = map.Count() == a.mapCount && walk.hint == was.hint &&
+      const bool same = map.Count() == at_.mapCount && walk.hint == was.hint &&
                         std::memcmp(map.Entries(), mapAt_,
-                                    static_cast<size_t>(a.mapCount) * kTempoMapEntrySize) == 0;
+                                    static_cast<size_t>(at_.mapCount) * kTempoMapEntrySize) == 0;
       if (!same) {
         return 0;
       }
@@ -139,6 +133,27 @@ uint32_t ScanRepeats::Repeats(const TrackState& track, const ScanWalk& walk, con
     }
   }
   return repeats;
+}
+
+uint32_t ScanRepeats::Repeats(const TrackState& track, const ScanWalk& walk, const TempoMap& map,
+                              uint32_t budget, int* frame, uint32_t* countDrop,
+                              uint8_t* moves) const {
+  const ScanWalk& was = at_.walk;
+  if (!AtNotedState(track, walk)) {
+    return 0;
+  }
+  const uint32_t events = walk.eventsRead - was.eventsRead;
+  const uint32_t ticks = walk.tick - was.tick;  // modulo 2^32, as the walk adds them
+  const uint32_t tempos = walk.tempoChanges - was.tempoChanges;
+  if (events == 0 || !LoopsRepeat(track, walk, frame, countDrop, moves)) {
+    return 0;
+  }
+  uint32_t repeats = (budget - walk.eventsRead) / events;
+  if (*frame >= 0) {
+    // Each pass of that loop decides on a count of at least 2, as the repeat seen did.
+    repeats = std::min(repeats, (track.loopStack[*frame].remaining - 1u) / *countDrop);
+  }
+  return RepeatsTheClockAllows(walk, map, ticks, tempos, repeats);
 }
 
 uint32_t ScanRepeats::AtJump(TrackState& track, ScanWalk& walk, TempoMap& map, uint32_t budget) {

@@ -76,6 +76,14 @@ class ScanRepeats {
   static constexpr uint8_t kPassTemposMove = 4;
   uint32_t Repeats(const TrackState& track, const ScanWalk& walk, const TempoMap& map,
                    uint32_t budget, int* frame, uint32_t* countDrop, uint8_t* moves) const;
+  // The track and the walk are where they were noted (its events, loops, channel, live tracks).
+  bool AtNotedState(const TrackState& track, const ScanWalk& walk) const;
+  // Every open loop repeats as noted; fills `frame`, `countDrop` and `moves` as Repeats says.
+  bool LoopsRepeat(const TrackState& track, const ScanWalk& walk, int* frame, uint32_t* countDrop,
+                   uint8_t* moves) const;
+  // The repeats of `ticks` and `tempos` each that the tick's ceiling and the tempo map allow.
+  uint32_t RepeatsTheClockAllows(const ScanWalk& walk, const TempoMap& map, uint32_t ticks,
+                                 uint32_t tempos, uint32_t repeats) const;
 
   bool noted_ = false;
   State at_{};
