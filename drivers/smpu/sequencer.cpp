@@ -19,6 +19,13 @@ uint32_t ClocksPerQuarter(uint16_t code) {
   return 2880000u / kClockBase[std::min<uint16_t>(code, 5)];
 }
 
+// The commands whose parameter is a second word: channel messages, tempo, measure and the wait
+// in units of 76.8 us.
+bool TakesTwoWords(uint8_t high) {
+  const bool channelMessage = high >= 0x80 && high <= 0xE0 && (high & 0x0F) == 0;
+  return channelMessage || high == 0xE1 || high == 0xE3 || high == 0xE4;
+}
+
 }  // namespace
 
 void Sequencer::SetClient(const Client& client) {
@@ -246,6 +253,54 @@ void Sequencer::EndOfData() {
   Post(SMPU_EV_SEQ_STATUS);
 }
 
+void Sequencer::TwoWordCommand(uint16_t first, uint16_t second) {
+  const uint8_t high = static_cast<uint8_t>(first >> 8);
+  switch (high) {
+    case 0xE1:
+      tempoBase_ = static_cast<uint8_t>(first & 0xFF);
+      tempoParam_ = second;
+      Monitor(0, first, second);
+      break;
+    case 0xE3:
+      measure_ = second;
+      Monitor(0, first, second);
+      break;
+    case 0xE4:
+      dueFine_ += (Fine{second} * 768u << 32) / 10u;  // units of 76.8 us
+      break;
+    default:
+      ChannelMessage(first, second);
+      break;
+  }
+}
+
+void Sequencer::StartExclusive(uint8_t pn) {
+  inExclusive_ = true;
+  exclusivePn_ = pn;
+  exclusiveOutput_ = inResetBracket_ ? (pn & 1) : ((pn >> 4) & 1);
+  exclusive_[0] = 0xF0;
+  exclusiveLength_ = 1;
+}
+
+bool Sequencer::ControlWord(uint16_t word) {
+  if (word == SMPU_WORD_RESET_BEGIN) {
+    inResetBracket_ = true;
+  } else if (word == SMPU_WORD_RESET_END) {
+    inResetBracket_ = false;
+  } else if (word == SMPU_WORD_END1) {
+    sawEnd1_ = true;
+    return true;
+  } else if (word == SMPU_WORD_END2) {
+    inResetBracket_ = false;
+    if (sawEnd1_) {
+      EndOfData();
+      return false;
+    }
+  }
+  sawEnd1_ = false;
+  return true;
+}
+
 bool Sequencer::Decode() {
   const uint32_t available = queue_.Size();
   if (available == 0) {
@@ -259,88 +314,32 @@ bool Sequencer::Decode() {
   }
   const uint8_t high = static_cast<uint8_t>(w >> 8);
   const uint8_t low = static_cast<uint8_t>(w & 0xFF);
-  auto second = [&](uint16_t* out) {
+  if (TakesTwoWords(high)) {
     if (available < 2) {
       return false;
     }
-    *out = queue_.Peek(1);
+    const uint16_t w2 = queue_.Peek(1);
     queue_.Drop(2);
+    TwoWordCommand(w, w2);
     return true;
-  };
-  uint16_t w2 = 0;
+  }
+  queue_.Drop(1);
   switch (high) {
-    case 0x80:
-    case 0x90:
-    case 0xA0:
-    case 0xB0:
-    case 0xC0:
-    case 0xD0:
-    case 0xE0:
-      if (!second(&w2)) {
-        return false;
-      }
-      ChannelMessage(w, w2);
-      return true;
     case 0xF0:
-      queue_.Drop(1);
-      inExclusive_ = true;
-      exclusivePn_ = low;
-      exclusiveOutput_ = inResetBracket_ ? (low & 1) : ((low >> 4) & 1);
-      exclusive_[0] = 0xF0;
-      exclusiveLength_ = 1;
+      StartExclusive(low);
       return true;
     case 0xFF: {
-      queue_.Drop(1);
       const uint8_t reset = 0xFF;
       Send(low & 1, &reset, 1);
       return true;
     }
     case 0xE8:
-      queue_.Drop(1);
       dueFine_ += ClocksTime(low);
       return true;
-    case 0xE1:
-      if (!second(&w2)) {
-        return false;
-      }
-      tempoBase_ = low;
-      tempoParam_ = w2;
-      Monitor(0, w, w2);
-      return true;
-    case 0xE3:
-      if (!second(&w2)) {
-        return false;
-      }
-      measure_ = w2;
-      Monitor(0, w, w2);
-      return true;
-    case 0xE4:
-      if (!second(&w2)) {
-        return false;
-      }
-      dueFine_ += (Fine{w2} * 768u << 32) / 10u;  // units of 76.8 us
-      return true;
     case 0xEA:
-      queue_.Drop(1);
-      if (w == SMPU_WORD_RESET_BEGIN) {
-        inResetBracket_ = true;
-      } else if (w == SMPU_WORD_RESET_END) {
-        inResetBracket_ = false;
-      } else if (w == SMPU_WORD_END1) {
-        sawEnd1_ = true;
-        return true;
-      } else if (w == SMPU_WORD_END2) {
-        inResetBracket_ = false;
-        if (sawEnd1_) {
-          EndOfData();
-          return false;
-        }
-      }
-      sawEnd1_ = false;
-      return true;
+      return ControlWord(w);
     default:
-      queue_.Drop(1);  // a word this sequencer does not know
-      return true;
+      return true;  // a word this sequencer does not know
   }
 }
 

@@ -56,6 +56,9 @@ class Sequencer {
  private:
   void Pull();    // asks the owner for words while the queue is less than half full
   bool Decode();  // one command from the queue; false when it is not complete or not due
+  void TwoWordCommand(uint16_t first, uint16_t second);  // a channel message, tempo, measure, wait
+  void StartExclusive(uint8_t pn);                       // F0 pn: an exclusive message follows
+  bool ControlWord(uint16_t word);  // EA xx: reset brackets and the end; false at the end
   void Send(int output, const uint8_t* bytes, size_t n);
   void ChannelMessage(uint16_t first, uint16_t second);
   void ExclusiveWord(uint16_t word);
