@@ -347,6 +347,29 @@ void Refill(BusyFlag& service) {
   }
 }
 
+// The first call after a play start: time is counted from here, from the song's start or from
+// the point inside it that the play starts at.
+void StartTiming(const ClockReading& reading) {
+  const StartPoint& from = g_engine.startPoint;
+  g_engine.elapsedMs.store(from.set ? from.elapsedMs : 0);
+  g_engine.playedTicks.store(from.set ? from.step : 0);
+  g_engine.ringUnderruns.store(0);
+  SetLastTime(reading);
+  g_engine.usRemainder = 0;
+  g_engine.realUs = 0;
+  g_engine.preRollDone = 0;
+  // The song's clock starts where preparation (or the way to the point) left it.
+  g_engine.tempoInUse = g_engine.preparedTempo;
+  if (from.set) {
+    // Real time goes on from the point's time on the song's clock (rounded up: never behind).
+    g_engine.songClock = from.clock;
+    g_engine.realUs = FloorUs(from.clock.Time() + (FineTime{1} << kFineShift) - 1);
+    PublishTempo();
+  } else {
+    g_engine.songClock.Start(g_engine.preparedTempo, g_engine.timebase);
+  }
+}
+
 }  // namespace
 
 void TimerService() {
@@ -366,26 +389,7 @@ void TimerService() {
     SetLastTime(reading);
   }
   if (g_engine.lastTime == 0) {
-    // First call after a play start: time is counted from here, from the song's start or from
-    // the point inside it that the play starts at.
-    const StartPoint& from = g_engine.startPoint;
-    g_engine.elapsedMs.store(from.set ? from.elapsedMs : 0);
-    g_engine.playedTicks.store(from.set ? from.step : 0);
-    g_engine.ringUnderruns.store(0);
-    SetLastTime(reading);
-    g_engine.usRemainder = 0;
-    g_engine.realUs = 0;
-    g_engine.preRollDone = 0;
-    // The song's clock starts where preparation (or the way to the point) left it.
-    g_engine.tempoInUse = g_engine.preparedTempo;
-    if (from.set) {
-      // Real time goes on from the point's time on the song's clock (rounded up: never behind).
-      g_engine.songClock = from.clock;
-      g_engine.realUs = FloorUs(from.clock.Time() + (FineTime{1} << kFineShift) - 1);
-      PublishTempo();
-    } else {
-      g_engine.songClock.Start(g_engine.preparedTempo, g_engine.timebase);
-    }
+    StartTiming(reading);
     return;
   }
   BusyFlag service(g_engine.serviceBusy);
