@@ -158,6 +158,63 @@ std::string Taken() {
   return std::string();
 }
 
+// The limits of the output: its length in minutes and its size.
+void AddLimitOptions(std::vector<Option>& table, ExportArgs& e) {
+  table.push_back({"--max-minutes", nullptr, true, [&](const std::string& v) {
+                     auto n = ParseWholeNumber(v);
+                     if (!n || *n < kMinMinutesLimit || *n > kMaxMinutesLimit) {
+                       return "--max-minutes wants a number of minutes from 0.05 to 1440, not '" +
+                              v + "'";
+                     }
+                     e.maxMinutes = *n;
+                     return Taken();
+                   }});
+  table.push_back({"--max-size", nullptr, true, [&](const std::string& v) {
+                     const auto bytes = ParseSize(v);
+                     if (!bytes) {
+                       return "--max-size wants a size from 1K to 4G (bytes, or with K, M or G), "
+                              "not '" +
+                              v + "'";
+                     }
+                     e.render.maxBytes = *bytes;
+                     return Taken();
+                   }});
+}
+
+// The synthesizer of an audio export: its SoundFont and its sample rate.
+void AddSynthOptions(std::vector<Option>& table, ExportArgs& e) {
+  table.push_back({"--soundfont", nullptr, true, [&](const std::string& v) {
+                     e.soundfont = v;
+                     e.wavOnly = "--soundfont";
+                     return Taken();
+                   }});
+  table.push_back({"--rate", nullptr, true, [&](const std::string& v) {
+                     const auto rate = ParseWholeInt(v);
+                     if (!rate || (*rate != 44100 && *rate != 48000 && *rate != 96000)) {
+                       return "--rate wants 44100, 48000 or 96000, not '" + v + "'";
+                     }
+                     e.render.sampleRate = static_cast<uint32_t>(*rate);
+                     e.wavOnly = "--rate";
+                     return Taken();
+                   }});
+}
+
+// Several songs at once: how many side by side, and whether they replace files.
+void AddBatchOptions(std::vector<Option>& table, ExportArgs& e) {
+  table.push_back({"--jobs", "-j", true, [&](const std::string& v) {
+                     const auto n = ParseWholeInt(v);
+                     if (!n || *n < 1 || *n > 64) {
+                       return "--jobs wants a number of exports from 1 to 64, not '" + v + "'";
+                     }
+                     e.jobs = static_cast<int>(*n);
+                     return Taken();
+                   }});
+  table.push_back({"--force", nullptr, false, [&](const std::string&) {
+                     e.force = true;
+                     return Taken();
+                   }});
+}
+
 // The options of the export, each writing into `e`.
 std::vector<Option> ExportOptions(ExportArgs& e) {
   std::vector<Option> table = {
@@ -171,29 +228,10 @@ std::vector<Option> ExportOptions(ExportArgs& e) {
          e.render.flags |= TAKTOR_RENDER_RESETS;
          return Taken();
        }},
-      {"--max-minutes", nullptr, true,
-       [&](const std::string& v) {
-         auto n = ParseWholeNumber(v);
-         if (!n || *n < kMinMinutesLimit || *n > kMaxMinutesLimit) {
-           return "--max-minutes wants a number of minutes from 0.05 to 1440, not '" + v + "'";
-         }
-         e.maxMinutes = *n;
-         return Taken();
-       }},
       {"--merge-ports", nullptr, false,
        [&](const std::string&) {
          e.render.flags |= TAKTOR_RENDER_MERGE_PORTS;
          e.midOnly = "--merge-ports";
-         return Taken();
-       }},
-      {"--max-size", nullptr, true,
-       [&](const std::string& v) {
-         const auto bytes = ParseSize(v);
-         if (!bytes) {
-           return "--max-size wants a size from 1K to 4G (bytes, or with K, M or G), not '" + v +
-                  "'";
-         }
-         e.render.maxBytes = *bytes;
          return Taken();
        }},
       {"--format", nullptr, true,
@@ -209,39 +247,15 @@ std::vector<Option> ExportOptions(ExportArgs& e) {
          e.render.flags |= TAKTOR_RENDER_NO_CONTROL_FILES;
          return Taken();
        }},
-      {"--soundfont", nullptr, true,
-       [&](const std::string& v) {
-         e.soundfont = v;
-         e.wavOnly = "--soundfont";
-         return Taken();
-       }},
   };
-  // Naming a reset asks for the pre-roll that sends it.
-  table.push_back({"--rate", nullptr, true, [&](const std::string& v) {
-                     const auto rate = ParseWholeInt(v);
-                     if (!rate || (*rate != 44100 && *rate != 48000 && *rate != 96000)) {
-                       return "--rate wants 44100, 48000 or 96000, not '" + v + "'";
-                     }
-                     e.render.sampleRate = static_cast<uint32_t>(*rate);
-                     e.wavOnly = "--rate";
-                     return Taken();
-                   }});
+  AddLimitOptions(table, e);
+  AddSynthOptions(table, e);
   AddGainOption(table, &e.gainDb);
+  // Naming a reset asks for the pre-roll that sends it.
   AddResetOptions(table, &e.mask, [&] { e.render.flags |= TAKTOR_RENDER_RESETS; });
   AddLoopOptions(table, &e.loops, &e.fade);
   AddMixOptions(table, &e.mix);
-  table.push_back({"--jobs", "-j", true, [&](const std::string& v) {
-                     const auto n = ParseWholeInt(v);
-                     if (!n || *n < 1 || *n > 64) {
-                       return "--jobs wants a number of exports from 1 to 64, not '" + v + "'";
-                     }
-                     e.jobs = static_cast<int>(*n);
-                     return Taken();
-                   }});
-  table.push_back({"--force", nullptr, false, [&](const std::string&) {
-                     e.force = true;
-                     return Taken();
-                   }});
+  AddBatchOptions(table, e);
   return table;
 }
 
