@@ -47,8 +47,8 @@ SongCase LoopCase(uint8_t count) {
   return c;
 }
 
-std::vector<SongCase> Cases() {
-  std::vector<SongCase> cases;
+// Notes: their gates, steps, keys and the note-off status.
+void AddNoteCases(std::vector<SongCase>& cases) {
   cases.push_back({"NoteOnAndOffFollowGateAndStep",
                    [](SongBuilder& song) {
                      song.Track(0).Events({Note(60, 10, 5, 100), Note(62, 10, 20, 90)});
@@ -115,6 +115,10 @@ std::vector<SongCase> Cases() {
                    },
                    // Every turn starts without running status; the note-off sweep keeps it.
                    {Midi(1, 0, {0x90, 60, 100, 0x90, 60, 90}), Midi(3, 0, {0x90, 60, 0, 60, 0})}});
+}
+
+// Loops, and the channel byte that picks a channel and a port.
+void AddLoopAndPortCases(std::vector<SongCase>& cases) {
   cases.push_back(LoopCase(1));
   cases.push_back(LoopCase(2));
   cases.push_back(LoopCase(3));
@@ -141,6 +145,10 @@ std::vector<SongCase> Cases() {
       {"ChannelByteBitFourSelectsPortB",
        [](SongBuilder& song) { song.Track(0).Channel(0x13).Events({ControlChange(7, 90, 4)}); },
        {Midi(1, 1, {0xB3, 7, 90})}});
+}
+
+// Exclusives and channel messages other than notes.
+void AddMessageCases(std::vector<SongCase>& cases) {
   cases.push_back(
       {"UserExclusiveChecksumCoversBytesAfterItsStart",
        [](SongBuilder& song) {
@@ -199,6 +207,10 @@ std::vector<SongCase> Cases() {
                    // The exclusive resets running status; the empty second one sends nothing.
                    {Midi(1, 0, {0x90, 60, 100, 0xF0, 0x01, 0x02, 0xF7, 0x90, 61, 100}),
                     Midi(3, 0, {0x90, 60, 0, 61, 0}), Midi(5, 0, {0xB0, 7, 1})}});
+}
+
+// Tempo and measure records, and borrowed measures.
+void AddTempoAndMeasureCases(std::vector<SongCase>& cases) {
   cases.push_back(
       {"TempoRecordsGoToTheRingOfTheTracksPort",
        [](SongBuilder& song) {
@@ -231,6 +243,14 @@ std::vector<SongCase> Cases() {
                    {Midi(1, 0, {0x90, 60, 100}), MeasureRecord(5, 2), Midi(3, 0, {0x90, 60, 0}),
                     Midi(5, 0, {0x90, 60, 100}), Midi(7, 0, {0x90, 60, 0}), MeasureRecord(9, 3),
                     Midi(9, 0, {0x90, 62, 100}), Midi(11, 0, {0x90, 62, 0})}});
+}
+
+std::vector<SongCase> Cases() {
+  std::vector<SongCase> cases;
+  AddNoteCases(cases);
+  AddLoopAndPortCases(cases);
+  AddMessageCases(cases);
+  AddTempoAndMeasureCases(cases);
   return cases;
 }
 

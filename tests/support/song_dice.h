@@ -26,6 +26,38 @@ class SongDice {
   // Steps are mostly short and often 0, so that instants carry many events.
   uint8_t Step() { return OneIn(3) ? 0 : static_cast<uint8_t>(Between(1, OneIn(10) ? 255 : 6)); }
 
+  // A track exclusive and the data events that follow it.
+  void AddTrackExclusive(std::vector<Event>& events) {
+    events.push_back(Cmd(0x98, Step(), Data(), Data()));
+    const int continuations = OneIn(8) ? Between(0, 600) : Between(0, 6);
+    for (int i = 0; i < continuations; ++i) {
+      // Now and then an F7 data byte ends the message early.
+      events.push_back(Cmd(0xF7, Byte(), OneIn(30) ? 0xF7 : Byte(), Byte()));
+    }
+  }
+
+  // A tempo change where the track may hold one, else a control change.
+  void AddTempoChange(std::vector<Event>& events) {
+    if (!tempoHere_) {
+      events.push_back(ControlChange(Data(), Data(), Step()));
+      return;
+    }
+    events.push_back(Tempo(playable_ ? static_cast<uint8_t>(Between(32, 128)) : Byte(), Step(),
+                           OneIn(3) ? static_cast<uint8_t>(Between(1, 8)) : 0));
+  }
+
+  // A reference to any measure; its link field left unresolved or set to any value.
+  void AddSameMeasure(std::vector<Event>& events) {
+    const uint16_t measure = static_cast<uint16_t>(OneIn(4) ? Between(0, 1023) : Between(0, 8));
+    Event e = SameMeasure(measure);
+    if (OneIn(3)) {
+      const uint16_t link = static_cast<uint16_t>(Between(0, 0xFFFF));
+      e.gate = static_cast<uint8_t>((link & 0xFC) | (e.gate & 0x03));
+      e.velocity = static_cast<uint8_t>(link >> 8);
+    }
+    events.push_back(e);
+  }
+
   // One command with whatever must follow it (the data events of a track exclusive).
   void AddCommand(std::vector<Event>& events) {
     switch (Between(0, 19)) {
@@ -39,15 +71,9 @@ class SongDice {
       case 5:
         events.push_back(Cmd(static_cast<uint8_t>(0x90 + Between(0, 7)), Step(), Data(), Data()));
         return;
-      case 6: {
-        events.push_back(Cmd(0x98, Step(), Data(), Data()));
-        const int continuations = OneIn(8) ? Between(0, 600) : Between(0, 6);
-        for (int i = 0; i < continuations; ++i) {
-          // Now and then an F7 data byte ends the message early.
-          events.push_back(Cmd(0xF7, Byte(), OneIn(30) ? 0xF7 : Byte(), Byte()));
-        }
+      case 6:
+        AddTrackExclusive(events);
         return;
-      }
       case 7: {
         static const uint8_t kRoland[] = {0xDD, 0xDE, 0xDF};
         events.push_back(Cmd(kRoland[Between(0, 2)], Step(), Data(), Data()));
@@ -61,12 +87,7 @@ class SongDice {
         events.push_back(Cmd(0xE6, Step(), static_cast<uint8_t>(Between(0, OneIn(6) ? 255 : 32))));
         return;
       case 10:
-        if (!tempoHere_) {
-          events.push_back(ControlChange(Data(), Data(), Step()));
-          return;
-        }
-        events.push_back(Tempo(playable_ ? static_cast<uint8_t>(Between(32, 128)) : Byte(), Step(),
-                               OneIn(3) ? static_cast<uint8_t>(Between(1, 8)) : 0));
+        AddTempoChange(events);
         return;
       case 11: {
         static const uint8_t kChannelMessages[] = {0xEA, 0xEB, 0xEC, 0xED, 0xEE};
@@ -82,18 +103,9 @@ class SongDice {
         events.push_back(
             LoopEnd(OneIn(40) && !playable_ ? 0 : static_cast<uint8_t>(Between(1, 3))));
         return;
-      case 14: {
-        // A reference to any measure; its link field left unresolved or set to any value.
-        const uint16_t measure = static_cast<uint16_t>(OneIn(4) ? Between(0, 1023) : Between(0, 8));
-        Event e = SameMeasure(measure);
-        if (OneIn(3)) {
-          const uint16_t link = static_cast<uint16_t>(Between(0, 0xFFFF));
-          e.gate = static_cast<uint8_t>((link & 0xFC) | (e.gate & 0x03));
-          e.velocity = static_cast<uint8_t>(link >> 8);
-        }
-        events.push_back(e);
+      case 14:
+        AddSameMeasure(events);
         return;
-      }
       case 15:
         events.push_back(MeasureEnd());
         return;
