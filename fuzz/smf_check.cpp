@@ -75,6 +75,32 @@ int DataBytes(uint8_t status) {
   return kind == 0xC0 || kind == 0xD0 ? 1 : 2;
 }
 
+// The length and bytes of an exclusive (F0) or an escape (F7) at `at`, which `r` is past the
+// status of; moves `r` past them.
+bool CheckExclusive(Reader& r, uint8_t status, size_t at, std::string* error) {
+  uint32_t length;
+  if (!r.VarLen(&length) || length > r.Left()) {
+    return Fail(error, "an exclusive's length", at);
+  }
+  // F0: an exclusive, data bytes and F7. F7: an escape that carries any bytes as they stand
+  // (system common and real-time messages are written so).
+  const uint8_t* body = r.Here();
+  if (status == 0xF0) {
+    for (uint32_t i = 0; i + 1 < length; ++i) {
+      if (body[i] >= 0x80) {
+        return Fail(error, "a status byte inside an exclusive", at);
+      }
+    }
+    if (length == 0 || body[length - 1] != 0xF7) {
+      return Fail(error, "an exclusive that does not end with F7", at);
+    }
+  } else if (length == 0) {
+    return Fail(error, "an empty escape", at);
+  }
+  r.Skip(length);
+  return true;
+}
+
 bool CheckTrack(Reader r, size_t base, SmfTrackSummary* track, std::string* error) {
   uint8_t running = 0;
   uint64_t tick = 0;
@@ -113,26 +139,9 @@ bool CheckTrack(Reader r, size_t base, SmfTrackSummary* track, std::string* erro
     }
     running = 0;
     if (status == 0xF0 || status == 0xF7) {
-      uint32_t length;
-      if (!r.VarLen(&length) || length > r.Left()) {
-        return Fail(error, "an exclusive's length", at);
+      if (!CheckExclusive(r, status, at, error)) {
+        return false;
       }
-      // F0: an exclusive, data bytes and F7. F7: an escape that carries any bytes as they
-      // stand (system common and real-time messages are written so).
-      const uint8_t* body = r.Here();
-      if (status == 0xF0) {
-        for (uint32_t i = 0; i + 1 < length; ++i) {
-          if (body[i] >= 0x80) {
-            return Fail(error, "a status byte inside an exclusive", at);
-          }
-        }
-        if (length == 0 || body[length - 1] != 0xF7) {
-          return Fail(error, "an exclusive that does not end with F7", at);
-        }
-      } else if (length == 0) {
-        return Fail(error, "an empty escape", at);
-      }
-      r.Skip(length);
       ++track->exclusives;
       continue;
     }
