@@ -59,7 +59,7 @@ std::vector<MidiPortListing> ListJackPorts() {
   const std::vector<bool> physical = JackPortsPhysical(jack);
   for (size_t i = 0; i < jack.size(); ++i) {
     const DeviceKind kind = physical[i] ? DeviceKind::kPhysicalPort : DeviceKind::kPort;
-    const std::string port = jack[i];
+    const std::string& port = jack[i];
     ports.push_back({"jack:" + port, DisplayPortName(port, false), kind,
                      [port, kind](const std::string& displayName) {
                        return MakeJackPortDevice(port, displayName, kind);
