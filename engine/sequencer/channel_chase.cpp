@@ -40,8 +40,12 @@ void Put(std::vector<uint8_t>& out, int status, int d1, int d2) {
 
 // A parameter selection pair (MSB controller, then LSB), each byte where it was sent.
 void PutPair(std::vector<uint8_t>& out, int status, uint8_t msbController, const int16_t pair[2]) {
-  if (pair[0] != ChannelChase::kUnset) Put(out, status, msbController, pair[0]);
-  if (pair[1] != ChannelChase::kUnset) Put(out, status, msbController - 1, pair[1]);
+  if (pair[0] != ChannelChase::kUnset) {
+    Put(out, status, msbController, pair[0]);
+  }
+  if (pair[1] != ChannelChase::kUnset) {
+    Put(out, status, msbController - 1, pair[1]);
+  }
 }
 
 }  // namespace
@@ -127,7 +131,9 @@ void ChannelChase::Track(int port, const uint8_t* m, uint16_t n) {
   Channel& c = channels_[port][m[0] & 0x0F];
   switch (m[0] & 0xF0) {
     case 0xB0:
-      if (n >= 3) Controller(c, m[1] & 0x7F, m[2] & 0x7F);
+      if (n >= 3) {
+        Controller(c, m[1] & 0x7F, m[2] & 0x7F);
+      }
       return;
     case 0xC0:
       c.program = m[1] & 0x7F;
@@ -138,7 +144,9 @@ void ChannelChase::Track(int port, const uint8_t* m, uint16_t n) {
       c.pressure = m[1] & 0x7F;
       return;
     case 0xE0:
-      if (n >= 3) c.bend = static_cast<int16_t>((m[1] & 0x7F) | (m[2] & 0x7F) << 7);
+      if (n >= 3) {
+        c.bend = static_cast<int16_t>((m[1] & 0x7F) | (m[2] & 0x7F) << 7);
+      }
       return;
     default:
       return;  // notes and key pressure: what sounds at the point is not struck again
@@ -149,7 +157,9 @@ void AppendChannelChase(const ChannelChase::Channel& c, int channel, std::vector
   const int cc = 0xB0 | (channel & 15);
   if (Set(c.program)) {
     for (int i = 0; i < 2; ++i) {
-      if (Set(c.bankAtProgram[i])) Put(out, cc, i == 0 ? kBankMsb : kBankLsb, c.bankAtProgram[i]);
+      if (Set(c.bankAtProgram[i])) {
+        Put(out, cc, i == 0 ? kBankMsb : kBankLsb, c.bankAtProgram[i]);
+      }
     }
     out.push_back(static_cast<uint8_t>(0xC0 | (channel & 15)));
     out.push_back(static_cast<uint8_t>(c.program));
@@ -170,8 +180,12 @@ void AppendChannelChase(const ChannelChase::Channel& c, int channel, std::vector
     const ChannelChase::Parameter& p = c.parameters[i];
     const int16_t pair[2] = {p.msb, p.lsb};
     PutPair(out, cc, p.registered ? kRpnMsb : kNrpnMsb, pair);
-    if (Set(p.dataMsb)) Put(out, cc, kDataMsb, p.dataMsb);
-    if (Set(p.dataLsb)) Put(out, cc, kDataLsb, p.dataLsb);
+    if (Set(p.dataMsb)) {
+      Put(out, cc, kDataMsb, p.dataMsb);
+    }
+    if (Set(p.dataLsb)) {
+      Put(out, cc, kDataLsb, p.dataLsb);
+    }
   }
   // The selection the song left: the kind sent last goes last.
   if (c.selected == 2) {
@@ -181,7 +195,9 @@ void AppendChannelChase(const ChannelChase::Channel& c, int channel, std::vector
     PutPair(out, cc, kNrpnMsb, c.nrpn);
     PutPair(out, cc, kRpnMsb, c.rpn);
   }
-  if (Set(c.bend)) Put(out, 0xE0 | (channel & 15), c.bend & 0x7F, c.bend >> 7);
+  if (Set(c.bend)) {
+    Put(out, 0xE0 | (channel & 15), c.bend & 0x7F, c.bend >> 7);
+  }
   if (Set(c.pressure)) {
     out.push_back(static_cast<uint8_t>(0xD0 | (channel & 15)));
     out.push_back(static_cast<uint8_t>(c.pressure));
@@ -214,7 +230,9 @@ void ChannelChase::AppendTo(ControlMessages& out) const {
         size_t end = at;
         while (end < group.size()) {
           const size_t length = (group[end] & 0xE0) == 0xC0 ? 2 : 3;
-          if (end + length - at > kMostGroupBytes) break;
+          if (end + length - at > kMostGroupBytes) {
+            break;
+          }
           end += length;
         }
         out.messages.push_back({static_cast<uint32_t>(out.bytes.size()),

@@ -37,7 +37,9 @@ class SilentReader final : public RingRecordActions {
       while (ReadSongRecords(port, ring, read, countdown, *this) == RingReadEnd::kWaiting) {
         steps_[port] += static_cast<uint32_t>(countdown);
         countdown = 0;
-        if (port == 0) ClockTo(steps_[0]);
+        if (port == 0) {
+          ClockTo(steps_[0]);
+        }
       }
       ring.read.store(read, std::memory_order_relaxed);
     }
@@ -61,7 +63,9 @@ class SilentReader final : public RingRecordActions {
 
   bool Dry(int, uint16_t) override { return false; }
   void Block(int port, uint16_t, const uint8_t* bytes, uint16_t n) override {
-    if (chase_ == nullptr) return;
+    if (chase_ == nullptr) {
+      return;
+    }
     splitPort_ = port;
     splitter_.Reset();
     splitter_.Split(bytes, n, &SilentReader::Emit, this);
@@ -109,7 +113,9 @@ class SilentReader final : public RingRecordActions {
         SongClock probe = clock_;
         uint64_t k = probe.TicksUntil(wantedTime);
         probe.Advance(k);
-        if (probe.Time() < wantedTime) ++k;
+        if (probe.Time() < wantedTime) {
+          ++k;
+        }
         if (k <= n) {
           Find(ticks_ + static_cast<uint32_t>(k));
         }
@@ -139,8 +145,12 @@ bool Interpret(SilentReader& reader, uint32_t stop, Done done) {
   for (int idle = 0; idle < kMostIdleCalls;) {
     const int16_t result = FillStepUntil(stop);
     reader.Drain();
-    if (result == kStopReached) return true;
-    if (done() || g_engine.workTrackMask.load(std::memory_order_relaxed) == 0) return false;
+    if (result == kStopReached) {
+      return true;
+    }
+    if (done() || g_engine.workTrackMask.load(std::memory_order_relaxed) == 0) {
+      return false;
+    }
     idle = result == 0 ? idle + 1 : 0;
   }
   return false;

@@ -102,9 +102,13 @@ class StartChaseTest : public ::testing::Test {
     for (const Sent& s : some) {
       bool found = false;
       for (size_t i = 0; i < all.size() && !found; ++i) {
-        if (!used[i] && all[i].port == s.port && all[i].bytes == s.bytes) used[i] = found = true;
+        if (!used[i] && all[i].port == s.port && all[i].bytes == s.bytes) {
+          used[i] = found = true;
+        }
       }
-      if (!found) return false;
+      if (!found) {
+        return false;
+      }
     }
     return true;
   }

@@ -36,7 +36,9 @@ struct ModelChannel {
     s << "bank " << bank[0] << "/" << bank[1] << " program " << program << " in " << voiceBank[0]
       << "/" << voiceBank[1] << " bend " << bend << " pressure " << pressure << " cc";
     for (int n = 0; n < 128; ++n) {
-      if (cc[n] >= 0) s << " " << n << "=" << cc[n];
+      if (cc[n] >= 0) {
+        s << " " << n << "=" << cc[n];
+      }
     }
     s << " RPN " << rpn[0] << "/" << rpn[1] << " NRPN " << nrpn[0] << "/" << nrpn[1] << " selected "
       << selected;
@@ -51,18 +53,24 @@ struct ModelChannel {
 class ChannelModel {
  public:
   void Take(int port, const std::vector<uint8_t>& m) {
-    if (m.empty()) return;
+    if (m.empty()) {
+      return;
+    }
     if (m[0] == 0xF0) {
       exclusives.push_back({port, m});
       const bool gsReset = m.size() >= 11 && m[1] == 0x41 && m[3] == 0x42 && m[4] == 0x12 &&
                            m[5] == 0x40 && m[6] == 0x00 && m[7] == 0x7F;
       const bool gmOn = m.size() >= 6 && m[1] == 0x7E && m[3] == 0x09 && (m[4] == 1 || m[4] == 3);
       if (gsReset || gmOn) {
-        for (ModelChannel& c : channels[port & 1]) c = ModelChannel();
+        for (ModelChannel& c : channels[port & 1]) {
+          c = ModelChannel();
+        }
       }
       return;
     }
-    if (m[0] < 0x80 || m[0] >= 0xF0 || m.size() < 2) return;
+    if (m[0] < 0x80 || m[0] >= 0xF0 || m.size() < 2) {
+      return;
+    }
     ModelChannel& c = channels[port & 1][m[0] & 0x0F];
     const int d1 = m[1], d2 = m.size() > 2 ? m[2] : 0;
     switch (m[0] & 0xF0) {
@@ -88,7 +96,9 @@ class ChannelModel {
   std::vector<std::vector<uint8_t>> ExclusivesOf(int port) const {
     std::vector<std::vector<uint8_t>> out;
     for (const auto& [p, bytes] : exclusives) {
-      if (p == port) out.push_back(bytes);
+      if (p == port) {
+        out.push_back(bytes);
+      }
     }
     return out;
   }
@@ -116,7 +126,9 @@ class ChannelModel {
       case 6:
       case 38: {
         const int* p = c.selected == 1 ? c.rpn : c.selected == 2 ? c.nrpn : nullptr;
-        if (p == nullptr || p[0] < 0 || p[1] < 0 || (p[0] == 127 && p[1] == 127)) return;
+        if (p == nullptr || p[0] < 0 || p[1] < 0 || (p[0] == 127 && p[1] == 127)) {
+          return;
+        }
         auto& data =
             c.parameters.try_emplace({c.selected == 1, p[0], p[1]}, std::pair<int, int>{-1, -1})
                 .first->second;
@@ -124,13 +136,17 @@ class ChannelModel {
         return;
       }
       case 121:
-        for (int r : {1, 11, 64, 65, 66, 67}) c.cc[r] = -1;
+        for (int r : {1, 11, 64, 65, 66, 67}) {
+          c.cc[r] = -1;
+        }
         c.rpn[0] = c.rpn[1] = c.nrpn[0] = c.nrpn[1] = 127;  // the null parameter
         c.selected = 1;
         c.bend = c.pressure = -1;
         return;
       default:
-        if ((n < 96 || n > 101) && n < 120) c.cc[n] = v;
+        if ((n < 96 || n > 101) && n < 120) {
+          c.cc[n] = v;
+        }
     }
   }
 };
