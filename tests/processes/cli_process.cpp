@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "tools/song_builder/song_builder.h"
+
 namespace taktor::test {
 namespace {
 
@@ -72,10 +74,7 @@ std::string CliBinary() {
 }
 
 std::string FreshFolder(const std::string& name) {
-  const char* base = std::getenv("TEST_TMPDIR");
-  std::filesystem::path dir = base ? base : std::filesystem::temp_directory_path();
-  dir /= "taktor-cli-tests-" + std::to_string(getpid());
-  dir /= name;
+  std::filesystem::path dir = std::filesystem::path(ProcessTempFolder()) / "cli" / name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir.string();

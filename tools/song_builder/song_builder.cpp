@@ -371,19 +371,42 @@ std::string SongBuilder::WriteTempRcp3(const std::string& name) const {
   return WriteTempFile(name + (trackCount_ == 36 ? ".g36" : ".g18"), BuildRcp3());
 }
 
+namespace {
+
+// Removes the process's folder at exit; a forked child that exits normally leaves it to its
+// parent.
+struct ProcessFolder {
+  pid_t owner = ::getpid();
+  std::filesystem::path path;
+  ProcessFolder() {
+    const char* base = std::getenv("TEST_TMPDIR");
+    path = base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
+    path /= "taktor-tests-" + std::to_string(owner);
+    std::filesystem::create_directories(path);
+  }
+  ProcessFolder(const ProcessFolder&) = delete;
+  ProcessFolder& operator=(const ProcessFolder&) = delete;
+  ~ProcessFolder() {
+    if (::getpid() == owner) {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  }
+};
+
+}  // namespace
+
+std::string ProcessTempFolder() {
+  static const ProcessFolder folder;
+  return folder.path.string();
+}
+
 std::string WriteTempFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-  const char* base = std::getenv("TEST_TMPDIR");
-  std::filesystem::path dir = base ? base : std::filesystem::temp_directory_path();
-  dir /= "taktor-tests-" + std::to_string(::getpid());
-  std::filesystem::create_directories(dir);
-  return WriteFileAt((dir / name).string(), bytes);
+  return WriteFileAt((std::filesystem::path(ProcessTempFolder()) / name).string(), bytes);
 }
 
 std::string MakeTempFolder(const std::string& name) {
-  const char* base = std::getenv("TEST_TMPDIR");
-  std::filesystem::path dir = base ? base : std::filesystem::temp_directory_path();
-  dir /= "taktor-tests-" + std::to_string(::getpid());
-  dir /= name;
+  std::filesystem::path dir = std::filesystem::path(ProcessTempFolder()) / name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir.string();

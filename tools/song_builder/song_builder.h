@@ -174,6 +174,9 @@ class SongBuilder {
   TrackBuilder tracks_[36];
 };
 
+// This process's own folder in the temporary folder ($TEST_TMPDIR, else the system's), made on
+// first use and removed with everything in it when the process that made it exits.
+std::string ProcessTempFolder();
 // Writes bytes to a fresh file in the temporary folder; returns the path.
 std::string WriteTempFile(const std::string& name, const std::vector<uint8_t>& bytes);
 // A fresh, empty folder in the temporary folder (for a song and the files beside it).
