@@ -30,7 +30,9 @@ AudioPlaces SystemAudioPlaces();
 bool AudioDriverPresent(const std::string& driver, const AudioPlaces& places);
 
 // Whether a JACK server (the default one, or $JACK_DEFAULT_SERVER) runs. Never starts one, and
-// keeps libjack's complaints about a missing server off the terminal.
+// keeps libjack's complaints about a missing server off the terminal. libjack is reached through
+// the MIDI back ends' library, which the first call loads (platform/midi/system_backends.h);
+// false when that library is not there.
 bool JackServerRuns();
 
 }  // namespace taktor::platform
