@@ -15,6 +15,7 @@
 #include "cli/mix_options.h"
 #include "cli/option_table.h"
 #include "cli/result_text.h"
+#include "cli/song_position.h"
 #include "cli/usage.h"
 #include "taktor/taktor_ex.h"
 
@@ -39,6 +40,7 @@ struct ExportArgs {
   std::string midOnly;  // the same for a MIDI export
   std::optional<double> gainDb;
   MixRequest mix;
+  std::optional<SongPositionArg> start, end;
 };
 
 // "2G", "500M", "64K" or bytes; nothing outside 1 KiB to 4 GiB.
@@ -251,6 +253,8 @@ std::vector<Option> ExportOptions(ExportArgs& e) {
   AddLimitOptions(table, e);
   AddSynthOptions(table, e);
   AddGainOption(table, &e.gainDb);
+  AddPositionOption(table, "--start", &e.start);
+  AddPositionOption(table, "--end", &e.end);
   // Naming a reset asks for the pre-roll that sends it.
   AddResetOptions(table, &e.mask, [&] { e.render.flags |= TAKTOR_RENDER_RESETS; });
   AddLoopOptions(table, &e.loops, &e.fade);
@@ -327,6 +331,14 @@ bool Parse(const Args& args, ExportArgs& e) {
   e.render.fadeSeconds = e.fade.value_or(kDefaultFadeSeconds);
   e.render.resetMask[0] = e.render.resetMask[1] = e.mask;
   e.render.soundfont = e.soundfont.c_str();
+  if (e.start) {
+    e.render.startUnit = e.start->unit;
+    e.render.start = e.start->value;
+  }
+  if (e.end) {
+    e.render.endUnit = e.end->unit;
+    e.render.end = e.end->value;
+  }
   return true;
 }
 
@@ -381,11 +393,20 @@ int RunExport(const Args& args) {
     Fail(render.error);
     return 1;
   }
+  if (result == ERR_OUT_OF_RANGE) {
+    Fail("the song ends before --start");
+    return 1;
+  }
+  if (result == ERR_BAD_PARAMETER && e.end) {
+    Fail("--end must lie after --start in the song");
+    return 1;
+  }
   if (result != 0) {
     Fail(ResultText(result));
     return 1;
   }
-  if (render.cut != 0) {
+  // A cut at --end is the export asked for; only one at the length limit is said.
+  if (render.cut != 0 && (!e.end || render.endMs + 1 >= e.render.maxMs)) {
     const int64_t seconds = (int64_t{e.render.maxMs} + 500) / 1000;
     std::fprintf(stderr, "taktor-cli export: cut at %lld:%02lld (--max-minutes)\n",
                  static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60));

@@ -26,6 +26,7 @@
 #include "cli/queue_files.h"
 #include "cli/result_text.h"
 #include "cli/song_info.h"
+#include "cli/song_position.h"
 #include "cli/status_line.h"
 #include "cli/stop_signals.h"
 #include "cli/terminal_keys.h"
@@ -52,9 +53,12 @@ constexpr uint32_t kRestartAfterMs = 2000;  // 'p' later than this restarts the 
 // A key ends the wait at once; the song's end, a stop signal and the status line are looked at
 // every 50 ms. Each look wakes the program: shorter costs processor time while a song plays.
 constexpr int kPollMs = 50;
+constexpr uint32_t kMoveMs = 5000;  // left and right move this far
 constexpr auto kStatusEvery = std::chrono::milliseconds(100);
 // Short enough for a terminal of 60 columns.
-constexpr char kKeyHint[] = "Keys: space pause, s stop, n next, p prev, +/- tempo, q quit";
+constexpr char kKeyHint[] =
+    "Keys: space pause, s stop, n next, p prev, +/- tempo, left/right 5 s (Shift: a measure), "
+    "Home start, q quit";
 
 // The tempo the user asked for: beats per minute, or a percentage of each song's own tempo.
 struct TempoRequest {
@@ -75,6 +79,7 @@ struct PlayArgs {
   bool controlFiles = true;
   std::optional<double> gainDb;
   MixRequest mix;
+  std::optional<SongPositionArg> start;
   std::vector<std::string> files;
 };
 
@@ -124,6 +129,7 @@ bool Parse(const Args& args, PlayArgs& p) {
   AddLoopOptions(table, &p.loops, &p.fade);
   AddGainOption(table, &p.gainDb);
   AddMixOptions(table, &p.mix);
+  AddPositionOption(table, "--start", &p.start);
   const bool parsed = ParseOptions(Command::kPlay, args, table, [&p](const std::string& file) {
     p.files.push_back(file);
     return std::string();
@@ -283,6 +289,11 @@ class PlaySession {
       tempoRefused_ = true;
       return SongOutcome::kQuit;
     }
+    if (args_.start &&
+        TaktorSetLong(kClient, StartProperty(*args_.start), args_.start->value) != 0) {
+      std::fprintf(stderr, "%s: the song ends before --start; it plays from its beginning\n",
+                   DisplayPath(path).c_str());
+    }
     return Drive(path, play);
   }
 
@@ -387,7 +398,10 @@ class PlaySession {
 
   // Handles one key (letters in either case); an outcome when the song is over.
   std::optional<SongOutcome> OnKey(int key) {
-    if (MixKey(key, mix_)) {
+    if (MoveKey(key)) {
+      return std::nullopt;
+    }
+    if (key > 0xFF || MixKey(key, mix_)) {
       return std::nullopt;
     }
     switch (std::tolower(key)) {
@@ -436,6 +450,38 @@ class PlaySession {
         return SongOutcome::kQuit;
       default:
         return std::nullopt;
+    }
+  }
+
+  // Left and right move 5 seconds (with Shift a measure), Home goes to the song's start;
+  // stopped, they set where the next play starts. True when the key was one of them.
+  bool MoveKey(int key) {
+    uint32_t elapsed = 0;
+    uint16_t measure = 1;
+    TaktorGetLong(kClient, PROP_ELAPSED_MS, &elapsed);
+    TaktorGetWord(kClient, PROP_CURRENT_MEASURE, &measure);
+    if (!playing_) {
+      elapsed = 0;
+      measure = 1;
+    }
+    switch (key) {
+      case kKeyLeft:
+        TaktorSetLong(kClient, PROP_SEEK_MS, elapsed > kMoveMs ? elapsed - kMoveMs : 0);
+        return true;
+      case kKeyRight:
+        TaktorSetLong(kClient, PROP_SEEK_MS, elapsed + kMoveMs);
+        return true;
+      case kKeyShiftLeft:
+        TaktorSetLong(kClient, PROP_SEEK_MEASURE, measure > 1 ? measure - 1u : 1u);
+        return true;
+      case kKeyShiftRight:
+        TaktorSetLong(kClient, PROP_SEEK_MEASURE, measure + 1u);
+        return true;
+      case kKeyHome:
+        TaktorSetLong(kClient, PROP_SEEK_TICK, 0);
+        return true;
+      default:
+        return false;
     }
   }
 

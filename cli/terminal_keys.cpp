@@ -4,6 +4,13 @@
 #include <unistd.h>
 
 namespace taktor::cli {
+namespace {
+
+constexpr unsigned char kEscape = 0x1B;
+// The bytes of one escape sequence come together; a longer gap after ESC means ESC alone.
+constexpr int kSequenceGapMs = 30;
+
+}  // namespace
 
 bool InForeground(int fd) {
   return tcgetpgrp(fd) == getpgrp();
@@ -51,7 +58,40 @@ int TerminalKeys::ReadKey(int timeoutMs) {
   if (read(STDIN_FILENO, &c, 1) != 1) {
     return -1;
   }
-  return c;
+  if (c != kEscape) {
+    return c;
+  }
+  // The rest of an escape sequence follows at once; a lone ESC does not.
+  std::string rest;
+  for (;;) {
+    pollfd more{STDIN_FILENO, POLLIN, 0};
+    unsigned char next = 0;
+    if (poll(&more, 1, kSequenceGapMs) <= 0 || read(STDIN_FILENO, &next, 1) != 1) {
+      return rest.empty() ? kEscape : -1;
+    }
+    rest.push_back(static_cast<char>(next));
+    const int key = KeyOfSequence(rest);
+    if (key != 0) {
+      return key;
+    }
+  }
+}
+
+int KeyOfSequence(const std::string& bytes) {
+  static const struct {
+    const char* sequence;
+    int key;
+  } kSequences[] = {{"[D", kKeyLeft},  {"[C", kKeyRight},        {"OD", kKeyLeft},
+                    {"OC", kKeyRight}, {"[1;2D", kKeyShiftLeft}, {"[1;2C", kKeyShiftRight},
+                    {"[H", kKeyHome},  {"OH", kKeyHome},         {"[1~", kKeyHome},
+                    {"[7~", kKeyHome}};
+  bool prefix = false;
+  for (const auto& s : kSequences) {
+    const std::string sequence = s.sequence;
+    if (bytes == sequence) return s.key;
+    prefix = prefix || sequence.rfind(bytes, 0) == 0;
+  }
+  return prefix ? 0 : -1;
 }
 
 }  // namespace taktor::cli

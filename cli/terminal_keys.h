@@ -5,7 +5,20 @@
 
 #include <termios.h>
 
+#include <string>
+
 namespace taktor::cli {
+
+// Keys that come as escape sequences, as ReadKey returns them (above any byte).
+constexpr int kKeyLeft = 0x101;
+constexpr int kKeyRight = 0x102;
+constexpr int kKeyShiftLeft = 0x103;
+constexpr int kKeyShiftRight = 0x104;
+constexpr int kKeyHome = 0x105;
+
+// The key of an escape sequence from the bytes after ESC ("[D", "[1;2C", "OH", ...); -1 for a
+// sequence that names none of them, 0 while `bytes` can still grow into one.
+int KeyOfSequence(const std::string& bytes);
 
 // True when this process is in the foreground of the terminal on `fd`.
 bool InForeground(int fd);
@@ -22,7 +35,8 @@ class TerminalKeys {
 
   // True while keys are read (raw mode is on).
   bool Active() const { return active_; }
-  // The next key, or -1 when none came within `timeoutMs` (also without keys, after waiting
+  // The next key (a byte, or one of the kKey values above for its escape sequence; a lone ESC
+  // is 27), or -1 when none came within `timeoutMs` (also without keys, after waiting
   // the same time, so that callers can use it as their pacing). Enters raw mode first when the
   // program has come to the foreground meanwhile.
   int ReadKey(int timeoutMs);

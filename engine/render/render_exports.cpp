@@ -9,6 +9,7 @@
 #include "engine/engine_state.h"
 #include "engine/play/play_control.h"
 #include "engine/render/audio_encoding.h"
+#include "engine/render/cut_fade.h"
 #include "engine/render/mid_export.h"
 #include "engine/render/output_length.h"
 #include "engine/render/song_view.h"
@@ -44,7 +45,7 @@ OfflineOptions RenderOptionsOf(const TaktorRenderOptions& o) {
 // The length of the output, loop limit and cut included.
 int64_t OutputLengthUs(const OfflineOptions& options) {
   const OfflineResult r = RenderWithoutOutput(options);
-  return r.cut ? options.maxUs : r.end.timeUs;
+  return CutAtTime(r, options) ? options.maxUs : r.end.timeUs;
 }
 
 AudioContainer ContainerOf(uint16_t format) {

@@ -8,12 +8,83 @@
 
 #include "cli/arg_parse.h"
 #include "cli/result_text.h"
+#include "cli/song_position.h"
 #include "cli/status_line.h"
+#include "cli/terminal_keys.h"
 #include "cli/terminal_text.h"
 #include "taktor/taktor_ex.h"
 
 namespace taktor::cli {
 namespace {
+
+TEST(CliArguments, SongPositionsAreTimesOrMeasures) {
+  struct Case {
+    const char* text;
+    std::optional<std::pair<uint16_t, uint32_t>> position;
+  };
+  const Case cases[] = {
+      {"0:00", std::pair{TAKTOR_POSITION_MS, 0u}},
+      {"1:30", std::pair{TAKTOR_POSITION_MS, 90000u}},
+      {"1:30.5", std::pair{TAKTOR_POSITION_MS, 90500u}},
+      {"0:07.25", std::pair{TAKTOR_POSITION_MS, 7250u}},
+      {"75:00", std::pair{TAKTOR_POSITION_MS, 4500000u}},
+      {"1:02:03", std::pair{TAKTOR_POSITION_MS, 3723000u}},
+      {"bar:1", std::pair{TAKTOR_POSITION_MEASURE, 1u}},
+      {"bar:128", std::pair{TAKTOR_POSITION_MEASURE, 128u}},
+      {"bar:0", std::nullopt},
+      {"bar:", std::nullopt},
+      {"bar:-2", std::nullopt},
+      {"1:7", std::nullopt},  // seconds take two digits
+      {"1:60", std::nullopt},
+      {"1:30.", std::nullopt},
+      {"1:30.1234", std::nullopt},
+      {"90", std::nullopt},
+      {"-1:00", std::nullopt},
+      {"1:00:00:00", std::nullopt},
+      {"25:00:00", std::nullopt},  // beyond the day the engine looks into a song
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto parsed = ParseSongPosition(c.text);
+    ASSERT_EQ(parsed.has_value(), c.position.has_value());
+    if (parsed) {
+      EXPECT_EQ(parsed->unit, c.position->first);
+      EXPECT_EQ(parsed->value, c.position->second);
+    }
+  }
+}
+
+TEST(CliKeys, EscapeSequencesNameTheMovingKeys) {
+  struct Case {
+    const char* bytes;  // after ESC
+    int key;
+  };
+  const Case cases[] = {
+      {"[", 0},
+      {"[1", 0},
+      {"[1;", 0},
+      {"[1;2", 0},
+      {"[D", kKeyLeft},
+      {"[C", kKeyRight},
+      {"OD", kKeyLeft},
+      {"OC", kKeyRight},
+      {"[1;2D", kKeyShiftLeft},
+      {"[1;2C", kKeyShiftRight},
+      {"[H", kKeyHome},
+      {"OH", kKeyHome},
+      {"[1~", kKeyHome},
+      {"[7~", kKeyHome},
+      {"[A", -1},
+      {"[1;5C", -1},
+      {"x", -1},
+      {"[5~", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(KeyOfSequence(c.bytes), c.key);
+  }
+}
 
 TEST(CliArguments, NumbersAreWholePlainDecimals) {
   struct Case {

@@ -279,6 +279,41 @@ TEST(CliTerminal, KeysPauseResumeSkipAndQuitWithoutASoundingNote) {
   EXPECT_EQ(notes.sounding, "") << "notes left sounding";
 }
 
+TEST(CliTerminal, StartAndTheArrowKeysMoveThroughTheSong) {
+  // A measure a second.
+  const std::string song = LongSong("First", 0, "first memo", 60, true);
+  const Session session = MakeSession("terminal-start");
+  std::vector<std::string> args = {"play", "--start", "bar:5"};
+  args.insert(args.end(), kToRecorder.begin(), kToRecorder.end());
+  args.push_back(song);
+  TerminalChild child(args, session.env);
+  ASSERT_TRUE(child.Started());
+  const auto press = [&](const std::string& sequence) {
+    for (char c : sequence) child.Type(c);
+  };
+  size_t at = child.WaitFor("\rFirst  0:04 / ");
+  ASSERT_NE(at, std::string::npos) << child.Output();
+  EXPECT_NE(child.Output().find("bar 5", at), std::string::npos);
+  const struct {
+    const char* keys;
+    const char* shown;
+  } steps[] = {
+      {"\x1b[H", "\rFirst  0:00 / "},     // Home: the song's start
+      {"\x1b[C", "\rFirst  0:05 / "},     // right: 5 seconds on
+      {"\x1b[1;2D", "\rFirst  0:04 / "},  // Shift-left: the measure before (5 of 0:04)
+      {"\x1b[D", "\rFirst  0:00 / "},     // left: 5 seconds back, no further than the start
+  };
+  for (const auto& step : steps) {
+    press(step.keys);
+    const size_t shown = child.WaitFor(step.shown, at + 1);
+    ASSERT_NE(shown, std::string::npos) << step.shown << " after " << child.Output().substr(at);
+    at = shown;
+  }
+  child.Type('q');
+  EXPECT_EQ(child.Wait(), 0) << child.Output();
+  EXPECT_EQ(RecordedNotes(session.recording).sounding, "") << "notes left sounding";
+}
+
 TEST(CliTerminal, LateRewindRestartsTempoKeysStepAndCtrlCStopsCleanly) {
   const std::string first = LongSong("First", 0, "first memo");
   const std::string second = LongSong("Second", 1, "second memo");
@@ -324,8 +359,9 @@ TEST(CliTerminal, StopMarkCtrlZPausesAndAClosedTerminalStopsCleanly) {
   TerminalChild child(args, session.env);
   ASSERT_TRUE(child.Started());
 
-  const size_t hint =
-      child.WaitFor("Keys: space pause, s stop, n next, p prev, +/- tempo, q quit\r\n");
+  const size_t hint = child.WaitFor(
+      "Keys: space pause, s stop, n next, p prev, +/- tempo, left/right 5 s (Shift: a measure), "
+      "Home start, q quit\r\n");
   ASSERT_NE(hint, std::string::npos) << "the keys are named first: " << child.Output();
   const size_t playing = child.WaitFor("\rFirst  0:01 / ", hint);
   ASSERT_NE(playing, std::string::npos) << child.Output();
