@@ -15,7 +15,9 @@ std::optional<uint32_t> WholeAtMost(const std::string& digits, int64_t most) {
     return std::nullopt;
   }
   const auto n = ParseWholeInt(digits);
-  if (!n || *n < 0 || *n > most) return std::nullopt;
+  if (!n || *n < 0 || *n > most) {
+    return std::nullopt;
+  }
   return static_cast<uint32_t>(*n);
 }
 
@@ -26,12 +28,16 @@ std::optional<uint32_t> TimeMs(const std::string& text) {
     parts.push_back(text.substr(from, colon - from));
   }
   parts.push_back(text.substr(from));
-  if (parts.size() < 2 || parts.size() > 3) return std::nullopt;
+  if (parts.size() < 2 || parts.size() > 3) {
+    return std::nullopt;
+  }
   // The seconds: two digits, with a fraction or not.
   const std::string seconds = parts.back();
   const size_t dot = seconds.find('.');
   const auto whole = WholeAtMost(seconds.substr(0, dot), 59);
-  if (!whole || seconds.substr(0, dot).size() != 2) return std::nullopt;
+  if (!whole || seconds.substr(0, dot).size() != 2) {
+    return std::nullopt;
+  }
   uint64_t ms = uint64_t{*whole} * 1000;
   if (dot != std::string::npos) {
     const std::string fraction = seconds.substr(dot + 1);
@@ -42,14 +48,20 @@ std::optional<uint32_t> TimeMs(const std::string& text) {
   }
   const bool hours = parts.size() == 3;
   const auto minutes = WholeAtMost(parts[hours ? 1 : 0], hours ? 59 : 24 * 60);
-  if (!minutes || (hours && parts[1].size() != 2)) return std::nullopt;
+  if (!minutes || (hours && parts[1].size() != 2)) {
+    return std::nullopt;
+  }
   ms += uint64_t{*minutes} * 60000;
   if (hours) {
     const auto h = WholeAtMost(parts[0], 24);
-    if (!h) return std::nullopt;
+    if (!h) {
+      return std::nullopt;
+    }
     ms += uint64_t{*h} * 3600000;
   }
-  if (ms > kMostMs) return std::nullopt;
+  if (ms > kMostMs) {
+    return std::nullopt;
+  }
   return static_cast<uint32_t>(ms);
 }
 
@@ -58,11 +70,15 @@ std::optional<uint32_t> TimeMs(const std::string& text) {
 std::optional<SongPositionArg> ParseSongPosition(const std::string& text) {
   if (text.rfind("bar:", 0) == 0) {
     const auto bar = WholeAtMost(text.substr(4), 0xFFFF);
-    if (!bar || *bar < 1) return std::nullopt;
+    if (!bar || *bar < 1) {
+      return std::nullopt;
+    }
     return SongPositionArg{TAKTOR_POSITION_MEASURE, *bar};
   }
   const auto ms = TimeMs(text);
-  if (!ms) return std::nullopt;
+  if (!ms) {
+    return std::nullopt;
+  }
   return SongPositionArg{TAKTOR_POSITION_MS, *ms};
 }
 

@@ -88,7 +88,9 @@ int KeyOfSequence(const std::string& bytes) {
   bool prefix = false;
   for (const auto& s : kSequences) {
     const std::string sequence = s.sequence;
-    if (bytes == sequence) return s.key;
+    if (bytes == sequence) {
+      return s.key;
+    }
     prefix = prefix || sequence.rfind(bytes, 0) == 0;
   }
   return prefix ? 0 : -1;

@@ -69,7 +69,9 @@ TEST(CliExportStart, MidBeginsWithTheChaseThenTheSongFromTheMeasure) {
       ASSERT_FALSE(started.empty());
       EXPECT_EQ(started.front().tick, 0u) << "the chase begins the file";
       size_t songMessages = 0;
-      for (const TimedMessage& m : all) songMessages += m.tick >= point ? 1 : 0;
+      for (const TimedMessage& m : all) {
+        songMessages += m.tick >= point ? 1 : 0;
+      }
       ASSERT_GE(part.size(), songMessages);
       const size_t chase = part.size() - songMessages;
       const int64_t shift = int64_t{all[all.size() - songMessages].tick} - part[chase].tick;
@@ -80,8 +82,12 @@ TEST(CliExportStart, MidBeginsWithTheChaseThenTheSongFromTheMeasure) {
         EXPECT_EQ(int64_t{a.tick} - b.tick, shift) << "song message " << i;
       }
       ChannelModel played, chased;
-      for (size_t i = 0; i + songMessages < all.size(); ++i) played.Take(port, all[i].bytes);
-      for (size_t i = 0; i < chase; ++i) chased.Take(port, part[i].bytes);
+      for (size_t i = 0; i + songMessages < all.size(); ++i) {
+        played.Take(port, all[i].bytes);
+      }
+      for (size_t i = 0; i < chase; ++i) {
+        chased.Take(port, part[i].bytes);
+      }
       EXPECT_EQ(chased.ExclusivesOf(port), played.ExclusivesOf(port));
       for (int channel = 0; channel < 16; ++channel) {
         EXPECT_EQ(chased.channels[port][channel].Describe(),
@@ -96,7 +102,9 @@ double WavSeconds(const std::string& path) {
   SF_INFO info{};
   SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
   EXPECT_NE(f, nullptr) << path;
-  if (f == nullptr) return 0;
+  if (f == nullptr) {
+    return 0;
+  }
   sf_close(f);
   return static_cast<double>(info.frames) / info.samplerate;
 }
@@ -108,7 +116,9 @@ TEST(CliExportStart, WavBetweenTwoTimesLastsTheirDistance) {
   std::vector<Event> notes;
   for (int n = 0; n < 40; ++n) {
     notes.push_back(Note(static_cast<uint8_t>(60 + n % 12), 48, 20, 100));
-    if (n % 4 == 3) notes.push_back(MeasureEnd());
+    if (n % 4 == 3) {
+      notes.push_back(MeasureEnd());
+    }
   }
   song.Track(0).Channel(0).Events(notes);
   const std::string path = song.WriteTemp("cli-export-start-wav");

@@ -289,7 +289,9 @@ TEST(CliTerminal, StartAndTheArrowKeysMoveThroughTheSong) {
   TerminalChild child(args, session.env);
   ASSERT_TRUE(child.Started());
   const auto press = [&](const std::string& sequence) {
-    for (char c : sequence) child.Type(c);
+    for (char c : sequence) {
+      child.Type(c);
+    }
   };
   size_t at = child.WaitFor("\rFirst  0:04 / ");
   ASSERT_NE(at, std::string::npos) << child.Output();

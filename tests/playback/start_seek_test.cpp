@@ -79,7 +79,9 @@ TEST_F(StartSeekTest, ASeekWhilePlayingEndsTheNotesThenChasesTheNewPoint) {
   ASSERT_TRUE(AdvanceUntil([] {  // a note of measure 3 sounds
     int sounding = 0;
     for (const auto& channel : g_engine.noteCount[0]) {
-      for (uint8_t n : channel) sounding += n;
+      for (uint8_t n : channel) {
+        sounding += n;
+      }
     }
     return sounding > 0;
   }));
@@ -96,7 +98,9 @@ TEST_F(StartSeekTest, ASeekWhilePlayingEndsTheNotesThenChasesTheNewPoint) {
     }
   }
   for (const auto& channel : g_engine.noteCount[0]) {
-    for (uint8_t n : channel) EXPECT_EQ(n, 0);
+    for (uint8_t n : channel) {
+      EXPECT_EQ(n, 0);
+    }
   }
   ASSERT_TRUE(AdvanceUntil([] { return TaktorStatus(kClient) == PLAY_STOPPED; }, 120000));
   // From the seek on: the resets, the chase, the song from measure 6.

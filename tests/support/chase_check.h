@@ -33,7 +33,9 @@ inline std::vector<Heard> HeardBy(const std::vector<platform::testing::RecordedM
   std::vector<Heard> out;
   platform::MidiSplitter splitter;
   for (const auto& r : recorded) {
-    if (r.deviceId != device) continue;
+    if (r.deviceId != device) {
+      continue;
+    }
     Into into{&out, r.timeMs};
     splitter.Reset();
     splitter.Split(
@@ -72,8 +74,12 @@ inline void ExpectHeardLikeWhole(const std::vector<Heard>& whole, const std::vec
     }
   }
   ChannelModel played, chased;
-  for (size_t i = 0; i + common < whole.size(); ++i) played.Take(port, whole[i].bytes);
-  for (size_t i = 0; i + common < from.size(); ++i) chased.Take(port, from[i].bytes);
+  for (size_t i = 0; i + common < whole.size(); ++i) {
+    played.Take(port, whole[i].bytes);
+  }
+  for (size_t i = 0; i + common < from.size(); ++i) {
+    chased.Take(port, from[i].bytes);
+  }
   EXPECT_EQ(chased.ExclusivesOf(port), played.ExclusivesOf(port)) << "port " << port;
   for (int channel = 0; channel < 16; ++channel) {
     EXPECT_EQ(chased.channels[port][channel].Describe(), played.channels[port][channel].Describe())
@@ -91,7 +97,9 @@ inline SongPart SongMessagesFrom(const char* path, uint32_t start) {
    public:
     void Message(int port, render::OfflinePosition at, const uint8_t* msg, size_t n,
                  bool preRoll) override {
-      if (!preRoll) sent.push_back({port, at.tick, msg[0], n == 3 ? msg[2] : uint8_t{1}});
+      if (!preRoll) {
+        sent.push_back({port, at.tick, msg[0], n == 3 ? msg[2] : uint8_t{1}});
+      }
     }
     void TickLength(render::OfflinePosition, uint64_t) override {}
     struct Sent {
@@ -113,7 +121,9 @@ inline SongPart SongMessagesFrom(const char* path, uint32_t start) {
     sent.pop_back();
   }
   SongPart part;
-  for (const auto& s : sent) ++part.messages[s.port & 1];
+  for (const auto& s : sent) {
+    ++part.messages[s.port & 1];
+  }
   return part;
 }
 
