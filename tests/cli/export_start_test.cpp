@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/cli_process.h"
 #include "tests/cli/smf_timing.h"
+#include "tests/processes/cli_process.h"
 #include "tests/support/channel_model.h"
 #include "tests/support/chase_songs.h"
 #include "tools/smf_reader/smf_reader.h"
