@@ -90,6 +90,13 @@ void WriteMmeStart(uint32_t startTick) {
   }
 }
 
+// The time and ticks read from the point a play was moved to, before the timer takes over.
+void ReadFromThePoint() {
+  const StartPoint& point = g_engine.startPoint;
+  g_engine.elapsedMs.store(point.set ? point.elapsedMs : 0);
+  g_engine.playedTicks.store(point.set ? point.step : 0);
+}
+
 }  // namespace
 
 void StopPlayback() {
@@ -230,6 +237,7 @@ int16_t PlayControlSeek(SongPosition position) {
     if (started != 0) {
       return started;
     }
+    ReadFromThePoint();
     return state == PLAY_PAUSED ? PlayControlPause() : found;
   }
   // The timer goes (its callback has left once KillEvent returns), the devices stay open.
@@ -242,6 +250,7 @@ int16_t PlayControlSeek(SongPosition position) {
   uint32_t tick = reached;
   const int16_t found = FindSongTick(position, tick) ? 0 : ERR_OUT_OF_RANGE;
   WriteMmeStart(found == 0 ? tick : reached);
+  ReadFromThePoint();
   // The new timer's first running call counts afresh from the point, also after a resume.
   g_engine.playRestart.store(true);
   g_engine.playState.store(state);

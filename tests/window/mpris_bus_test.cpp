@@ -1,6 +1,6 @@
 // The real taktor on a private session bus (run under dbus-run-session), playing a queue of two
 // songs to the MIDI Recorder, driven from outside with gdbus as the desktop's media controls
-// drive it: Pause, Play, Next, Stop, Quit, the properties they change and the
+// drive it: Pause, Play, SetPosition, Seek, Next, Stop, Quit, the properties they change and the
 // PropertiesChanged signals that tell of each change.
 #include <gtest/gtest.h>
 
@@ -157,6 +157,31 @@ TEST(MprisOnTheSessionBus, MediaControlsDriveTheQueueAndHearEveryChange) {
       {QStringLiteral("--player=taktor"), QStringLiteral("metadata"), QStringLiteral("title")});
   EXPECT_EQ(told, "\xE5\xA4\x9C\xE6\x83\xB3\xE6\x9B\xB2 First song\n");
 
+  // Seeking: to a place of this song (by its track id), by an offset, and a place asked of
+  // another track id is left alone; each move is told by Seeked.
+  EXPECT_EQ(Property("CanSeek"), "(<true>,)\n");
+  const std::string firstTrack = metadata.substr(
+      metadata.find("objectpath '") + 12, metadata.find('\'', metadata.find("objectpath '") + 12) -
+                                              (metadata.find("objectpath '") + 12));
+  const auto setPosition = [](const std::string& track, long long us) {
+    return Gdbus({kPlayer + QStringLiteral(".SetPosition"),
+                  QStringLiteral("objectpath '%1'").arg(QString::fromStdString(track)),
+                  QString::number(us)});
+  };
+  EXPECT_EQ(setPosition(firstTrack, 60000000), "()\n");
+  EXPECT_GE(PositionUs(), 60000000);
+  EXPECT_LT(PositionUs(), 65000000);
+  EXPECT_TRUE(MonitorShows(monitor, seen, "org.mpris.MediaPlayer2.Player.Seeked (int64 60"))
+      << seen;
+  EXPECT_EQ(Gdbus({kPlayer + QStringLiteral(".Seek"), QStringLiteral("int64 -30000000")}), "()\n");
+  EXPECT_GE(PositionUs(), 30000000);
+  EXPECT_LT(PositionUs(), 35000000);
+  EXPECT_TRUE(MonitorShows(monitor, seen, "org.mpris.MediaPlayer2.Player.Seeked (int64 30"))
+      << seen;
+  setPosition("/org/mpris/MediaPlayer2/taktor/track/999", 1000000);
+  EXPECT_GE(PositionUs(), 30000000);
+  EXPECT_EQ(Property("PlaybackStatus"), Status("Playing"));
+
   // Next plays the queue's second song, under a track id of its own.
   Call("Next");
   const std::string next = Property("Metadata");
@@ -173,8 +198,8 @@ TEST(MprisOnTheSessionBus, MediaControlsDriveTheQueueAndHearEveryChange) {
   Call("Stop");
   EXPECT_EQ(Property("PlaybackStatus"), Status("Stopped"));
   EXPECT_TRUE(MonitorShows(monitor, seen, "'PlaybackStatus': <'Stopped'>")) << seen;
-  // Seeking is not offered, and asking for it changes nothing.
-  EXPECT_EQ(Property("CanSeek"), "(<false>,)\n");
+  // Stopped with a song, seeking chooses where the next play starts.
+  EXPECT_EQ(Property("CanSeek"), "(<true>,)\n");
   for (const char* can : {"CanGoNext", "CanGoPrevious", "CanPlay", "CanPause", "CanControl"}) {
     EXPECT_EQ(Property(can), "(<true>,)\n") << can;
   }

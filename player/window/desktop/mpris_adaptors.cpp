@@ -1,6 +1,9 @@
 #include "player/window/desktop/mpris_adaptors.h"
 
+#include <QDBusObjectPath>
+
 #include "player/core/player_strings.h"
+#include "player/window/commands/command_codes.h"
 #include "player/window/desktop/mpris_service.h"
 #include "player/window/desktop/mpris_song.h"
 #include "player/window/shell/main_menu.h"
@@ -72,8 +75,41 @@ void MprisPlayerAdaptor::Previous() {
   service_->Command(IDM_REWIND);
 }
 
-void MprisPlayerAdaptor::Seek(qlonglong) {}
+bool MprisPlayerAdaptor::CanSeek() const {
+  return service_->State().player.SongLoaded;
+}
 
-void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath&, qlonglong) {}
+namespace {
+
+qlonglong LengthUs(const QVariantMap& metadata) {
+  return metadata.value(QStringLiteral("mpris:length")).toLongLong();
+}
+
+}  // namespace
+
+void MprisPlayerAdaptor::MoveTo(qlonglong positionUs) {
+  service_->Command(CMD_SEEK_MS, static_cast<intptr_t>(positionUs / 1000));
+  emit Seeked(MprisPositionUs(service_->State()));
+}
+
+void MprisPlayerAdaptor::Seek(qlonglong offsetUs) {
+  if (!CanSeek()) return;
+  const qlonglong target = MprisPositionUs(service_->State()) + offsetUs;
+  if (target > LengthUs(service_->CurrentMetadata())) {
+    Next();
+    return;
+  }
+  MoveTo(target < 0 ? 0 : target);
+}
+
+void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong positionUs) {
+  if (!CanSeek()) return;
+  const QVariantMap metadata = service_->CurrentMetadata();
+  const auto current = metadata.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>();
+  if (trackId.path() != current.path() || positionUs < 0 || positionUs > LengthUs(metadata)) {
+    return;
+  }
+  MoveTo(positionUs);
+}
 
 }  // namespace taktor::window

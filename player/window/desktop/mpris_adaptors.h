@@ -65,8 +65,8 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
   qlonglong Position() const;
   double Rate() const { return 1.0; }
   bool CanControl() const { return true; }
-  // The engine cannot start a song anywhere but at its beginning yet.
-  bool CanSeek() const { return false; }
+  // While a song is loaded.
+  bool CanSeek() const;
 
  public slots:
   void Play();
@@ -75,7 +75,9 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
   void Stop();
   void Next();
   void Previous();
-  // Without seeking in the engine both do nothing, as CanSeek false allows.
+  // Move the song by `offsetUs` (past its end: the next song, as Next; before its start: to
+  // its start), or to `positionUs` of the song `trackId` names (ignored for another song or a
+  // place outside it); then Seeked tells where it stands.
   void Seek(qlonglong offsetUs);
   void SetPosition(const QDBusObjectPath& trackId, qlonglong positionUs);
 
@@ -83,6 +85,8 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
   void Seeked(qlonglong positionUs);
 
  private:
+  void MoveTo(qlonglong positionUs);
+
   MprisService* service_;
 };
 

@@ -64,9 +64,9 @@ MprisService::~MprisService() {
   bus.unregisterObject(QString::fromLatin1(kMprisObjectPath));
 }
 
-void MprisService::Command(uint16_t code) {
+void MprisService::Command(uint16_t code, intptr_t lParam) {
   if (window_ == nullptr || QApplication::activeModalWidget() != nullptr) return;
-  window_->HandleCommand(code, 0);
+  window_->HandleCommand(code, lParam);
 }
 
 void MprisService::RaiseWindow() {

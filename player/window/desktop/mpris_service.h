@@ -32,7 +32,7 @@ class MprisService : public QObject {
 
   // A command of the main window's dispatch; ignored while a modal dialog is open (the toolbar
   // cannot be clicked then either).
-  void Command(uint16_t code);
+  void Command(uint16_t code, intptr_t lParam = 0);
   void RaiseWindow();
   // The song's metadata; a song other than the last one told gets a new track id.
   QVariantMap CurrentMetadata();

@@ -312,6 +312,14 @@ void MainWindow::RunCommand(uint16_t code, intptr_t lParam) {
     case CMD_LOAD_SONG:
       LoadSong(TextOf(lParam));
       break;
+    case CMD_SEEK_MS:
+      // Stopped, the next play starts there; playing or paused, the play moves there.
+      if (state_.player.SongLoaded) {
+        state_.engine.TaktorSetLong(state_.player.instance, PROP_SEEK_MS,
+                                    static_cast<uint32_t>(lParam));
+        RefreshTimeDisplay();
+      }
+      break;
     case CMD_OPEN_DIALOG:
       OpenSongs();
       break;
