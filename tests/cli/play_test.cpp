@@ -108,7 +108,7 @@ TEST(CliPlay, RecordingMatchesTheExportOfTheSameSong) {
 
 TEST(CliPlay, SigtermReleasesEverySoundingNote) {
   SongBuilder song;
-  song.Title("Interrupted").Timebase(48).Tempo(60);
+  song.Title("Interrupted").Timebase(48).Tempo(30);
   std::vector<Event> chord;
   for (uint8_t key : {48, 55, 60, 64}) {
     chord.push_back(Note(key, 0, 250, 100));
@@ -123,9 +123,9 @@ TEST(CliPlay, SigtermReleasesEverySoundingNote) {
   args.push_back(song.WriteTemp("interrupted"));
   CliChild child(args, f.env);
   ASSERT_TRUE(child.WaitForLine("Playing Interrupted"));
-  // Let the chord start (it begins a few milliseconds after the play start and lasts five
-  // seconds); this wait only places the signal inside the song.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Let the chord start (it begins after the play-start resets and lasts ten seconds); this
+  // wait only places the signal inside the chord, with room on both sides for a busy machine.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
   child.Signal(SIGTERM);
   CliRun run = child.Wait();
   EXPECT_EQ(run.exitCode, 128 + SIGTERM) << run.err;
