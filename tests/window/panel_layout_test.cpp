@@ -151,9 +151,9 @@ TEST(PanelLayoutTest, PanelsRenderedForALook) {
 TEST(PanelFontTest, AFixedPitchJapaneseFaceOfFifteenPixelsOrTheSystemsFixedFont) {
   PanelState panels;
   ASSERT_TRUE(LoadPanelFont(panels, true));
-  EXPECT_EQ(PanelFont().family(), "IPAGothic");
-  EXPECT_EQ(PanelFont().pixelSize(), 15);
-  const QFontMetrics metrics(PanelFont());
+  EXPECT_EQ(PanelFont(panels).family(), "IPAGothic");
+  EXPECT_EQ(PanelFont(panels).pixelSize(), 15);
+  const QFontMetrics metrics(PanelFont(panels));
   EXPECT_EQ(panels.cellWidth, metrics.horizontalAdvance(QLatin1Char('9')));
   EXPECT_EQ(panels.cellHeight, metrics.height());
   // Every digit and the time text's punctuation fill one cell exactly.
@@ -162,7 +162,8 @@ TEST(PanelFontTest, AFixedPitchJapaneseFaceOfFifteenPixelsOrTheSystemsFixedFont)
   }
   LoadPanelFont(panels, false);
   ASSERT_TRUE(LoadPanelFont(panels, true, false));
-  EXPECT_EQ(PanelFont().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+  EXPECT_EQ(PanelFont(panels).family(),
+            QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
   EXPECT_GT(panels.cellWidth, 0);
   LoadPanelFont(panels, false);
 }

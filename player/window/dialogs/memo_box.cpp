@@ -5,11 +5,11 @@
 
 #include "player/core/preview/song_preview.h"
 #include "player/core/text/cp932_to_utf8.h"
-#include "player/window/panels/panels.h"
 
 namespace taktor::window {
 
-MemoBox::MemoBox(QWidget* parent) : QWidget(parent), memoFont_(PanelFont()) {}
+MemoBox::MemoBox(QWidget* parent, const QFont& font)
+    : QWidget(parent), baseFont_(font), memoFont_(font) {}
 
 void MemoBox::SetMemo(const std::string& memo, int lineSize) {
   memo_ = memo;
@@ -36,7 +36,7 @@ QStringList MemoBox::Lines() const {
 
 void MemoBox::FitInto(const QRect& area) {
   area_ = area;
-  QFont font = PanelFont();
+  QFont font = baseFont_;
   // The largest pixel size whose lines fit, from the one the area's height allows.
   int size = std::max(4, (area.height() - 4) / player::kPreviewMemoLines);
   int w = 0;

@@ -10,7 +10,8 @@ namespace taktor::window {
 
 class MemoBox : public QWidget {
  public:
-  explicit MemoBox(QWidget* parent);
+  // Draws in `font` (the panel font), sized to the area it is fitted into.
+  MemoBox(QWidget* parent, const QFont& font);
   // `memo` holds the stored bytes (code page 932), `lineSize` bytes a line.
   void SetMemo(const std::string& memo, int lineSize);
   void Clear() { SetMemo({}, lineSize_); }
@@ -27,6 +28,7 @@ class MemoBox : public QWidget {
   std::string memo_;
   int lineSize_ = 28;
   QRect area_;
+  QFont baseFont_;
   QFont memoFont_;
 };
 

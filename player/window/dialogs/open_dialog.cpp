@@ -25,6 +25,7 @@
 #include "player/window/dialogs/directory_list.h"
 #include "player/window/dialogs/memo_box.h"
 #include "player/window/dialogs/message_box.h"
+#include "player/window/panels/panels.h"
 #include "player/window/templates/dialog_templates.h"
 #include "player/window/templates/open_dialog_ids.h"
 
@@ -83,9 +84,12 @@ QString QueueTitleText(const std::string& title) {
 OpenDialog::OpenDialog(QWidget* owner, WindowState& state, OpenDialogEnvironment environment)
     : QDialog(owner), state_(state), env_(std::move(environment)) {
   if (env_.places.home.empty()) env_.places.home = player::DefaultOpenDirectory();
-  controls_ = BuildDialog(*this, OpenDialogTemplate(), [](const TemplateItem& item, QWidget* p) {
-    return item.id == ID_OPEN_MEMO_BOX ? static_cast<QWidget*>(new MemoBox(p)) : nullptr;
-  });
+  controls_ =
+      BuildDialog(*this, OpenDialogTemplate(), [this](const TemplateItem& item, QWidget* p) {
+        return item.id == ID_OPEN_MEMO_BOX
+                   ? static_cast<QWidget*>(new MemoBox(p, PanelFont(state_.panels)))
+                   : nullptr;
+      });
   DressInButtonFace(*this);
   pressMark_ = new PressMark(this);
   setWindowTitle(QString::fromLatin1(kCaption));

@@ -12,11 +12,6 @@ namespace {
 
 constexpr int kPanelFontPixels = 15;
 
-std::unique_ptr<QFont>& LoadedFont() {
-  static std::unique_ptr<QFont> font;
-  return font;
-}
-
 // The family fontconfig picks for a fixed-pitch face with Japanese glyphs, or "" when the face
 // it would pick has none.
 QString JapaneseMonospaceFamily() {
@@ -44,12 +39,12 @@ QString JapaneseMonospaceFamily() {
 }  // namespace
 
 bool LoadPanelFont(PanelState& panels, bool create, bool ownFont) {
-  auto& font = LoadedFont();
   if (!create) {
-    font.reset();
+    panels.font.reset();
     return true;
   }
-  if (font == nullptr) {
+  if (panels.font == nullptr) {
+    std::shared_ptr<QFont> font;
     const QString family = ownFont ? JapaneseMonospaceFamily() : QString();
     if (!family.isEmpty()) {
       font = std::make_unique<QFont>(family);
@@ -59,17 +54,17 @@ bool LoadPanelFont(PanelState& panels, bool create, bool ownFont) {
     font->setPixelSize(kPanelFontPixels);
     font->setStyleHint(QFont::TypeWriter);
     font->setKerning(false);
+    panels.font = std::move(font);
   }
-  const QFontMetrics metrics(*font);
+  const QFontMetrics metrics(*panels.font);
   panels.cellWidth = static_cast<int16_t>(metrics.horizontalAdvance(QLatin1Char('9')));
   panels.cellHeight = static_cast<int16_t>(metrics.height());
   return panels.cellWidth > 0 && panels.cellHeight > 0;
 }
 
-const QFont& PanelFont() {
+const QFont& PanelFont(const PanelState& panels) {
   static const QFont fallback;
-  const auto& font = LoadedFont();
-  return font != nullptr ? *font : fallback;
+  return panels.font != nullptr ? *panels.font : fallback;
 }
 
 int OneAndHalfCells(const PanelState& panels) {

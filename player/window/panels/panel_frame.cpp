@@ -41,9 +41,9 @@ int DrawCellText(QPainter& painter, const PanelState& panels, int x, int y, cons
                  size_t n, const QColor& text, const QColor& background) {
   const int cellWidth = panels.cellWidth;
   const int cellHeight = panels.cellHeight;
-  painter.setFont(PanelFont());
+  painter.setFont(PanelFont(panels));
   painter.setPen(text);
-  const int ascent = QFontMetrics(PanelFont()).ascent();
+  const int ascent = QFontMetrics(PanelFont(panels)).ascent();
   int cells = 0;
   for (size_t i = 0; i < n && bytes[i] != '\0';) {
     const size_t length = player::IsLeadByte(bytes[i]) && i + 1 < n && bytes[i + 1] != '\0' ? 2 : 1;

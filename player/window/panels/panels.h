@@ -58,8 +58,8 @@ constexpr uint16_t ID_BUTTON_AUTOREPEAT = 1206;
 // ToolbarFont setting). The cell (panels.cellWidth x cellHeight) is the size of "9". Returns
 // false when no font could be had. LoadPanelFont(false) forgets the font.
 bool LoadPanelFont(PanelState& panels, bool create, bool ownFont = true);
-// The font loaded by LoadPanelFont (Qt's default font before that).
-const QFont& PanelFont();
+// The font LoadPanelFont loaded into `panels` (Qt's default font before that).
+const QFont& PanelFont(const PanelState& panels);
 // One and a half cells: cellHeight + cellHeight / 2.
 int OneAndHalfCells(const PanelState& panels);
 
