@@ -17,6 +17,7 @@
 #include "player/window/panels/title_bar.h"
 #include "player/window/shell/main_menu.h"
 #include "tests/window/engine_window_fixture.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace taktor::window::testing {
 namespace {
@@ -185,6 +186,38 @@ TEST_F(MenusTest, SpacePlaysAndPausesCtrlQExits) {
   EXPECT_FALSE(window->QuitRequested());
   QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
   EXPECT_TRUE(window->QuitRequested());
+}
+
+TEST_F(MenusTest, ArrowKeysAndHomeMoveThroughTheSong) {
+  Settings(false, false);
+  // 16 seconds of notes of a quarter second, four to a measure.
+  test::SongBuilder song;
+  song.Title("bars").Timebase(240).Tempo(250);
+  std::vector<test::Event> events;
+  for (int i = 0; i < 64; ++i) {
+    events.push_back(test::Note(60, 250, 200, 100));
+    if (i % 4 == 3) events.push_back(test::MeasureEnd());
+  }
+  song.Track(0).Events(events);
+  Start({song.WriteTemp("window-bars")});
+  MainWindow* window = shell_->Window();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  ASSERT_EQ(PlayState(), PLAY_RUNNING);
+  QTest::keyClick(window, Qt::Key_Right);
+  EXPECT_GE(ElapsedMs(), 5000u);
+  EXPECT_LT(ElapsedMs(), 6000u);
+  EXPECT_EQ(PlayState(), PLAY_RUNNING);
+  Run(300);                                                   // into measure 6
+  QTest::keyClick(window, Qt::Key_Right, Qt::ShiftModifier);  // measure 7: 6 s
+  EXPECT_GE(ElapsedMs(), 6000u);
+  EXPECT_LT(ElapsedMs(), 7000u);
+  QTest::keyClick(window, Qt::Key_Left);
+  EXPECT_LT(ElapsedMs(), 2000u);
+  QTest::keyClick(window, Qt::Key_Right);
+  QTest::keyClick(window, Qt::Key_Home);
+  EXPECT_EQ(ElapsedMs(), 0u);
+  EXPECT_EQ(PlayState(), PLAY_RUNNING);
 }
 
 TEST_F(MenusTest, TheMemoWindowsOwnCloseBoxTakesItsCheckMark) {

@@ -19,6 +19,7 @@ constexpr uint16_t CMD_NEXT_SONG = 0x140C;
 constexpr uint16_t CMD_PLAY = 0x140D;
 constexpr uint16_t CMD_REPEAT_CHANGED = 0x140E;
 constexpr uint16_t CMD_SEEK_MS = 0x140F;  // lParam: the place to move to, ms from the song's start
+constexpr uint16_t CMD_SEEK_MEASURE = 0x1415;  // lParam: the measure to move to (the first is 1)
 constexpr uint16_t ENGINE_SONG_END_CMD = 0x7F00;
 constexpr uint16_t ENGINE_TEMPO_CHANGED_CMD = 0x7F01;
 

@@ -313,9 +313,11 @@ void MainWindow::RunCommand(uint16_t code, intptr_t lParam) {
       LoadSong(TextOf(lParam));
       break;
     case CMD_SEEK_MS:
+    case CMD_SEEK_MEASURE:
       // Stopped, the next play starts there; playing or paused, the play moves there.
       if (state_.player.SongLoaded) {
-        state_.engine.TaktorSetLong(state_.player.instance, PROP_SEEK_MS,
+        state_.engine.TaktorSetLong(state_.player.instance,
+                                    code == CMD_SEEK_MS ? PROP_SEEK_MS : PROP_SEEK_MEASURE,
                                     static_cast<uint32_t>(lParam));
         RefreshTimeDisplay();
       }

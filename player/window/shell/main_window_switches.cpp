@@ -163,6 +163,36 @@ void MainWindow::SetupKeys() {
     HandleCommand(playing ? IDM_PAUSE : IDM_PLAY, 0);
   });
   addAction(playPause);
+  // Left and right move 5 seconds, with Shift a measure; Home goes to the song's start.
+  constexpr int kMoveMs = 5000;
+  const struct {
+    QKeySequence key;
+    uint16_t command;
+    int by;  // ms or measures from where the song stands; 0 with CMD_SEEK_MS: the start
+  } moves[] = {{QKeySequence(Qt::Key_Left), CMD_SEEK_MS, -kMoveMs},
+               {QKeySequence(Qt::Key_Right), CMD_SEEK_MS, kMoveMs},
+               {QKeySequence(Qt::SHIFT | Qt::Key_Left), CMD_SEEK_MEASURE, -1},
+               {QKeySequence(Qt::SHIFT | Qt::Key_Right), CMD_SEEK_MEASURE, 1},
+               {QKeySequence(Qt::Key_Home), CMD_SEEK_MS, 0}};
+  for (const auto& move : moves) {
+    auto* action = new QAction(this);
+    action->setShortcut(move.key);
+    connect(action, &QAction::triggered, this, [this, move] {
+      if (!state_.player.SongLoaded || state_.engine.TaktorGetLong == nullptr) return;
+      const bool stopped = state_.engine.TaktorStatus(state_.player.instance) == PLAY_STOPPED;
+      uint32_t elapsed = 0;
+      uint16_t measure = 1;
+      if (!stopped) {
+        state_.engine.TaktorGetLong(state_.player.instance, PROP_ELAPSED_MS, &elapsed);
+        state_.engine.TaktorGetWord(state_.player.instance, PROP_CURRENT_MEASURE, &measure);
+      }
+      const int64_t from = move.command == CMD_SEEK_MS ? int64_t{elapsed} : int64_t{measure};
+      const int64_t least = move.command == CMD_SEEK_MS ? 0 : 1;
+      const int64_t to = move.by == 0 ? 0 : std::max(least, from + move.by);
+      HandleCommand(move.command, static_cast<intptr_t>(to));
+    });
+    addAction(action);
+  }
   for (const QKeySequence& key :
        {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
     auto* shortcut = new QShortcut(key, this);
