@@ -12,6 +12,8 @@
 //   state or is seen busy.
 #include "engine/play/play_control.h"
 
+#include <algorithm>
+
 #include "engine/engine_state.h"
 #include "engine/sequencer/interpreter.h"
 #include "engine/sequencer/output_ring.h"
@@ -95,6 +97,15 @@ void ReadFromThePoint() {
   const StartPoint& point = g_engine.startPoint;
   g_engine.elapsedMs.store(point.set ? point.elapsedMs : 0);
   g_engine.playedTicks.store(point.set ? point.step : 0);
+}
+
+// A move to a measure reads that measure at once: its first tick's instant, which ends the
+// measure before, is still to play.
+void ShowMeasureAsked(SongPosition position, int16_t found) {
+  if (found == 0 && position.unit == PositionUnit::kMeasure && position.value > 1) {
+    g_engine.currentMeasure.store(
+        static_cast<uint16_t>(std::min<uint32_t>(position.value, 0xFFFF)));
+  }
 }
 
 }  // namespace
@@ -238,6 +249,7 @@ int16_t PlayControlSeek(SongPosition position) {
       return started;
     }
     ReadFromThePoint();
+    ShowMeasureAsked(position, found);
     return state == PLAY_PAUSED ? PlayControlPause() : found;
   }
   // The timer goes (its callback has left once KillEvent returns), the devices stay open.
@@ -251,6 +263,7 @@ int16_t PlayControlSeek(SongPosition position) {
   const int16_t found = FindSongTick(position, tick) ? 0 : ERR_OUT_OF_RANGE;
   WriteMmeStart(found == 0 ? tick : reached);
   ReadFromThePoint();
+  ShowMeasureAsked(position, found);
   // The new timer's first running call counts afresh from the point, also after a resume.
   g_engine.playRestart.store(true);
   g_engine.playState.store(state);

@@ -88,7 +88,7 @@ TEST_F(StartSeekTest, ASeekWhilePlayingEndsTheNotesThenChasesTheNewPoint) {
   const size_t before = midi_.Messages().size();
   ASSERT_EQ(TaktorSetLong(kClient, PROP_SEEK_MEASURE, target), 0);
   EXPECT_EQ(TaktorStatus(kClient), PLAY_RUNNING);
-  EXPECT_GE(g_engine.currentMeasure.load(), target - 1);
+  EXPECT_EQ(g_engine.currentMeasure.load(), target);
   // At once: the sounding notes end, nothing else is heard yet.
   const auto atSeek = midi_.Messages();
   ASSERT_GT(atSeek.size(), before);
