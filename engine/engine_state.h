@@ -248,6 +248,38 @@ struct MixControl {
   uint32_t seenGeneration = 0;
   uint16_t drumChannels[2] = {kDrumChannel10,
                               kDrumChannel10};  // channel 10, and GS parts set to a drum map
+  // Real-time playback drops the notes of muted and unsoloed channels where the blocks go out
+  // (the timer service), so that a change is heard at once; the interpreter then leaves them
+  // in. Set by the play start, before the interpreter first runs.
+  bool channelsAtDelivery = false;
+};
+
+// What went out on one channel, as the timer service delivered it.
+struct DeliveredChannel {
+  uint8_t program = 0xFF;  // 0xFF: none delivered yet
+  uint8_t bankMsb = 0xFF;
+  uint8_t bankLsb = 0xFF;
+  uint8_t velocity = 0;  // of the last note-on
+  uint8_t expression = 0xFF;
+  uint16_t noteOns = 0;  // note-ons delivered since the play start, wrapping
+};
+
+// The channels as delivered, and their copy published for the client (PROP_CHANNEL_SNAPSHOT).
+// The timer thread writes everything but the copy's readers' side while playing; play control
+// writes it while no callback runs (play start, pause, stop). The copy is a sequence lock: the
+// writer makes `sequence` odd, stores the words, and makes it even again; a reader retries
+// until it read the same even sequence before and after the words.
+struct ChannelView {
+  DeliveredChannel channel[2][16];
+  uint16_t drums[2] = {kDrumChannel10, kDrumChannel10};  // delivered GS drum parts
+  uint16_t silenced[2] = {0, 0};  // channels whose notes delivery drops now (mute or solo)
+  bool changed = false;           // since the last publication
+  uint32_t seenGeneration = 0;    // of MixControl, taken into `silenced`
+  // Filtered copy of a block while some channel is silenced.
+  uint8_t scratch[kBlockDataSize] = {};
+  std::atomic<uint32_t> sequence{0};
+  std::atomic<uint32_t> words[2][16][3];
+  std::atomic<uint32_t> playedTicks{0};
 };
 
 // Entry points of the S-MPU driver library, bound by name at open.
@@ -398,6 +430,7 @@ struct EngineState {
   EndlessPasses endlessPasses;
   MessageOrigin messageOrigin;
   MixControl mix;
+  ChannelView channelView;
   // The tick a play from the beginning starts at (PROP_START_TICK; 0 = the song's start), and
   // where the play being started stands.
   uint32_t startTick = 0;

@@ -1,9 +1,11 @@
 // The mute, solo and transpose properties. Each mute or solo change is published by a new
-// generation, after which the interpreter ends the notes that no longer sound.
+// generation, after which the timer service (real-time playback) or the interpreter ends the
+// notes that no longer sound.
 #include <atomic>
 
 #include "engine/api/properties.h"
 #include "engine/engine_state.h"
+#include "platform/timer.h"
 
 namespace taktor::engine {
 namespace {
@@ -70,6 +72,11 @@ int16_t SetMixLong(uint16_t id, uint32_t value) {
     return ERR_BAD_PROPERTY;
   }
   mix.generation.fetch_add(1, std::memory_order_release);
+  // A sleeping timer takes the change at once instead of at the next record due.
+  const uint16_t timer = g_engine.timerId.load();
+  if (timer != 0 && g_engine.playState.load() == PLAY_RUNNING && g_engine.smpuActive == 0) {
+    platform::CurrentTimer().WakeNow(timer);
+  }
   return 0;
 }
 

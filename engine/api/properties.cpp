@@ -9,6 +9,7 @@
 
 #include "engine/api/export_guard.h"
 #include "engine/engine_state.h"
+#include "engine/sequencer/channel_view.h"
 #include "engine/sequencer/endless_passes.h"
 #include "engine/song/song_header.h"
 #include "engine/song/song_loader.h"
@@ -322,6 +323,14 @@ int16_t GetLong(uint16_t id, void* value) {
       !platform::IsWritablePointer(value, sizeof(const char*))) {
     return ERR_BAD_POINTER;
   }
+  if (id == PROP_CHANNEL_SNAPSHOT) {
+    if (!platform::IsWritablePointer(value, sizeof(TaktorChannelSnapshot))) {
+      return ERR_BAD_POINTER;
+    }
+    TaktorChannelSnapshot snapshot{};
+    ReadChannelView(snapshot);
+    return platform::CopyToCaller(value, &snapshot, sizeof snapshot) ? 0 : ERR_BAD_POINTER;
+  }
   const char* text = nullptr;
   int16_t code = 0;
   if (GetTextPointer(id, text, code)) {
@@ -389,7 +398,8 @@ extern "C" TAKTOR_API int16_t TaktorSetWord(uint16_t client, uint16_t id, uint16
   });
 }
 
-// Reads long property `id`: a uint32_t, or for the title and memo a `const char*`. Results: 0;
+// Reads long property `id`: a uint32_t, for the title and memo a `const char*`, for the channel
+// snapshot a TaktorChannelSnapshot. Results: 0;
 // 30001; 30007 the pointer is not writable for the value; 30003 unknown id (nothing written);
 // 30030 no song (the placeholder is written).
 extern "C" TAKTOR_API int16_t TaktorGetLong(uint16_t client, uint16_t id, void* value) {

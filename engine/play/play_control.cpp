@@ -15,6 +15,8 @@
 #include <algorithm>
 
 #include "engine/engine_state.h"
+#include "engine/sequencer/channel_view.h"
+#include "engine/sequencer/fill_lead.h"
 #include "engine/sequencer/interpreter.h"
 #include "engine/sequencer/output_ring.h"
 #include "engine/sequencer/play_start.h"
@@ -32,7 +34,8 @@
 namespace taktor::engine {
 namespace {
 
-// Play start runs the interpreter this many instants ahead before the timer starts.
+// Play start runs the interpreter this many instants ahead before the timer starts, or the fill
+// lead's time when that comes first.
 constexpr int kPreFillInstants = 1000;
 
 // Returns once no timer callback is delivering or refilling.
@@ -87,8 +90,9 @@ void WriteMmeStart(uint32_t startTick) {
   start.ports = OpenResetPorts();
   start.controlFiles = g_engine.controlFiles;
   start.startTick = startTick;
+  start.channelsAtDelivery = true;
   StartPlay(start);
-  for (int i = 0; i < kPreFillInstants && FillStep() != 0; ++i) {
+  for (int i = 0; i < kPreFillInstants && !FilledFarEnoughAhead() && FillStep() != 0; ++i) {
   }
 }
 
@@ -123,6 +127,8 @@ void StopPlayback() {
   WaitForCallbacksToLeave();
   if (g_engine.midiOutHandle[0] != 0 || g_engine.midiOutHandle[1] != 0) {
     ResetNow(RESET_STOP, 0);
+    g_engine.channelView.changed = true;
+    PublishChannelView();  // the notes released
   }
   CloseDevices();
   ReleaseTimerPeriod();
@@ -209,6 +215,8 @@ int16_t PlayControlPause() {
   platform::CurrentTimer().WakeNow(g_engine.timerId.load());
   WaitForCallbacksToLeave();
   ResetNow(RESET_CC_VOLUME | RESET_NOTE_OFFS, 0);
+  g_engine.channelView.changed = true;
+  PublishChannelView();  // the notes released
   return 0;
 }
 

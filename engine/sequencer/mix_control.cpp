@@ -34,6 +34,9 @@ bool NoteMuted(const TrackState& track, int port, int channel) {
   if ((mix.trackMute.load(std::memory_order_relaxed) & track.trackBit) != 0) {
     return true;
   }
+  if (mix.channelsAtDelivery) {
+    return false;  // the timer service drops the channel's notes as they go out
+  }
   if (Bit(mix.channelMute[port].load(std::memory_order_relaxed), channel)) {
     return true;
   }
@@ -50,10 +53,13 @@ int MixTranspose(const TrackState& track) {
 }
 
 void NoteDrumExclusive(int port, const uint8_t* m, uint16_t n) {
+  ApplyDrumExclusive(g_engine.mix.drumChannels[port & 1], m, n);
+}
+
+void ApplyDrumExclusive(uint16_t& drums, const uint8_t* m, uint16_t n) {
   if (n < 6 || m[0] != 0xF0) {
     return;
   }
-  uint16_t& drums = g_engine.mix.drumChannels[port & 1];
   if (IsGsReset(m, n) || IsGmSystemOn(m, n)) {
     drums = kDrumChannel10;
     return;

@@ -16,6 +16,8 @@ int MixTranspose(const TrackState& track);
 // Keeps track of the drum parts: a GS exclusive that sets a part's drum map (40 1x 15), a GS
 // reset or a GM system on, sent on `port`.
 void NoteDrumExclusive(int port, const uint8_t* message, uint16_t n);
+// The same on a set of drum parts (bit c: channel c + 1) of one port.
+void ApplyDrumExclusive(uint16_t& drums, const uint8_t* message, uint16_t n);
 // After a change of mute or solo, the queued note-offs of notes that no longer sound fall due at
 // once (gate 0), so the next advance of time sends them before anything else.
 void SilenceMutedNotes();

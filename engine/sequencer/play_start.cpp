@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "engine/engine_state.h"
+#include "engine/sequencer/channel_view.h"
 #include "engine/sequencer/control_to_ring.h"
+#include "engine/sequencer/delivery_mix.h"
 #include "engine/sequencer/output_ring.h"
 #include "engine/sequencer/play_messages.h"
 #include "engine/sequencer/silent_run.h"
@@ -37,6 +39,10 @@ bool StartPlay(const PlayStart& start) {
   PrepareSong();
   const std::unique_ptr<ChannelChase> chase = GoSilentlyTo(start.startTick);
   SetPlayMessages(start.controlFiles ? &LoadedControlMessages() : nullptr, chase.get());
+  ResetChannelView();
+  if (start.channelsAtDelivery) {
+    BeginMixAtDelivery();
+  }
   bool preRoll = start.preRoll;
   if (start.preRoll) {
     ResetToRing(RESET_START, 0, start.ports);

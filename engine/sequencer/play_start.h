@@ -17,6 +17,8 @@ struct PlayStart {
   // The song tick the song part begins at: above 0, the song is interpreted silently up to it
   // and the pre-roll ends with the chase (g_engine.startPoint tells where the song goes on).
   uint32_t startTick = 0;
+  // Real-time playback: channel mute and solo act where the timer service delivers.
+  bool channelsAtDelivery = false;
 };
 
 // The play options (OPT_* bits of property PROP_OPTION_MASK) into the flags the interpreter

@@ -10,6 +10,9 @@
 
 #include "engine/engine_state.h"
 #include "engine/sequencer/block_tracking.h"
+#include "engine/sequencer/channel_view.h"
+#include "engine/sequencer/delivery_mix.h"
+#include "engine/sequencer/fill_lead.h"
 #include "engine/sequencer/interpreter.h"
 #include "engine/sequencer/reset.h"
 #include "engine/sequencer/ring_reader.h"
@@ -22,15 +25,6 @@
 
 namespace taktor::engine {
 namespace {
-
-// Every record takes at least 46 bytes when it is a block, so one ring holds at most this many.
-constexpr int kMaxBlocksPerCall = static_cast<int>(kRingDataSize / (kBlockHeaderSize + 1)) + 1;
-
-// The blocks delivered in one call, per port, by their ring offsets, for the tracking pass.
-struct DeliveredBlocks {
-  uint16_t offset[2][kMaxBlocksPerCall];
-  int count[2];
-};
 
 void PostCommand(uint32_t code, uint32_t lParam) {
   const uint16_t window = g_engine.notifyWindow.load();
@@ -203,15 +197,19 @@ struct DueTimes {
 };
 
 // What the records do in real time: blocks go to the port's device straight from the ring,
-// without a copy, and are noted for the tracking pass; tempo and measure records change the
-// engine's state. A dry ring stops the reading: the refill runs after delivery.
+// without a copy unless delivery drops the notes of silenced channels, and the song's blocks
+// are tracked as they went out; tempo and measure records change the engine's state. A dry ring
+// stops the reading: the refill runs after delivery.
 class RealTimeActions final : public RingRecordActions {
  public:
-  explicit RealTimeActions(DeliveredBlocks* delivered) : delivered_(delivered) {}
+  explicit RealTimeActions(bool song) : song_(song) {}
   void SetDue(DueTimes due) { due_ = due; }
 
   bool Dry(int, uint16_t) override { return false; }
-  void Block(int port, uint16_t at, const uint8_t* bytes, uint16_t n) override {
+  void Block(int port, uint16_t, const uint8_t* bytes, uint16_t n) override {
+    if (song_) {
+      bytes = MixedBlock(port, bytes, n);
+    }
     if (n > 0) {
       platform::MidiHeader* header = g_engine.midiHeaderBlock;
       if (header != nullptr && due_.known) {
@@ -222,22 +220,22 @@ class RealTimeActions final : public RingRecordActions {
         header->dueUs = 0;
       }
     }
-    if (delivered_ != nullptr && delivered_->count[port] < kMaxBlocksPerCall) {
-      delivered_->offset[port][delivered_->count[port]++] = at;
+    if (song_) {
+      TrackBlock(port, bytes, n);
     }
   }
   void Tempo(uint8_t ratio, uint8_t perTick) override { ApplyTempoRecord(ratio, perTick); }
   void Measure(uint16_t measure) override { g_engine.currentMeasure.store(measure); }
 
  private:
-  DeliveredBlocks* delivered_;  // null in the pre-roll, whose blocks are not tracked
-  DueTimes due_;                // none in the pre-roll: its blocks are due when handed over
+  bool song_;     // false in the pre-roll, whose blocks are not tracked
+  DueTimes due_;  // none in the pre-roll: its blocks are due when handed over
 };
 
 // The reset pre-roll, timed in milliseconds. Its blocks are not tracked.
 void PreRollPass(uint32_t now) {
   const auto elapsed = static_cast<int32_t>(now - g_engine.lastTime);
-  RealTimeActions actions(nullptr);
+  RealTimeActions actions(false);
   for (int port = 0; port < 2; ++port) {
     OutputRing& ring = *g_engine.outputRing[port];
     uint16_t read = ring.read.load(std::memory_order_relaxed);
@@ -264,12 +262,11 @@ void PreRollPass(uint32_t now) {
 // time while a gradual tempo change moves), and each stretch's records are read at its last
 // tick, so a tempo record sets the length of exactly the ticks after it. `readingUs` is the
 // clock reading that stands for `untilRealUs`. The read indices are published only after the
-// tracking pass has read the delivered blocks. Returns the ticks played; `ended` is set when the
-// stream ended the song.
-uint32_t TimedPass(uint64_t untilRealUs, uint64_t readingUs, DeliveredBlocks& delivered,
-                   uint16_t read[2], bool& ended) {
+// call is done with them. Returns the ticks played; `ended` is set when the stream ended the
+// song.
+uint32_t TimedPass(uint64_t untilRealUs, uint64_t readingUs, uint16_t read[2], bool& ended) {
   SongClock& clock = g_engine.songClock;
-  RealTimeActions actions(&delivered);
+  RealTimeActions actions(true);
   const FineTime until = FineFromUs(untilRealUs);
   uint32_t played = 0;
   ended = false;
@@ -306,16 +303,6 @@ uint32_t TimedPass(uint64_t untilRealUs, uint64_t readingUs, DeliveredBlocks& de
   return played;
 }
 
-void TrackingPass(const DeliveredBlocks& delivered) {
-  for (int port = 0; port < 2; ++port) {
-    const OutputRing& ring = *g_engine.outputRing[port];
-    for (int b = 0; b < delivered.count[port]; ++b) {
-      const uint8_t* record = ring.data + delivered.offset[port][b];
-      TrackBlock(port, record + kBlockHeaderSize, ReadU16(record + 1));
-    }
-  }
-}
-
 // A song with no playable track has nothing to end its stream but this. The song end is
 // reported again when this call's stream end has just reported it (the dry ring and the empty
 // song are two reasons), but not over a pause or stop the application made meanwhile: that state
@@ -342,7 +329,7 @@ void Refill(BusyFlag& service) {
   BusyFlag refill(g_engine.refillBusy);
   service.Release();
   if (refill.Held()) {
-    for (int n = 0; n < kMaxInstantsPerRefill && FillStep() == 1; ++n) {
+    for (int n = 0; n < kMaxInstantsPerRefill && !FilledFarEnoughAhead() && FillStep() == 1; ++n) {
     }
   }
 }
@@ -408,6 +395,7 @@ void TimerService() {
     return;
   }
 
+  ApplyMixAtDelivery();
   // The clock wraps at 2^32 ms; the unsigned difference is the time between the two readings,
   // across the wrap as well.
   const uint32_t elapsed = now - g_engine.lastTime;
@@ -415,17 +403,16 @@ void TimerService() {
   const uint32_t oldUsPerTick = g_engine.usPerTick.load();
   if (g_engine.songClock.TicksUntil(FineFromUs(realUs)) == 0) {
     // lastTime stays, so the time keeps adding up until it makes a tick.
+    PublishChannelView();
     AskForTheNextCall(reading, realUs);
     return;
   }
-  DeliveredBlocks delivered;
-  delivered.count[0] = delivered.count[1] = 0;
   uint16_t read[2] = {g_engine.outputRing[0]->read.load(std::memory_order_relaxed),
                       g_engine.outputRing[1]->read.load(std::memory_order_relaxed)};
   bool songEnded = false;
   // One call takes at most 65,535 ticks (a late call of ticks of a few microseconds holds
   // more); the rest waits for the next call, which the records then due ask for at once.
-  const uint32_t ticks = TimedPass(realUs, reading.us, delivered, read, songEnded);
+  const uint32_t ticks = TimedPass(realUs, reading.us, read, songEnded);
   g_engine.elapsedMs.fetch_add(elapsed);
   g_engine.playedTicks.fetch_add(ticks);
   g_engine.realUs = realUs;
@@ -445,7 +432,7 @@ void TimerService() {
   if (usPerTick != oldUsPerTick) {
     PostCommand(ENGINE_TEMPO_CHANGED, usPerTick);
   }
-  TrackingPass(delivered);
+  PublishChannelView();
   g_engine.outputRing[0]->read.store(read[0], std::memory_order_release);
   g_engine.outputRing[1]->read.store(read[1], std::memory_order_release);
   EndCheck(songEnded);

@@ -94,6 +94,7 @@ void ResetOutputSide() {
   for (auto& volumes : g_engine.lastVolume) {
     std::memset(volumes, 0xFF, sizeof volumes);
   }
+  g_engine.mix.channelsAtDelivery = false;  // until a real-time play start says otherwise
   g_engine.loopLimit.ResetPlay();
   g_engine.endlessPasses.Reset();
 }

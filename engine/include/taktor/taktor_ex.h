@@ -176,6 +176,37 @@ extern "C" {
  * tracks 33-36 in its bits 0-3). */
 #define PROP_TRACK_MUTE 0x4404
 #define PROP_TRACK_MUTE_HIGH 0x4405
+/* get: what has gone out on each of the 32 channels so far, as of the last timer call of the MME
+ * play path: `value` points to a TaktorChannelSnapshot, which receives a consistent copy (30007
+ * when it is not writable for one). Beyond the original interface; any state, no song needed;
+ * cleared at every play start, notes released at pause and stop. */
+#define PROP_CHANNEL_SNAPSHOT 0x4420
+
+/* Flags of TaktorChannelState. */
+#define TAKTOR_CHANNEL_MUTED 0x1  /* the channel's mute bit is set */
+#define TAKTOR_CHANNEL_SOLO 0x2   /* the channel's solo bit is set */
+#define TAKTOR_CHANNEL_SILENT 0x4 /* its notes are dropped now (muted, or another is soloed) */
+#define TAKTOR_CHANNEL_DRUMS 0x8  /* a drum part: channel 10, or a GS part set to a drum map */
+
+/* One channel of PROP_CHANNEL_SNAPSHOT. 0xFF in program, bank and controller fields: none sent
+ * since the play start. */
+typedef struct TaktorChannelState {
+  uint8_t program;    /* last program change, 0-127 */
+  uint8_t bankMsb;    /* last bank select (controller 0) */
+  uint8_t bankLsb;    /* last bank select LSB (controller 32) */
+  uint8_t notes;      /* notes sounding (at most 255) */
+  uint8_t velocity;   /* velocity of the last note-on */
+  uint8_t volume;     /* last volume (controller 7) */
+  uint8_t expression; /* last expression (controller 11) */
+  uint8_t flags;      /* TAKTOR_CHANNEL_* */
+  uint16_t noteOns;   /* note-ons since the play start, wrapping: a change means new notes */
+  uint16_t reserved;
+} TaktorChannelState;
+
+typedef struct TaktorChannelSnapshot {
+  uint32_t playedTicks;            /* song ticks played when the copy was published */
+  TaktorChannelState channels[32]; /* port A channels 1-16, then port B channels 1-16 */
+} TaktorChannelSnapshot;
 
 /* Playing from inside the song, beyond the original interface. The song is interpreted silently
  * up to the point (loops, same-measure jumps and the endless-loop limit count as played); the
