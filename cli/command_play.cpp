@@ -499,6 +499,7 @@ class PlaySession {
     s.loops = loops_;
     s.position = position_;
     s.count = queue_.entryCount;
+    s.mix = MixStatusText(mix_);
     if (s.stopped) {
       // Stopped, the song waits at its start (the engine's time reads 0 by now): the bar says
       // so too instead of the one the stop came in.

@@ -1,6 +1,7 @@
 #include "cli/mix_options.h"
 
 #include <cctype>
+#include <string>
 
 #include "cli/arg_parse.h"
 #include "cli/engine_session.h"
@@ -60,7 +61,54 @@ OptionAction ChannelOption(const char* name, uint32_t (MixRequest::*field)[2], M
   };
 }
 
+// The numbers of the set bits from 1, runs of three or more as "3-5": "1,3-5,9".
+std::string BitList(uint64_t bits, int count, const std::string& prefix) {
+  std::string text;
+  for (int i = 0; i < count;) {
+    if (((bits >> i) & 1) == 0) {
+      ++i;
+      continue;
+    }
+    int last = i;
+    while (last + 1 < count && ((bits >> (last + 1)) & 1) != 0) {
+      ++last;
+    }
+    text += (text.empty() ? "" : ",") + prefix + std::to_string(i + 1);
+    if (last >= i + 2) {
+      text += "-" + std::to_string(last + 1);
+    } else if (last == i + 1) {
+      text += "," + prefix + std::to_string(last + 1);
+    }
+    i = last + 1;
+  }
+  return text;
+}
+
+std::string ChannelText(const uint32_t (&ports)[2]) {
+  const std::string a = BitList(ports[0], 16, "A");
+  const std::string b = BitList(ports[1], 16, "B");
+  return a.empty() || b.empty() ? a + b : a + "," + b;
+}
+
 }  // namespace
+
+std::string MixStatusText(const MixRequest& mix) {
+  std::string text;
+  auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "  ") + part; };
+  if (const std::string muted = ChannelText(mix.mute); !muted.empty()) {
+    add("mute " + muted);
+  }
+  if (const std::string soloed = ChannelText(mix.solo); !soloed.empty()) {
+    add("solo " + soloed);
+  }
+  if (mix.trackMute != 0) {
+    add("tracks muted " + BitList(mix.trackMute, kMaxTrack, ""));
+  }
+  if (mix.transpose != 0) {
+    add("transpose " + std::string(mix.transpose > 0 ? "+" : "") + std::to_string(mix.transpose));
+  }
+  return text;
+}
 
 std::optional<MixRequest> ParseChannelList(const std::string& text) {
   const auto items = Items(text);

@@ -25,6 +25,10 @@ std::optional<MixRequest> ParseChannelList(const std::string& text);
 // --mute CHANNELS, --solo CHANNELS, --mute-track N,... and --transpose N (-24..24).
 void AddMixOptions(std::vector<Option>& table, MixRequest* mix);
 
+// The settings in force for the status line: "mute A1,A3-5  solo B2  tracks muted 3,7  transpose
+// +2", each part only when set; empty when nothing is.
+std::string MixStatusText(const MixRequest& mix);
+
 // Hands the settings to the open engine.
 void ApplyMix(const MixRequest& mix);
 

@@ -60,6 +60,7 @@ std::string FormatStatus(const PlayStatus& s, int width) {
           (s.timeSignature != 0 ? " " + player::TimeSignatureText(s.timeSignature) : ""),
       kGap + std::string("tempo ") + std::to_string(s.currentTempo) + "/" +
           std::to_string(s.setTempo),
+      s.mix.empty() ? std::string() : kGap + s.mix,
       kGap + ProgressBar(s),
   };
   const int titleWanted = std::min(DisplayColumns(s.title), kMinTitleColumns);

@@ -19,13 +19,14 @@ struct PlayStatus {
   bool loops = false;     // the song loops: totalMs is one pass
   uint16_t position = 0;  // the song's place in the queue, from 1; shown when count > 1
   uint16_t count = 0;     // songs in the queue
+  std::string mix;        // mute, solo and transpose in force (MixStatusText); empty: none
 };
 
-// "title  m:ss / m:ss[ loops][  2/3]  bar 12 3/4  tempo 118/120  [#####.....]  paused" (the bar
-// with the song's time signature), at most `width` - 1 columns wide, so that it never wraps.
-// Where the room is short, the progress bar goes first, then the tempo, then the bar number,
-// before the title is cut below a few characters; the times and the paused or stopped mark stay
-// as long as they fit at all.
+// "title  m:ss / m:ss[ loops][  2/3]  bar 12 3/4  tempo 118/120[  mute A2  transpose +2]
+// [#####.....]  paused" (the bar with the song's time signature), at most `width` - 1 columns
+// wide, so that it never wraps. Where the room is short, the progress bar goes first, then the
+// mix, the tempo, then the bar number, before the title is cut below a few characters; the times
+// and the paused or stopped mark stay as long as they fit at all.
 std::string FormatStatus(const PlayStatus& status, int width);
 
 class StatusLine {

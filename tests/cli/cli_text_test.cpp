@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/arg_parse.h"
+#include "cli/mix_options.h"
 #include "cli/result_text.h"
 #include "cli/song_position.h"
 #include "cli/status_line.h"
@@ -188,6 +189,33 @@ TEST(CliStatusLine, ShowsTimesMeasureTemposProgressAndState) {
     status.timeSignature = c.signature;
     EXPECT_EQ(FormatStatus(status, 120), c.expected);
   }
+}
+
+TEST(CliStatusLine, NamesTheMixInForce) {
+  struct Case {
+    MixRequest mix;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{{0x0001, 0}, {0, 0}, 0, 0}, "mute A1"},
+      {{{0x0203, 0x8000}, {0, 0}, 0, 0}, "mute A1,A2,A10,B16"},
+      {{{0x001D, 0}, {0, 0x0002}, 0, 0}, "mute A1,A3-5  solo B2"},
+      {{{0, 0}, {0, 0}, (uint64_t{1} << 35) | 0x7, -3}, "tracks muted 1-3,36  transpose -3"},
+      {{{0, 0}, {0xFFFF, 0xFFFF}, 0, 24}, "solo A1-16,B1-16  transpose +24"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MixStatusText(c.mix), c.expected);
+  }
+  // On the line: after the tempo, and given up before it when the room is short.
+  PlayStatus status = Status("Song", 0, 240000, 1, 120, 120);
+  status.mix = "mute A1  transpose +2";
+  EXPECT_EQ(FormatStatus(status, 120),
+            "Song  0:00 / 4:00  bar 1  tempo 120/120  mute A1  transpose +2  "
+            "[....................]");
+  EXPECT_EQ(FormatStatus(status, 80),
+            "Song  0:00 / 4:00  bar 1  tempo 120/120  mute A1  transpose +2");
+  EXPECT_EQ(FormatStatus(status, 50), "Song  0:00 / 4:00  bar 1  tempo 120/120");
 }
 
 // On any width the line stays inside the terminal (one column spare, so that it never wraps
