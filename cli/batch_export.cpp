@@ -40,15 +40,24 @@ std::string Reason(const std::string& errFile, int status) {
   return "exit status " + std::to_string(status);
 }
 
+// What a failure line names: the song, or the file when every file is of the one song.
+std::string Label(const BatchExport& batch, size_t i) {
+  return i < batch.targets.size() ? batch.targets[i] : batch.songs[i];
+}
+
 struct Running {
   size_t song;
   std::string errFile;
 };
 
-pid_t Start(const BatchExport& batch, const std::string& song, const std::string& target,
+pid_t Start(const BatchExport& batch, size_t i, const std::string& target,
             const std::string& errFile) {
+  const std::string& song = batch.songs[i];
   std::vector<std::string> words = {"taktor-cli", "export"};
   words.insert(words.end(), batch.options.begin(), batch.options.end());
+  if (i < batch.songOptions.size()) {
+    words.insert(words.end(), batch.songOptions[i].begin(), batch.songOptions[i].end());
+  }
   words.insert(words.end(), {"-o", target, "--", song});
   std::vector<char*> argv;
   for (std::string& w : words) {
@@ -100,7 +109,8 @@ int RunBatchExport(const BatchExport& batch) {
     while (next < batch.songs.size() && static_cast<int>(running.size()) < batch.jobs) {
       const size_t i = next++;
       const std::string& song = batch.songs[i];
-      const std::string target = batch.folder + Stem(song) + batch.extension;
+      const std::string target =
+          i < batch.targets.size() ? batch.targets[i] : batch.folder + Stem(song) + batch.extension;
       struct stat st;
       if (!batch.force && stat(target.c_str(), &st) == 0) {
         failures.push_back(song + ": " + target + " exists (--force replaces it)");
@@ -110,9 +120,9 @@ int RunBatchExport(const BatchExport& batch) {
       }
       const std::string errFile =
           std::string(tmp ? tmp : "/tmp") + "/" + std::to_string(i) + ".err";
-      const pid_t pid = Start(batch, song, target, errFile);
+      const pid_t pid = Start(batch, i, target, errFile);
       if (pid < 0) {
-        failures.push_back(song + ": cannot start an export");
+        failures.push_back(Label(batch, i) + ": cannot start an export");
         ++done;
         continue;
       }
@@ -132,7 +142,7 @@ int RunBatchExport(const BatchExport& batch) {
     }
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (code != 0) {
-      failures.push_back(batch.songs[it->second.song] + ": " + Reason(it->second.errFile, code));
+      failures.push_back(Label(batch, it->second.song) + ": " + Reason(it->second.errFile, code));
     }
     std::remove(it->second.errFile.c_str());
     running.erase(it);
@@ -146,8 +156,8 @@ int RunBatchExport(const BatchExport& batch) {
     std::fprintf(stderr, "\r\x1b[K");
   }
   const size_t written = batch.songs.size() - failures.size();
-  std::fprintf(stderr, "export: %zu of %zu songs written to %s", written, batch.songs.size(),
-               batch.folder.c_str());
+  std::fprintf(stderr, "export: %zu of %zu %s written to %s", written, batch.songs.size(),
+               batch.noun.c_str(), batch.folder.c_str());
   std::fprintf(stderr, failures.empty() ? "\n" : "; %zu failed:\n", failures.size());
   for (const std::string& f : failures) {
     std::fprintf(stderr, "  %s\n", f.c_str());

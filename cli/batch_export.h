@@ -18,6 +18,11 @@ struct BatchExport {
   Args options;           // every option of the command but -o, -j and --force
   int jobs = 1;
   bool force = false;
+  // Per song, when given: its file (in place of the folder, the song's stem and the extension)
+  // and options of its own after the common ones; and what the summary calls the files.
+  std::vector<std::string> targets;
+  std::vector<Args> songOptions;
+  std::string noun = "songs";
 };
 
 // Exit status: 0 when every song was written, 1 when any failed.

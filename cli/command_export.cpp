@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "cli/option_table.h"
 #include "cli/result_text.h"
 #include "cli/song_position.h"
+#include "cli/stems_export.h"
 #include "cli/usage.h"
 #include "taktor/taktor_ex.h"
 
@@ -41,6 +43,7 @@ struct ExportArgs {
   std::optional<double> gainDb;
   MixRequest mix;
   std::optional<SongPositionArg> start, end;
+  std::string stems;  // --stems DIR
 };
 
 // "2G", "500M", "64K" or bytes; nothing outside 1 KiB to 4 GiB.
@@ -102,23 +105,10 @@ bool IsFolderTarget(const std::string& out, size_t songs) {
          (out.back() == '/' || (songs > 1 && stat(out.c_str(), &st) == 0 && S_ISDIR(st.st_mode)));
 }
 
-// The batch: the songs, the folder, the extension of --format (default mid), and the options
-// every single export is given (all but the songs, -o, -j and --force).
-bool ParseBatch(const Args& args, const std::vector<Option>& table, ExportArgs& e) {
-  if (e.songs.empty()) {
-    return Usage("no song given");
-  }
-  BatchExport batch;
-  batch.songs = e.songs;
-  batch.folder = e.out.back() == '/' ? e.out : e.out + "/";
-  batch.extension = e.format.empty() ? ".mid" : e.format;
-  batch.jobs = e.jobs != 0 ? e.jobs : DefaultBatchJobs();
-  batch.force = e.force;
-  for (const std::string& song : e.songs) {
-    if (song == "-" || song.rfind("/tmp/taktor-stdin-", 0) == 0) {
-      return Usage("standard input cannot be part of an export into a folder");
-    }
-  }
+// The options every single export of a batch is given: all but the songs, -o, -j, --force and
+// --stems.
+Args ChildOptions(const Args& args, const std::vector<Option>& table) {
+  Args options;
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -139,20 +129,71 @@ bool ParseBatch(const Args& args, const std::vector<Option>& table, ExportArgs& 
     }
     const bool separateValue = option != nullptr && option->takesValue &&
                                (isLong ? a.find('=') == std::string::npos : a.size() == 2);
-    const bool own = option != nullptr && (std::string(option->name) == "--output" ||
-                                           std::string(option->name) == "--jobs" ||
-                                           std::string(option->name) == "--force");
+    const std::string optionName = option != nullptr ? option->name : "";
+    const bool own = optionName == "--output" || optionName == "--jobs" ||
+                     optionName == "--force" || optionName == "--stems";
     if (!own) {
-      batch.options.push_back(a);
+      options.push_back(a);
       if (separateValue && i + 1 < args.size()) {
-        batch.options.push_back(args[i + 1]);
+        options.push_back(args[i + 1]);
       }
     }
     if (separateValue) {
       ++i;
     }
   }
+  return options;
+}
+
+// The batch: the songs, the folder, the extension of --format (default mid), and the options
+// every single export is given.
+bool ParseBatch(const Args& args, const std::vector<Option>& table, ExportArgs& e) {
+  if (e.songs.empty()) {
+    return Usage("no song given");
+  }
+  BatchExport batch;
+  batch.songs = e.songs;
+  batch.folder = e.out.back() == '/' ? e.out : e.out + "/";
+  batch.extension = e.format.empty() ? ".mid" : e.format;
+  batch.jobs = e.jobs != 0 ? e.jobs : DefaultBatchJobs();
+  batch.force = e.force;
+  for (const std::string& song : e.songs) {
+    if (song == "-" || song.rfind("/tmp/taktor-stdin-", 0) == 0) {
+      return Usage("standard input cannot be part of an export into a folder");
+    }
+  }
+  batch.options = ChildOptions(args, table);
   e.batch = std::move(batch);
+  return true;
+}
+
+// --stems DIR: one song, an audio format (wav by default), the stems' folder; the songs and
+// files of the batch come once the song's channels are known (PlanStems).
+bool ParseStems(const Args& args, const std::vector<Option>& table, ExportArgs& e) {
+  if (e.songs.size() != 1) {
+    return Usage("--stems takes one song");
+  }
+  if (!e.out.empty()) {
+    return Usage("--stems names the folder of the files; -o does not apply");
+  }
+  if (e.mix.mute[0] != 0 || e.mix.mute[1] != 0 || e.mix.solo[0] != 0 || e.mix.solo[1] != 0) {
+    return Usage("--stems makes a file of each channel; --mute and --solo do not apply");
+  }
+  const std::string extension = e.format.empty() ? ".wav" : e.format;
+  if (extension == ".mid") {
+    return Usage("--stems makes audio files: --format wav, flac, ogg or opus");
+  }
+  if (!e.midOnly.empty()) {
+    return Usage(e.midOnly + " applies to a MIDI export only");
+  }
+  BatchExport stems;
+  stems.folder = e.stems.back() == '/' ? e.stems : e.stems + "/";
+  stems.extension = extension;
+  stems.jobs = e.jobs != 0 ? e.jobs : DefaultBatchJobs();
+  stems.force = e.force;
+  stems.options = ChildOptions(args, table);
+  e.song = e.songs[0];
+  e.batch = std::move(stems);
   return true;
 }
 
@@ -183,7 +224,7 @@ void AddLimitOptions(std::vector<Option>& table, ExportArgs& e) {
                    }});
 }
 
-// The synthesizer of an audio export: its SoundFont and its sample rate.
+// The synthesizer of an audio export: its SoundFont, its sample rate and the limiter.
 void AddSynthOptions(std::vector<Option>& table, ExportArgs& e) {
   table.push_back({"--soundfont", nullptr, true, [&](const std::string& v) {
                      e.soundfont = v;
@@ -199,9 +240,15 @@ void AddSynthOptions(std::vector<Option>& table, ExportArgs& e) {
                      e.wavOnly = "--rate";
                      return Taken();
                    }});
+  table.push_back({"--no-limiter", nullptr, false, [&](const std::string&) {
+                     e.render.flags |= TAKTOR_RENDER_NO_LIMITER;
+                     e.wavOnly = "--no-limiter";
+                     return Taken();
+                   }});
 }
 
-// Several songs at once: how many side by side, and whether they replace files.
+// Several songs (or a song's stems) at once: how many side by side, whether they replace files,
+// and the stems' folder.
 void AddBatchOptions(std::vector<Option>& table, ExportArgs& e) {
   table.push_back({"--jobs", "-j", true, [&](const std::string& v) {
                      const auto n = ParseWholeInt(v);
@@ -213,6 +260,13 @@ void AddBatchOptions(std::vector<Option>& table, ExportArgs& e) {
                    }});
   table.push_back({"--force", nullptr, false, [&](const std::string&) {
                      e.force = true;
+                     return Taken();
+                   }});
+  table.push_back({"--stems", nullptr, true, [&](const std::string& v) {
+                     if (v.empty()) {
+                       return std::string("--stems wants a folder");
+                     }
+                     e.stems = v;
                      return Taken();
                    }});
 }
@@ -303,6 +357,9 @@ bool Parse(const Args& args, ExportArgs& e) {
   if (!parsed) {
     return false;
   }
+  if (!e.stems.empty()) {
+    return ParseStems(args, table, e);
+  }
   if (IsFolderTarget(e.out, e.songs.size())) {
     return ParseBatch(args, table, e);
   }
@@ -352,6 +409,38 @@ int16_t ShowProgress(void* user, uint32_t doneMs, uint32_t totalMs) {
   return 0;
 }
 
+// The loop limit and the mix set, the song loaded; false, with a line on stderr, when refused.
+bool LoadSong(const ExportArgs& e) {
+  ApplyLoopLimit(e.loops, e.fade);
+  ApplyMix(e.mix);
+  const int16_t loaded = TaktorLoad(EngineSession::kClient, e.song.c_str());
+  const int openError = errno;
+  if (loaded != 0) {
+    std::fprintf(stderr, "%s: refused: %s\n", e.song.c_str(),
+                 LoadRefusalText(e.song, loaded, openError).c_str());
+    return false;
+  }
+  return true;
+}
+
+// The song's channels scanned in this process, then one export of each as a batch.
+int RunStems(ExportArgs& e) {
+  if (!LoadSong(e)) {
+    return 1;
+  }
+  if (!PlanStems(e.song, *e.batch)) {
+    return 1;
+  }
+  if (e.batch->songs.empty()) {
+    std::fprintf(stderr, "taktor-cli export: %s strikes no note: no stems\n", e.song.c_str());
+    return 1;
+  }
+  if (mkdir(e.batch->folder.c_str(), 0777) != 0 && errno != EEXIST) {
+    return Fail("cannot make " + e.batch->folder + ": " + std::strerror(errno)) ? 0 : 1;
+  }
+  return RunBatchExport(*e.batch);
+}
+
 }  // namespace
 
 int RunExport(const Args& args) {
@@ -362,7 +451,7 @@ int RunExport(const Args& args) {
   if (!Parse(args, e)) {
     return kExitUsage;
   }
-  if (e.batch) {
+  if (e.batch && e.stems.empty()) {
     return RunBatchExport(*e.batch);
   }
   EngineSession session;
@@ -370,13 +459,10 @@ int RunExport(const Args& args) {
     Fail("the engine did not open: " + ResultText(session.OpenResult()));
     return 1;
   }
-  ApplyLoopLimit(e.loops, e.fade);
-  ApplyMix(e.mix);
-  const int16_t loaded = TaktorLoad(EngineSession::kClient, e.song.c_str());
-  const int openError = errno;
-  if (loaded != 0) {
-    std::fprintf(stderr, "%s: refused: %s\n", e.song.c_str(),
-                 LoadRefusalText(e.song, loaded, openError).c_str());
+  if (e.batch) {
+    return RunStems(e);
+  }
+  if (!LoadSong(e)) {
     return 1;
   }
   std::optional<ExportProgress> progress;
