@@ -62,9 +62,10 @@ void PublishChannelView() {
   view.changed = false;
   const uint32_t sequence = view.sequence.load(std::memory_order_relaxed);
   view.sequence.store(sequence + 1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
+  // Every word is stored with release, so that a reader that sees it sees the odd sequence too
+  // (no fences: the thread sanitizer does not follow them).
   view.playedTicks.store(g_engine.playedTicks.load(std::memory_order_relaxed),
-                         std::memory_order_relaxed);
+                         std::memory_order_release);
   for (int port = 0; port < 2; ++port) {
     for (int c = 0; c < 16; ++c) {
       const DeliveredChannel& d = view.channel[port][c];
@@ -72,11 +73,11 @@ void PublishChannelView() {
       std::atomic<uint32_t>* words = view.words[port][c];
       words[0].store(uint32_t{d.program} | uint32_t{d.bankMsb} << 8 | uint32_t{d.bankLsb} << 16 |
                          uint32_t{NotesSounding(port, c)} << 24,
-                     std::memory_order_relaxed);
+                     std::memory_order_release);
       words[1].store(uint32_t{d.velocity} | uint32_t{volume} << 8 | uint32_t{d.expression} << 16 |
                          uint32_t{Flags(view, port, c)} << 24,
-                     std::memory_order_relaxed);
-      words[2].store(d.noteOns, std::memory_order_relaxed);
+                     std::memory_order_release);
+      words[2].store(d.noteOns, std::memory_order_release);
     }
   }
   view.sequence.store(sequence + 2, std::memory_order_release);
@@ -87,13 +88,14 @@ void ReadChannelView(TaktorChannelSnapshot& out) {
   for (;;) {
     const uint32_t before = view.sequence.load(std::memory_order_acquire);
     if ((before & 1) == 0) {
-      out.playedTicks = view.playedTicks.load(std::memory_order_relaxed);
+      // Acquire loads: the sequence read after them cannot be read before them.
+      out.playedTicks = view.playedTicks.load(std::memory_order_acquire);
       for (int port = 0; port < 2; ++port) {
         for (int c = 0; c < 16; ++c) {
           const std::atomic<uint32_t>* words = view.words[port][c];
-          const uint32_t w0 = words[0].load(std::memory_order_relaxed);
-          const uint32_t w1 = words[1].load(std::memory_order_relaxed);
-          const uint32_t w2 = words[2].load(std::memory_order_relaxed);
+          const uint32_t w0 = words[0].load(std::memory_order_acquire);
+          const uint32_t w1 = words[1].load(std::memory_order_acquire);
+          const uint32_t w2 = words[2].load(std::memory_order_acquire);
           TaktorChannelState& s = out.channels[port * 16 + c];
           s.program = static_cast<uint8_t>(w0);
           s.bankMsb = static_cast<uint8_t>(w0 >> 8);
@@ -107,7 +109,6 @@ void ReadChannelView(TaktorChannelSnapshot& out) {
           s.reserved = 0;
         }
       }
-      std::atomic_thread_fence(std::memory_order_acquire);
       if (view.sequence.load(std::memory_order_relaxed) == before) {
         return;
       }

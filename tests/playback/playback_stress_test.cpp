@@ -84,7 +84,7 @@ class PlaybackStressTest : public ::testing::Test {
     uint16_t word = 0;
     uint32_t value = 0;
     std::lock_guard<std::mutex> turn(client_);
-    switch (random() % 9) {
+    switch (random() % 11) {
       case 0:
       case 1:
         EXPECT_EQ(TaktorPlay(kClient, ports, 2), 0);
@@ -115,6 +115,18 @@ class PlaybackStressTest : public ::testing::Test {
         EXPECT_EQ(TaktorGetLong(kClient, PROP_ELAPSED_MS, &value), 0);
         EXPECT_EQ(TaktorGetLong(kClient, PROP_SONG_LENGTH_MS, &value), 0);
         break;
+      case 8:
+        // Mute and solo act as the timer thread delivers; what they silence is released.
+        EXPECT_EQ(TaktorSetLong(kClient, random() % 2 == 0 ? PROP_MUTE_A : PROP_SOLO_B,
+                                static_cast<uint32_t>(random() % 4)),
+                  0);
+        break;
+      case 9: {
+        TaktorChannelSnapshot snapshot{};
+        EXPECT_EQ(TaktorGetLong(kClient, PROP_CHANNEL_SNAPSHOT, &snapshot), 0);
+        EXPECT_EQ(snapshot.channels[0].reserved, 0);
+        break;
+      }
       default: {
         const int16_t state = TaktorStatus(kClient);
         EXPECT_TRUE(state == PLAY_STOPPED || state == PLAY_RUNNING || state == PLAY_PAUSED);
