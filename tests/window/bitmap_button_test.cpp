@@ -189,7 +189,9 @@ TEST(BitmapButtonTest, CacheSharesABitmapPerKeyAndHoldsFour) {
   EXPECT_EQ(cache.InUse(), 4);  // b still holds 1024
   delete b;
   EXPECT_EQ(cache.InUse(), 3);
-  for (const QImage* bitmap : {second, third, fourth}) cache.Release(bitmap);
+  for (const QImage* bitmap : {second, third, fourth}) {
+    cache.Release(bitmap);
+  }
   EXPECT_EQ(cache.InUse(), 0);
   // A key without a resource takes no entry.
   BitmapCache program = BitmapCache(LoadBitmapResource);

@@ -24,7 +24,9 @@ TEST(CommandArgsTest, TwoValuesTravelLowWordFirst) {
       {"width", CommandArg(ClientWidth{640}), 0x02800000},
       {"value", ValueArg(-1), 0x0000FFFF},
   };
-  for (const WireCase& c : cases) EXPECT_EQ(c.packed, c.wire) << c.name;
+  for (const WireCase& c : cases) {
+    EXPECT_EQ(c.packed, c.wire) << c.name;
+  }
 }
 
 TEST(CommandArgsTest, EachArgumentComesBackAsItWasSent) {

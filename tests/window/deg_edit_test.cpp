@@ -79,7 +79,9 @@ TEST(DegEditTest, TypingShiftsDigitsInWithinTheFieldAndBackspaceTakesThemAway) {
   for (const TypingCase& c : cases) {
     SCOPED_TRACE(c.name);
     EditFixture f;
-    if (c.setRange) SendCommand(f.edit, DEG_SET_RANGE, Range(c.minimum, c.maximum));
+    if (c.setRange) {
+      SendCommand(f.edit, DEG_SET_RANGE, Range(c.minimum, c.maximum));
+    }
     SendCommand(f.edit, DEG_SET_VALUE, static_cast<uint16_t>(c.start));
     f.Type(c.keys);
     EXPECT_EQ(f.Text(), c.shown);

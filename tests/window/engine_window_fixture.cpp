@@ -37,7 +37,9 @@ std::string EngineWindowTest::Song(const std::string& name, uint8_t key, int not
   test::SongBuilder song;
   song.Title(name).Timebase(240).Tempo(250);
   std::vector<test::Event> events;
-  for (int i = 0; i < notes; ++i) events.push_back(test::Note(key, 250, 200, 100));
+  for (int i = 0; i < notes; ++i) {
+    events.push_back(test::Note(key, 250, 200, 100));
+  }
   song.Track(0).Events(events);
   const std::string path = PathOf(name + ".rcp");
   const std::vector<uint8_t> bytes = song.Build();
@@ -65,7 +67,9 @@ int16_t CountedPlay(uint16_t client, const int16_t* ids, int16_t count) {
 void Drop(QWidget* window, const std::vector<std::string>& paths) {
   QMimeData data;
   QList<QUrl> urls;
-  for (const std::string& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
+  for (const std::string& path : paths) {
+    urls << QUrl::fromLocalFile(QString::fromStdString(path));
+  }
   data.setUrls(urls);
   QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(window, &enter);
@@ -104,7 +108,9 @@ void EngineWindowTest::Run(uint32_t ms) {
 
 bool EngineWindowTest::RunUntil(const std::function<bool()>& done, uint32_t limitMs) {
   for (uint32_t t = 0; t < limitMs; t += kStepMs) {
-    if (done()) return true;
+    if (done()) {
+      return true;
+    }
     time_.Advance(kStepMs);
     QCoreApplication::processEvents();
   }
@@ -127,7 +133,9 @@ int16_t EngineWindowTest::PlayState() const {
 }
 
 std::string EngineWindowTest::LoadedSong() const {
-  if (!State().player.SongLoaded) return "";
+  if (!State().player.SongLoaded) {
+    return "";
+  }
   return std::filesystem::path(State().player.currentSongPath).stem().string();
 }
 

@@ -50,14 +50,20 @@ int16_t GetLong(uint16_t, uint16_t id, void* value) {
 
 int16_t SetWord(uint16_t, uint16_t id, uint16_t value) {
   g_engine->sets.emplace_back(id, value);
-  if (id == PROP_MME_PLAY_TIME_PERIOD) g_engine->mmePeriod = value;
-  if (id == PROP_SMPU_PARSE_TIME_PERIOD) g_engine->smpuPeriod = value;
+  if (id == PROP_MME_PLAY_TIME_PERIOD) {
+    g_engine->mmePeriod = value;
+  }
+  if (id == PROP_SMPU_PARSE_TIME_PERIOD) {
+    g_engine->smpuPeriod = value;
+  }
   return 0;
 }
 
 int16_t SetLong(uint16_t, uint16_t id, uint32_t value) {
   g_engine->sets.emplace_back(id, value);
-  if (id == PROP_OPTION_MASK) g_engine->optionMask = value;
+  if (id == PROP_OPTION_MASK) {
+    g_engine->optionMask = value;
+  }
   return 0;
 }
 
@@ -71,7 +77,9 @@ int16_t NumDevs(uint16_t, int16_t* count) {
 }
 
 int16_t DevCaps(uint16_t, TaktorDeviceRecord* records, uint16_t size) {
-  if (size != g_engine->devices.size() * sizeof(TaktorDeviceRecord)) return ERR_BAD_PARAMETER;
+  if (size != g_engine->devices.size() * sizeof(TaktorDeviceRecord)) {
+    return ERR_BAD_PARAMETER;
+  }
   std::copy(g_engine->devices.begin(), g_engine->devices.end(), records);
   return 0;
 }
@@ -93,9 +101,13 @@ void FakeDialogEngine::Install(player::EngineApi& api) {
 }
 
 void FakeDialogEngine::Uninstall() {
-  if (g_engine != this) return;
+  if (g_engine != this) {
+    return;
+  }
   g_engine = nullptr;
-  if (installedIn != nullptr) *installedIn = player::EngineApi{};
+  if (installedIn != nullptr) {
+    *installedIn = player::EngineApi{};
+  }
   installedIn = nullptr;
 }
 
@@ -112,7 +124,9 @@ void FakeDialogEngine::RemoveDevice(const std::string& name) {
 
 int64_t FakeDialogEngine::LastSet(uint16_t id) const {
   for (auto it = sets.rbegin(); it != sets.rend(); ++it) {
-    if (it->first == id) return it->second;
+    if (it->first == id) {
+      return it->second;
+    }
   }
   return -1;
 }

@@ -40,7 +40,9 @@ class FaultsTest : public EngineWindowTest {
   }
   bool Logged(const std::string& text) const {
     for (const std::string& line : DeviceLog::Instance().Lines()) {
-      if (line.find(text) != std::string::npos) return true;
+      if (line.find(text) != std::string::npos) {
+        return true;
+      }
     }
     return false;
   }
@@ -70,7 +72,9 @@ TEST_F(FaultsTest, ABadSongIsToldAndTheQueueGoesOn) {
     std::vector<std::string> songs = {Song("one", 60, 2), Song("two", 64, 2)};
     const std::string bad = PathOf("bad.rcp");
     std::filesystem::remove(bad);
-    if (c.bad == Bad::kCorrupt) WriteFile("bad.rcp", std::string(2000, 'x'));
+    if (c.bad == Bad::kCorrupt) {
+      WriteFile("bad.rcp", std::string(2000, 'x'));
+    }
     if (c.bad == Bad::kTruncated) {
       std::filesystem::copy_file(songs[0], bad);
       std::filesystem::resize_file(bad, std::filesystem::file_size(bad) - 40);
@@ -155,7 +159,9 @@ TEST_F(FaultsTest, AfterStopTheMeasureStandsAtTheStartBesideTheZeroTime) {
   song.Title("measures").Timebase(240).Tempo(250);
   std::vector<test::Event> events;
   for (int m = 0; m < 6; ++m) {
-    for (int beat = 0; beat < 4; ++beat) events.push_back(test::Note(60, 240, 200, 100));
+    for (int beat = 0; beat < 4; ++beat) {
+      events.push_back(test::Note(60, 240, 200, 100));
+    }
     events.push_back(test::MeasureEnd());
   }
   song.Track(0).Events(events);
@@ -232,7 +238,9 @@ TEST_F(FaultsTest, StopSignalsReachTheEventLoop) {
     StopSignals stop([&seen](int n) { seen = n; });
     ASSERT_TRUE(stop.Installed());
     ASSERT_EQ(raise(number), 0);
-    for (int i = 0; i < 100 && seen == 0; ++i) QCoreApplication::processEvents();
+    for (int i = 0; i < 100 && seen == 0; ++i) {
+      QCoreApplication::processEvents();
+    }
     EXPECT_EQ(seen, number);
   }
 }

@@ -37,10 +37,14 @@ class MenusTest : public EngineWindowTest {
   // The action of the system menu's popup `popup` (by position) with `id`.
   QAction* SystemItem(uint16_t id) {
     for (QAction* action : shell_->Window()->Menu().SystemMenu()->actions()) {
-      if (action->data().toUInt() == id) return action;
+      if (action->data().toUInt() == id) {
+        return action;
+      }
       if (QMenu* sub = action->menu()) {
         for (QAction* inner : sub->actions()) {
-          if (inner->data().toUInt() == id) return inner;
+          if (inner->data().toUInt() == id) {
+            return inner;
+          }
         }
       }
     }

@@ -59,7 +59,9 @@ bool NameOwned() {
 // The number after "int64 " following `key` in a gdbus reply ("(<int64 1234000>,)"), else -1.
 long long Int64After(const std::string& reply, const std::string& key = {}) {
   const size_t at = reply.find(key + (key.empty() ? "" : ": ") + "<int64 ");
-  if (at == std::string::npos) return -1;
+  if (at == std::string::npos) {
+    return -1;
+  }
   return std::stoll(reply.substr(reply.find("int64 ", at) + 6));
 }
 

@@ -36,7 +36,9 @@ TEST(MprisWithoutABus, StaysOffAndSaysSoOnceInTheLog) {
               1)
         << ::testing::PrintToString(lines);
   }
-  if (!address.isEmpty()) qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+  if (!address.isEmpty()) {
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+  }
   qputenv("XDG_RUNTIME_DIR", runtime);
 }
 

@@ -34,7 +34,9 @@ class OpenCommandTest : public EngineWindowTest {
     bool ran = false;
     QTimer::singleShot(0, [&] {
       auto* dialog = qobject_cast<OpenDialog*>(QApplication::activeModalWidget());
-      if (dialog == nullptr) return;
+      if (dialog == nullptr) {
+        return;
+      }
       ran = true;
       work(*dialog);
     });

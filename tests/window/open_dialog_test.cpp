@@ -107,7 +107,9 @@ class OpenDialogTest : public WindowTest {
   }
   static Strings Texts(const QListWidget* list) {
     Strings texts;
-    for (int i = 0; i < list->count(); ++i) texts.push_back(list->item(i)->text().toStdString());
+    for (int i = 0; i < list->count(); ++i) {
+      texts.push_back(list->item(i)->text().toStdString());
+    }
     return texts;
   }
   Strings Files() const { return Texts(Get<QListWidget>(ID_OPEN_FILE_LIST)); }
@@ -116,7 +118,9 @@ class OpenDialogTest : public WindowTest {
   static void ClickRow(QListWidget* list, int row, bool twice = false) {
     const QPoint at = list->visualItemRect(list->item(row)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-    if (twice) QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    if (twice) {
+      QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    }
   }
   void ClickFile(const std::string& name, bool twice = false) const {
     auto* list = Get<QListWidget>(ID_OPEN_FILE_LIST);
@@ -148,7 +152,9 @@ class OpenDialogTest : public WindowTest {
                            box.parentWidget() != nullptr});
       QAbstractButton* button =
           box.button(retries-- > 0 ? QMessageBox::Retry : QMessageBox::Cancel);
-      if (button == nullptr) button = box.button(QMessageBox::Ok);
+      if (button == nullptr) {
+        button = box.button(QMessageBox::Ok);
+      }
       QTimer::singleShot(0, button, &QAbstractButton::click);
     });
   }
@@ -160,7 +166,9 @@ class OpenDialogTest : public WindowTest {
 };
 
 TEST_F(OpenDialogTest, StartsInTheLastFolderWithEveryStoredFormTheQueueAndTheTree) {
-  for (const char* name : {"b.rcp", "a.r36", "c.g36", "D.RCP"}) Song(name);
+  for (const char* name : {"b.rcp", "a.r36", "c.g36", "D.RCP"}) {
+    Song(name);
+  }
   Song("e.g18");
   WriteFile("music/list.rcq", "*Taktor:list\n");
   WriteFile("music/notes.txt", "x");
@@ -303,7 +311,9 @@ TEST_F(OpenDialogTest, TypingANameScrollsToItAndTheWholeNameSelectsIt) {
 }
 
 TEST_F(OpenDialogTest, ExceptionHidesQueuedFilesAndDequeueingPutsThemBack) {
-  for (const char* name : {"a.rcp", "b.rcp", "c.rcp"}) Song(name);
+  for (const char* name : {"a.rcp", "b.rcp", "c.rcp"}) {
+    Song(name);
+  }
   WriteFile("music/list.rcq", "*Taktor:\n" + music_ + "/c.rcp\n/elsewhere/x.rcp\n");
   Open();
   QueueFile("b.rcp");
@@ -347,11 +357,15 @@ TEST_F(OpenDialogTest, ExceptionHidesQueuedFilesAndDequeueingPutsThemBack) {
 }
 
 TEST_F(OpenDialogTest, AppendAddsAtTheEndOtherwiseBeforeTheSelectedEntry) {
-  for (const char* name : {"a.rcp", "b.rcp", "c.rcp", "d.rcp", "e.rcp"}) Song(name);
+  for (const char* name : {"a.rcp", "b.rcp", "c.rcp", "d.rcp", "e.rcp"}) {
+    Song(name);
+  }
   WriteFile("music/two.rcq", "*Taktor:\n/q/1.rcp\n*a comment\nreadme.txt\n/q/2.rcp\n");
   Open();
   Click(ID_OPEN_EXCEPTION);  // keep every file listed
-  for (const char* name : {"a.rcp", "b.rcp", "c.rcp"}) QueueFile(name);
+  for (const char* name : {"a.rcp", "b.rcp", "c.rcp"}) {
+    QueueFile(name);
+  }
   const auto m = [&](const char* name) { return music_ + "/" + name; };
   EXPECT_EQ(Queue(), (Strings{m("a.rcp"), m("b.rcp"), m("c.rcp")}));
 
@@ -383,7 +397,9 @@ TEST_F(OpenDialogTest, AppendAddsAtTheEndOtherwiseBeforeTheSelectedEntry) {
 }
 
 TEST_F(OpenDialogTest, SaveModeWritesAQueueFileTheQueueReadsBack) {
-  for (const char* name : {"a.rcp", "b.rcp"}) Song(name);
+  for (const char* name : {"a.rcp", "b.rcp"}) {
+    Song(name);
+  }
   Open();
   Click(ID_OPEN_SAVE_QUEUE);
   EXPECT_FALSE(dialog_->SaveMode()) << "nothing to save";
@@ -434,7 +450,9 @@ TEST_F(OpenDialogTest, SaveModeWritesAQueueFileTheQueueReadsBack) {
 }
 
 TEST_F(OpenDialogTest, OkReplacesTheQueueCancelLeavesIt) {
-  for (const char* name : {"a.rcp", "b.rcp"}) Song(name);
+  for (const char* name : {"a.rcp", "b.rcp"}) {
+    Song(name);
+  }
   ASSERT_EQ(player::QueueAddFiles(state_.queue, {"/old/1.rcp", "/old/2.rcp"}),
             player::QueueResult::kAdded);
   state_.queue.nextIndex = 1;
@@ -536,7 +554,9 @@ TEST_F(OpenDialogTest, AVolumeThatNeverAnswersShowsTheDriveErrorAfterItsLimit) {
   env_.clock = &time;
   env_.answerLimitMs = 2000;
   env_.reader = [released](const std::string& path) {
-    if (path.ends_with("/dead")) released.wait();
+    if (path.ends_with("/dead")) {
+      released.wait();
+    }
     return player::ReadFolder(path);
   };
   fs::create_directories(music_ + "/dead");
@@ -573,11 +593,14 @@ TEST(PlacePictures, EightDistinctPicturesOnTheColoursAsked) {
         strip.onWindow.copy(p * kPlacePictureWidth, 0, kPlacePictureWidth, kPlacePictureHeight);
     int drawn = 0;
     for (int y = 0; y < picture.height(); ++y) {
-      for (int x = 0; x < picture.width(); ++x)
+      for (int x = 0; x < picture.width(); ++x) {
         drawn += picture.pixelColor(x, y) != QColor(10, 20, 30);
+      }
     }
     EXPECT_GT(drawn, 20) << "picture " << p;
-    for (const QImage& other : pictures) EXPECT_NE(picture, other) << "picture " << p;
+    for (const QImage& other : pictures) {
+      EXPECT_NE(picture, other) << "picture " << p;
+    }
     pictures.push_back(picture);
   }
 }

@@ -46,13 +46,17 @@ PanelFixture::PanelFixture(const player::PlayerSettings& settings) {
   EXPECT_TRUE(CreateToolbar(&main, state));
   EXPECT_TRUE(CreateTitleStrip(&main, state.panels));
   EXPECT_TRUE(CreateStatusStrip(&main, state.panels));
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(LayoutPanels(&main, state.panels, i, true), 1);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(LayoutPanels(&main, state.panels, i, true), 1);
+  }
   main.show();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(&main));
 }
 
 PanelFixture::~PanelFixture() {
-  for (PanelSlot& slot : state.panels.panels) delete slot.window;
+  for (PanelSlot& slot : state.panels.panels) {
+    delete slot.window;
+  }
   LoadPanelFont(state.panels, false);
 }
 

@@ -65,10 +65,14 @@ TEST(PanelLayoutTest, WindowIsAsHighAsThePanelsShown) {
             std::max({f.state.panels.panels[0].width, f.state.panels.panels[1].width,
                       f.state.panels.panels[2].width}));
   // All hidden: only the caption, the frame and the menu bar are left.
-  for (int i = 0; i < 3; ++i) LayoutPanels(&f.main, f.state.panels, i, false);
+  for (int i = 0; i < 3; ++i) {
+    LayoutPanels(&f.main, f.state.panels, i, false);
+  }
   expectHeight(0);
   // The panels take the client area's width.
-  for (int i = 0; i < 3; ++i) LayoutPanels(&f.main, f.state.panels, i, true);
+  for (int i = 0; i < 3; ++i) {
+    LayoutPanels(&f.main, f.state.panels, i, true);
+  }
   f.main.resize(420, f.main.height());
   for (int i = 0; i < 3; ++i) {
     SendCommand(f.state.panels.panels[i].window, CMD_FIT_WIDTH, CommandArg(ClientWidth{420}));
@@ -90,7 +94,9 @@ TEST(PanelLayoutTest, ThePlayersMainWindowIsAsHighAsItsMenuAndThePanelsShown) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     int panels = 0;
     for (int i = 0; i < 3; ++i) {
-      if ((switches & (1 << i)) != 0) panels += Height(state.panels, i);
+      if ((switches & (1 << i)) != 0) {
+        panels += Height(state.panels, i);
+      }
       EXPECT_EQ(main.PanelShown(i), (switches & (1 << i)) != 0);
     }
     EXPECT_EQ(main.height(), main.menuBar()->height() + panels);
@@ -122,7 +128,9 @@ TEST(PanelLayoutTest, PanelsWithoutWindowsCannotBeShown) {
     EXPECT_NE(TitleStrip(f.state.panels), nullptr);
     delete TitleStrip(f.state.panels);
     delete StatusStrip(f.state.panels);
-    for (const PanelSlot& slot : f.state.panels.panels) EXPECT_EQ(slot.window, nullptr);
+    for (const PanelSlot& slot : f.state.panels.panels) {
+      EXPECT_EQ(slot.window, nullptr);
+    }
   }
   PanelState none;
   QWidget main;

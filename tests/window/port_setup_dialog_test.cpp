@@ -85,8 +85,9 @@ class PortSetupDialogTest : public WindowTest {
   // The boxes of a port as "GS GM ALL" 0/1 digits.
   std::string Boxes(int port) const {
     std::string boxes;
-    for (int kind : {kGs, kGm, kAll})
+    for (int kind : {kGs, kGm, kAll}) {
       boxes += dialog_->ResetBox(port, kind)->isChecked() ? '1' : '0';
+    }
     return boxes;
   }
   static std::string Ini(const char* section, const char* key) {

@@ -196,7 +196,9 @@ TEST_F(QueuePlayTest, TheTempoSpinSetsTheSongsTempoWithinAQuarterOfIt) {
   EXPECT_EQ(spin->Value(), 121);
   EXPECT_EQ(songTempo(), 121);
   EXPECT_EQ(Toolbar(State().panels)->TempoField()->Text().toStdString(), "121 / 121");
-  for (int i = 0; i < 3; ++i) QTest::mouseClick(spin, Qt::LeftButton, Qt::NoModifier, lower);
+  for (int i = 0; i < 3; ++i) {
+    QTest::mouseClick(spin, Qt::LeftButton, Qt::NoModifier, lower);
+  }
   EXPECT_EQ(songTempo(), 118);
   spin->SetValue(150);
   QTest::mouseClick(spin, Qt::LeftButton, Qt::NoModifier, upper);
@@ -266,7 +268,9 @@ TEST_F(QueuePlayTest, WhilePlayingTheRefreshTimerShowsTheEnginesSecondAndStopsWi
   EXPECT_EQ(time->Text().toStdString(), " 0:00- 0:03");
   // The engine's clock moves on; the window's timer (on real time) shows the new second.
   time_.Advance(1100);
-  for (int i = 0; i < 400 && time->Text().toStdString() != " 0:01- 0:03"; ++i) QTest::qWait(5);
+  for (int i = 0; i < 400 && time->Text().toStdString() != " 0:01- 0:03"; ++i) {
+    QTest::qWait(5);
+  }
   EXPECT_EQ(time->Text().toStdString(), " 0:01- 0:03");
   ASSERT_TRUE(RunUntil([&] { return PlayState() == PLAY_STOPPED; }, 5000));
   ASSERT_TRUE(RunUntil([&] { return !shell_->Window()->RefreshTimerActive(); }, 500))

@@ -9,7 +9,9 @@ intptr_t RecordingTarget::HandleCommand(uint16_t code, intptr_t lParam) {
 
 std::vector<uint16_t> RecordingTarget::Codes() const {
   std::vector<uint16_t> codes;
-  for (const Command& command : commands) codes.push_back(command.first);
+  for (const Command& command : commands) {
+    codes.push_back(command.first);
+  }
   return codes;
 }
 

@@ -184,7 +184,9 @@ TEST_F(SequenceOptionDialogTest, WithoutSmpuItsControlsAreGreyedButStillApplied)
     engine_.smpuPeriod = 12;
     engine_.sets.clear();
     Open();
-    for (uint16_t id : smpuControls) EXPECT_EQ(dialog_->Control(id)->isEnabled(), c.enabled) << id;
+    for (uint16_t id : smpuControls) {
+      EXPECT_EQ(dialog_->Control(id)->isEnabled(), c.enabled) << id;
+    }
     EXPECT_TRUE(dialog_->Control(ID_OPTION_MME_PERIOD)->isEnabled());
     EXPECT_TRUE(dialog_->Control(ID_OPTION_NOTE_OFF)->isEnabled());
     Press(ID_DIALOG_OK);
@@ -218,7 +220,9 @@ TEST_F(SequenceOptionDialogTest, TheEndlessLoopLimitIsThePlayersSetting) {
   EXPECT_EQ(dialog_->Edit(ID_OPTION_LOOP_PASSES)->Range(), 0u | (999u << 16));
   EXPECT_EQ(dialog_->Edit(ID_OPTION_FADE_SECONDS)->Range(), 0u | (600u << 16));
   QTest::keyClick(dialog_->Edit(ID_OPTION_LOOP_PASSES), Qt::Key_Backspace);
-  for (char digit : {'7', '5', '0'}) QTest::keyClick(dialog_->Edit(ID_OPTION_FADE_SECONDS), digit);
+  for (char digit : {'7', '5', '0'}) {
+    QTest::keyClick(dialog_->Edit(ID_OPTION_FADE_SECONDS), digit);
+  }
   Press(ID_DIALOG_OK);
   EXPECT_EQ(state_.settings.loopPasses, 0) << "0 passes: for ever";
   EXPECT_EQ(state_.settings.loopFadeSeconds, 600) << "750 clamped to the longest fade";

@@ -76,7 +76,9 @@ TEST_F(ShellProcessTest, ASecondStartEndsAtOnceAndLeavesTheFirstRunning) {
     QLocalSocket probe;
     probe.connectToServer(InstanceSocketName());
     listening = probe.waitForConnected(50);
-    if (!listening) QTest::qWait(50);
+    if (!listening) {
+      QTest::qWait(50);
+    }
   }
   ASSERT_TRUE(listening);
   // The second copy gets a song that does not exist: it never looks at it.

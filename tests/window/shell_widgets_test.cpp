@@ -37,7 +37,9 @@ TEST_F(ShellWidgetsTest, EnginePostsFromAnotherThreadArriveAsQueuedCommands) {
   EngineNotifyBridge bridge(0x7A55, &target);
   ASSERT_TRUE(bridge.Registered());
   std::thread timer([] {
-    for (int i = 0; i < 3; ++i) platform::PostNotify(0x7A55, platform::WM_COMMAND, 0x7F00, 0);
+    for (int i = 0; i < 3; ++i) {
+      platform::PostNotify(0x7A55, platform::WM_COMMAND, 0x7F00, 0);
+    }
     for (uint32_t tick = 1; tick <= 5; ++tick) {
       platform::PostNotify(0x7A55, platform::WM_COMMAND, 0x7F01, 1000 * tick);
     }
@@ -102,9 +104,13 @@ TEST_F(ShellWidgetsTest, VersionWarningShowsBothVersionsAndAsksToBeSilenced) {
   EXPECT_EQ(dialog.RequiredText()->text(), QStringLiteral("Less Than Require API Version  0.50"));
   for (bool tick : {false, true}) {
     QTimer::singleShot(0, [&dialog, tick] {
-      if (tick) QTest::mouseClick(dialog.NoMoreWarning(), Qt::LeftButton);
+      if (tick) {
+        QTest::mouseClick(dialog.NoMoreWarning(), Qt::LeftButton);
+      }
       for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
-        if (button->text() == QStringLiteral("OK")) button->click();
+        if (button->text() == QStringLiteral("OK")) {
+          button->click();
+        }
       }
     });
     EXPECT_EQ(dialog.exec(), tick ? 1 : 0);
@@ -134,7 +140,9 @@ TEST_F(ShellWidgetsTest, AboutBoxShowsPlayerAndEngineAndOpensTheLog) {
   state.engine.TaktorGetAPIVersion = []() -> uint16_t { return 0x0032; };
   state.engine.TaktorGetLong = [](uint16_t, uint16_t id, void* value) -> int16_t {
     static const char kVersion[] = "9.87";
-    if (id != PROP_ENGINE_VERSION) return ERR_BAD_PROPERTY;
+    if (id != PROP_ENGINE_VERSION) {
+      return ERR_BAD_PROPERTY;
+    }
     const char* text = kVersion;
     std::memcpy(value, &text, sizeof text);
     return 0;
@@ -168,7 +176,9 @@ TEST_F(ShellWidgetsTest, ASecondStartRestoresAndRaisesTheFirst) {
   int activations = 0;
   QObject::connect(&server, &InstanceServer::activated, [&] { ++activations; });
   EXPECT_TRUE(ActivateRunningCopy());
-  for (int i = 0; i < 50 && activations == 0; ++i) QTest::qWait(10);
+  for (int i = 0; i < 50 && activations == 0; ++i) {
+    QTest::qWait(10);
+  }
   EXPECT_EQ(activations, 1);
   EXPECT_FALSE(window.isMinimized());
 }
@@ -181,13 +191,21 @@ TEST_F(ShellWidgetsTest, TheSongTypesMagicIsTheSongSignature) {
   std::map<std::string, std::vector<std::string>> glob;
   std::string type;
   while (!xml.atEnd()) {
-    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    if (xml.readNext() != QXmlStreamReader::StartElement) {
+      continue;
+    }
     const auto attribute = [&](const char* name) {
       return xml.attributes().value(QLatin1String(name)).toString().toStdString();
     };
-    if (xml.name() == QLatin1String("mime-type")) type = attribute("type");
-    if (xml.name() == QLatin1String("match")) magic[type].push_back(attribute("value"));
-    if (xml.name() == QLatin1String("glob")) glob[type].push_back(attribute("pattern"));
+    if (xml.name() == QLatin1String("mime-type")) {
+      type = attribute("type");
+    }
+    if (xml.name() == QLatin1String("match")) {
+      magic[type].push_back(attribute("value"));
+    }
+    if (xml.name() == QLatin1String("glob")) {
+      glob[type].push_back(attribute("pattern"));
+    }
   }
   ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
   // The magic's escapes are C's. RCP and RCP3.0 files are both songs, under each extension the

@@ -56,10 +56,12 @@ struct SpinFixture {
     spin->setGeometry(0, 0, 16, 22);
     parent.resize(20, 24);
     parent.onCommand = [this](uint16_t, intptr_t lParam) -> intptr_t {
-      if (ArgOf<ControlNotice>(lParam).notification == SPIN_CHANGED)
+      if (ArgOf<ControlNotice>(lParam).notification == SPIN_CHANGED) {
         values.push_back(spin->Value());
-      if (ArgOf<ControlNotice>(lParam).notification == SPIN_BEFORE_STEP)
+      }
+      if (ArgOf<ControlNotice>(lParam).notification == SPIN_BEFORE_STEP) {
         stepTimes.push_back(clock.NowMs() - 100000);
+      }
       return 0;
     };
     parent.show();
@@ -132,7 +134,9 @@ TEST(SpinTest, TheParentMayRewriteTheValueBeforeTheStep) {
   SpinFixture f;
   f.Set(0, 100, 10);
   f.parent.onCommand = [&f](uint16_t, intptr_t lParam) -> intptr_t {
-    if (ArgOf<ControlNotice>(lParam).notification == SPIN_BEFORE_STEP) f.spin->SetValue(50);
+    if (ArgOf<ControlNotice>(lParam).notification == SPIN_BEFORE_STEP) {
+      f.spin->SetValue(50);
+    }
     return 0;
   };
   QTest::mouseClick(f.spin, Qt::LeftButton, {}, kUpper);

@@ -58,7 +58,9 @@ class StartupTest : public WindowTest {
   std::vector<std::string> Calls() const {
     std::ifstream in(log_);
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);) {
+      lines.push_back(line);
+    }
     return lines;
   }
 
@@ -109,7 +111,9 @@ TEST_F(StartupTest, WithoutSongsNothingLoadsAndTheSpinWaitsDisabled) {
   PlayerShell shell;
   ASSERT_FALSE(shell.Start({}).has_value());
   QCoreApplication::processEvents();
-  for (const std::string& call : Calls()) EXPECT_NE(call, "Load");
+  for (const std::string& call : Calls()) {
+    EXPECT_NE(call, "Load");
+  }
   EXPECT_EQ(shell.State().player.SongLoaded, 0);
   EXPECT_EQ(shell.State().player.ExitAfterQueue, 0);
   EXPECT_FALSE(Toolbar(shell.State().panels)->TempoSpin()->isEnabled());
@@ -163,7 +167,9 @@ TEST_F(StartupTest, EachFailingStepTellsTheUserAndEndsWithoutWritingSettings) {
     UseLibrary(row.library == nullptr                  ? STANDIN_WINDOW_ENGINE
                : std::string(row.library) == "missing" ? missing
                                                        : row.library);
-    for (const auto& [name, value] : row.env) setenv(name, value, 1);
+    for (const auto& [name, value] : row.env) {
+      setenv(name, value, 1);
+    }
     {
       PlayerShell shell;
       const std::optional<int> ended = shell.Start({});
@@ -186,7 +192,9 @@ TEST_F(StartupTest, EachFailingStepTellsTheUserAndEndsWithoutWritingSettings) {
     }
     EXPECT_EQ(Exists("Taktor.ini"), row.text.empty()) << "settings are written only at the end";
     std::remove(PathOf("Taktor.ini").c_str());
-    for (const auto& [name, value] : row.env) unsetenv(name);
+    for (const auto& [name, value] : row.env) {
+      unsetenv(name);
+    }
   }
 }
 
@@ -205,10 +213,14 @@ TEST_F(StartupTest, AnOlderEngineBringsTheVersionWarningUntilItIsSilenced) {
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
       auto* dialog = qobject_cast<VersionCheckDialog*>(QApplication::activeModalWidget());
-      if (dialog == nullptr) return;
+      if (dialog == nullptr) {
+        return;
+      }
       shown.push_back(dialog->EngineText()->text().toStdString() + " / " +
                       dialog->RequiredText()->text().toStdString());
-      if (tick) dialog->NoMoreWarning()->setChecked(true);
+      if (tick) {
+        dialog->NoMoreWarning()->setChecked(true);
+      }
       dialog->done(tick ? 1 : 0);
     });
     watcher.start(5);

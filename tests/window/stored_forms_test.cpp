@@ -42,7 +42,9 @@ bool MemoInk(const PanelState& panels, SongMemo* memo, int line, int column) {
   const int left = area.left() + column * panels.cellWidth;
   for (int y = top; y < top + panels.cellHeight; ++y) {
     for (int x = left; x < left + panels.cellWidth && x <= area.right(); ++x) {
-      if (qGray(image.pixel(x, y)) < 96) return true;
+      if (qGray(image.pixel(x, y)) < 96) {
+        return true;
+      }
     }
   }
   return false;

@@ -29,7 +29,9 @@ TEST(StatusTextTest, TimeAndMeasureTexts) {
       {100u * 60000, 99u * 60000 + 59999, " 0:00-99:59"},  // minutes are shown modulo 100
       {0xFFFFFFFFu, 0, "82:47- 0:00"},
   };
-  for (const TimeCase& c : cases) EXPECT_EQ(FormatTimeText(c.elapsedMs, c.totalMs), c.text);
+  for (const TimeCase& c : cases) {
+    EXPECT_EQ(FormatTimeText(c.elapsedMs, c.totalMs), c.text);
+  }
   EXPECT_EQ(FormatMeasureText(0), "");
   EXPECT_EQ(FormatMeasureText(7), "    7");
   EXPECT_EQ(FormatMeasureText(65535), "65535");
@@ -66,7 +68,9 @@ TEST(StatusStripTest, MeasureFieldIsRightAligned) {
     for (int x = 0; x < image.width(); ++x) {
       for (int y = 0; y < image.height(); ++y) {
         if (qGray(image.pixel(x, y)) < 96) {
-          if (first < 0) first = x;
+          if (first < 0) {
+            first = x;
+          }
           last = x;
         }
       }
@@ -112,7 +116,9 @@ TEST(StatusStripTest, FieldsAreLaidOutFromTheRightAndDroppedWhenTooNarrow) {
         EXPECT_TRUE(field->x() >= 8 && field->width() >= 2 * w);
       }
     }
-    if (shownCounts.empty() || shownCounts.back() != shown) shownCounts.push_back(shown);
+    if (shownCounts.empty() || shownCounts.back() != shown) {
+      shownCounts.push_back(shown);
+    }
     EXPECT_EQ(strip->Field(ID_REST_FIELD)->isVisible(), shown == 4) << width;
     EXPECT_EQ(strip->Field(ID_TIME_FIELD)->isVisible(), shown >= 1) << width;
   }
@@ -158,7 +164,9 @@ TEST(TitleStripTest, JapaneseTitleIsDrawnWithItsGlyphs) {
   const auto inkIn = [&image](int left, int right) {
     for (int x = left; x < right; ++x) {
       for (int y = 2; y < image.height() - 2; ++y) {
-        if (qGray(image.pixel(x, y)) < 96) return true;
+        if (qGray(image.pixel(x, y)) < 96) {
+          return true;
+        }
       }
     }
     return false;
@@ -189,7 +197,9 @@ TEST(SongMemoTest, MemoIsDrawnAfterALoadAndClearedAfterAFailedOne) {
     for (int y = area.top() + line * f.state.panels.cellHeight;
          y < area.top() + (line + 1) * f.state.panels.cellHeight; ++y) {
       for (int x = area.left(); x <= area.right(); ++x) {
-        if (qGray(image.pixel(x, y)) < 96) return true;
+        if (qGray(image.pixel(x, y)) < 96) {
+          return true;
+        }
       }
     }
     return false;

@@ -97,8 +97,9 @@ TEST(ToolbarTest, ButtonClicksSendTheMainWindowsCommands) {
     EXPECT_EQ(f.main.recorder.Codes(), std::vector<uint16_t>{c.command});
     EXPECT_EQ(stateDuring, BTN_STATE_DOWN);
     const uint16_t ids[] = {1102, 1201, 1202, 1203, 1204, 1205};
-    for (size_t i = 0; i < 6; ++i)
+    for (size_t i = 0; i < 6; ++i) {
       EXPECT_EQ(StateOf(f.state.panels, ids[i]), c.states[i]) << ids[i];
+    }
   }
 }
 
@@ -184,7 +185,9 @@ TEST(ToolbarTest, TempoSpinRangeValueAndNotifications) {
   EXPECT_EQ(spin->Range(), RangeWord({90, 150}));
   EXPECT_EQ(SendCommand(toolbar, CMD_GET_TEMPO, 0), 149);
   const QPoint upper(spin->width() / 2, 2);
-  for (int click = 0; click < 3; ++click) QTest::mouseClick(spin, Qt::LeftButton, {}, upper);
+  for (int click = 0; click < 3; ++click) {
+    QTest::mouseClick(spin, Qt::LeftButton, {}, upper);
+  }
   EXPECT_EQ(SendCommand(toolbar, CMD_GET_TEMPO, 0), 150);
   EXPECT_EQ(spin->property("value").toInt(), 150);
   EXPECT_EQ(spin->property("controlId").toInt(), ID_TEMPO_SPIN);

@@ -60,7 +60,9 @@ TEST_F(WindowTimingTest, RecordingMatchesTheExportOfTheSameSong) {
   // compared from its first message and the resets from the first reset.
   const std::vector<uint8_t> lastVolumeUp = {0xBF, 0x07, 0x7F};
   size_t songStart = 0;
-  while (songStart < want.size() && want[songStart].bytes != lastVolumeUp) ++songStart;
+  while (songStart < want.size() && want[songStart].bytes != lastVolumeUp) {
+    ++songStart;
+  }
   ASSERT_LT(songStart + 1, want.size());
   ++songStart;
   for (size_t i = 0; i < want.size(); ++i) {

@@ -15,13 +15,17 @@ intptr_t SendCommand(QWidget* target, uint16_t code, intptr_t lParam) {
 }
 
 void PostCommand(QWidget* target, uint16_t code, intptr_t lParam) {
-  if (target == nullptr) return;
+  if (target == nullptr) {
+    return;
+  }
   // Qt drops events posted to an object that is destroyed before they are delivered.
   QCoreApplication::postEvent(target, new CommandEvent(code, lParam));
 }
 
 bool DispatchCommandEvent(QWidget* target, QEvent* event) {
-  if (event->type() != CommandEvent::EventType()) return false;
+  if (event->type() != CommandEvent::EventType()) {
+    return false;
+  }
   auto* command = static_cast<CommandEvent*>(event);
   SendCommand(target, command->code, command->lParam);
   return true;

@@ -82,12 +82,16 @@ intptr_t BitmapButton::HandleCommand(uint16_t code, intptr_t lParam) {
 }
 
 bool BitmapButton::event(QEvent* event) {
-  if (DispatchCommandEvent(this, event)) return true;
+  if (DispatchCommandEvent(this, event)) {
+    return true;
+  }
   return QWidget::event(event);
 }
 
 void BitmapButton::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::EnabledChange) update();
+  if (event->type() == QEvent::EnabledChange) {
+    update();
+  }
   QWidget::changeEvent(event);
 }
 
@@ -97,7 +101,9 @@ void BitmapButton::paintEvent(QPaintEvent* /*event*/) {
   const uint16_t look = pressedLook ? BTN_STATE_PRESSED : state_;
   QPainter painter(this);
   DrawFrame3D(painter, 0, 0, width(), height(), 0xF, look);
-  if (bitmap_ == nullptr || pictureWidth_ <= 0 || pictureHeight_ <= 0) return;
+  if (bitmap_ == nullptr || pictureWidth_ <= 0 || pictureHeight_ <= 0) {
+    return;
+  }
   const int row = (look & BTN_STATE_DISABLED) != 0 ? 0 : ((look & 3) != 0 ? 2 : 1);
   const int shift = (look & 3) != 0 ? 1 : 0;
   const QRect source(pictureIndex_ * pictureWidth_, row * pictureHeight_, pictureWidth_,
@@ -114,11 +120,15 @@ void BitmapButton::mousePressEvent(QMouseEvent* event) {
   trackStart_ = state_;
   tracking_ = true;
   inside_ = true;
-  if ((trackStart_ & BTN_STATE_DISABLED) == 0) repaint();
+  if ((trackStart_ & BTN_STATE_DISABLED) == 0) {
+    repaint();
+  }
 }
 
 void BitmapButton::mouseMoveEvent(QMouseEvent* event) {
-  if (!tracking_) return;
+  if (!tracking_) {
+    return;
+  }
   const bool inside = rect().contains(event->position().toPoint());
   if (inside != inside_) {
     inside_ = inside;
@@ -127,7 +137,9 @@ void BitmapButton::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void BitmapButton::mouseReleaseEvent(QMouseEvent* event) {
-  if (!tracking_ || event->button() != Qt::LeftButton) return;
+  if (!tracking_ || event->button() != Qt::LeftButton) {
+    return;
+  }
   tracking_ = false;
   const bool inside = rect().contains(event->position().toPoint());
   uint16_t notification = 0;
@@ -141,7 +153,9 @@ void BitmapButton::mouseReleaseEvent(QMouseEvent* event) {
     }
   }
   update();
-  if (notification != 0) SendCommand(parentWidget(), notification, WordArg(id_));
+  if (notification != 0) {
+    SendCommand(parentWidget(), notification, WordArg(id_));
+  }
 }
 
 }  // namespace taktor::window

@@ -19,9 +19,13 @@ const QImage* BitmapCache::Acquire(uint16_t id) {
     }
   }
   for (Entry& entry : entries_) {
-    if (entry.bitmap != nullptr) continue;
+    if (entry.bitmap != nullptr) {
+      continue;
+    }
     QImage image = loader_(key);
-    if (image.isNull()) return nullptr;
+    if (image.isNull()) {
+      return nullptr;
+    }
     entry.key = key;
     entry.bitmap = std::make_unique<QImage>(std::move(image));
     entry.references = 1;
@@ -31,18 +35,26 @@ const QImage* BitmapCache::Acquire(uint16_t id) {
 }
 
 void BitmapCache::Release(const QImage* bitmap) {
-  if (bitmap == nullptr) return;
+  if (bitmap == nullptr) {
+    return;
+  }
   for (size_t i = kEntries; i-- > 0;) {
     Entry& entry = entries_[i];
-    if (entry.bitmap.get() != bitmap) continue;
-    if (--entry.references == 0) entry.bitmap.reset();
+    if (entry.bitmap.get() != bitmap) {
+      continue;
+    }
+    if (--entry.references == 0) {
+      entry.bitmap.reset();
+    }
     return;
   }
 }
 
 int BitmapCache::InUse() const {
   int n = 0;
-  for (const Entry& entry : entries_) n += entry.bitmap != nullptr ? 1 : 0;
+  for (const Entry& entry : entries_) {
+    n += entry.bitmap != nullptr ? 1 : 0;
+  }
   return n;
 }
 

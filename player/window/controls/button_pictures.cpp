@@ -106,7 +106,9 @@ QImage DrawToolbarBitmap() {
     for (int y = 0; y < kPictureHeight; ++y) {
       for (int x = 0; x < kPictureWidth; ++x) {
         const char c = picture[static_cast<size_t>(y)][x];
-        if (c == '.') continue;
+        if (c == '.') {
+          continue;
+        }
         image.setPixelColor(x0 + x, kPictureHeight + y, Colour(c, false));
         image.setPixelColor(x0 + x, 2 * kPictureHeight + y, Colour(c, true));
         if (x + 1 < kPictureWidth && y + 1 < kPictureHeight) {
@@ -154,13 +156,17 @@ int IntegerScale() {
 }  // namespace
 
 QImage LoadBitmapResource(uint16_t id) {
-  if (id != kToolbarBitmapId) return {};
+  if (id != kToolbarBitmapId) {
+    return {};
+  }
   static const QImage image = DrawToolbarBitmap();
   return image;
 }
 
 QString LoadStringResource(uint16_t id) {
-  if (id == kToolbarBitmapId) return QStringLiteral("17:11");
+  if (id == kToolbarBitmapId) {
+    return QStringLiteral("17:11");
+  }
   return {};
 }
 
@@ -171,8 +177,12 @@ QCursor BusyCursor() {
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 32; ++x) {
       const char c = kBusyCursor[static_cast<size_t>(y)][x];
-      if (c == '#') image.setPixelColor(x, y, QColor(0, 0, 0));
-      if (c == '+') image.setPixelColor(x, y, QColor(255, 255, 255));
+      if (c == '#') {
+        image.setPixelColor(x, y, QColor(0, 0, 0));
+      }
+      if (c == '+') {
+        image.setPixelColor(x, y, QColor(255, 255, 255));
+      }
     }
   }
   QPixmap pixmap = QPixmap::fromImage(

@@ -51,7 +51,9 @@ void DegEdit::SetRange(uint32_t range) {
 int16_t DegEdit::Number(int limit) const {
   const std::string text = this->text().left(limit).toStdString();
   int16_t value = 0;
-  if (player::ParseInt(text.c_str(), &value) == nullptr) return 0;
+  if (player::ParseInt(text.c_str(), &value) == nullptr) {
+    return 0;
+  }
   return value;
 }
 
@@ -61,8 +63,12 @@ int16_t DegEdit::ParseText() const {
 
 int16_t DegEdit::Value() const {
   const int16_t value = ParseText();
-  if (value < Minimum()) return Minimum();
-  if (value > Maximum()) return Maximum();
+  if (value < Minimum()) {
+    return Minimum();
+  }
+  if (value > Maximum()) {
+    return Maximum();
+  }
   return value;
 }
 
@@ -72,7 +78,9 @@ void DegEdit::SetValue(int16_t value) {
 
 int16_t DegEdit::SetWindowText(const char* text) {
   int16_t value = 0;
-  if (text == nullptr || player::ParseInt(text, &value) == nullptr) value = 0;
+  if (text == nullptr || player::ParseInt(text, &value) == nullptr) {
+    value = 0;
+  }
   SetValue(value);
   return value;
 }
@@ -124,7 +132,9 @@ intptr_t DegEdit::HandleCommand(uint16_t code, intptr_t lParam) {
 }
 
 bool DegEdit::event(QEvent* event) {
-  if (DispatchCommandEvent(this, event)) return true;
+  if (DispatchCommandEvent(this, event)) {
+    return true;
+  }
   return QLineEdit::event(event);
 }
 
@@ -166,13 +176,17 @@ void DegEdit::paintEvent(QPaintEvent* /*event*/) {
   painter.fillRect(all.adjusted(1, 1, -1, -1), field);
   painter.setPen(kBlack);
   painter.drawRect(all.adjusted(0, 0, -1, -1));
-  if (hasFocus()) painter.drawRect(all.adjusted(1, 1, -2, -2));
+  if (hasFocus()) {
+    painter.drawRect(all.adjusted(1, 1, -2, -2));
+  }
   painter.setFont(font());
   // A greyed field shows its number in grey, so that it reads as one that cannot be changed.
   painter.setPen(isEnabled() ? kBlack : kDarkGrey);
   const QFontMetrics metrics(font());
   painter.drawText(QPoint(4, 4 + metrics.ascent()), text().left(kPaintedCharacters));
-  if (hasFocus()) painter.fillRect(QRect(width() - 7, 5, 2, std::max(0, height() - 10)), kBlack);
+  if (hasFocus()) {
+    painter.fillRect(QRect(width() - 7, 5, 2, std::max(0, height() - 10)), kBlack);
+  }
 }
 
 void DegEdit::focusInEvent(QFocusEvent* /*event*/) {

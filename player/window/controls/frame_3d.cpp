@@ -15,7 +15,9 @@ void Line(QPainter& painter, const QColor& colour, int x0, int y0, int x1, int y
 
 // Fills {left, top, right, bottom} with right and bottom exclusive.
 void Fill(QPainter& painter, const QColor& colour, int left, int top, int right, int bottom) {
-  if (right > left && bottom > top) painter.fillRect(left, top, right - left, bottom - top, colour);
+  if (right > left && bottom > top) {
+    painter.fillRect(left, top, right - left, bottom - top, colour);
+  }
 }
 
 }  // namespace

@@ -9,7 +9,9 @@ QtRepeatClock::QtRepeatClock() {
   QObject::connect(&timer_, &QTimer::timeout, [this] {
     auto alarm = std::move(alarm_);
     alarm_ = nullptr;
-    if (alarm) alarm();
+    if (alarm) {
+      alarm();
+    }
   });
 }
 

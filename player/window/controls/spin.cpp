@@ -45,7 +45,9 @@ intptr_t Spin::HandleCommand(uint16_t code, intptr_t /*lParam*/) {
 }
 
 bool Spin::event(QEvent* event) {
-  if (DispatchCommandEvent(this, event)) return true;
+  if (DispatchCommandEvent(this, event)) {
+    return true;
+  }
   return QWidget::event(event);
 }
 
@@ -85,7 +87,9 @@ void Spin::paintEvent(QPaintEvent* /*event*/) {
 }
 
 void Spin::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || holding_) return;
+  if (event->button() != Qt::LeftButton || holding_) {
+    return;
+  }
   cursor_ = event->position().toPoint();
   pressedHalf_ = cursor_.y() < height() / 2 ? 1 : 2;
   repaint();
@@ -101,7 +105,9 @@ void Spin::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void Spin::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || !holding_) return;
+  if (event->button() != Qt::LeftButton || !holding_) {
+    return;
+  }
   holding_ = false;
   clock_->Disarm();
   pressedHalf_ = 0;
@@ -109,7 +115,9 @@ void Spin::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void Spin::Poll() {
-  if (!holding_) return;
+  if (!holding_) {
+    return;
+  }
   const uint32_t now = clock_->NowMs();
   const SpinRepeatPhase& current = kSpinRepeatTable[phase_];
   if (static_cast<int32_t>(now - (last_ + current.delayMs)) >= 0) {
@@ -120,12 +128,16 @@ void Spin::Poll() {
       steps_ = 0;
     }
   }
-  if (!holding_) return;  // the parent's handling of the step may have ended the hold
+  if (!holding_) {
+    return;  // the parent's handling of the step may have ended the hold
+  }
   clock_->Arm(last_ + kSpinRepeatTable[phase_].delayMs, [this] { Poll(); });
 }
 
 void Spin::Step() {
-  if (!rect().contains(cursor_)) return;
+  if (!rect().contains(cursor_)) {
+    return;
+  }
   Notify(SPIN_BEFORE_STEP);
   int16_t v = value_;
   const auto [minimum, maximum] = ArgOf<ValueRange>(range_);

@@ -46,13 +46,15 @@ qlonglong MprisPlayerAdaptor::Position() const {
 
 // Play, Pause and Stop are the menu's items, which press the toolbar's buttons as a click does.
 void MprisPlayerAdaptor::Play() {
-  if (MprisPlaybackStatus(service_->State()) != QLatin1String("Playing"))
+  if (MprisPlaybackStatus(service_->State()) != QLatin1String("Playing")) {
     service_->Command(IDM_PLAY);
+  }
 }
 
 void MprisPlayerAdaptor::Pause() {
-  if (MprisPlaybackStatus(service_->State()) == QLatin1String("Playing"))
+  if (MprisPlaybackStatus(service_->State()) == QLatin1String("Playing")) {
     service_->Command(IDM_PAUSE);
+  }
 }
 
 void MprisPlayerAdaptor::PlayPause() {

@@ -20,13 +20,17 @@ bool SongInHand(const WindowState& state) {
 
 uint32_t LongValue(const WindowState& state, uint16_t id) {
   uint32_t value = 0;
-  if (state.engine.TaktorGetLong(state.player.instance, id, &value) != 0) return 0;
+  if (state.engine.TaktorGetLong(state.player.instance, id, &value) != 0) {
+    return 0;
+  }
   return value;
 }
 
 QString SongTitle(const WindowState& state) {
   const char* title = nullptr;
-  if (state.engine.TaktorGetLong(state.player.instance, PROP_TITLE, &title) != 0) return {};
+  if (state.engine.TaktorGetLong(state.player.instance, PROP_TITLE, &title) != 0) {
+    return {};
+  }
   uint16_t size = kTitleBytes;
   if (state.engine.TaktorGetWord(state.player.instance, PROP_TITLE_SIZE, &size) != 0 ||
       (size != kTitleBytes && size != 128)) {
@@ -40,7 +44,9 @@ QString SongTitle(const WindowState& state) {
 }  // namespace
 
 QString MprisPlaybackStatus(const WindowState& state) {
-  if (!SongInHand(state)) return QStringLiteral("Stopped");
+  if (!SongInHand(state)) {
+    return QStringLiteral("Stopped");
+  }
   switch (state.engine.TaktorStatus(state.player.instance)) {
     case PLAY_RUNNING:
       return QStringLiteral("Playing");
@@ -72,7 +78,9 @@ QVariantMap MprisMetadata(const WindowState& state, uint32_t trackNumber) {
 }
 
 qlonglong MprisPositionUs(const WindowState& state) {
-  if (!SongInHand(state)) return 0;
+  if (!SongInHand(state)) {
+    return 0;
+  }
   return static_cast<qlonglong>(LongValue(state, PROP_ELAPSED_MS)) * 1000;
 }
 

@@ -8,7 +8,9 @@ namespace taktor::window {
 
 void FetchDeviceList(WindowState& state) {
   player::DeviceList& list = state.player.deviceList;
-  if (list.count != -1) return;
+  if (list.count != -1) {
+    return;
+  }
   // A device that comes or goes between the two calls makes the records' call refuse the size.
   constexpr int kAttempts = 3;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -16,10 +18,14 @@ void FetchDeviceList(WindowState& state) {
     state.engine.TaktorOutGetNumDevs(state.player.instance, &count);
     list.count = count;
     list.records.clear();
-    if (count <= 0) return;
+    if (count <= 0) {
+      return;
+    }
     const size_t bytes = static_cast<size_t>(count) * sizeof(TaktorDeviceRecord);
     std::unique_ptr<unsigned char[]> block = AllocLocked(bytes);
-    if (!block) return;
+    if (!block) {
+      return;
+    }
     auto* records = reinterpret_cast<TaktorDeviceRecord*>(block.get());
     if (state.engine.TaktorOutGetDevCaps(state.player.instance, records,
                                          static_cast<uint16_t>(bytes)) == ERR_BAD_PARAMETER) {

@@ -16,7 +16,9 @@ QWidget* MakeControl(const TemplateItem& item, QWidget* parent) {
   const QString text = QString::fromLatin1(item.text != nullptr ? item.text : "");
   switch (item.classCode) {
     case kClassButton: {
-      if ((style & BS_TYPE_MASK) == BS_AUTOCHECKBOX) return new QCheckBox(text, parent);
+      if ((style & BS_TYPE_MASK) == BS_AUTOCHECKBOX) {
+        return new QCheckBox(text, parent);
+      }
       auto* button = new QPushButton(text, parent);
       button->setAutoDefault(false);
       button->setDefault((style & BS_TYPE_MASK) == BS_DEFPUSHBUTTON);
@@ -86,7 +88,9 @@ std::map<uint16_t, QWidget*> BuildDialog(QDialog& dialog, const PanelTemplate& t
   QWidget* previous = nullptr;
   for (const TemplateItem& item : tmpl.items) {
     QWidget* control = custom ? custom(item, &dialog) : nullptr;
-    if (control == nullptr) control = MakeControl(item, &dialog);
+    if (control == nullptr) {
+      control = MakeControl(item, &dialog);
+    }
     QRect place = units.ToPixels(item.x, item.y, item.cx, item.cy);
     // A combo box's height in the template includes its drop-down list; the box itself is as
     // high as its edit part.
@@ -96,11 +100,17 @@ std::map<uint16_t, QWidget*> BuildDialog(QDialog& dialog, const PanelTemplate& t
     control->setGeometry(place);
     control->setVisible((item.style & WS_VISIBLE) != 0);
     control->setEnabled((item.style & WS_DISABLED) == 0);
-    if (item.id != 0xFFFF) controls[item.id] = control;
+    if (item.id != 0xFFFF) {
+      controls[item.id] = control;
+    }
     if (TakesFocus(control)) {
-      if (pendingBuddy != nullptr) pendingBuddy->setBuddy(control);
+      if (pendingBuddy != nullptr) {
+        pendingBuddy->setBuddy(control);
+      }
       pendingBuddy = nullptr;
-      if (previous != nullptr) QWidget::setTabOrder(previous, control);
+      if (previous != nullptr) {
+        QWidget::setTabOrder(previous, control);
+      }
       previous = control;
     } else if (auto* label = qobject_cast<QLabel*>(control);
                label != nullptr && label->text().contains(QLatin1Char('&'))) {
@@ -111,7 +121,9 @@ std::map<uint16_t, QWidget*> BuildDialog(QDialog& dialog, const PanelTemplate& t
 }
 
 void SetControlState(QWidget* control, ControlState state) {
-  if (control == nullptr) return;
+  if (control == nullptr) {
+    return;
+  }
   control->setVisible(state != ControlState::kHidden);
   control->setEnabled(state == ControlState::kEnabled);
   control->update();

@@ -18,7 +18,9 @@ CustomControl PlayerDialogControls(RepeatClock* clock) {
       }
       return nullptr;
     }
-    if (std::strcmp(item.className, "DegEdit") == 0) return new DegEdit(item.id, parent);
+    if (std::strcmp(item.className, "DegEdit") == 0) {
+      return new DegEdit(item.id, parent);
+    }
     if (std::strcmp(item.className, "3DSPIN") == 0) {
       return new Spin(item.id, item.style & 0xFFFF, parent, clock);
     }
@@ -27,7 +29,9 @@ CustomControl PlayerDialogControls(RepeatClock* clock) {
 }
 
 void CentreOver(QWidget& dialog, const QWidget* owner) {
-  if (owner == nullptr) return;
+  if (owner == nullptr) {
+    return;
+  }
   const QRect frame = owner->frameGeometry();
   dialog.move(frame.center() - QPoint(dialog.width() / 2, dialog.height() / 2));
 }

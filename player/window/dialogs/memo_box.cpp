@@ -15,7 +15,9 @@ void MemoBox::SetMemo(const std::string& memo, int lineSize) {
   memo_ = memo;
   if (lineSize != lineSize_) {
     lineSize_ = lineSize;
-    if (!area_.isEmpty()) FitInto(area_);
+    if (!area_.isEmpty()) {
+      FitInto(area_);
+    }
   }
   update();
 }

@@ -26,7 +26,9 @@ QPointer<QWidget>& MessageOwner() {
 }
 
 QString Decode(const char* text) {
-  if (text == nullptr) return {};
+  if (text == nullptr) {
+    return {};
+  }
   return QString::fromStdString(player::Cp932ToUtf8(text, std::strlen(text)));
 }
 
@@ -69,7 +71,9 @@ int ShowMessageBox(QWidget* owner, const char* text, const char* caption, unsign
       break;
   }
   DressInButtonFace(box);
-  if (Observer()) Observer()(box);
+  if (Observer()) {
+    Observer()(box);
+  }
   switch (box.exec()) {
     case QMessageBox::Yes:
       return IDYES;
@@ -99,13 +103,17 @@ void SetMessageOwner(QWidget* owner) {
 
 std::unique_ptr<unsigned char[]> AllocLocked(size_t size) {
   std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[size == 0 ? 1 : size]());
-  if (!block) ReportMemoryError(1);
+  if (!block) {
+    ReportMemoryError(1);
+  }
   return block;
 }
 
 void ReportMemoryError(int kind) {
   const char* text = kind == 1 ? player::kMsgAllocating : kind == 2 ? player::kMsgLocking : nullptr;
-  if (text != nullptr) ShowMessageBox(MessageOwner().data(), text, player::kAppCaption, MB_OK);
+  if (text != nullptr) {
+    ShowMessageBox(MessageOwner().data(), text, player::kAppCaption, MB_OK);
+  }
 }
 
 }  // namespace taktor::window

@@ -44,7 +44,9 @@ bool OpenDialog::ProbeFolder(const std::string& folder) {
 
 void OpenDialog::RefreshListing(bool rebuild, bool fill) {
   readable_ = fill;
-  if (rebuild) RebuildDirectoryList();
+  if (rebuild) {
+    RebuildDirectoryList();
+  }
   auto* files = Get<QListWidget>(ID_OPEN_FILE_LIST);
   updating_ = true;
   files->clear();
@@ -56,13 +58,17 @@ void OpenDialog::RefreshListing(bool rebuild, bool fill) {
     listingFresh_ = false;
     const std::string mask = CurrentMask().toStdString();
     for (const std::string& name : listing_.files) {
-      if (player::MatchesMask(name, mask)) files->addItem(QString::fromStdString(name));
+      if (player::MatchesMask(name, mask)) {
+        files->addItem(QString::fromStdString(name));
+      }
     }
   }
   updating_ = false;
   if (state_.settings.exceptionFlag != 0) {
     for (const std::string& path : QueueListPaths()) {
-      if (player::FolderOf(path) == currentDir_) RemoveFromFileList(player::NameOf(path));
+      if (player::FolderOf(path) == currentDir_) {
+        RemoveFromFileList(player::NameOf(path));
+      }
     }
   }
   SetButtonStates();
@@ -77,9 +83,13 @@ void OpenDialog::RebuildDirectoryList() {
     const player::Place& place = places_[static_cast<size_t>(i)];
     QListWidgetItem* item =
         AddFolderItem(list, QString::fromStdString(place.label), place.path, place.kind, 0);
-    if (i != holder) continue;
+    if (i != holder) {
+      continue;
+    }
     current = item;
-    if (!readable_) continue;
+    if (!readable_) {
+      continue;
+    }
     // The place's own folder, each folder below it down to the current one, its subfolders.
     current =
         AddFolderItem(list, QString::fromStdString(place.path), place.path, player::kOpenFolder, 1);
@@ -87,7 +97,9 @@ void OpenDialog::RebuildDirectoryList() {
     size_t at = place.path == "/" ? 1 : place.path.size() + 1;
     while (at < currentDir_.size() + 1 && currentDir_.size() > place.path.size()) {
       size_t slash = currentDir_.find('/', at);
-      if (slash == std::string::npos) slash = currentDir_.size();
+      if (slash == std::string::npos) {
+        slash = currentDir_.size();
+      }
       const std::string folder = currentDir_.substr(0, slash);
       current = AddFolderItem(list, QString::fromStdString(currentDir_.substr(at, slash - at)),
                               folder, player::kOpenFolder, ++level);
@@ -106,17 +118,23 @@ void OpenDialog::RebuildDirectoryList() {
 
 void OpenDialog::OpenDirectoryItem() {
   const QListWidgetItem* item = Get<QListWidget>(ID_OPEN_DIRECTORY_LIST)->currentItem();
-  if (item == nullptr) return;
+  if (item == nullptr) {
+    return;
+  }
   std::string folder = FolderPathOf(item);
   if (FolderKindOf(item) >= player::kRemovablePlace) {
     auto it = placeFolders_.find(folder);
-    if (it != placeFolders_.end()) folder = it->second;
+    if (it != placeFolders_.end()) {
+      folder = it->second;
+    }
   }
   ChangeDirectory(folder);
 }
 
 void OpenDialog::SelectHistoryEntry(int index) {
-  if (index < 0 || static_cast<size_t>(index) >= history_.size()) return;
+  if (index < 0 || static_cast<size_t>(index) >= history_.size()) {
+    return;
+  }
   ChangeDirectory(history_[static_cast<size_t>(index)]);
 }
 
@@ -126,7 +144,9 @@ void OpenDialog::ChangeDirectory(const std::string& to) {
   Get<QComboBox>(ID_OPEN_HISTORY)->setEditText(QString::fromStdString(folder));
   const bool readable = ProbeFolder(folder);
   const int holder = player::PlaceOf(places_, folder);
-  if (readable && holder >= 0) placeFolders_[places_[static_cast<size_t>(holder)].path] = folder;
+  if (readable && holder >= 0) {
+    placeFolders_[places_[static_cast<size_t>(holder)].path] = folder;
+  }
   RefreshListing(true, readable);
 }
 
@@ -139,7 +159,9 @@ void OpenDialog::FillHistoryCombo() {
   auto* combo = Get<QComboBox>(ID_OPEN_HISTORY);
   const QSignalBlocker blocker(combo);
   combo->clear();
-  for (const std::string& folder : history_) combo->addItem(QString::fromStdString(folder));
+  for (const std::string& folder : history_) {
+    combo->addItem(QString::fromStdString(folder));
+  }
   combo->setEditText(QString::fromStdString(currentDir_));
 }
 

@@ -75,7 +75,9 @@ QImage Replaced(const QImage& strip, const QColor& background) {
   const QRgb key = strip.pixel(0, 0);
   for (int y = 0; y < copy.height(); ++y) {
     for (int x = 0; x < copy.width(); ++x) {
-      if (copy.pixel(x, y) == key) copy.setPixel(x, y, background.rgb());
+      if (copy.pixel(x, y) == key) {
+        copy.setPixel(x, y, background.rgb());
+      }
     }
   }
   return copy;

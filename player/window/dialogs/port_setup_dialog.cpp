@@ -26,7 +26,9 @@ namespace {
 QString DeviceNameText(const std::string& name) {
   QStringDecoder utf8(QStringDecoder::Utf8);
   const QString decoded = utf8(QByteArray::fromStdString(name));
-  if (!utf8.hasError()) return decoded;
+  if (!utf8.hasError()) {
+    return decoded;
+  }
   return QString::fromStdString(player::Cp932ToUtf8(name.data(), name.size()));
 }
 
@@ -60,18 +62,24 @@ QCheckBox* PortSetupDialog::ResetBox(int port, int kind) const {
 }
 
 void PortSetupDialog::Connect() {
-  for (uint16_t id : {ID_DIALOG_OK, ID_DIALOG_CANCEL, ID_PORT_MORE}) ReportClicks(id);
+  for (uint16_t id : {ID_DIALOG_OK, ID_DIALOG_CANCEL, ID_PORT_MORE}) {
+    ReportClicks(id);
+  }
   for (int p = 0; p < 2; ++p) {
     const uint16_t box = rows_[p].deviceBox;
     connect(DeviceBox(p), &QComboBox::activated, this, [this, box] {
       SendCommand(this, box, CommandArg(ControlNotice{box, CBN_SELCHANGE}));
     });
-    for (uint16_t id : rows_[p].resetBoxes) ReportClicks(id);
+    for (uint16_t id : rows_[p].resetBoxes) {
+      ReportClicks(id);
+    }
   }
 }
 
 void PortSetupDialog::InitDialog() {
-  if (!EngineHasOptions(state_.engine)) Control(ID_PORT_MORE)->setEnabled(false);
+  if (!EngineHasOptions(state_.engine)) {
+    Control(ID_PORT_MORE)->setEnabled(false);
+  }
   FillDeviceBoxes();
   for (int p = 0; p < 2; ++p) {
     QComboBox* box = DeviceBox(p);
@@ -81,7 +89,9 @@ void PortSetupDialog::InitDialog() {
           static_cast<int>(strnlen(state_.settings.portName[p], player::kDeviceNameSize))));
       // A saved device that is no longer listed gives way to the first one.
       box->setCurrentIndex(found >= 0 ? found : 0);
-      if (found < 0) CopyPortName(state_.settings.portName[p], DeviceName(p));
+      if (found < 0) {
+        CopyPortName(state_.settings.portName[p], DeviceName(p));
+      }
       player::ReadPortResetFlags(state_.settings.portName[p], &state_.settings.portResetFlags[p]);
     }
     rows_[p].selectedName = state_.settings.portName[p];
@@ -104,7 +114,9 @@ void PortSetupDialog::FillDeviceBoxes() {
 
 std::string PortSetupDialog::DeviceName(int port) const {
   const QComboBox* box = DeviceBox(port);
-  if (box->currentIndex() < 0) return {};
+  if (box->currentIndex() < 0) {
+    return {};
+  }
   return box->currentData().toByteArray().toStdString();
 }
 
@@ -133,7 +145,9 @@ intptr_t PortSetupDialog::HandleCommand(uint16_t code, intptr_t lParam) {
       return 0;
     case ID_PORT_A_DEVICE:
     case ID_PORT_B_DEVICE:
-      if (notification == CBN_SELCHANGE) SelectionChanged(code == ID_PORT_A_DEVICE ? 0 : 1);
+      if (notification == CBN_SELCHANGE) {
+        SelectionChanged(code == ID_PORT_A_DEVICE ? 0 : 1);
+      }
       return 0;
     default:
       break;
@@ -161,21 +175,29 @@ void PortSetupDialog::SelectionChanged(int port) {
 
 // Two ports on one device show one choice.
 void PortSetupDialog::ResetBoxClicked(uint16_t id) {
-  if (rows_[0].selectedName != rows_[1].selectedName) return;
+  if (rows_[0].selectedName != rows_[1].selectedName) {
+    return;
+  }
   const int port = id >= ID_PORT_B_GS ? 1 : 0;
   const int kind = id - rows_[port].resetBoxes[0];
   ResetBox(1 - port, kind)->setChecked(ResetBox(port, kind)->isChecked());
 }
 
 bool PortSetupDialog::DevicesStillThere() {
-  if (DeviceBox(0)->count() == 0 && DeviceBox(1)->count() == 0) return true;
+  if (DeviceBox(0)->count() == 0 && DeviceBox(1)->count() == 0) {
+    return true;
+  }
   FreeDeviceList(state_);
   FetchDeviceList(state_);
   bool there[2] = {false, false};
   for (const TaktorDeviceRecord& record : state_.player.deviceList.records) {
-    for (int p = 0; p < 2; ++p) there[p] = there[p] || RecordName(record) == DeviceName(p);
+    for (int p = 0; p < 2; ++p) {
+      there[p] = there[p] || RecordName(record) == DeviceName(p);
+    }
   }
-  if (there[0] && there[1]) return true;
+  if (there[0] && there[1]) {
+    return true;
+  }
   const int gone = there[0] ? 1 : 0;
   const std::string text = "'" + DeviceName(gone) + "' is no longer there.\nChoose a device for " +
                            (gone == 0 ? "Logical Port A." : "Logical Port B.");
@@ -187,13 +209,17 @@ bool PortSetupDialog::DevicesStillThere() {
     QComboBox* box = DeviceBox(p);
     const int found = box->findData(QByteArray::fromStdString(kept[p]));
     box->setCurrentIndex(found >= 0 ? found : (box->count() > 0 ? 0 : -1));
-    if (!there[p]) SelectionChanged(p);
+    if (!there[p]) {
+      SelectionChanged(p);
+    }
   }
   return false;
 }
 
 void PortSetupDialog::Ok() {
-  if (!DevicesStillThere()) return;
+  if (!DevicesStillThere()) {
+    return;
+  }
   for (int p = 0; p < 2; ++p) {
     const std::string name = DeviceName(p);
     CopyPortName(state_.settings.portName[p], name);
@@ -207,7 +233,9 @@ void PortSetupDialog::Ok() {
 void PortSetupDialog::Cancel() {
   for (int p = 0; p < 2; ++p) {
     const std::string name = DeviceName(p);
-    if (!name.empty()) player::WriteDeviceResetChoice(name.c_str(), Choice(p));
+    if (!name.empty()) {
+      player::WriteDeviceResetChoice(name.c_str(), Choice(p));
+    }
   }
   done(0);
 }

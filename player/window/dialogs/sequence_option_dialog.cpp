@@ -55,7 +55,9 @@ QString WithRange(const QString& text, uint32_t range) {
   QString result = text;
   for (const int16_t end : {ArgOf<ValueRange>(range).minimum, ArgOf<ValueRange>(range).maximum}) {
     const int at = result.indexOf(QStringLiteral("%2d"));
-    if (at < 0) break;
+    if (at < 0) {
+      break;
+    }
     result.replace(at, 3, QString::asprintf("%2d", end));
   }
   return result;
@@ -84,7 +86,9 @@ Spin* SequenceOptionDialog::SpinOf(uint16_t id) const {
 }
 
 void SequenceOptionDialog::InitDialog() {
-  if (!EngineHasOptions(state_.engine)) return;
+  if (!EngineHasOptions(state_.engine)) {
+    return;
+  }
   filled_ = true;
   const uint16_t client = state_.player.instance;
   uint32_t range = 0;
@@ -110,7 +114,9 @@ void SequenceOptionDialog::InitDialog() {
   uint16_t available = 0;
   state_.engine.TaktorGetWord(client, PROP_DEVICE_FLAGS, &available);
   if ((available & (DEV_SMPU1 | DEV_SMPU2)) == 0) {
-    for (uint16_t id : kSmpuControls) Control(id)->setEnabled(false);
+    for (uint16_t id : kSmpuControls) {
+      Control(id)->setEnabled(false);
+    }
   }
 }
 
@@ -139,7 +145,9 @@ intptr_t SequenceOptionDialog::HandleCommand(uint16_t code, intptr_t lParam) {
       break;
   }
   for (const NumberPair& pair : kPairs) {
-    if (code == pair.spin) SpinNotified(code, ArgOf<ControlNotice>(lParam).notification);
+    if (code == pair.spin) {
+      SpinNotified(code, ArgOf<ControlNotice>(lParam).notification);
+    }
   }
   return 0;
 }
@@ -148,7 +156,9 @@ intptr_t SequenceOptionDialog::HandleCommand(uint16_t code, intptr_t lParam) {
 void SequenceOptionDialog::SpinNotified(uint16_t spinId, uint16_t notification) {
   const NumberPair* pair = nullptr;
   for (const NumberPair& p : kPairs) {
-    if (p.spin == spinId) pair = &p;
+    if (p.spin == spinId) {
+      pair = &p;
+    }
   }
   Spin* spin = SpinOf(spinId);
   DegEdit* edit = Edit(pair->edit);
@@ -166,7 +176,9 @@ void SequenceOptionDialog::SpinNotified(uint16_t spinId, uint16_t notification) 
 void SequenceOptionDialog::Ok() {
   done(1);
   // An engine that could not fill the dialog gets nothing from it either.
-  if (!filled_) return;
+  if (!filled_) {
+    return;
+  }
   const uint16_t client = state_.player.instance;
   const auto value = [this](uint16_t id) {
     return static_cast<int16_t>(SendCommand(Edit(id), DEG_GET_VALUE, 0));
@@ -181,7 +193,9 @@ void SequenceOptionDialog::Ok() {
   uint32_t mask = 0;
   for (const OptionBox& option : kOptionBoxes) {
     const bool on = qobject_cast<QCheckBox*>(Control(option.box))->isChecked();
-    if (on) mask |= option.bit;
+    if (on) {
+      mask |= option.bit;
+    }
     player::WriteIfChanged(player::STR_SECTION_ENGINE_DEFAULT, option.key, on ? 1 : 0);
   }
   state_.engine.TaktorSetLong(client, PROP_OPTION_MASK, mask);

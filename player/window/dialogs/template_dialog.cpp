@@ -24,7 +24,9 @@ QWidget* TemplateDialog::Control(uint16_t id) const {
 }
 
 bool TemplateDialog::event(QEvent* event) {
-  if (DispatchCommandEvent(this, event)) return true;
+  if (DispatchCommandEvent(this, event)) {
+    return true;
+  }
   return QDialog::event(event);
 }
 

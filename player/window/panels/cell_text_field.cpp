@@ -24,7 +24,9 @@ QPoint CellTextField::Origin() const {
   if (look_.fieldCells > 0) {
     return {(width() - look_.fieldCells * cellWidth) / 2, (height() - cellHeight) / 2};
   }
-  if (look_.rightAligned) return {width() - static_cast<int>(shown_.size()) * cellWidth, 0};
+  if (look_.rightAligned) {
+    return {width() - static_cast<int>(shown_.size()) * cellWidth, 0};
+  }
   return {0, 0};
 }
 
@@ -36,14 +38,20 @@ QRect CellTextField::CellRect(int index) const {
 
 void CellTextField::DrawChangedText(const QByteArray& text) {
   QRegion changed;
-  if (shown_.size() < text.size()) shown_.resize(text.size(), '\0');
+  if (shown_.size() < text.size()) {
+    shown_.resize(text.size(), '\0');
+  }
   for (qsizetype i = 0; i < text.size(); ++i) {
-    if (shown_[i] == text[i]) continue;
+    if (shown_[i] == text[i]) {
+      continue;
+    }
     shown_[i] = text[i];
     changed += CellRect(static_cast<int>(i));
   }
   text_ = text;
-  if (!changed.isEmpty()) repaint(changed);
+  if (!changed.isEmpty()) {
+    repaint(changed);
+  }
 }
 
 void CellTextField::SetText(const QByteArray& text) {
@@ -58,7 +66,9 @@ void CellTextField::RedrawText() {
 }
 
 intptr_t CellTextField::HandleCommand(uint16_t code, intptr_t lParam) {
-  if (code != CMD_SET_TIME_TEXT && code != CMD_DRAW_TEMPO_TEXT) return 0;
+  if (code != CMD_SET_TIME_TEXT && code != CMD_DRAW_TEMPO_TEXT) {
+    return 0;
+  }
   if (lParam == kRepaintText) {
     RedrawText();
   } else if (const char* text = TextOf(lParam)) {
@@ -68,7 +78,9 @@ intptr_t CellTextField::HandleCommand(uint16_t code, intptr_t lParam) {
 }
 
 bool CellTextField::event(QEvent* event) {
-  if (DispatchCommandEvent(this, event)) return true;
+  if (DispatchCommandEvent(this, event)) {
+    return true;
+  }
   return QWidget::event(event);
 }
 
@@ -82,7 +94,9 @@ void CellTextField::paintEvent(QPaintEvent* event) {
   const QRegion& region = event->region();
   for (qsizetype i = 0; i < shown_.size(); ++i) {
     const QRect cell = CellRect(static_cast<int>(i));
-    if (!region.intersects(cell)) continue;
+    if (!region.intersects(cell)) {
+      continue;
+    }
     drawnCells_.push_back(static_cast<int>(i));
     const char c = shown_[i] == '\0' ? ' ' : shown_[i];
     DrawCellText(painter, panels_, cell.x(), cell.y(), &c, 1, look_.text, look_.background);

@@ -16,15 +16,21 @@ constexpr int kPanelFontPixels = 15;
 // it would pick has none.
 QString JapaneseMonospaceFamily() {
   QString family;
-  if (FcInit() == FcFalse) return family;
+  if (FcInit() == FcFalse) {
+    return family;
+  }
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("monospace:lang=ja"));
-  if (pattern == nullptr) return family;
+  if (pattern == nullptr) {
+    return family;
+  }
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
   FcPattern* match = FcFontMatch(nullptr, pattern, &result);
   FcPatternDestroy(pattern);
-  if (match == nullptr) return family;
+  if (match == nullptr) {
+    return family;
+  }
   FcLangSet* languages = nullptr;
   FcChar8* name = nullptr;
   if (FcPatternGetLangSet(match, FC_LANG, 0, &languages) == FcResultMatch &&

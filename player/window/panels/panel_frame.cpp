@@ -15,7 +15,9 @@ Panel::Panel(QWidget* parent, PanelState& panels) : QWidget(parent), panels_(pan
 
 Panel::~Panel() {
   for (PanelSlot& slot : panels_.panels) {
-    if (slot.window == this) slot = PanelSlot{};
+    if (slot.window == this) {
+      slot = PanelSlot{};
+    }
   }
 }
 
@@ -24,7 +26,9 @@ QSize Panel::sizeHint() const {
 }
 
 bool Panel::event(QEvent* event) {
-  if (DispatchCommandEvent(this, event)) return true;
+  if (DispatchCommandEvent(this, event)) {
+    return true;
+  }
   return QWidget::event(event);
 }
 
@@ -49,7 +53,9 @@ int DrawCellText(QPainter& painter, const PanelState& panels, int x, int y, cons
     const size_t length = player::IsLeadByte(bytes[i]) && i + 1 < n && bytes[i + 1] != '\0' ? 2 : 1;
     const int left = x + cells * cellWidth;
     const int span = static_cast<int>(length) * cellWidth;
-    if (background.isValid()) painter.fillRect(left, y, span, cellHeight, background);
+    if (background.isValid()) {
+      painter.fillRect(left, y, span, cellHeight, background);
+    }
     const std::string glyph = player::Cp932ToUtf8(bytes + i, length);
     if (!glyph.empty() && glyph != " ") {
       painter.drawText(QPoint(left, y + ascent), QString::fromStdString(glyph));

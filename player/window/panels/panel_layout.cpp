@@ -20,10 +20,14 @@ QWidget* PanelWidget(const PanelState& panels, int index) {
 
 // The height the main window needs beside its client area (a menu bar shown above it).
 int HeightBesideClient(QWidget* mainWindow, QWidget* client) {
-  if (client == mainWindow) return 0;
+  if (client == mainWindow) {
+    return 0;
+  }
   if (auto* window = qobject_cast<QMainWindow*>(mainWindow)) {
     QWidget* menu = window->menuWidget();
-    if (menu != nullptr && !menu->isHidden()) return menu->sizeHint().height();
+    if (menu != nullptr && !menu->isHidden()) {
+      return menu->sizeHint().height();
+    }
   }
   return 0;
 }
@@ -32,7 +36,9 @@ int HeightBesideClient(QWidget* mainWindow, QWidget* client) {
 
 QWidget* ClientArea(QWidget* mainWindow) {
   if (auto* window = qobject_cast<QMainWindow*>(mainWindow)) {
-    if (window->centralWidget() != nullptr) return window->centralWidget();
+    if (window->centralWidget() != nullptr) {
+      return window->centralWidget();
+    }
   }
   return mainWindow;
 }
@@ -48,7 +54,9 @@ StatusBar* StatusStrip(const PanelState& panels) {
 }
 
 bool CreateToolbar(QWidget* mainWindow, WindowState& state) {
-  if (PanelWidget(state.panels, kToolbarPanel) != nullptr) return true;
+  if (PanelWidget(state.panels, kToolbarPanel) != nullptr) {
+    return true;
+  }
   auto* toolbar = new ToolBar(mainWindow, ClientArea(mainWindow), state);
   PanelSlot& slot = state.panels.panels[kToolbarPanel];
   slot.window = toolbar;
@@ -59,7 +67,9 @@ bool CreateToolbar(QWidget* mainWindow, WindowState& state) {
 }
 
 bool CreateTitleStrip(QWidget* mainWindow, PanelState& panels) {
-  if (PanelWidget(panels, kTitlePanel) != nullptr) return true;
+  if (PanelWidget(panels, kTitlePanel) != nullptr) {
+    return true;
+  }
   auto* strip = new TitleBar(ClientArea(mainWindow), panels);
   PanelSlot& slot = panels.panels[kTitlePanel];
   slot.window = strip;
@@ -82,13 +92,17 @@ bool CreateStatusStrip(QWidget* mainWindow, PanelState& panels) {
 }
 
 int LayoutPanels(QWidget* mainWindow, PanelState& panels, int index, bool show) {
-  if (index < 0 || index > 2) return 0;
+  if (index < 0 || index > 2) {
+    return 0;
+  }
   QWidget* client = ClientArea(mainWindow);
   PanelSlot& slot = panels.panels[index];
   QWidget* panel = PanelWidget(panels, index);
   int firstToFit = index;
   if (show) {
-    if (panel == nullptr) return 0;
+    if (panel == nullptr) {
+      return 0;
+    }
     slot.visibleHeight = slot.height;
     panel->show();
   } else {
@@ -102,9 +116,13 @@ int LayoutPanels(QWidget* mainWindow, PanelState& panels, int index, bool show) 
   bool widthSet = false;
   int totalHeight = 0;
   for (const PanelSlot& each : panels.panels) {
-    if (each.window == nullptr || each.visibleHeight == 0) continue;
+    if (each.window == nullptr || each.visibleHeight == 0) {
+      continue;
+    }
     totalHeight += each.height;
-    if (!widthSet || each.width > maxWidth) maxWidth = each.width;
+    if (!widthSet || each.width > maxWidth) {
+      maxWidth = each.width;
+    }
     widthSet = true;
   }
   // Without the toolbar or the title strip the toolbar's width still bounds the window.
@@ -120,12 +138,16 @@ int LayoutPanels(QWidget* mainWindow, PanelState& panels, int index, bool show) 
   if (client != mainWindow) {
     client->setFixedHeight(totalHeight);
     // The window's own limits follow the client area's before it is resized.
-    if (mainWindow->layout() != nullptr) mainWindow->layout()->activate();
+    if (mainWindow->layout() != nullptr) {
+      mainWindow->layout()->activate();
+    }
   }
   // Never taller than the panels, also when a window manager would make it so.
   mainWindow->setMaximumHeight(totalHeight + beside);
   mainWindow->resize(mainWindow->width(), totalHeight + beside);
-  if (client != mainWindow) client->resize(client->width(), totalHeight);
+  if (client != mainWindow) {
+    client->resize(client->width(), totalHeight);
+  }
   for (int i = firstToFit; i <= 2; ++i) {
     SendCommand(PanelWidget(panels, i), CMD_FIT_WIDTH,
                 CommandArg(ClientWidth{static_cast<uint16_t>(client->width())}));
@@ -143,7 +165,9 @@ QByteArray FormatTimeText(uint32_t elapsedMs, uint32_t totalMs) {
 }
 
 QByteArray FormatMeasureText(uint16_t measure) {
-  if (measure == 0) return {};
+  if (measure == 0) {
+    return {};
+  }
   char text[16];
   std::snprintf(text, sizeof text, "%5u", static_cast<unsigned>(measure));
   return text;

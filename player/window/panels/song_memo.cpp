@@ -21,7 +21,9 @@ SongMemo::SongMemo(PanelState& panels, std::function<const char*()> memo,
 }
 
 SongMemo::~SongMemo() {
-  if (closed_) closed_();
+  if (closed_) {
+    closed_();
+  }
 }
 
 // The client area holds the text area, its frame and margins; the window manager adds the
@@ -30,11 +32,14 @@ void SongMemo::SetLineBytes(int bytes) {
   lineBytes_ = bytes;
   setFixedSize(lineBytes_ * panels_.cellWidth + 16, kMemoLines * panels_.cellHeight + 16);
   // Grown at the right edge of the desktop, it moves left to stay on it.
-  if (!isVisible() || screen() == nullptr) return;
+  if (!isVisible() || screen() == nullptr) {
+    return;
+  }
   const QRect desktop = screen()->availableGeometry();
   const QRect frame = frameGeometry();
-  if (frame.right() > desktop.right())
+  if (frame.right() > desktop.right()) {
     move(pos().x() - (frame.right() - desktop.right()), pos().y());
+  }
 }
 
 QRect SongMemo::TextArea() const {
@@ -42,7 +47,9 @@ QRect SongMemo::TextArea() const {
 }
 
 intptr_t SongMemo::HandleCommand(uint16_t code, intptr_t lParam) {
-  if (code != CMD_SET_SONG_TEXT) return 0;
+  if (code != CMD_SET_SONG_TEXT) {
+    return 0;
+  }
   showMemo_ = WordOf(lParam) != 0;
   repaint();
   return 0;
@@ -56,7 +63,9 @@ void SongMemo::paintEvent(QPaintEvent* event) {
   painter.drawRect(frame.adjusted(0, 0, -1, -1));
   painter.fillRect(frame.adjusted(1, 1, -1, -1), kWindowColour);
   const char* memo = showMemo_ && memo_ ? memo_() : nullptr;
-  if (memo == nullptr) return;
+  if (memo == nullptr) {
+    return;
+  }
   const QRect area = TextArea();
   painter.setClipRect(area);
   for (int line = 0; line < kMemoLines; ++line) {
@@ -80,10 +89,18 @@ void ShowCentred(SongMemo* window, QWidget* mainWindow) {
       mainWindow != nullptr ? mainWindow->screen() : QGuiApplication::primaryScreen();
   if (screen != nullptr) {
     const QRect desktop = screen->availableGeometry();
-    if (top + height > desktop.bottom() + 1) top = desktop.bottom() + 1 - height;
-    if (left + width > desktop.right() + 1) left = desktop.right() + 1 - width;
-    if (top < desktop.top()) top = desktop.top();
-    if (left < desktop.left()) left = desktop.left();
+    if (top + height > desktop.bottom() + 1) {
+      top = desktop.bottom() + 1 - height;
+    }
+    if (left + width > desktop.right() + 1) {
+      left = desktop.right() + 1 - width;
+    }
+    if (top < desktop.top()) {
+      top = desktop.top();
+    }
+    if (left < desktop.left()) {
+      left = desktop.left();
+    }
   }
   window->move(left, top);
 }
@@ -114,7 +131,9 @@ class ShowWithMainWindow : public QObject {
 SongMemo* CreateSongMemo(QWidget* mainWindow, PanelState& panels, std::function<const char*()> memo,
                          std::function<void()> closed) {
   const PanelTemplate* tmpl = LoadTemplate(kSongMemoTemplate);
-  if (tmpl == nullptr) return nullptr;
+  if (tmpl == nullptr) {
+    return nullptr;
+  }
   auto* window = new SongMemo(panels, std::move(memo), std::move(closed));
   window->setWindowTitle(QString::fromLatin1(tmpl->caption));
   window->SetLineBytes(kMemoLineBytes);

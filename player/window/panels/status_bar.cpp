@@ -50,7 +50,9 @@ void StatusBar::LayoutFields(int right, int restMargin, bool first) {
     int fieldWidth = (n + 1) * cellWidth;
     if (n == 0) {
       fieldWidth = right - restMargin;
-      if (first) panelWidth_ = mainWidth - right - 4;
+      if (first) {
+        panelWidth_ = mainWidth - right - 4;
+      }
     }
     CellTextField* field = fields_[index];
     field->setGeometry(right + cellWidth / 2 - fieldWidth, y, fieldWidth - cellWidth,
@@ -67,7 +69,9 @@ void StatusBar::LayoutFields(int right, int restMargin, bool first) {
 
 CellTextField* StatusBar::Field(uint16_t id) const {
   for (CellTextField* field : fields_) {
-    if (field->Id() == id) return field;
+    if (field->Id() == id) {
+      return field;
+    }
   }
   return nullptr;
 }
@@ -77,7 +81,9 @@ CellTextField* StatusBar::TimeField() const {
 }
 
 void StatusBar::SetMeasureText(const QByteArray& text) {
-  if (CellTextField* field = Field(ID_MEASURE_FIELD)) field->SetText(text);
+  if (CellTextField* field = Field(ID_MEASURE_FIELD)) {
+    field->SetText(text);
+  }
 }
 
 intptr_t StatusBar::HandleCommand(uint16_t code, intptr_t lParam) {
@@ -101,7 +107,9 @@ void StatusBar::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   // The sunken frame around each field shown.
   for (const CellTextField* field : fields_) {
-    if (field->isHidden()) continue;
+    if (field->isHidden()) {
+      continue;
+    }
     const int l = field->x();
     const int t = field->y();
     const int r = l + field->width();

@@ -14,7 +14,9 @@ QByteArray TitleLineText(const char* title, int size) {
   if (title != nullptr && size > 0) {
     text = QByteArray(title, static_cast<qsizetype>(qstrnlen(title, static_cast<size_t>(size))));
   }
-  while (!text.isEmpty() && (text.back() == ' ' || text.back() == '\t')) text.chop(1);
+  while (!text.isEmpty() && (text.back() == ' ' || text.back() == '\t')) {
+    text.chop(1);
+  }
   return text;
 }
 
@@ -60,7 +62,9 @@ int TitleBar::PanelWidth() const {
 // line has for 64 characters.
 void TitleBar::FitLineToText() {
   const int cells = std::max(kTitleLineCells, static_cast<int>(line_->Text().size()) + 1);
-  if (cells == lineCells_) return;
+  if (cells == lineCells_) {
+    return;
+  }
   lineCells_ = cells;
   line_->resize(lineCells_ * panels_.cellWidth, line_->height());
 }

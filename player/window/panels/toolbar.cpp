@@ -59,7 +59,9 @@ ToolBar::ToolBar(QWidget* mainWindow, QWidget* client, WindowState& state, Repea
   int rightPx = 0;
   int rightDu = 0;
   for (const TemplateItem& item : tmpl.items) {
-    if ((item.style & WS_VISIBLE) == 0) continue;
+    if ((item.style & WS_VISIBLE) == 0) {
+      continue;
+    }
     int x = rightPx + (item.x - rightDu) * 2;
     int w = item.cx * 2;
     int h = item.cy * 2;
@@ -188,7 +190,9 @@ void ToolBar::ButtonClicked(uint16_t notification, uint16_t id) {
 void ToolBar::ShowTempo(ShownTempo tempo) {
   const QByteArray text =
       FormatTempoText(static_cast<int16_t>(tempo.base), static_cast<int16_t>(tempo.current));
-  if (CellTextField* field = TempoField()) field->DrawChangedText(text);
+  if (CellTextField* field = TempoField()) {
+    field->DrawChangedText(text);
+  }
 }
 
 intptr_t ToolBar::HandleCommand(uint16_t code, intptr_t lParam) {
@@ -200,10 +204,14 @@ intptr_t ToolBar::HandleCommand(uint16_t code, intptr_t lParam) {
       ButtonClicked(code, WordOf(lParam));
       return 1;
     case CMD_SET_TEMPO_RANGE:
-      if (Spin* spin = TempoSpin()) spin->SetRange(RangeWord(ArgOf<ValueRange>(lParam)));
+      if (Spin* spin = TempoSpin()) {
+        spin->SetRange(RangeWord(ArgOf<ValueRange>(lParam)));
+      }
       return 0;
     case CMD_SET_TEMPO:
-      if (Spin* spin = TempoSpin()) spin->SetValue(ValueOf(lParam));
+      if (Spin* spin = TempoSpin()) {
+        spin->SetValue(ValueOf(lParam));
+      }
       return 0;
     case CMD_GET_TEMPO: {
       const Spin* spin = TempoSpin();
@@ -215,7 +223,9 @@ intptr_t ToolBar::HandleCommand(uint16_t code, intptr_t lParam) {
     case CMD_BUTTON_DOWN:
     case CMD_BUTTON_QUIET: {
       const ButtonPress press = ArgOf<ButtonPress>(lParam);
-      if (!IsSingleButton(press.button) && !IsTransportButton(press.button)) return 0;
+      if (!IsSingleButton(press.button) && !IsTransportButton(press.button)) {
+        return 0;
+      }
       SetButtonStates(press.button, press.state, code == CMD_BUTTON_DOWN);
       return 1;
     }
@@ -223,7 +233,9 @@ intptr_t ToolBar::HandleCommand(uint16_t code, intptr_t lParam) {
     case CMD_BUTTON_DISABLE: {
       const ButtonSwitch change = ArgOf<ButtonSwitch>(lParam);
       BitmapButton* button = Button(change.button);
-      if (button == nullptr) return 1;
+      if (button == nullptr) {
+        return 1;
+      }
       auto state = static_cast<uint16_t>(SendCommand(button, BTN_GET_STATE, 0));
       state = code == CMD_BUTTON_ENABLE ? state & ~BTN_STATE_DISABLED : state | BTN_STATE_DISABLED;
       SendCommand(button, BTN_SET_STATE, CommandArg(ButtonLook{state, change.repaintNow}));

@@ -8,13 +8,17 @@ DeviceLog& DeviceLog::Instance() {
 }
 
 void DeviceLog::Install() {
-  if (installed_) return;
+  if (installed_) {
+    return;
+  }
   platform::SetLogSink(&DeviceLog::Sink, this, &previous_, &previousUser_);
   installed_ = true;
 }
 
 void DeviceLog::Uninstall() {
-  if (!installed_) return;
+  if (!installed_) {
+    return;
+  }
   platform::SetLogSink(previous_, previousUser_);
   installed_ = false;
 }
@@ -22,14 +26,18 @@ void DeviceLog::Uninstall() {
 void DeviceLog::Sink(void* user, platform::LogLevel level, const char* line) {
   auto* self = static_cast<DeviceLog*>(user);
   self->Add(level, line);
-  if (self->previous_ != nullptr) self->previous_(self->previousUser_, level, line);
+  if (self->previous_ != nullptr) {
+    self->previous_(self->previousUser_, level, line);
+  }
 }
 
 void DeviceLog::Add(platform::LogLevel level, const char* line) {
   std::lock_guard<std::mutex> lock(mutex_);
   lines_.push_back({level, line != nullptr ? line : ""});
   ++added_;
-  while (lines_.size() > kKeptLines) lines_.pop_front();
+  while (lines_.size() > kKeptLines) {
+    lines_.pop_front();
+  }
 }
 
 void DeviceLog::Mark() {
@@ -43,8 +51,12 @@ std::string DeviceLog::SinceMark() const {
   const size_t first = added_ - lines_.size();
   for (size_t i = std::max(mark_, first); i < added_; ++i) {
     const Line& line = lines_[i - first];
-    if (line.level < platform::LogLevel::kWarning) continue;
-    if (!text.empty()) text += '\n';
+    if (line.level < platform::LogLevel::kWarning) {
+      continue;
+    }
+    if (!text.empty()) {
+      text += '\n';
+    }
     text += line.text;
   }
   return text;

@@ -25,15 +25,21 @@ EngineNotifyBridge::EngineNotifyBridge(uint16_t windowHandle, QWidget* target)
 }
 
 EngineNotifyBridge::~EngineNotifyBridge() {
-  if (registered_) platform::UnregisterNotifyTarget(window_);
+  if (registered_) {
+    platform::UnregisterNotifyTarget(window_);
+  }
   notifier_.reset();
-  if (eventFd_ >= 0) close(eventFd_);
+  if (eventFd_ >= 0) {
+    close(eventFd_);
+  }
 }
 
 // On the posting thread: atomics and one write(2), nothing that locks or allocates.
 void EngineNotifyBridge::Receive(void* user, uint32_t message, uint32_t wParam, uint32_t lParam) {
   auto* self = static_cast<EngineNotifyBridge*>(user);
-  if (message != platform::WM_COMMAND) return;
+  if (message != platform::WM_COMMAND) {
+    return;
+  }
   if (wParam == ENGINE_SONG_END_CMD) {
     self->songEnds_.fetch_add(1, std::memory_order_acq_rel);
   } else if (wParam == ENGINE_TEMPO_CHANGED_CMD) {

@@ -86,17 +86,25 @@ QAction* MainMenu::Item(uint16_t id) const {
 }
 
 void MainMenu::SetCheck(uint16_t id, bool checked) {
-  if (QAction* item = Item(id)) item->setChecked(checked);
+  if (QAction* item = Item(id)) {
+    item->setChecked(checked);
+  }
 }
 
 void MainMenu::SetEnabled(uint16_t id, bool enabled) {
-  if (QAction* item = Item(id)) item->setEnabled(enabled);
+  if (QAction* item = Item(id)) {
+    item->setEnabled(enabled);
+  }
   auto [first, last] = copies_.equal_range(id);
-  for (auto it = first; it != last; ++it) it->second->setEnabled(enabled);
+  for (auto it = first; it != last; ++it) {
+    it->second->setEnabled(enabled);
+  }
 }
 
 void MainMenu::EnablePlayItems(bool enable) {
-  for (uint16_t id : {IDM_STOP, IDM_PLAY, IDM_PAUSE, IDM_REWIND, IDM_SKIP}) SetEnabled(id, enable);
+  for (uint16_t id : {IDM_STOP, IDM_PLAY, IDM_PAUSE, IDM_REWIND, IDM_SKIP}) {
+    SetEnabled(id, enable);
+  }
 }
 
 void MainMenu::EnableQueueSteps(bool enable) {
@@ -107,7 +115,9 @@ void MainMenu::EnableQueueSteps(bool enable) {
 std::vector<QAction*> MainMenu::KeyedItems() const {
   std::vector<QAction*> keyed;
   for (const auto& [id, action] : items_) {
-    if (!action->shortcut().isEmpty()) keyed.push_back(action);
+    if (!action->shortcut().isEmpty()) {
+      keyed.push_back(action);
+    }
   }
   return keyed;
 }

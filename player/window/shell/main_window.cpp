@@ -80,7 +80,9 @@ uint32_t GetLongValue(const WindowState& state, uint16_t id) {
 // that knows only 18-track RCP songs refuses the ids of the stored forms).
 uint16_t WordOneOf(const WindowState& state, uint16_t id, uint16_t a, uint16_t b) {
   uint16_t value = 0;
-  if (state.engine.TaktorGetWord(state.player.instance, id, &value) != 0) return a;
+  if (state.engine.TaktorGetWord(state.player.instance, id, &value) != 0) {
+    return a;
+  }
   return value == b ? b : a;
 }
 
@@ -102,7 +104,9 @@ QString SongToolTip(const WindowState& state, const QByteArray& title) {
   }
   QString tip = QString::fromStdString(
       player::Cp932ToUtf8(title.constData(), static_cast<size_t>(title.size())));
-  if (!facts.empty()) tip += (tip.isEmpty() ? "" : "\n") + QString::fromStdString(facts);
+  if (!facts.empty()) {
+    tip += (tip.isEmpty() ? "" : "\n") + QString::fromStdString(facts);
+  }
   return tip;
 }
 
@@ -149,7 +153,9 @@ MainWindow::~MainWindow() {
   SetMessageOwner(nullptr);
   delete songMemo_.data();
   // The panels go with the client area.
-  for (PanelSlot& slot : state_.panels.panels) slot = PanelSlot{};
+  for (PanelSlot& slot : state_.panels.panels) {
+    slot = PanelSlot{};
+  }
   state_.panels.panelsMaxWidth = 0;
   state_.panels.panelsTotalHeight = 0;
 }
@@ -195,12 +201,16 @@ void MainWindow::FitWidthLimits() {
 void MainWindow::FitTitleStripWidth() {
   TitleBar* strip = TitleStrip(state_.panels);
   PanelSlot& slot = state_.panels.panels[kTitlePanel];
-  if (strip == nullptr || strip->PanelWidth() == slot.width) return;
+  if (strip == nullptr || strip->PanelWidth() == slot.width) {
+    return;
+  }
   const bool atWidest = width() >= state_.panels.panelsMaxWidth;
   slot.width = static_cast<int16_t>(strip->PanelWidth());
   LayoutPanels(this, state_.panels, kTitlePanel, PanelShown(kTitlePanel));
   FitWidthLimits();
-  if (!atWidest) return;
+  if (!atWidest) {
+    return;
+  }
   int wanted = state_.panels.panelsMaxWidth;
   if (const QScreen* shown = screen()) {
     const int frame = frameGeometry().width() - geometry().width();
@@ -210,7 +220,9 @@ void MainWindow::FitTitleStripWidth() {
 }
 
 void MainWindow::CenterMainWindow() {
-  if (state_.settings.savedWindowRect.left != player::kRectUnset) return;
+  if (state_.settings.savedWindowRect.left != player::kRectUnset) {
+    return;
+  }
   const int frameWidth = frameGeometry().width() - geometry().width();
   const int frameHeight = frameGeometry().height() - geometry().height();
   const int width =
@@ -271,7 +283,9 @@ void MainWindow::RunCommand(uint16_t code, intptr_t lParam) {
     default:
       break;
   }
-  if (!EngineBound(state_)) return;
+  if (!EngineBound(state_)) {
+    return;
+  }
   switch (code) {
     case CMD_TEMPO_SPIN:
       TempoSpinChanged();
@@ -345,12 +359,16 @@ void MainWindow::RunCommand(uint16_t code, intptr_t lParam) {
 }
 
 bool MainWindow::event(QEvent* event) {
-  if (DispatchCommandEvent(this, event)) return true;
+  if (DispatchCommandEvent(this, event)) {
+    return true;
+  }
   return QMainWindow::event(event);
 }
 
 void MainWindow::LoadSong(const char* path) {
-  if (path == nullptr) return;
+  if (path == nullptr) {
+    return;
+  }
   std::strncpy(state_.player.currentSongPath, path, player::kPathBufferSize - 1);
   state_.player.currentSongPath[player::kPathBufferSize - 1] = '\0';
   const uint16_t client = state_.player.instance;
@@ -363,7 +381,9 @@ void MainWindow::LoadSong(const char* path) {
   if (auto* memo = qobject_cast<SongMemo*>(songMemo_.data()); memo != nullptr && rc == 0) {
     memo->SetLineBytes(WordOneOf(state_, PROP_MEMO_LINE_SIZE, kMemoLineBytes, kRcp3MemoLineBytes));
   }
-  if (songMemo_ != nullptr) SendCommand(songMemo_, CMD_SET_SONG_TEXT, WordArg(rc == 0 ? 1 : 0));
+  if (songMemo_ != nullptr) {
+    SendCommand(songMemo_, CMD_SET_SONG_TEXT, WordArg(rc == 0 ? 1 : 0));
+  }
   const bool byHand = loadByHand_;
   loadByHand_ = false;
   if (rc != 0) {
@@ -374,7 +394,9 @@ void MainWindow::LoadSong(const char* path) {
     }
     static const char kEmpty[] = "";
     SendToPanel(kTitlePanel, CMD_SET_SONG_TEXT, CommandArg(kEmpty));
-    if (TitleBar* strip = TitleStrip(state_.panels)) strip->setToolTip(QString());
+    if (TitleBar* strip = TitleStrip(state_.panels)) {
+      strip->setToolTip(QString());
+    }
     FitTitleStripWidth();
     state_.player.SongLoaded = 0;
     setWindowTitle(QString::fromLatin1(player::kAppCaption));
@@ -404,7 +426,9 @@ void MainWindow::LoadSong(const char* path) {
       QMetaObject::invokeMethod(
           this,
           [this] {
-            if (!state_.player.SongLoaded) HandleCommand(IDM_EXIT, 0);
+            if (!state_.player.SongLoaded) {
+              HandleCommand(IDM_EXIT, 0);
+            }
           },
           Qt::QueuedConnection);
     }
@@ -423,7 +447,9 @@ void MainWindow::LoadSong(const char* path) {
   FitTitleStripWidth();
   state_.player.SongLoaded = 1;
   SetCaption();
-  if (PanelShown(kStatusPanel)) state_.player.lastShownElapsedMs = 0xFFFFFFFF;
+  if (PanelShown(kStatusPanel)) {
+    state_.player.lastShownElapsedMs = 0xFFFFFFFF;
+  }
   for (uint16_t button :
        {kButtonStop, kButtonPlay, kButtonPause, kButtonIndexRev, kButtonIndexNext}) {
     SendToPanel(kToolbarPanel, CMD_BUTTON_ENABLE, CommandArg(ButtonSwitch{button, false}));
@@ -444,12 +470,18 @@ void MainWindow::LoadSong(const char* path) {
 // The open dialog; after OK its list is the queue, and its first song loads (and plays, with
 // Auto Play).
 void MainWindow::OpenSongs() {
-  if (RunOpenDialog(this, state_) != 1) return;
+  if (RunOpenDialog(this, state_) != 1) {
+    return;
+  }
   const char* path = player::QueueTakeNext(state_.queue, state_.settings.autoRepeat != 0);
-  if (path == nullptr) return;
+  if (path == nullptr) {
+    return;
+  }
   LoadNextByHand();
   SendCommand(this, CMD_LOAD_SONG, CommandArg(path));
-  if (state_.player.SongLoaded && state_.settings.autoPlay != 0) SendCommand(this, CMD_PLAY, 0);
+  if (state_.player.SongLoaded && state_.settings.autoPlay != 0) {
+    SendCommand(this, CMD_PLAY, 0);
+  }
 }
 
 // The port setup works on the engine's device list as it is now.
@@ -461,7 +493,9 @@ void MainWindow::PortSetup() {
 
 void MainWindow::StartSong() {
   const uint16_t client = state_.player.instance;
-  if (!state_.player.SongLoaded || state_.engine.TaktorStatus(client) == PLAY_RUNNING) return;
+  if (!state_.player.SongLoaded || state_.engine.TaktorStatus(client) == PLAY_RUNNING) {
+    return;
+  }
   ResolvePortDevices(state_);
   SendToPanel(kToolbarPanel, CMD_SHOW_TEMPO,
               CommandArg(ShownTempo{state_.player.baseTempo, state_.player.baseTempo}));
@@ -483,7 +517,9 @@ void MainWindow::StartSong() {
     // The device layer's reason, when it gave one, follows the message.
     std::string text = player::kMsgPortOpenError;
     const std::string reasons = DeviceLog::Instance().SinceMark();
-    if (!reasons.empty()) text += "\n\n" + reasons;
+    if (!reasons.empty()) {
+      text += "\n\n" + reasons;
+    }
     ShowMessageBox(this, text.c_str(), player::kAppCaption, MB_OK | MB_ICONINFORMATION);
     SendCommand(this, IDM_STOP, 0);
     return;
@@ -503,7 +539,9 @@ void MainWindow::NextSong() {
   switch (step.action) {
     case player::NextSongAction::kLoadAndPlay:
       SendCommand(this, CMD_LOAD_SONG, CommandArg(step.path));
-      if (state_.player.SongLoaded) SendCommand(this, CMD_PLAY, 0);
+      if (state_.player.SongLoaded) {
+        SendCommand(this, CMD_PLAY, 0);
+      }
       break;
     case player::NextSongAction::kLoad:
       loadWaits_ = true;
@@ -560,15 +598,20 @@ void MainWindow::SkipSong() {
 
 void MainWindow::TempoSpinChanged() {
   ToolBar* toolbar = Toolbar(state_.panels);
-  if (toolbar == nullptr) return;
-  if (Spin* spin = toolbar->TempoSpin())
+  if (toolbar == nullptr) {
+    return;
+  }
+  if (Spin* spin = toolbar->TempoSpin()) {
     state_.player.baseTempo = static_cast<uint16_t>(spin->Value());
+  }
   const uint16_t tempo = state_.player.baseTempo;
   if (state_.engine.TaktorSetWord(state_.player.instance, PROP_SONG_TEMPO, tempo) == 0) {
     SendToPanel(kToolbarPanel, CMD_SHOW_TEMPO, CommandArg(ShownTempo{tempo, tempo}));
     RefreshTimeDisplay();
   }
-  if (CellTextField* field = toolbar->TempoField()) field->repaint();
+  if (CellTextField* field = toolbar->TempoField()) {
+    field->repaint();
+  }
 }
 
 void MainWindow::ToggleAutoRepeat() {
@@ -606,13 +649,17 @@ void MainWindow::Exit() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (EngineBound(state_)) state_.engine.TaktorClose(state_.player.instance);
+  if (EngineBound(state_)) {
+    state_.engine.TaktorClose(state_.player.instance);
+  }
   Exit();
   event->accept();
 }
 
 void MainWindow::RefreshTimeDisplay() {
-  if (!PanelShown(kStatusPanel) || !EngineBound(state_)) return;
+  if (!PanelShown(kStatusPanel) || !EngineBound(state_)) {
+    return;
+  }
   const uint32_t elapsed = GetLongValue(state_, PROP_ELAPSED_MS);
   if (elapsed / 1000 != state_.player.lastShownElapsedMs / 1000) {
     const uint32_t total = GetLongValue(state_, PROP_SONG_LENGTH_MS);
@@ -627,8 +674,12 @@ void MainWindow::RefreshTimeDisplay() {
 // The pass of an endless loop beside the measure ("x2"; the times go on past the song's length).
 void MainWindow::RefreshPassDisplay() {
   uint16_t pass = 0;
-  if (state_.engine.TaktorGetWord(state_.player.instance, PROP_LOOP_PASS, &pass) != 0) pass = 0;
-  if (pass == lastShownPass_) return;
+  if (state_.engine.TaktorGetWord(state_.player.instance, PROP_LOOP_PASS, &pass) != 0) {
+    pass = 0;
+  }
+  if (pass == lastShownPass_) {
+    return;
+  }
   lastShownPass_ = pass;
   if (CellTextField* field = StatusStrip(state_.panels)->Field(ID_EMPTY_FIELD)) {
     field->SetText(pass >= 2 ? QByteArray("\x81\x7E") + QByteArray::number(pass) : QByteArray());
@@ -636,15 +687,21 @@ void MainWindow::RefreshPassDisplay() {
 }
 
 void MainWindow::RefreshMeasureDisplay(bool force) {
-  if (!PanelShown(kStatusPanel) || !EngineBound(state_)) return;
-  uint16_t measure = 0;
-  if (state_.engine.TaktorGetWord(state_.player.instance, PROP_CURRENT_MEASURE, &measure) != 0)
+  if (!PanelShown(kStatusPanel) || !EngineBound(state_)) {
     return;
+  }
+  uint16_t measure = 0;
+  if (state_.engine.TaktorGetWord(state_.player.instance, PROP_CURRENT_MEASURE, &measure) != 0) {
+    return;
+  }
   // Stopped, the song stands at its start again: measure 1 beside the 0:00 (the engine keeps
   // the measure it stopped in).
-  if (measure != 0 && state_.engine.TaktorStatus(state_.player.instance) == PLAY_STOPPED)
+  if (measure != 0 && state_.engine.TaktorStatus(state_.player.instance) == PLAY_STOPPED) {
     measure = 1;
-  if (measure == state_.player.lastShownMeasure && !force) return;
+  }
+  if (measure == state_.player.lastShownMeasure && !force) {
+    return;
+  }
   StatusStrip(state_.panels)->SetMeasureText(FormatMeasureText(measure));
   state_.player.lastShownMeasure = measure;
 }
@@ -669,7 +726,9 @@ void MainWindow::SendToPanel(int index, uint16_t code, intptr_t lParam) {
 }
 
 void MainWindow::SendToTempoSpin(uint16_t code) {
-  if (ToolBar* toolbar = Toolbar(state_.panels)) SendCommand(toolbar->TempoSpin(), code, 0);
+  if (ToolBar* toolbar = Toolbar(state_.panels)) {
+    SendCommand(toolbar->TempoSpin(), code, 0);
+  }
 }
 
 // "Taktor - PATH", or only the file's name while the window is minimised.
@@ -679,12 +738,16 @@ void MainWindow::SetCaption() {
     return;
   }
   QString name = QFile::decodeName(state_.player.currentSongPath);
-  if (isMinimized()) name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+  if (isMinimized()) {
+    name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+  }
   setWindowTitle(QString::fromLatin1(player::kAppCaption) + QStringLiteral(" - ") + name);
 }
 
 void MainWindow::RecordWindowRect() {
-  if (isMinimized() || isMaximized() || !isVisible()) return;
+  if (isMinimized() || isMaximized() || !isVisible()) {
+    return;
+  }
   const QRect frame = frameGeometry();
   state_.settings.windowRect = {static_cast<int16_t>(frame.left()),
                                 static_cast<int16_t>(frame.top()),
@@ -701,7 +764,9 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
                   CommandArg(ClientWidth{static_cast<uint16_t>(ClientArea(this)->width())}));
     }
   }
-  if (state_.player.SongLoaded) SetCaption();
+  if (state_.player.SongLoaded) {
+    SetCaption();
+  }
   if (PanelShown(kStatusPanel)) {
     SendCommand(StatusStrip(state_.panels), CMD_SET_TIME_TEXT, kRepaintText);
     RefreshMeasureDisplay(true);
@@ -715,27 +780,37 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 
 void MainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange && state_.player.SongLoaded) SetCaption();
+  if (event->type() == QEvent::WindowStateChange && state_.player.SongLoaded) {
+    SetCaption();
+  }
 }
 
 namespace {
 std::vector<std::string> DroppedFiles(const QMimeData* data) {
   std::vector<std::string> names;
-  if (data == nullptr || !data->hasUrls()) return names;
+  if (data == nullptr || !data->hasUrls()) {
+    return names;
+  }
   for (const QUrl& url : data->urls()) {
-    if (url.isLocalFile()) names.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    if (url.isLocalFile()) {
+      names.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    }
   }
   return names;
 }
 }  // namespace
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-  if (!DroppedFiles(event->mimeData()).empty()) event->acceptProposedAction();
+  if (!DroppedFiles(event->mimeData()).empty()) {
+    event->acceptProposedAction();
+  }
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
   const std::vector<std::string> names = DroppedFiles(event->mimeData());
-  if (names.empty() || !EngineBound(state_)) return;
+  if (names.empty() || !EngineBound(state_)) {
+    return;
+  }
   event->acceptProposedAction();
   const player::DropFollowUp follow = player::QueueAddDroppedFiles(
       state_.queue, names, state_.player.SongLoaded != 0,
@@ -748,13 +823,17 @@ void MainWindow::dropEvent(QDropEvent* event) {
     LoadNextByHand();
     SendCommand(this, CMD_LOAD_SONG, CommandArg(follow.loadPath));
   }
-  if (follow.play) SendCommand(this, CMD_PLAY, 0);
+  if (follow.play) {
+    SendCommand(this, CMD_PLAY, 0);
+  }
 }
 
 // After a song that could not be loaded: the song-end rule picks what comes next. The queue's
 // first song loaded to wait (not to play) is followed by the next one, also only loaded.
 void MainWindow::GoOnAfterFailedLoad() {
-  if (state_.player.SongLoaded || quitRequested_) return;
+  if (state_.player.SongLoaded || quitRequested_) {
+    return;
+  }
   if (failedLoadWaited_) {
     if (const char* path = player::QueueTakeNext(state_.queue, false)) {
       loadWaits_ = true;

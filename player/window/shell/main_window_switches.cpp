@@ -58,7 +58,9 @@ void MainWindow::ApplyDisplaySwitches() {
     LayoutPanels(this, state_.panels, i, shown);
     menu_->SetCheck(IDM_SWITCH_TOOLBAR + i, shown);
   }
-  if (Switch(state_, kSongMemoSwitch) && songMemo_ == nullptr) OpenSongMemo();
+  if (Switch(state_, kSongMemoSwitch) && songMemo_ == nullptr) {
+    OpenSongMemo();
+  }
   menu_->SetCheck(IDM_SWITCH_SONGMEMO, songMemo_ != nullptr);
 }
 
@@ -74,7 +76,9 @@ void MainWindow::TogglePanel(int index) {
     menu_->SetCheck(IDM_SWITCH_TOOLBAR + index, false);
     SetSwitch(state_, bit, false);
   } else {
-    if (Panel(index) == nullptr) CreatePanel(this, state_, index);
+    if (Panel(index) == nullptr) {
+      CreatePanel(this, state_, index);
+    }
     LayoutPanels(this, state_.panels, index, true);
     menu_->SetCheck(IDM_SWITCH_TOOLBAR + index, true);
     SetSwitch(state_, bit, true);
@@ -113,7 +117,9 @@ void MainWindow::OpenSongMemo() {
       },
       [this] {
         songMemo_ = nullptr;
-        if (menu_) menu_->SetCheck(IDM_SWITCH_SONGMEMO, false);
+        if (menu_) {
+          menu_->SetCheck(IDM_SWITCH_SONGMEMO, false);
+        }
       });
 }
 
@@ -137,7 +143,9 @@ void MainWindow::SystemCommand(uint16_t code) {
 }
 
 bool MainWindow::ShowSystemMenu(const QPoint& globalPos) {
-  if (MenuBarShown()) return false;
+  if (MenuBarShown()) {
+    return false;
+  }
   menu_->SystemMenu()->popup(globalPos);
   return true;
 }
@@ -153,12 +161,16 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
 // The menu items' keys work with the menu bar off as well; Space plays and pauses, and the menu
 // key or Shift+F10 opens the system menu where the keyboard cannot reach a menu bar.
 void MainWindow::SetupKeys() {
-  for (QAction* item : menu_->KeyedItems()) addAction(item);
+  for (QAction* item : menu_->KeyedItems()) {
+    addAction(item);
+  }
   auto* playPause = new QAction(this);
   playPause->setObjectName(QStringLiteral("PlayPause"));
   playPause->setShortcut(QKeySequence(Qt::Key_Space));
   connect(playPause, &QAction::triggered, this, [this] {
-    if (!state_.player.SongLoaded || state_.engine.TaktorStatus == nullptr) return;
+    if (!state_.player.SongLoaded || state_.engine.TaktorStatus == nullptr) {
+      return;
+    }
     const bool playing = state_.engine.TaktorStatus(state_.player.instance) == PLAY_RUNNING;
     HandleCommand(playing ? IDM_PAUSE : IDM_PLAY, 0);
   });
@@ -220,13 +232,17 @@ void MainWindow::ClampToScreen() {
       }
     }
   }
-  if (best == nullptr) return;
+  if (best == nullptr) {
+    return;
+  }
   const QRect area = best->availableGeometry();
   int left = std::min(frame.left(), area.right() + 1 - frame.width());
   int top = std::min(frame.top(), area.bottom() + 1 - frame.height());
   left = std::max(left, area.left());
   top = std::max(top, area.top());
-  if (left != frame.left() || top != frame.top()) move(left, top);
+  if (left != frame.left() || top != frame.top()) {
+    move(left, top);
+  }
 }
 
 }  // namespace taktor::window

@@ -41,7 +41,9 @@ std::string VersionText() {
 }
 
 std::string NoDisplayReason() {
-  if (Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM")) return {};
+  if (Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM")) {
+    return {};
+  }
   return "taktor: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
          "play songs in a terminal with taktor-cli";
 }
@@ -80,10 +82,14 @@ int RunPlayer(int argc, char** argv, const WindowAddOn& addOn) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   // A second start only brings the first to the front; its songs are not queued.
-  if (ActivateRunningCopy()) return 0;
+  if (ActivateRunningCopy()) {
+    return 0;
+  }
 
   PlayerShell shell;
-  if (std::optional<int> ended = shell.Start(songs)) return *ended;
+  if (std::optional<int> ended = shell.Start(songs)) {
+    return *ended;
+  }
   InstanceServer server;
   server.Listen(shell.Window());
   QObject::connect(shell.Window(), &MainWindow::quitRequested, &app, &QCoreApplication::quit,

@@ -65,7 +65,9 @@ void ClampPeriod(WindowState& state, uint16_t* period, uint16_t periodId, uint16
 bool OwnPanelFont() {
   char section[player::kNameBufferSize];
   char key[player::kNameBufferSize];
-  if (player::LoadPlayerString(player::STR_KEY_TOOLBAR_FONT, key, sizeof key) == 0) return true;
+  if (player::LoadPlayerString(player::STR_KEY_TOOLBAR_FONT, key, sizeof key) == 0) {
+    return true;
+  }
   if (player::LoadPlayerString(player::STR_SECTION_DISPLAY, section, sizeof section) == 0) {
     std::strcpy(section, player::kFallbackSection);
   }
@@ -138,7 +140,9 @@ std::optional<int> PlayerShell::Start(const std::vector<std::string>& songs) {
   ApplyEngineDefaults();
 
   ToolBar* toolbar = Toolbar(state_.panels);
-  if (toolbar != nullptr) SendCommand(toolbar->TempoSpin(), CMD_SPIN_DISABLE, 0);
+  if (toolbar != nullptr) {
+    SendCommand(toolbar->TempoSpin(), CMD_SPIN_DISABLE, 0);
+  }
   SendCommand(toolbar, CMD_SET_TEMPO_RANGE, CommandArg(ValueRange{8, 250}));
   SendCommand(toolbar, CMD_SET_TEMPO, 120);
   window_->CenterMainWindow();
@@ -154,14 +158,18 @@ std::optional<int> PlayerShell::Start(const std::vector<std::string>& songs) {
     PostCommand(window_.get(), CMD_PLAY, 0);
   }
   window_->show();
-  if (state_.settings.savedWindowRect.left != player::kRectUnset) window_->ClampToScreen();
+  if (state_.settings.savedWindowRect.left != player::kRectUnset) {
+    window_->ClampToScreen();
+  }
   state_.player.lastShownElapsedMs = 0xFFFFFFFF;
   started_ = true;
   return std::nullopt;
 }
 
 int PlayerShell::Shutdown() {
-  if (!started_) return 0;
+  if (!started_) {
+    return 0;
+  }
   started_ = false;
   state_.engine.TaktorClose(state_.player.instance);
   FreeEngine();

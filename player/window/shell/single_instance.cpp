@@ -22,11 +22,15 @@ QString InstanceSocketName() {
 bool ActivateRunningCopy(int timeoutMs) {
   QLocalSocket socket;
   socket.connectToServer(InstanceSocketName());
-  if (!socket.waitForConnected(timeoutMs)) return false;
+  if (!socket.waitForConnected(timeoutMs)) {
+    return false;
+  }
   socket.write(kActivate);
   socket.waitForBytesWritten(timeoutMs);
   socket.disconnectFromServer();
-  if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
+  if (socket.state() != QLocalSocket::UnconnectedState) {
+    socket.waitForDisconnected(timeoutMs);
+  }
   return true;
 }
 
@@ -34,7 +38,9 @@ bool InstanceServer::Listen(QWidget* window) {
   window_ = window;
   connect(&server_, &QLocalServer::newConnection, this, &InstanceServer::Accept);
   server_.setSocketOptions(QLocalServer::UserAccessOption);
-  if (server_.listen(InstanceSocketName())) return true;
+  if (server_.listen(InstanceSocketName())) {
+    return true;
+  }
   // A socket left behind by a copy that crashed: nobody answers on it, so it can go.
   QLocalServer::removeServer(InstanceSocketName());
   return server_.listen(InstanceSocketName());
@@ -50,13 +56,19 @@ void InstanceServer::Accept() {
     };
     connect(socket, &QLocalSocket::readyRead, this, read);
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    if (socket->bytesAvailable() > 0) read();
+    if (socket->bytesAvailable() > 0) {
+      read();
+    }
   }
 }
 
 void ActivateWindow(QWidget* window) {
-  if (window == nullptr) return;
-  if (window->isMinimized()) window->showNormal();
+  if (window == nullptr) {
+    return;
+  }
+  if (window->isMinimized()) {
+    window->showNormal();
+  }
   window->raise();
   window->activateWindow();
 }

@@ -41,12 +41,18 @@ StopSignals::StopSignals(std::function<void(int)> stop) : stop_(std::move(stop))
   action.sa_handler = &OnSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &g_previous[i]);
+  for (int i = 0; i < 3; ++i) {
+    sigaction(kSignals[i], &action, &g_previous[i]);
+  }
 }
 
 StopSignals::~StopSignals() {
-  if (notifier_ == nullptr) return;
-  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
+  if (notifier_ == nullptr) {
+    return;
+  }
+  for (int i = 0; i < 3; ++i) {
+    sigaction(kSignals[i], &g_previous[i], nullptr);
+  }
   delete notifier_;
   notifier_ = nullptr;
   close(g_pipe[0]);
@@ -56,8 +62,12 @@ StopSignals::~StopSignals() {
 
 void StopSignals::Read() {
   char byte = 0;
-  if (read(g_pipe[0], &byte, 1) != 1) return;
-  if (stop_) stop_(static_cast<unsigned char>(byte));
+  if (read(g_pipe[0], &byte, 1) != 1) {
+    return;
+  }
+  if (stop_) {
+    stop_(static_cast<unsigned char>(byte));
+  }
 }
 
 }  // namespace taktor::window

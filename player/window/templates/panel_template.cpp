@@ -65,12 +65,18 @@ template <typename Match>
 const TemplateItem* FindItem(const PanelTemplate& tmpl, const TemplateItem* after, Match match) {
   size_t start = 0;
   if (after != nullptr) {
-    while (start < tmpl.items.size() && &tmpl.items[start] != after) ++start;
-    if (start == tmpl.items.size()) return nullptr;
+    while (start < tmpl.items.size() && &tmpl.items[start] != after) {
+      ++start;
+    }
+    if (start == tmpl.items.size()) {
+      return nullptr;
+    }
     ++start;
   }
   for (size_t i = start; i < tmpl.items.size(); ++i) {
-    if (match(tmpl.items[i])) return &tmpl.items[i];
+    if (match(tmpl.items[i])) {
+      return &tmpl.items[i];
+    }
   }
   return nullptr;
 }
@@ -78,9 +84,13 @@ const TemplateItem* FindItem(const PanelTemplate& tmpl, const TemplateItem* afte
 }  // namespace
 
 const PanelTemplate* LoadTemplate(uint16_t id) {
-  if (const PanelTemplate* dialog = LoadDialogTemplate(id)) return dialog;
+  if (const PanelTemplate* dialog = LoadDialogTemplate(id)) {
+    return dialog;
+  }
   for (size_t i = 0; i < std::size(kTemplateIds); ++i) {
-    if (kTemplateIds[i] == id) return &kTemplates[i];
+    if (kTemplateIds[i] == id) {
+      return &kTemplates[i];
+    }
   }
   return nullptr;
 }

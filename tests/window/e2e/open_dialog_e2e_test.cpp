@@ -24,7 +24,9 @@ using namespace e2e;
 QStringList Keys(std::initializer_list<const char*> keys) {
   QStringList args = {QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
                       QStringLiteral("--delay"), QStringLiteral("80")};
-  for (const char* key : keys) args << QString::fromLatin1(key);
+  for (const char* key : keys) {
+    args << QString::fromLatin1(key);
+  }
   return args;
 }
 
@@ -37,7 +39,9 @@ void Type(const char* text) {
 // dialog there with Auto Play on.
 std::string SongFolder() {
   const std::string dir = FreshFolder("[PlayMode]\nAutoPlay=1\n");
-  if (dir.empty()) return dir;
+  if (dir.empty()) {
+    return dir;
+  }
   std::filesystem::create_directories(dir + "/songs/old");
   std::ofstream(dir + "/Taktor.ini", std::ios::app) << "[File]\nDirectory=" << dir << "/songs\n";
   struct Made {

@@ -22,7 +22,9 @@ using namespace e2e;
 QStringList Keys(std::initializer_list<const char*> keys) {
   QStringList args = {QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
                       QStringLiteral("--delay"), QStringLiteral("80")};
-  for (const char* key : keys) args << QString::fromLatin1(key);
+  for (const char* key : keys) {
+    args << QString::fromLatin1(key);
+  }
   return args;
 }
 
@@ -45,7 +47,9 @@ bool WaitGone(const char* pattern) {
   for (int i = 0; i < 50; ++i) {
     const std::string found = Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                        QStringLiteral("--name"), QString::fromLatin1(pattern)});
-    if (found.empty()) return true;
+    if (found.empty()) {
+      return true;
+    }
     QTest::qWait(100);
   }
   return false;

@@ -56,7 +56,9 @@ TEST(ToolbarClicks, PausePlayAndStopOnTheRealToolbarThenExit) {
   test::SongBuilder song;
   song.Title("\x83\x5E\x83\x4E\x83\x67 End to end").Timebase(48).Tempo(120);
   std::vector<test::Event> notes;
-  for (int i = 0; i < 480; ++i) notes.push_back(test::Note(60 + i % 12, 12, 10, 100));
+  for (int i = 0; i < 480; ++i) {
+    notes.push_back(test::Note(60 + i % 12, 12, 10, 100));
+  }
   song.Track(0).Events(notes);
   const std::string path = dir + "/e2e.rcp";
   WriteSong(path, song.Build());
@@ -96,11 +98,15 @@ TEST(ToolbarClicks, PausePlayAndStopOnTheRealToolbarThenExit) {
   uint32_t lastOn = 0;
   uint32_t longestGap = 0;
   for (const test::SmfEvent& e : recording.tracks.at(1)) {
-    if (e.message.size() != 3) continue;
+    if (e.message.size() != 3) {
+      continue;
+    }
     const int kind = e.message[0] & 0xF0;
     const int note = ((e.message[0] & 0x0F) << 8) | e.message[1];
     if (kind == 0x90 && e.message[2] != 0) {
-      if (noteOns > 0) longestGap = std::max(longestGap, e.tick - lastOn);
+      if (noteOns > 0) {
+        longestGap = std::max(longestGap, e.tick - lastOn);
+      }
       lastOn = e.tick;
       ++noteOns;
       ++sounding[note];
@@ -112,7 +118,9 @@ TEST(ToolbarClicks, PausePlayAndStopOnTheRealToolbarThenExit) {
   EXPECT_GT(noteOns, 8);
   EXPECT_LT(noteOns, 240) << "Stop cut the song short";
   EXPECT_GT(longestGap, 1500u) << "nothing was played while paused (one tick is 1 ms)";
-  for (const auto& [note, count] : sounding) EXPECT_EQ(count, 0) << "note " << note;
+  for (const auto& [note, count] : sounding) {
+    EXPECT_EQ(count, 0) << "note " << note;
+  }
   std::ifstream ini(dir + "/Taktor.ini");
   const std::string text((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("MainWinPos="), std::string::npos) << "settings written at the end";
@@ -189,7 +197,9 @@ std::pair<std::vector<int>, int> RecordedNotes(const std::string& file) {
   std::map<int, int> sounding;
   for (const auto& track : recording.tracks) {
     for (const test::SmfEvent& e : track) {
-      if (e.message.size() != 3) continue;
+      if (e.message.size() != 3) {
+        continue;
+      }
       const int kind = e.message[0] & 0xF0;
       if (kind == 0x90 && e.message[2] != 0) {
         keys.push_back(e.message[1]);
@@ -200,7 +210,9 @@ std::pair<std::vector<int>, int> RecordedNotes(const std::string& file) {
     }
   }
   int left = 0;
-  for (const auto& [key, count] : sounding) left += count;
+  for (const auto& [key, count] : sounding) {
+    left += count;
+  }
   return {keys, left};
 }
 

@@ -26,7 +26,9 @@ std::map<std::string, int> WindowGeometry(const QString& window) {
       Xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}));
   for (std::string line; std::getline(shell, line);) {
     const size_t eq = line.find('=');
-    if (eq != std::string::npos) geometry[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+    if (eq != std::string::npos) {
+      geometry[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+    }
   }
   return geometry;
 }
@@ -45,7 +47,9 @@ void Screenshot(const std::string& path) {
 
 std::string FreshFolder(const std::string& settings) {
   std::string pattern = std::filesystem::temp_directory_path() / "taktor-e2e-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return {};
+  if (mkdtemp(pattern.data()) == nullptr) {
+    return {};
+  }
   std::ofstream(pattern + "/Taktor.ini")
       << "[OutPort]\nPort A=MIDI Recorder\nPort B=MIDI Recorder\n"
       << settings;

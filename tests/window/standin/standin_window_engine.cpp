@@ -23,7 +23,9 @@ int EnvInt(const char* name, int fallback) {
 
 void Note(const char* format, unsigned a = 0, unsigned b = 0) {
   const char* path = std::getenv("STANDIN_LOG");
-  if (path == nullptr) return;
+  if (path == nullptr) {
+    return;
+  }
   if (FILE* file = std::fopen(path, "a")) {
     std::fprintf(file, format, a, b);
     std::fputc('\n', file);
@@ -62,7 +64,9 @@ TAKTOR_API int16_t TaktorStop(uint16_t, int16_t) {
 TAKTOR_API int16_t TaktorPlay(uint16_t, const int16_t* ports, int16_t count) {
   Note("Play %u %u", static_cast<unsigned>(count), count > 0 ? static_cast<uint16_t>(ports[0]) : 0);
   const int rc = EnvInt("STANDIN_PLAY_RESULT", 0);
-  if (rc == 0) g_state = PLAY_RUNNING;
+  if (rc == 0) {
+    g_state = PLAY_RUNNING;
+  }
   return static_cast<int16_t>(rc);
 }
 TAKTOR_API int16_t TaktorPause(uint16_t) {
@@ -75,7 +79,9 @@ TAKTOR_API int16_t TaktorStatus(uint16_t) {
 }
 TAKTOR_API int16_t TaktorGetWord(uint16_t, uint16_t id, uint16_t* value) {
   // The measure is polled by every refresh of the display; it would only clutter the log.
-  if (id != PROP_CURRENT_MEASURE) Note("GetWord %04x", id);
+  if (id != PROP_CURRENT_MEASURE) {
+    Note("GetWord %04x", id);
+  }
   switch (id) {
     case PROP_DEVICE_FLAGS:
       *value = static_cast<uint16_t>(EnvInt("STANDIN_DEVICE_FLAGS", DEV_MME));
@@ -107,11 +113,19 @@ TAKTOR_API int16_t TaktorGetLong(uint16_t, uint16_t id, void* value) {
     *static_cast<const char**>(value) = g_title;
     return 0;
   }
-  if (id != PROP_ELAPSED_MS && id != PROP_SONG_LENGTH_MS) Note("GetLong %04x", id);
+  if (id != PROP_ELAPSED_MS && id != PROP_SONG_LENGTH_MS) {
+    Note("GetLong %04x", id);
+  }
   uint32_t answer = 0;
-  if (id == PROP_MME_PERIOD_RANGE) answer = 1u | (50u << 16);
-  if (id == PROP_SMPU_PERIOD_RANGE) answer = 5u | (40u << 16);
-  if (id == PROP_SONG_LENGTH_MS) answer = 90000;
+  if (id == PROP_MME_PERIOD_RANGE) {
+    answer = 1u | (50u << 16);
+  }
+  if (id == PROP_SMPU_PERIOD_RANGE) {
+    answer = 5u | (40u << 16);
+  }
+  if (id == PROP_SONG_LENGTH_MS) {
+    answer = 90000;
+  }
   std::memcpy(value, &answer, sizeof answer);
   return 0;
 }
@@ -126,7 +140,9 @@ TAKTOR_API int16_t TaktorOutGetNumDevs(uint16_t, int16_t* count) {
 }
 TAKTOR_API int16_t TaktorOutGetDevCaps(uint16_t, TaktorDeviceRecord* records, uint16_t size) {
   Note("OutGetDevCaps %u", size);
-  if (size < sizeof(TaktorDeviceRecord)) return ERR_BAD_PARAMETER;
+  if (size < sizeof(TaktorDeviceRecord)) {
+    return ERR_BAD_PARAMETER;
+  }
   records[0].id = 3;
   std::snprintf(records[0].name, sizeof records[0].name, "Stand-in Port");
   return 0;
