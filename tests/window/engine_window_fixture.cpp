@@ -41,7 +41,7 @@ std::string EngineWindowTest::Song(const std::string& name, uint8_t key, int not
     events.push_back(test::Note(key, 250, 200, 100));
   }
   song.Track(0).Events(events);
-  const std::string path = PathOf(name + ".rcp");
+  std::string path = PathOf(name + ".rcp");
   const std::vector<uint8_t> bytes = song.Build();
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),

@@ -75,7 +75,7 @@ std::string MakeSong(const std::string& dir, const char* name, const char* title
   song.Title(title).Timebase(kTimebase).Tempo(kTempo);
   std::vector<test::Event> notes(kNotes, test::Note(key, kTimebase, kTimebase / 2, 100));
   song.Track(0).Events(notes);
-  const std::string path = dir + "/" + name;
+  std::string path = dir + "/" + name;
   WriteSong(path, song.Build());
   return path;
 }

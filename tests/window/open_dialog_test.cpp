@@ -74,11 +74,11 @@ class OpenDialogTest : public WindowTest {
 
   // A song in `folder` (the music folder when empty) with a title and a first memo line.
   std::string Song(const std::string& name, const std::string& title = "",
-                   const std::string& memo = "", std::string folder = "") const {
+                   const std::string& memo = "", const std::string& folder = "") const {
     test::SongBuilder song;
     song.Title(title.empty() ? name : title).MemoLine(0, memo);
     song.Track(0).Events({test::Note(60, 48, 40, 100)});
-    const std::string path = (folder.empty() ? music_ : folder) + "/" + name;
+    std::string path = (folder.empty() ? music_ : folder) + "/" + name;
     WriteBytes(path, name.ends_with(".g36") ? song.BuildRcp3() : song.Build());
     return path;
   }

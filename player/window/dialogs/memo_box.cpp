@@ -24,13 +24,12 @@ void MemoBox::SetMemo(const std::string& memo, int lineSize) {
 
 QStringList MemoBox::Lines() const {
   QStringList lines;
+  const size_t lineSize = static_cast<size_t>(lineSize_);
+  const size_t full = lineSize * player::kPreviewMemoLines;
   const std::string padded =
-      memo_ + std::string(memo_.size() < size_t(lineSize_ * player::kPreviewMemoLines)
-                              ? size_t(lineSize_ * player::kPreviewMemoLines) - memo_.size()
-                              : 0,
-                          ' ');
+      memo_ + std::string(memo_.size() < full ? full - memo_.size() : 0, ' ');
   for (int line = 0; line < player::kPreviewMemoLines; ++line) {
-    const char* bytes = padded.data() + static_cast<size_t>(line * lineSize_);
+    const char* bytes = padded.data() + static_cast<size_t>(line) * lineSize;
     lines << QString::fromStdString(player::Cp932ToUtf8(bytes, static_cast<size_t>(lineSize_)));
   }
   return lines;

@@ -74,7 +74,7 @@ QString Trimmed(QString text) {
 // A queue file's title as its writer stored it: UTF-8 from this player, else code page 932.
 QString QueueTitleText(const std::string& title) {
   QStringDecoder utf8(QStringDecoder::Utf8);
-  const QString decoded = utf8(QByteArray::fromStdString(title));
+  QString decoded = utf8(QByteArray::fromStdString(title));
   if (!utf8.hasError()) return decoded;
   return QString::fromStdString(player::Cp932ToUtf8(title.data(), title.size()));
 }

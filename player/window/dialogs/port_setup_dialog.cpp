@@ -25,7 +25,7 @@ namespace {
 // A device name for the eye: the system's names are UTF-8, older ones in the songs' code page.
 QString DeviceNameText(const std::string& name) {
   QStringDecoder utf8(QStringDecoder::Utf8);
-  const QString decoded = utf8(QByteArray::fromStdString(name));
+  QString decoded = utf8(QByteArray::fromStdString(name));
   if (!utf8.hasError()) {
     return decoded;
   }

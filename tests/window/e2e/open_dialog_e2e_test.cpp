@@ -38,7 +38,7 @@ void Type(const char* text) {
 // A folder of three songs, each of a few notes of its own key, and settings that open the
 // dialog there with Auto Play on.
 std::string SongFolder() {
-  const std::string dir = FreshFolder("[PlayMode]\nAutoPlay=1\n");
+  std::string dir = FreshFolder("[PlayMode]\nAutoPlay=1\n");
   if (dir.empty()) {
     return dir;
   }
