@@ -250,42 +250,44 @@ intptr_t MainWindow::HandleCommand(uint16_t code, intptr_t lParam) {
   return 0;
 }
 
-void MainWindow::RunCommand(uint16_t code, intptr_t lParam) {
+// The commands that need no engine; false for any other.
+bool MainWindow::RunWindowCommand(uint16_t code) {
   switch (code) {
     case IDM_EXIT:
       Exit();
-      return;
+      return true;
     case IDM_ABOUT:
       AboutBox();
-      return;
+      return true;
     case IDM_AUTO_REPEAT:
       ToggleAutoRepeat();
-      return;
+      return true;
     case CMD_REPEAT_CHANGED:
       menu_->SetCheck(IDM_AUTO_REPEAT, state_.settings.autoRepeat != 0);
-      return;
+      return true;
     case IDM_SWITCH_MENU:
       ToggleMenuBar();
-      return;
+      return true;
     case IDM_SWITCH_TOOLBAR:
     case IDM_SWITCH_TITLEBAR:
     case IDM_SWITCH_STATUSBAR:
       TogglePanel(code - IDM_SWITCH_TOOLBAR);
-      return;
+      return true;
     case IDM_SWITCH_SONGMEMO:
       ToggleSongMemo();
-      return;
+      return true;
     case IDM_OPEN:
       ButtonDown(kButtonMultiSong, 1);
       SendCommand(this, CMD_OPEN_DIALOG, 0);
       ButtonDown(kButtonMultiSong, 0);
-      return;
+      return true;
     default:
-      break;
+      return false;
   }
-  if (!EngineBound(state_)) {
-    return;
-  }
+}
+
+// The commands that play, load or set up the engine; only with the engine bound.
+void MainWindow::RunEngineCommand(uint16_t code, intptr_t lParam) {
   switch (code) {
     case CMD_TEMPO_SPIN:
       TempoSpinChanged();
@@ -358,6 +360,13 @@ void MainWindow::RunCommand(uint16_t code, intptr_t lParam) {
   }
 }
 
+void MainWindow::RunCommand(uint16_t code, intptr_t lParam) {
+  if (RunWindowCommand(code) || !EngineBound(state_)) {
+    return;
+  }
+  RunEngineCommand(code, lParam);
+}
+
 bool MainWindow::event(QEvent* event) {
   if (DispatchCommandEvent(this, event)) {
     return true;
@@ -365,75 +374,57 @@ bool MainWindow::event(QEvent* event) {
   return QMainWindow::event(event);
 }
 
-void MainWindow::LoadSong(const char* path) {
-  if (path == nullptr) {
-    return;
+// A song that did not load: the reason told, the song's texts and play controls cleared, and
+// the queue taken on to its next song.
+void MainWindow::ShowLoadFailure(int16_t rc, bool byHand) {
+  ReportLoadFailure(state_.player.currentSongPath, rc);
+  if (byHand) {
+    const std::string text = LoadFailureText(state_.player.currentSongPath, rc);
+    ShowMessageBox(this, text.c_str(), player::kAppCaption, MB_OK | MB_ICONINFORMATION);
   }
-  std::strncpy(state_.player.currentSongPath, path, player::kPathBufferSize - 1);
-  state_.player.currentSongPath[player::kPathBufferSize - 1] = '\0';
-  const uint16_t client = state_.player.instance;
-  if (state_.player.SongLoaded && state_.engine.TaktorStatus(client) != PLAY_STOPPED) {
-    ButtonDown(kButtonStop, 1);
-    WaitCursorCall([this, client] { return state_.engine.TaktorStop(client, 1); });
+  static const char kEmpty[] = "";
+  SendToPanel(kTitlePanel, CMD_SET_SONG_TEXT, CommandArg(kEmpty));
+  if (TitleBar* strip = TitleStrip(state_.panels)) {
+    strip->setToolTip(QString());
   }
-  const int16_t rc = WaitCursorCall(
-      [this, client] { return state_.engine.TaktorLoad(client, state_.player.currentSongPath); });
-  if (auto* memo = qobject_cast<SongMemo*>(songMemo_.data()); memo != nullptr && rc == 0) {
-    memo->SetLineBytes(WordOneOf(state_, PROP_MEMO_LINE_SIZE, kMemoLineBytes, kRcp3MemoLineBytes));
+  FitTitleStripWidth();
+  state_.player.SongLoaded = 0;
+  setWindowTitle(QString::fromLatin1(player::kAppCaption));
+  for (uint16_t button : {kButtonStop, kButtonPlay, kButtonPause}) {
+    SendToPanel(kToolbarPanel, CMD_BUTTON_DISABLE, CommandArg(ButtonSwitch{button, false}));
   }
-  if (songMemo_ != nullptr) {
-    SendCommand(songMemo_, CMD_SET_SONG_TEXT, WordArg(rc == 0 ? 1 : 0));
+  menu_->EnablePlayItems(false);
+  // The queue's other songs stay within reach.
+  if (state_.queue.entryCount > 0) {
+    menu_->EnableQueueSteps(true);
+    SendToPanel(kToolbarPanel, CMD_BUTTON_ENABLE, CommandArg(ButtonSwitch{kButtonIndexRev, false}));
+    SendToPanel(kToolbarPanel, CMD_BUTTON_ENABLE,
+                CommandArg(ButtonSwitch{kButtonIndexNext, false}));
   }
-  const bool byHand = loadByHand_;
-  loadByHand_ = false;
-  if (rc != 0) {
-    ReportLoadFailure(state_.player.currentSongPath, rc);
-    if (byHand) {
-      const std::string text = LoadFailureText(state_.player.currentSongPath, rc);
-      ShowMessageBox(this, text.c_str(), player::kAppCaption, MB_OK | MB_ICONINFORMATION);
-    }
-    static const char kEmpty[] = "";
-    SendToPanel(kTitlePanel, CMD_SET_SONG_TEXT, CommandArg(kEmpty));
-    if (TitleBar* strip = TitleStrip(state_.panels)) {
-      strip->setToolTip(QString());
-    }
-    FitTitleStripWidth();
-    state_.player.SongLoaded = 0;
-    setWindowTitle(QString::fromLatin1(player::kAppCaption));
-    for (uint16_t button : {kButtonStop, kButtonPlay, kButtonPause}) {
-      SendToPanel(kToolbarPanel, CMD_BUTTON_DISABLE, CommandArg(ButtonSwitch{button, false}));
-    }
-    menu_->EnablePlayItems(false);
-    // The queue's other songs stay within reach.
-    if (state_.queue.entryCount > 0) {
-      menu_->EnableQueueSteps(true);
-      SendToPanel(kToolbarPanel, CMD_BUTTON_ENABLE,
-                  CommandArg(ButtonSwitch{kButtonIndexRev, false}));
-      SendToPanel(kToolbarPanel, CMD_BUTTON_ENABLE,
-                  CommandArg(ButtonSwitch{kButtonIndexNext, false}));
-    }
-    SendToTempoSpin(CMD_SPIN_DISABLE);
-    SendToPanel(kToolbarPanel, CMD_SHOW_TEMPO, CommandArg(kNoTempo));
-    UpdateRefreshTimer();
-    failedLoadWaited_ = loadWaits_;
-    loadWaits_ = false;
-    // The queue goes on with the next song, as at the end of a song, once this command is done;
-    // a queue of nothing but bad songs is gone through once.
-    if (++badInRow_ < static_cast<int>(state_.queue.entryCount)) {
-      QMetaObject::invokeMethod(
-          this, [this] { GoOnAfterFailedLoad(); }, Qt::QueuedConnection);
-    } else if (state_.player.ExitAfterQueue) {
-      QMetaObject::invokeMethod(
-          this,
-          [this] {
-            if (!state_.player.SongLoaded) {
-              HandleCommand(IDM_EXIT, 0);
-            }
-          },
-          Qt::QueuedConnection);
-    }
-    return;
+  SendToTempoSpin(CMD_SPIN_DISABLE);
+  SendToPanel(kToolbarPanel, CMD_SHOW_TEMPO, CommandArg(kNoTempo));
+  UpdateRefreshTimer();
+  failedLoadWaited_ = loadWaits_;
+  loadWaits_ = false;
+  // The queue goes on with the next song, as at the end of a song, once this command is done;
+  // a queue of nothing but bad songs is gone through once.
+  if (++badInRow_ < static_cast<int>(state_.queue.entryCount)) {
+    QMetaObject::invokeMethod(
+        this, [this] { GoOnAfterFailedLoad(); }, Qt::QueuedConnection);
+  } else if (state_.player.ExitAfterQueue) {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (!state_.player.SongLoaded) {
+            HandleCommand(IDM_EXIT, 0);
+          }
+        },
+        Qt::QueuedConnection);
   }
+}
+
+// A song just loaded: its title, the play controls and its tempo shown.
+void MainWindow::ShowLoadedSong(uint16_t client) {
   badInRow_ = 0;
   loadWaits_ = false;
   const char* title = nullptr;
@@ -465,6 +456,34 @@ void MainWindow::LoadSong(const char* path) {
   SendToPanel(kToolbarPanel, CMD_SHOW_TEMPO, CommandArg(ShownTempo{tempo, tempo}));
   SendToTempoSpin(CMD_SPIN_ENABLE);
   RefreshTimeDisplay();
+}
+
+void MainWindow::LoadSong(const char* path) {
+  if (path == nullptr) {
+    return;
+  }
+  std::strncpy(state_.player.currentSongPath, path, player::kPathBufferSize - 1);
+  state_.player.currentSongPath[player::kPathBufferSize - 1] = '\0';
+  const uint16_t client = state_.player.instance;
+  if (state_.player.SongLoaded && state_.engine.TaktorStatus(client) != PLAY_STOPPED) {
+    ButtonDown(kButtonStop, 1);
+    WaitCursorCall([this, client] { return state_.engine.TaktorStop(client, 1); });
+  }
+  const int16_t rc = WaitCursorCall(
+      [this, client] { return state_.engine.TaktorLoad(client, state_.player.currentSongPath); });
+  if (auto* memo = qobject_cast<SongMemo*>(songMemo_.data()); memo != nullptr && rc == 0) {
+    memo->SetLineBytes(WordOneOf(state_, PROP_MEMO_LINE_SIZE, kMemoLineBytes, kRcp3MemoLineBytes));
+  }
+  if (songMemo_ != nullptr) {
+    SendCommand(songMemo_, CMD_SET_SONG_TEXT, WordArg(rc == 0 ? 1 : 0));
+  }
+  const bool byHand = loadByHand_;
+  loadByHand_ = false;
+  if (rc != 0) {
+    ShowLoadFailure(rc, byHand);
+    return;
+  }
+  ShowLoadedSong(client);
 }
 
 // The open dialog; after OK its list is the queue, and its first song loads (and plays, with

@@ -92,7 +92,11 @@ class MainWindow : public QMainWindow, public CommandTarget {
 
  private:
   void RunCommand(uint16_t code, intptr_t lParam);
+  bool RunWindowCommand(uint16_t code);
+  void RunEngineCommand(uint16_t code, intptr_t lParam);
   void LoadSong(const char* path);
+  void ShowLoadFailure(int16_t rc, bool byHand);
+  void ShowLoadedSong(uint16_t client);
   void OpenSongs();
   void PortSetup();
   void StartSong();
