@@ -2,7 +2,7 @@
 # Installs everything the build, the tests and the demo need on a fresh Debian 12 machine.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config clang-format
+  build-essential cmake ninja-build pkg-config clang-format clang-tidy
   libgtest-dev libgmock-dev libbenchmark-dev
   librtmidi-dev libfluidsynth-dev libsndfile1-dev libasound2-dev timgm6mb-soundfont fluid-soundfont-gs
   jackd2 libjack-jackd2-dev

@@ -14,6 +14,8 @@ bash scripts/include-graph.sh >/dev/null
 # undefined in a header links in the debug builds below and not here.
 cmake --preset release >/dev/null
 cmake --build --preset release -j"$jobs"
+# clang-tidy's checks (.clang-tidy) on the files that changed; any finding fails.
+JOBS=$jobs bash scripts/tidy.sh build/release
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j"$jobs"

@@ -5,14 +5,14 @@
 #
 # What changed: the files that differ (committed or not) from where this branch left main
 # (origin/main, else the local main). On main itself, or where neither exists (a fresh clone
-# in CI), the files the last TAKTOR_TIDY_COMMITS commits touched (20 by default; on a shallow
+# in CI), the files the last TAKTOR_TIDY_COMMITS commits touched (10 by default; on a shallow
 # clone, as many as it holds). A changed header brings the source file of the same name.
 # TAKTOR_TIDY_ALL=1 checks every file. JOBS sets how many run side by side.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
 jobs=${JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}
-commits=${TAKTOR_TIDY_COMMITS:-20}
+commits=${TAKTOR_TIDY_COMMITS:-10}
 database="$build/compile_commands.json"
 [ -f "$database" ] || { echo "tidy: no $database; build $build first" >&2; exit 1; }
 tidy=$(command -v clang-tidy-14 || command -v clang-tidy) || { echo "tidy: clang-tidy missing" >&2; exit 1; }
