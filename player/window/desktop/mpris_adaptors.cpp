@@ -95,7 +95,9 @@ void MprisPlayerAdaptor::MoveTo(qlonglong positionUs) {
 }
 
 void MprisPlayerAdaptor::Seek(qlonglong offsetUs) {
-  if (!CanSeek()) return;
+  if (!CanSeek()) {
+    return;
+  }
   const qlonglong target = MprisPositionUs(service_->State()) + offsetUs;
   if (target > LengthUs(service_->CurrentMetadata())) {
     Next();
@@ -105,7 +107,9 @@ void MprisPlayerAdaptor::Seek(qlonglong offsetUs) {
 }
 
 void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong positionUs) {
-  if (!CanSeek()) return;
+  if (!CanSeek()) {
+    return;
+  }
   const QVariantMap metadata = service_->CurrentMetadata();
   const auto current = metadata.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>();
   if (trackId.path() != current.path() || positionUs < 0 || positionUs > LengthUs(metadata)) {

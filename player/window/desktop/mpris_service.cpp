@@ -21,7 +21,9 @@ constexpr char kPlayerInterface[] = "org.mpris.MediaPlayer2.Player";
 // A session bus to connect to: its address, or the per-user bus of the login session. Without
 // either, connecting would try to start a bus of its own.
 bool SessionBusNamed() {
-  if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return true;
+  if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+    return true;
+  }
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
   return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
 }
@@ -58,19 +60,25 @@ MprisService::MprisService(MainWindow* window) : window_(window), state_(window-
 }
 
 MprisService::~MprisService() {
-  if (!registered_) return;
+  if (!registered_) {
+    return;
+  }
   QDBusConnection bus = QDBusConnection::sessionBus();
   bus.unregisterService(QString::fromLatin1(kMprisServiceName));
   bus.unregisterObject(QString::fromLatin1(kMprisObjectPath));
 }
 
 void MprisService::Command(uint16_t code, intptr_t lParam) {
-  if (window_ == nullptr || QApplication::activeModalWidget() != nullptr) return;
+  if (window_ == nullptr || QApplication::activeModalWidget() != nullptr) {
+    return;
+  }
   window_->HandleCommand(code, lParam);
 }
 
 void MprisService::RaiseWindow() {
-  if (window_ == nullptr) return;
+  if (window_ == nullptr) {
+    return;
+  }
   window_->showNormal();
   window_->raise();
   window_->activateWindow();
@@ -90,7 +98,9 @@ QVariantMap MprisService::CurrentMetadata() {
 // A command often sends others on its way (a stop, a load, a play); the bus hears the outcome
 // once, when the event loop is back.
 void MprisService::ScheduleAnnounce() {
-  if (announcePending_) return;
+  if (announcePending_) {
+    return;
+  }
   announcePending_ = true;
   QMetaObject::invokeMethod(this, &MprisService::Announce, Qt::QueuedConnection);
 }
@@ -108,7 +118,9 @@ void MprisService::Announce() {
     announcedMetadata_ = metadata;
     changed.insert(QStringLiteral("Metadata"), metadata);
   }
-  if (changed.isEmpty()) return;
+  if (changed.isEmpty()) {
+    return;
+  }
   QDBusMessage signal = QDBusMessage::createSignal(
       QString::fromLatin1(kMprisObjectPath), QStringLiteral("org.freedesktop.DBus.Properties"),
       QStringLiteral("PropertiesChanged"));
