@@ -67,7 +67,9 @@ class PressMark : public QWidget {
 };
 
 QString Trimmed(QString text) {
-  while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
+  while (!text.isEmpty() && text.back().isSpace()) {
+    text.chop(1);
+  }
   return text;
 }
 
@@ -75,7 +77,9 @@ QString Trimmed(QString text) {
 QString QueueTitleText(const std::string& title) {
   QStringDecoder utf8(QStringDecoder::Utf8);
   QString decoded = utf8(QByteArray::fromStdString(title));
-  if (!utf8.hasError()) return decoded;
+  if (!utf8.hasError()) {
+    return decoded;
+  }
   return QString::fromStdString(player::Cp932ToUtf8(title.data(), title.size()));
 }
 
@@ -83,7 +87,9 @@ QString QueueTitleText(const std::string& title) {
 
 OpenDialog::OpenDialog(QWidget* owner, WindowState& state, OpenDialogEnvironment environment)
     : QDialog(owner), state_(state), env_(std::move(environment)) {
-  if (env_.places.home.empty()) env_.places.home = player::DefaultOpenDirectory();
+  if (env_.places.home.empty()) {
+    env_.places.home = player::DefaultOpenDirectory();
+  }
   controls_ =
       BuildDialog(*this, OpenDialogTemplate(), [this](const TemplateItem& item, QWidget* p) {
         return item.id == ID_OPEN_MEMO_BOX
@@ -107,9 +113,10 @@ OpenDialog::OpenDialog(QWidget* owner, WindowState& state, OpenDialogEnvironment
       QRect(QPoint(files.right() + 8, title.bottom() + 8), QPoint(queue.right(), queue.top() - 8)));
 
   history_ = player::ReadDirectoryHistory();
-  if (history_.empty())
+  if (history_.empty()) {
     history_.push_back(state_.settings.openDirectory[0] != '\0' ? state_.settings.openDirectory
                                                                 : env_.places.home);
+  }
   places_ = player::ListPlaces(env_.places);
   currentDir_ = player::WithoutTrailingSlash(history_.front());
   FillHistoryCombo();
@@ -125,7 +132,9 @@ OpenDialog::OpenDialog(QWidget* owner, WindowState& state, OpenDialogEnvironment
   Connect();
 
   const bool readable = ProbeFolder(currentDir_);
-  if (readable) placeFolders_[places_[player::PlaceOf(places_, currentDir_)].path] = currentDir_;
+  if (readable) {
+    placeFolders_[places_[player::PlaceOf(places_, currentDir_)].path] = currentDir_;
+  }
   RefreshListing(true, readable);
   Get<QLineEdit>(ID_OPEN_FILE_NAME)->setText(CurrentMask());
   SetButtonStates();
@@ -146,21 +155,27 @@ MemoBox* OpenDialog::Memo() const {
 std::vector<std::string> OpenDialog::QueueListPaths() const {
   std::vector<std::string> paths;
   const auto* list = Get<QListWidget>(ID_OPEN_QUEUE_LIST);
-  for (int i = 0; i < list->count(); ++i) paths.push_back(list->item(i)->text().toStdString());
+  for (int i = 0; i < list->count(); ++i) {
+    paths.push_back(list->item(i)->text().toStdString());
+  }
   return paths;
 }
 
 void OpenDialog::Connect() {
   auto* files = Get<QListWidget>(ID_OPEN_FILE_LIST);
   connect(files, &QListWidget::currentRowChanged, this, [this] {
-    if (!updating_) FileSelectionChanged();
+    if (!updating_) {
+      FileSelectionChanged();
+    }
   });
   connect(files, &QListWidget::itemDoubleClicked, this, [this] { FileDoubleClicked(); });
   connect(Get<QLineEdit>(ID_OPEN_FILE_NAME), &QLineEdit::textEdited, this,
           [this](const QString& text) { FileNameEdited(text); });
   auto* queue = Get<QListWidget>(ID_OPEN_QUEUE_LIST);
   connect(queue, &QListWidget::itemSelectionChanged, this, [this] {
-    if (!updating_) QueueSelectionChanged();
+    if (!updating_) {
+      QueueSelectionChanged();
+    }
   });
   connect(queue, &QListWidget::itemDoubleClicked, this, [this, queue](QListWidgetItem* item) {
     Dequeue(queue->row(item));
@@ -173,7 +188,9 @@ void OpenDialog::Connect() {
   connect(Get<QCheckBox>(ID_OPEN_AUTO_PLAY), &QCheckBox::clicked, this,
           [this](bool checked) { state_.settings.autoPlay = checked ? 1 : 0; });
   connect(Get<QComboBox>(ID_OPEN_TYPES), &QComboBox::activated, this, [this](int index) {
-    if (!saveMode_) state_.settings.maskIndex = static_cast<int16_t>(index);
+    if (!saveMode_) {
+      state_.settings.maskIndex = static_cast<int16_t>(index);
+    }
     SelectType(index);
   });
   connect(Get<QListWidget>(ID_OPEN_DIRECTORY_LIST), &QListWidget::itemDoubleClicked, this,
@@ -222,7 +239,9 @@ void OpenDialog::SelectType(int index) {
 }
 
 void OpenDialog::SetButtonStates() {
-  if (saveMode_) return;
+  if (saveMode_) {
+    return;
+  }
   const bool files = Get<QListWidget>(ID_OPEN_FILE_LIST)->count() > 0;
   const bool queued = Get<QListWidget>(ID_OPEN_QUEUE_LIST)->count() > 0;
   for (uint16_t id : {ID_OPEN_QUEUE, ID_OPEN_QUEUE_ALL}) {
@@ -241,11 +260,15 @@ void OpenDialog::Preview(const std::string& path, bool titleAlways) {
         QString::fromStdString(player::Cp932ToUtf8(preview.title.data(), preview.title.size())));
     Memo()->SetMemo(preview.memo, preview.memoLineSize);
   } else {
-    if (preview.kind == player::PreviewKind::kQueue) title = QueueTitleText(preview.title);
+    if (preview.kind == player::PreviewKind::kQueue) {
+      title = QueueTitleText(preview.title);
+    }
     Memo()->Clear();
   }
   auto* line = Get<QLineEdit>(ID_OPEN_TITLE_LINE);
-  if (titleAlways || !line->isModified()) line->setText(title);
+  if (titleAlways || !line->isModified()) {
+    line->setText(title);
+  }
 }
 
 void OpenDialog::ClearPreview() {
@@ -255,7 +278,9 @@ void OpenDialog::ClearPreview() {
 
 void OpenDialog::FileSelectionChanged() {
   const QListWidgetItem* item = Get<QListWidget>(ID_OPEN_FILE_LIST)->currentItem();
-  if (item == nullptr) return;
+  if (item == nullptr) {
+    return;
+  }
   Get<QLineEdit>(ID_OPEN_FILE_NAME)->setText(item->text());
   Preview(JoinPath(currentDir_, item->text().toStdString()), false);
 }
@@ -267,7 +292,9 @@ void OpenDialog::FileDoubleClicked() {
     return;
   }
   auto* files = Get<QListWidget>(ID_OPEN_FILE_LIST);
-  if (files->currentRow() >= 0 && QueueFile(files->currentRow())) UpdateHistory();
+  if (files->currentRow() >= 0 && QueueFile(files->currentRow())) {
+    UpdateHistory();
+  }
   SetButtonStates();
 }
 
@@ -278,11 +305,15 @@ void OpenDialog::FileNameEdited(const QString& typed) {
       typed.indexOf(QLatin1Char('.')) < 0 ? typed.size() : typed.indexOf(QLatin1Char('.')));
   QListWidgetItem* found = nullptr;
   for (int i = 0; i < files->count() && found == nullptr; ++i) {
-    if (files->item(i)->text().startsWith(stem, Qt::CaseInsensitive)) found = files->item(i);
+    if (files->item(i)->text().startsWith(stem, Qt::CaseInsensitive)) {
+      found = files->item(i);
+    }
   }
   const bool keepTitle = line->isModified();
   if (found == nullptr) {
-    if (!keepTitle) line->clear();
+    if (!keepTitle) {
+      line->clear();
+    }
     return;
   }
   QStringList candidates;
@@ -305,18 +336,24 @@ void OpenDialog::FileNameEdited(const QString& typed) {
   files->scrollToItem(found, QAbstractItemView::PositionAtTop);
   updating_ = false;
   Memo()->Clear();
-  if (!keepTitle) line->clear();
+  if (!keepTitle) {
+    line->clear();
+  }
 }
 
 void OpenDialog::QueueSelectionChanged() {
   const QListWidgetItem* item = Get<QListWidget>(ID_OPEN_QUEUE_LIST)->currentItem();
-  if (item == nullptr || !item->isSelected()) return;
+  if (item == nullptr || !item->isSelected()) {
+    return;
+  }
   Preview(item->text().toStdString(), true);
   Get<QCheckBox>(ID_OPEN_APPEND)->setChecked(false);
 }
 
 void OpenDialog::AppendClicked(bool checked) {
-  if (!checked) return;
+  if (!checked) {
+    return;
+  }
   auto* queue = Get<QListWidget>(ID_OPEN_QUEUE_LIST);
   updating_ = true;
   queue->clearSelection();
@@ -334,7 +371,9 @@ void OpenDialog::AddToQueueList(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     queue->insertItem(at++, QString::fromStdString(path));
   }
-  if (!append) queue->setCurrentRow(at);
+  if (!append) {
+    queue->setCurrentRow(at);
+  }
   updating_ = false;
 }
 
@@ -343,15 +382,25 @@ bool OpenDialog::QueueFile(int row) {
   const std::string path = JoinPath(currentDir_, name);
   if (player::IsSongFileName(name)) {
     AddToQueueList({path});
-    if (state_.settings.exceptionFlag != 0) RemoveFromFileList(name);
+    if (state_.settings.exceptionFlag != 0) {
+      RemoveFromFileList(name);
+    }
     ClearPreview();
     return true;
   }
-  if (!player::HasExtension(name, player::kQueueExtension)) return false;
-  if (!player::QueueFileHasText(path)) return false;
+  if (!player::HasExtension(name, player::kQueueExtension)) {
+    return false;
+  }
+  if (!player::QueueFileHasText(path)) {
+    return false;
+  }
   std::vector<std::string> songs;
-  if (!player::ReadQueueFileSongs(path, &songs)) return true;
-  for (std::string& song : songs) song = SongBesideQueueFile(currentDir_, song);
+  if (!player::ReadQueueFileSongs(path, &songs)) {
+    return true;
+  }
+  for (std::string& song : songs) {
+    song = SongBesideQueueFile(currentDir_, song);
+  }
   AddToQueueList(songs);
   for (const std::string& song : songs) {
     ClearPreview();
@@ -367,13 +416,17 @@ void OpenDialog::RemoveFromFileList(const std::string& name) {
   const QList<QListWidgetItem*> found =
       files->findItems(QString::fromStdString(name), Qt::MatchExactly);
   updating_ = true;
-  for (QListWidgetItem* item : found) delete files->takeItem(files->row(item));
+  for (QListWidgetItem* item : found) {
+    delete files->takeItem(files->row(item));
+  }
   updating_ = false;
 }
 
 void OpenDialog::Dequeue(int row) {
   auto* queue = Get<QListWidget>(ID_OPEN_QUEUE_LIST);
-  if (row < 0 || row >= queue->count()) return;
+  if (row < 0 || row >= queue->count()) {
+    return;
+  }
   updating_ = true;
   const std::unique_ptr<QListWidgetItem> item(queue->takeItem(row));
   updating_ = false;
@@ -393,17 +446,23 @@ void OpenDialog::Dequeue(int row) {
 void OpenDialog::QueueSelected() {
   auto* files = Get<QListWidget>(ID_OPEN_FILE_LIST);
   const QListWidgetItem* item = files->currentItem();
-  if (item != nullptr && item->isSelected() && QueueFile(files->currentRow())) UpdateHistory();
+  if (item != nullptr && item->isSelected() && QueueFile(files->currentRow())) {
+    UpdateHistory();
+  }
   SetButtonStates();
 }
 
 void OpenDialog::QueueAll() {
   auto* files = Get<QListWidget>(ID_OPEN_FILE_LIST);
   QStringList names;
-  for (int i = 0; i < files->count(); ++i) names << files->item(i)->text();
+  for (int i = 0; i < files->count(); ++i) {
+    names << files->item(i)->text();
+  }
   for (const QString& name : names) {
     const QList<QListWidgetItem*> found = files->findItems(name, Qt::MatchExactly);
-    if (!found.isEmpty()) QueueFile(files->row(found.front()));
+    if (!found.isEmpty()) {
+      QueueFile(files->row(found.front()));
+    }
   }
   UpdateHistory();
   SetButtonStates();
@@ -412,13 +471,17 @@ void OpenDialog::QueueAll() {
 void OpenDialog::DequeueSelected() {
   auto* queue = Get<QListWidget>(ID_OPEN_QUEUE_LIST);
   const QListWidgetItem* item = queue->currentItem();
-  if (item != nullptr && item->isSelected()) Dequeue(queue->currentRow());
+  if (item != nullptr && item->isSelected()) {
+    Dequeue(queue->currentRow());
+  }
   SetButtonStates();
 }
 
 void OpenDialog::DequeueAll() {
   auto* queue = Get<QListWidget>(ID_OPEN_QUEUE_LIST);
-  while (queue->count() > 0) Dequeue(0);
+  while (queue->count() > 0) {
+    Dequeue(0);
+  }
   SetButtonStates();
 }
 
@@ -428,14 +491,22 @@ void OpenDialog::ExceptionClicked(bool checked) {
 }
 
 void OpenDialog::EnterSaveMode() {
-  if (Get<QListWidget>(ID_OPEN_QUEUE_LIST)->count() == 0) return;
+  if (Get<QListWidget>(ID_OPEN_QUEUE_LIST)->count() == 0) {
+    return;
+  }
   saveMode_ = true;
   setWindowTitle(QString::fromLatin1(kSaveCaption));
-  if (memoShown_) ToggleMemo();
+  if (memoShown_) {
+    ToggleMemo();
+  }
   Get<QPushButton>(ID_OPEN_OK)->setDefault(true);
-  for (uint16_t id : kNormalModeControls) SetControlState(Control(id), ControlState::kHidden);
+  for (uint16_t id : kNormalModeControls) {
+    SetControlState(Control(id), ControlState::kHidden);
+  }
   for (size_t i = 0; i < types_.size(); ++i) {
-    if (player::MatchesMask("a.rcq", types_[i].mask)) SelectType(static_cast<int>(i));
+    if (player::MatchesMask("a.rcq", types_[i].mask)) {
+      SelectType(static_cast<int>(i));
+    }
   }
   SetControlState(Control(ID_OPEN_TYPES), ControlState::kGreyed);
   SetControlState(Control(ID_OPEN_QUEUE_LIST), ControlState::kGreyed);
@@ -449,7 +520,9 @@ void OpenDialog::EnterSaveMode() {
 void OpenDialog::LeaveSaveMode() {
   saveMode_ = false;
   setWindowTitle(QString::fromLatin1(kCaption));
-  for (uint16_t id : kNormalModeControls) SetControlState(Control(id), ControlState::kEnabled);
+  for (uint16_t id : kNormalModeControls) {
+    SetControlState(Control(id), ControlState::kEnabled);
+  }
   for (size_t i = 0; i < types_.size(); ++i) {
     if (player::MatchesMask("a.rcp", types_[i].mask)) {
       SelectType(static_cast<int>(i));
@@ -473,7 +546,9 @@ void OpenDialog::WriteQueueFile() {
     return;
   }
   std::string path = JoinPath(currentDir_, name);
-  if (player::PathExtension(name).empty()) path += player::kQueueExtension;
+  if (player::PathExtension(name).empty()) {
+    path += player::kQueueExtension;
+  }
   const std::string caption = windowTitle().toStdString();
   player::QueueFileWriteUi ui;
   ui.confirmOverwrite = [&](const std::string& question) {
@@ -547,9 +622,13 @@ void OpenDialog::showEvent(QShowEvent* event) {
 }
 
 bool OpenDialog::event(QEvent* event) {
-  if (DispatchCommandEvent(this, event)) return true;
+  if (DispatchCommandEvent(this, event)) {
+    return true;
+  }
   // New colours: the pictures' backgrounds follow them.
-  if (event->type() == QEvent::PaletteChange && delegate_ != nullptr) delegate_->RemakePictures();
+  if (event->type() == QEvent::PaletteChange && delegate_ != nullptr) {
+    delegate_->RemakePictures();
+  }
   return QDialog::event(event);
 }
 
