@@ -200,7 +200,9 @@ TEST_F(MenusTest, ArrowKeysAndHomeMoveThroughTheSong) {
   std::vector<test::Event> events;
   for (int i = 0; i < 64; ++i) {
     events.push_back(test::Note(60, 250, 200, 100));
-    if (i % 4 == 3) events.push_back(test::MeasureEnd());
+    if (i % 4 == 3) {
+      events.push_back(test::MeasureEnd());
+    }
   }
   song.Track(0).Events(events);
   Start({song.WriteTemp("window-bars")});

@@ -190,7 +190,9 @@ void MainWindow::SetupKeys() {
     auto* action = new QAction(this);
     action->setShortcut(move.key);
     connect(action, &QAction::triggered, this, [this, move] {
-      if (!state_.player.SongLoaded || state_.engine.TaktorGetLong == nullptr) return;
+      if (!state_.player.SongLoaded || state_.engine.TaktorGetLong == nullptr) {
+        return;
+      }
       const bool stopped = state_.engine.TaktorStatus(state_.player.instance) == PLAY_STOPPED;
       uint32_t elapsed = 0;
       uint16_t measure = 1;
