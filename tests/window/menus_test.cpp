@@ -3,19 +3,27 @@
 // opens on the panels and carries the player's items; the keys.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <fstream>
 #include <sstream>
 
 #include "player/core/binding/engine_api.h"
 #include "player/core/player_state.h"
 #include "player/window/commands/command_codes.h"
+#include "player/window/controls/deg_edit.h"
+#include "player/window/dialogs/go_to_measure_dialog.h"
+#include "player/window/dialogs/message_box.h"
 #include "player/window/panels/panels.h"
 #include "player/window/panels/song_memo.h"
 #include "player/window/panels/title_bar.h"
 #include "player/window/shell/main_menu.h"
+#include "player/window/templates/port_setup_ids.h"
 #include "tests/window/engine_window_fixture.h"
 #include "tools/song_builder/song_builder.h"
 
@@ -34,6 +42,20 @@ class MenusTest : public EngineWindowTest {
     return text.str();
   }
   QAction* Item(uint16_t id) { return shell_->Window()->Menu().Item(id); }
+  // 16 measures of a second each: four notes of a quarter second.
+  static std::string BarsSong(const char* name) {
+    test::SongBuilder song;
+    song.Title("bars").Timebase(240).Tempo(250);
+    std::vector<test::Event> events;
+    for (int i = 0; i < 64; ++i) {
+      events.push_back(test::Note(60, 250, 200, 100));
+      if (i % 4 == 3) {
+        events.push_back(test::MeasureEnd());
+      }
+    }
+    song.Track(0).Events(events);
+    return song.WriteTemp(name);
+  }
   // The action of the system menu's popup `popup` (by position) with `id`.
   QAction* SystemItem(uint16_t id) {
     for (QAction* action : shell_->Window()->Menu().SystemMenu()->actions()) {
@@ -194,18 +216,7 @@ TEST_F(MenusTest, SpacePlaysAndPausesCtrlQExits) {
 
 TEST_F(MenusTest, ArrowKeysAndHomeMoveThroughTheSong) {
   Settings(false, false);
-  // 16 seconds of notes of a quarter second, four to a measure.
-  test::SongBuilder song;
-  song.Title("bars").Timebase(240).Tempo(250);
-  std::vector<test::Event> events;
-  for (int i = 0; i < 64; ++i) {
-    events.push_back(test::Note(60, 250, 200, 100));
-    if (i % 4 == 3) {
-      events.push_back(test::MeasureEnd());
-    }
-  }
-  song.Track(0).Events(events);
-  Start({song.WriteTemp("window-bars")});
+  Start({BarsSong("window-bars")});
   MainWindow* window = shell_->Window();
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
@@ -224,6 +235,65 @@ TEST_F(MenusTest, ArrowKeysAndHomeMoveThroughTheSong) {
   QTest::keyClick(window, Qt::Key_Home);
   EXPECT_EQ(ElapsedMs(), 0u);
   EXPECT_EQ(PlayState(), PLAY_RUNNING);
+}
+
+// Play > Go to Measure...: the field starts at the measure the song stands at; OK moves the play
+// to the first tick of the measure typed, Cancel leaves it where it is.
+TEST_F(MenusTest, GoToMeasureMovesThePlayToTheMeasureTyped) {
+  Settings(false, false);
+  Start({BarsSong("window-goto")});
+  MainWindow* window = shell_->Window();
+  ASSERT_EQ(PlayState(), PLAY_RUNNING);
+  ASSERT_TRUE(Item(IDM_GO_TO_MEASURE)->isEnabled());
+  Run(2300);  // in measure 3
+  struct Step {
+    const char* typed;  // nullptr: Cancel
+    uint32_t fromMs, toMs;
+  };
+  const Step steps[] = {
+      {"9", 8000, 8300}, {nullptr, 8000, 8300}, {"12", 11000, 11300}, {"2", 1000, 1300}};
+  std::string shownFirst;
+  for (const Step& step : steps) {
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<GoToMeasureDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      if (shownFirst.empty()) {
+        shownFirst = dialog->Field()->text().trimmed().toStdString();
+      }
+      if (step.typed == nullptr) {
+        QTest::mouseClick(qobject_cast<QPushButton*>(dialog->Control(ID_DIALOG_CANCEL)),
+                          Qt::LeftButton);
+        return;
+      }
+      QTest::keyClicks(dialog->Field(), QString::fromLatin1(step.typed));
+      QTest::mouseClick(qobject_cast<QPushButton*>(dialog->Control(ID_DIALOG_OK)), Qt::LeftButton);
+    });
+    Item(IDM_GO_TO_MEASURE)->trigger();
+    EXPECT_GE(ElapsedMs(), step.fromMs) << (step.typed ? step.typed : "Cancel");
+    EXPECT_LT(ElapsedMs(), step.toMs) << (step.typed ? step.typed : "Cancel");
+    EXPECT_EQ(PlayState(), PLAY_RUNNING);
+  }
+  EXPECT_EQ(shownFirst, "3") << "the field opens on the measure playing";
+
+  // A measure past the song's end says so and leaves the play where it was.
+  std::vector<std::string> messages;
+  SetMessageBoxObserver([&messages](QMessageBox& box) {
+    messages.push_back(box.text().toStdString());
+    QTimer::singleShot(0, box.button(QMessageBox::Ok), &QAbstractButton::click);
+  });
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<GoToMeasureDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->Field(), QStringLiteral("40"));
+    QTest::keyClick(dialog->Field(), Qt::Key_Return);
+  });
+  Item(IDM_GO_TO_MEASURE)->trigger();
+  SetMessageBoxObserver(nullptr);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "Measure 40 is past the end of the song.");
+  EXPECT_GE(ElapsedMs(), 1000u);
+  EXPECT_LT(ElapsedMs(), 1300u);
+  EXPECT_EQ(window->Menu().Item(IDM_GO_TO_MEASURE)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
 }
 
 TEST_F(MenusTest, TheMemoWindowsOwnCloseBoxTakesItsCheckMark) {

@@ -20,6 +20,9 @@ MainMenu::MainMenu(QMenuBar* bar, std::function<void(uint16_t)> command,
   Add(play, "Song Re&wind", IDM_REWIND);
   Add(play, "Song S&kip", IDM_SKIP);
   play->addSeparator();
+  Add(play, "&Go to Measure...", IDM_GO_TO_MEASURE)
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+  play->addSeparator();
   Add(play, "Auto &Repeat", IDM_AUTO_REPEAT)->setCheckable(true);
 
   QMenu* option = bar->addMenu(QStringLiteral("&Option"));
@@ -102,7 +105,7 @@ void MainMenu::SetEnabled(uint16_t id, bool enabled) {
 }
 
 void MainMenu::EnablePlayItems(bool enable) {
-  for (uint16_t id : {IDM_STOP, IDM_PLAY, IDM_PAUSE, IDM_REWIND, IDM_SKIP}) {
+  for (uint16_t id : {IDM_STOP, IDM_PLAY, IDM_PAUSE, IDM_REWIND, IDM_SKIP, IDM_GO_TO_MEASURE}) {
     SetEnabled(id, enable);
   }
 }

@@ -27,6 +27,7 @@
 #include "player/window/controls/button_pictures.h"
 #include "player/window/controls/spin.h"
 #include "player/window/dialogs/device_list_fetch.h"
+#include "player/window/dialogs/go_to_measure_dialog.h"
 #include "player/window/dialogs/message_box.h"
 #include "player/window/dialogs/open_dialog.h"
 #include "player/window/dialogs/port_setup_dialog.h"
@@ -338,6 +339,9 @@ void MainWindow::RunEngineCommand(uint16_t code, intptr_t lParam) {
         RefreshTimeDisplay();
       }
       break;
+    case IDM_GO_TO_MEASURE:
+      GoToMeasure();
+      break;
     case CMD_OPEN_DIALOG:
       OpenSongs();
       break;
@@ -504,6 +508,23 @@ void MainWindow::OpenSongs() {
 }
 
 // The port setup works on the engine's device list as it is now.
+// Play > Go to Measure...: stopped, the next play starts at the measure chosen; playing or
+// paused, the play moves there.
+void MainWindow::GoToMeasure() {
+  if (!state_.player.SongLoaded) {
+    return;
+  }
+  const uint16_t measure = RunGoToMeasureDialog(this, state_);
+  if (measure == 0) {
+    return;
+  }
+  if (state_.engine.TaktorSetLong(state_.player.instance, PROP_SEEK_MEASURE, measure) != 0) {
+    const std::string text = "Measure " + std::to_string(measure) + " is past the end of the song.";
+    ShowMessageBox(this, text.c_str(), player::kAppCaption, MB_OK | MB_ICONINFORMATION);
+  }
+  RefreshTimeDisplay();
+}
+
 void MainWindow::PortSetup() {
   FreeDeviceList(state_);
   FetchDeviceList(state_);

@@ -99,6 +99,7 @@ class MainWindow : public QMainWindow, public CommandTarget {
   void ShowLoadedSong(uint16_t client);
   void OpenSongs();
   void PortSetup();
+  void GoToMeasure();
   void StartSong();
   void NextSong();
   void StopCommand();

@@ -1,5 +1,6 @@
 #include "player/window/templates/dialog_templates.h"
 
+#include "player/window/templates/go_to_measure_ids.h"
 #include "player/window/templates/port_setup_ids.h"
 
 namespace taktor::window {
@@ -12,6 +13,8 @@ const PanelTemplate* LoadDialogTemplate(uint16_t id) {
       return &PortSetupTemplate();
     case kSequenceOptionTemplate:
       return &SequenceOptionTemplate();
+    case kGoToMeasureTemplate:
+      return &GoToMeasureTemplate();
     default:
       return nullptr;
   }

@@ -15,6 +15,9 @@ const PanelTemplate& PortSetupTemplate();
 // The "Sequence Option" dialog (kSequenceOptionTemplate).
 const PanelTemplate& SequenceOptionTemplate();
 
+// The "Go to Measure" dialog (kGoToMeasureTemplate).
+const PanelTemplate& GoToMeasureTemplate();
+
 // The dialog template with this id, or nullptr.
 const PanelTemplate* LoadDialogTemplate(uint16_t id);
 
