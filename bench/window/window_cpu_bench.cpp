@@ -6,8 +6,10 @@
 //     off, so that nothing is shown or refreshed: the engine's cost inside the window's process.
 //     The window's own share while playing is the difference, and the ratio says how much the
 //     display adds. `taktor-cli play` of the song is shown beside them for reference.
-// Goal: the window's own share under 0.5 % of one core, idle and playing; reported as PASS or
-// MISS. Without DISPLAY the window runs on Qt's offscreen platform (no drawing to a server).
+//   - the same with the channel panel shown as well (its meters refreshed while playing).
+// Goal: the window's own share under 0.5 % of one core, idle and playing, and under 1 % with
+// the channel panel; reported as PASS or MISS. Without DISPLAY the window runs on Qt's offscreen
+// platform (no drawing to a server).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -27,6 +29,7 @@
 namespace {
 
 constexpr double kGoalPercent = 0.5;
+constexpr double kChannelPanelGoalPercent = 1.0;
 
 // The programs' folder of the build (build/PRESET/bin), where taktor and taktor-cli are built;
 // this program lives in build/PRESET/bench/bin.
@@ -44,7 +47,9 @@ double CpuSeconds(pid_t pid) {
        std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
     std::ifstream in(task.path() / "schedstat");
     unsigned long long ns = 0;
-    if (in >> ns) total += static_cast<double>(ns) / 1e9;
+    if (in >> ns) {
+      total += static_cast<double>(ns) / 1e9;
+    }
   }
   return total;
 }
@@ -52,14 +57,18 @@ double CpuSeconds(pid_t pid) {
 pid_t Launch(const std::vector<std::string>& args, const std::vector<std::string>& env) {
   const pid_t pid = fork();
   if (pid == 0) {
-    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+    for (const std::string& e : env) {
+      putenv(const_cast<char*>(e.c_str()));
+    }
     const int null = open("/dev/null", 0);
     dup2(null, 0);
     const int quiet = open("/dev/null", O_WRONLY);
     dup2(quiet, 1);
     dup2(quiet, 2);
     std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args) {
+      argv.push_back(const_cast<char*>(a.c_str()));
+    }
     argv.push_back(nullptr);
     execv(argv[0], argv.data());
     _exit(127);
@@ -83,6 +92,28 @@ double Measure(const std::vector<std::string>& args, const std::vector<std::stri
   return 100.0 * (cpu1 - cpu0) / wall;
 }
 
+// Sixteen notes a second on two channels for longer than the measurement; returns its path.
+std::string WriteBenchSong(const std::string& dir, double seconds) {
+  taktor::test::SongBuilder song;
+  song.Title("Bench").Timebase(48).Tempo(120);
+  std::vector<taktor::test::Event> melody, bass;
+  const int notes = static_cast<int>((seconds + 5) * 16);
+  for (int i = 0; i < notes; ++i) {
+    melody.push_back(taktor::test::Note(60 + i % 12, 6, 5, 100));
+  }
+  for (int i = 0; i < notes / 4; ++i) {
+    bass.push_back(taktor::test::Note(36 + i % 5, 24, 20, 90));
+  }
+  song.Track(0).Events(melody);
+  song.Track(1).Channel(1).Events(bass);
+  std::string path = dir + "/bench.rcp";
+  const std::vector<uint8_t> bytes = song.Build();
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,36 +126,28 @@ int main(int argc, char** argv) {
     }
   }
   char pattern[] = "/tmp/taktor-window-bench-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return 1;
+  if (mkdtemp(pattern) == nullptr) {
+    return 1;
+  }
   const std::string dir = pattern;
   const std::string bare = dir + "/bare";
   std::filesystem::create_directory(bare);
   const char* ports = "[OutPort]\nPort A=MIDI Recorder\nPort B=MIDI Recorder\n";
   std::ofstream(dir + "/Taktor.ini") << ports << "[Display]\nSwitches=0x8007\n";
   std::ofstream(bare + "/Taktor.ini") << ports << "[Display]\nSwitches=0x8000\n";
+  const std::string channels = dir + "/channels";
+  std::filesystem::create_directory(channels);
+  std::ofstream(channels + "/Taktor.ini") << ports << "[Display]\nSwitches=0x800F\n";
 
-  // Sixteen notes a second on two channels for longer than the measurement.
-  taktor::test::SongBuilder song;
-  song.Title("Bench").Timebase(48).Tempo(120);
-  std::vector<taktor::test::Event> melody, bass;
-  const int notes = static_cast<int>((seconds + 5) * 16);
-  for (int i = 0; i < notes; ++i) melody.push_back(taktor::test::Note(60 + i % 12, 6, 5, 100));
-  for (int i = 0; i < notes / 4; ++i) bass.push_back(taktor::test::Note(36 + i % 5, 24, 20, 90));
-  song.Track(0).Events(melody);
-  song.Track(1).Channel(1).Events(bass);
-  const std::string path = dir + "/bench.rcp";
-  {
-    const std::vector<uint8_t> bytes = song.Build();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-  }
+  const std::string path = WriteBenchSong(dir, seconds);
 
   std::vector<std::string> env = {"TAKTOR_CONFIG_DIR=" + dir,
                                   "TAKTOR_RECORD_OUT=" + dir + "/recording.mid"};
   const bool display =
       std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
-  if (!display) env.push_back("QT_QPA_PLATFORM=offscreen");
+  if (!display) {
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+  }
 
   const std::string taktor = bin + "/taktor";
   const std::string cli = bin + "/taktor-cli";
@@ -135,7 +158,11 @@ int main(int argc, char** argv) {
   const double baseline = Measure({taktor, path}, bareEnv, seconds);
   const double terminal = Measure(
       {cli, "play", "--port-a", "MIDI Recorder", "--port-b", "MIDI Recorder", path}, env, seconds);
+  std::vector<std::string> channelsEnv = env;
+  channelsEnv[0] = "TAKTOR_CONFIG_DIR=" + channels;
+  const double withPanel = Measure({taktor, path}, channelsEnv, seconds);
   const double windowShare = playing - baseline;
+  const double panelShare = withPanel - baseline;
 
   std::printf("window_cpu_bench: %.0f s each, %s\n", seconds,
               display ? "on the display" : "offscreen (no display)");
@@ -146,6 +173,10 @@ int main(int argc, char** argv) {
   std::printf("  reference: taktor-cli play  %6.3f %% of one core\n", terminal);
   std::printf("  window's own while playing  %6.3f %% of one core   %s (goal < %.1f %%)\n",
               windowShare, windowShare < kGoalPercent ? "PASS" : "MISS", kGoalPercent);
+  std::printf("  playing, channel panel shown %6.3f %% of one core\n", withPanel);
+  std::printf("  window's own with the panel %6.3f %% of one core   %s (goal < %.1f %%)\n",
+              panelShare, panelShare < kChannelPanelGoalPercent ? "PASS" : "MISS",
+              kChannelPanelGoalPercent);
   std::printf("  ratio playing window / baseline  %.2f\n", baseline > 0 ? playing / baseline : 0.0);
   std::filesystem::remove_all(dir);
   return 0;

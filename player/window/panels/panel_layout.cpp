@@ -5,6 +5,7 @@
 
 #include "player/window/commands/command_args.h"
 #include "player/window/commands/command_codes.h"
+#include "player/window/panels/channel_panel.h"
 #include "player/window/panels/panels.h"
 #include "player/window/panels/status_bar.h"
 #include "player/window/panels/title_bar.h"
@@ -52,6 +53,9 @@ TitleBar* TitleStrip(const PanelState& panels) {
 StatusBar* StatusStrip(const PanelState& panels) {
   return dynamic_cast<StatusBar*>(PanelWidget(panels, kStatusPanel));
 }
+ChannelBar* ChannelPanel(const PanelState& panels) {
+  return dynamic_cast<ChannelBar*>(PanelWidget(panels, kChannelPanel));
+}
 
 bool CreateToolbar(QWidget* mainWindow, WindowState& state) {
   if (PanelWidget(state.panels, kToolbarPanel) != nullptr) {
@@ -91,8 +95,22 @@ bool CreateStatusStrip(QWidget* mainWindow, PanelState& panels) {
   return true;
 }
 
+bool CreateChannelPanel(QWidget* mainWindow, PanelState& panels, const ChannelEngine& engine) {
+  if (PanelWidget(panels, kChannelPanel) != nullptr) {
+    return true;
+  }
+  auto* panel = new ChannelBar(ClientArea(mainWindow), panels, engine);
+  PanelSlot& slot = panels.panels[kChannelPanel];
+  slot.window = panel;
+  slot.height = static_cast<int16_t>(panel->height());
+  slot.width = static_cast<int16_t>(panel->PanelWidth());
+  slot.visibleHeight = 0;
+  panel->hide();
+  return true;
+}
+
 int LayoutPanels(QWidget* mainWindow, PanelState& panels, int index, bool show) {
-  if (index < 0 || index > 2) {
+  if (index < 0 || index >= kPanelCount) {
     return 0;
   }
   QWidget* client = ClientArea(mainWindow);
@@ -148,7 +166,11 @@ int LayoutPanels(QWidget* mainWindow, PanelState& panels, int index, bool show) 
   if (client != mainWindow) {
     client->resize(client->width(), totalHeight);
   }
-  for (int i = firstToFit; i <= 2; ++i) {
+  // The status strip sits at the client area's bottom, which moves with any panel's height.
+  for (int i = 0; i < kPanelCount; ++i) {
+    if (i < firstToFit && i != kStatusPanel) {
+      continue;
+    }
     SendCommand(PanelWidget(panels, i), CMD_FIT_WIDTH,
                 CommandArg(ClientWidth{static_cast<uint16_t>(client->width())}));
   }

@@ -1,9 +1,10 @@
 // The panels of the main window and how the main window makes them.
 //
-// The main window's client area is a stack of up to three panels: the toolbar at the top, the
-// title strip below it and the status strip at the bottom; its height always equals the heights
-// of the panels shown. The song memo is a separate top-level window. Each panel is a QWidget that
-// takes the private commands (CommandTarget) and sends its own to the main window.
+// The main window's client area is a stack of up to four panels: the toolbar at the top, the
+// title strip below it, the channel panel (off by default) and the status strip at the bottom; its
+// height always equals the heights of the panels shown. The song memo is a separate top-level
+// window. Each panel is a QWidget that takes the private commands (CommandTarget) and sends its own
+// to the main window.
 //
 // The main window (a CommandTarget itself) calls, in this order, when it is created:
 //   LoadPanelFont(panels, true) once at start-up (before any panel);
@@ -29,12 +30,16 @@ namespace taktor::window {
 class ToolBar;
 class TitleBar;
 class StatusBar;
+class ChannelBar;
+struct ChannelEngine;
 class SongMemo;
 
 // Indices of the panel table.
 constexpr int kToolbarPanel = 0;
 constexpr int kTitlePanel = 1;
 constexpr int kStatusPanel = 2;
+constexpr int kChannelPanel = 3;  // below the title strip, above the status strip
+constexpr int kPanelCount = 4;
 
 // Control ids inside the panels.
 constexpr uint16_t ID_TEMPO_FIELD = 1001;
@@ -69,8 +74,9 @@ int OneAndHalfCells(const PanelState& panels);
 bool CreateToolbar(QWidget* mainWindow, WindowState& state);
 bool CreateTitleStrip(QWidget* mainWindow, PanelState& panels);
 bool CreateStatusStrip(QWidget* mainWindow, PanelState& panels);
+bool CreateChannelPanel(QWidget* mainWindow, PanelState& panels, const ChannelEngine& engine);
 
-// Shows or hides panel `index` (0-2), lets the panels place themselves (CMD_FIT_WIDTH), recomputes
+// Shows or hides panel `index` (0-3), lets the panels place themselves (CMD_FIT_WIDTH), recomputes
 // panelsMaxWidth and panelsTotalHeight and sizes the main window so that its client height is
 // panelsTotalHeight (its width and position kept). 0 when a panel without a window is to be shown.
 int LayoutPanels(QWidget* mainWindow, PanelState& panels, int index, bool show);
@@ -82,6 +88,7 @@ QWidget* ClientArea(QWidget* mainWindow);
 ToolBar* Toolbar(const PanelState& panels);
 TitleBar* TitleStrip(const PanelState& panels);
 StatusBar* StatusStrip(const PanelState& panels);
+ChannelBar* ChannelPanel(const PanelState& panels);
 
 // Opens the song memo window centred on the main window and kept on the desktop (nullptr when
 // it cannot be made); made while the main window is hidden, it opens when the main window is

@@ -2,6 +2,7 @@
 # their font and stacking.
 list(APPEND TAKTOR_WINDOW_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/cell_text_field.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/channel_panel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/panel_font.cpp
   ${CMAKE_CURRENT_LIST_DIR}/panel_frame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/panel_layout.cpp

@@ -30,7 +30,8 @@ MainMenu::MainMenu(QMenuBar* bar, std::function<void(uint16_t)> command,
   for (auto [text, id] : {std::pair{"M&enu", IDM_SWITCH_MENU},
                           {"&Toolbar", IDM_SWITCH_TOOLBAR},
                           {"T&itlebar", IDM_SWITCH_TITLEBAR},
-                          {"&Statusbar", IDM_SWITCH_STATUSBAR}}) {
+                          {"&Statusbar", IDM_SWITCH_STATUSBAR},
+                          {"&Channels", IDM_SWITCH_CHANNELS}}) {
     Add(switches, text, id)->setCheckable(true);
   }
   switches->addSeparator();

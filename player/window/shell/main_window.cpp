@@ -32,6 +32,7 @@
 #include "player/window/dialogs/open_dialog.h"
 #include "player/window/dialogs/port_setup_dialog.h"
 #include "player/window/panels/cell_text_field.h"
+#include "player/window/panels/channel_panel.h"
 #include "player/window/panels/panels.h"
 #include "player/window/panels/song_memo.h"
 #include "player/window/panels/status_bar.h"
@@ -52,8 +53,6 @@ constexpr uint16_t kButtonPause = ID_BUTTON_PAUSE;
 constexpr uint16_t kButtonIndexRev = ID_BUTTON_INDEXREV;
 constexpr uint16_t kButtonIndexNext = ID_BUTTON_INDEXNEXT;
 constexpr uint16_t kButtonAutoRepeat = ID_BUTTON_AUTOREPEAT;
-
-constexpr int kPanelCount = 3;
 
 // A song must have played this long for Song Rewind to restart it rather than go back.
 constexpr uint32_t kRestartAfterMs = 2000;
@@ -145,6 +144,7 @@ MainWindow::MainWindow(WindowState& state) : state_(state) {
   refresh_.setInterval(kRefreshIntervalMs);
   connect(&refresh_, &QTimer::timeout, this, [this] {
     RefreshTimeDisplay();
+    RefreshChannelPanel(static_cast<uint32_t>(kRefreshIntervalMs));
     UpdateRefreshTimer();
   });
   SetMessageOwner(this);
@@ -272,6 +272,7 @@ bool MainWindow::RunWindowCommand(uint16_t code) {
     case IDM_SWITCH_TOOLBAR:
     case IDM_SWITCH_TITLEBAR:
     case IDM_SWITCH_STATUSBAR:
+    case IDM_SWITCH_CHANNELS:
       TogglePanel(code - IDM_SWITCH_TOOLBAR);
       return true;
     case IDM_SWITCH_SONGMEMO:
@@ -566,6 +567,9 @@ void MainWindow::StartSong() {
   }
   state_.player.lastShownElapsedMs = 0xFFFFFFFF;
   RefreshTimeDisplay();
+  if (ChannelBar* channels = ChannelPanel(state_.panels)) {
+    channels->ResetMeters();
+  }
   UpdateRefreshTimer();
 }
 
@@ -746,9 +750,16 @@ void MainWindow::RefreshMeasureDisplay(bool force) {
   state_.player.lastShownMeasure = measure;
 }
 
+void MainWindow::RefreshChannelPanel(uint32_t elapsedMs) {
+  if (!PanelShown(kChannelPanel) || !EngineBound(state_)) {
+    return;
+  }
+  ChannelPanel(state_.panels)->Refresh(elapsedMs);
+}
+
 void MainWindow::UpdateRefreshTimer() {
   const bool playing = EngineBound(state_) && state_.player.SongLoaded &&
-                       PanelShown(kStatusPanel) &&
+                       (PanelShown(kStatusPanel) || PanelShown(kChannelPanel)) &&
                        state_.engine.TaktorStatus(state_.player.instance) == PLAY_RUNNING;
   if (playing && !refresh_.isActive()) {
     refresh_.start();

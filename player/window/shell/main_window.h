@@ -45,6 +45,9 @@ class MainWindow : public QMainWindow, public CommandTarget {
   // Refreshes the status strip's time (when the second changed) and measure fields.
   void RefreshTimeDisplay();
   void RefreshMeasureDisplay(bool force);
+  // The channel panel's meters, names and boxes from the engine's snapshot, `elapsedMs` after
+  // the last refresh (shown only).
+  void RefreshChannelPanel(uint32_t elapsedMs);
   // The pass of the song's endless loop, from its second on ("x2"), in the strip's empty field.
   void RefreshPassDisplay();
   // Centres the window on the screen when no position was saved.

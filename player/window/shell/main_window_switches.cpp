@@ -10,6 +10,7 @@
 #include "player/core/binding/engine_api.h"
 #include "player/core/player_state.h"
 #include "player/window/commands/command_codes.h"
+#include "player/window/panels/channel_panel.h"
 #include "player/window/panels/panels.h"
 #include "player/window/panels/song_memo.h"
 #include "player/window/shell/main_window.h"
@@ -18,8 +19,8 @@ namespace taktor::window {
 
 namespace {
 
-constexpr int kPanelCount = 3;
-constexpr uint16_t kPanelSwitch[kPanelCount] = {0x0001, 0x0002, 0x0004};
+// Toolbar, title strip, status strip, channel panel (off unless the settings say so).
+constexpr uint16_t kPanelSwitch[kPanelCount] = {0x0001, 0x0002, 0x0004, 0x0008};
 constexpr uint16_t kSongMemoSwitch = 0x4000;
 constexpr uint16_t kMenuSwitch = 0x8000;
 
@@ -32,12 +33,37 @@ void SetSwitch(WindowState& state, uint16_t bit, bool on) {
       on ? state.settings.displaySwitches | bit : state.settings.displaySwitches & ~bit);
 }
 
+// The channel panel reaches the engine through the bound exports.
+ChannelEngine BoundChannelEngine(WindowState& state) {
+  ChannelEngine engine;
+  engine.snapshot = [&state](TaktorChannelSnapshot& s) {
+    return state.engine.TaktorGetLong != nullptr &&
+           state.engine.TaktorGetLong(state.player.instance, PROP_CHANNEL_SNAPSHOT, &s) == 0;
+  };
+  engine.getLong = [&state](uint16_t id) {
+    uint32_t value = 0;
+    if (state.engine.TaktorGetLong == nullptr ||
+        state.engine.TaktorGetLong(state.player.instance, id, &value) != 0) {
+      value = 0;
+    }
+    return value;
+  };
+  engine.setLong = [&state](uint16_t id, uint32_t value) {
+    if (state.engine.TaktorSetLong != nullptr) {
+      state.engine.TaktorSetLong(state.player.instance, id, value);
+    }
+  };
+  return engine;
+}
+
 bool CreatePanel(QWidget* window, WindowState& state, int index) {
   switch (index) {
     case kToolbarPanel:
       return CreateToolbar(window, state);
     case kTitlePanel:
       return CreateTitleStrip(window, state.panels);
+    case kChannelPanel:
+      return CreateChannelPanel(window, state.panels, BoundChannelEngine(state));
     default:
       return CreateStatusStrip(window, state.panels);
   }
@@ -55,6 +81,9 @@ void MainWindow::ApplyDisplaySwitches() {
   menu_->SetCheck(IDM_SWITCH_MENU, menu);
   for (int i = 0; i < kPanelCount; ++i) {
     const bool shown = Switch(state_, kPanelSwitch[i]);
+    if (shown && Panel(i) == nullptr) {
+      CreatePanel(this, state_, i);
+    }
     LayoutPanels(this, state_.panels, i, shown);
     menu_->SetCheck(IDM_SWITCH_TOOLBAR + i, shown);
   }
@@ -82,6 +111,13 @@ void MainWindow::TogglePanel(int index) {
     LayoutPanels(this, state_.panels, index, true);
     menu_->SetCheck(IDM_SWITCH_TOOLBAR + index, true);
     SetSwitch(state_, bit, true);
+  }
+  if (index == kChannelPanel && PanelShown(kChannelPanel)) {
+    // Wide enough for both columns, as far as the screen allows.
+    FitWidthLimits();
+    resize(std::max(width(), static_cast<int>(state_.panels.panelsMaxWidth)), height());
+    ClampToScreen();
+    RefreshChannelPanel(0);
   }
   if (index == kStatusPanel && PanelShown(kStatusPanel)) {
     // The strip shows the time now, not what it showed when it was hidden.

@@ -18,7 +18,7 @@ class QWidget;
 
 namespace taktor::window {
 
-// One stacked panel of the main window (toolbar, title strip, status strip).
+// One stacked panel of the main window (toolbar, title strip, status strip, channel panel).
 struct PanelSlot {
   QWidget* window = nullptr;  // none before it was created
   int16_t visibleHeight = 0;  // its height while shown, 0 while hidden
@@ -27,7 +27,7 @@ struct PanelSlot {
 };
 
 struct PanelState {
-  PanelSlot panels[3];            // toolbar, title strip, status strip
+  PanelSlot panels[4];            // toolbar, title strip, status strip, channel panel
   int16_t panelsMaxWidth = 0;     // the widest shown panel (the toolbar's width when neither the
                                   // toolbar nor the title strip is shown)
   int16_t panelsTotalHeight = 0;  // the heights of the shown panels
