@@ -1,6 +1,7 @@
 #include "player/window/panels/channel_panel.h"
 
 #include <QMouseEvent>
+#include <QRegion>
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -82,6 +83,12 @@ QRect ChannelBar::BoxRect(int channel, bool solo) const {
   return {at.x() + (solo ? kSoloAt : kMuteAt) * cell, at.y(), kBoxCells * cell, panels_.cellHeight};
 }
 
+QRect ChannelBar::MeterRect(int channel) const {
+  const QPoint at = RowOrigin(channel);
+  const int cell = panels_.cellWidth;
+  return {at.x() + kMeterAt * cell, at.y() + 2, kMeterCells * cell, panels_.cellHeight - 4};
+}
+
 void ChannelBar::ResetMeters() {
   meters_.Reset();
   update();
@@ -94,6 +101,7 @@ void ChannelBar::Refresh(uint32_t elapsedMs) {
   }
   meters_.Update(snapshot, elapsedMs);
   bool changed = false;
+  QRegion meters;
   for (int c = 0; c < 32; ++c) {
     const TaktorChannelState& s = snapshot.channels[c];
     const bool drums = (s.flags & TAKTOR_CHANNEL_DRUMS) != 0;
@@ -108,14 +116,20 @@ void ChannelBar::Refresh(uint32_t elapsedMs) {
                 : QByteArray();
       changed = true;
     }
-    if (s.flags != flags_[c] || meters_.Level(c) != shownLevel_[c]) {
+    if (s.flags != flags_[c]) {
       flags_[c] = s.flags;
-      shownLevel_[c] = meters_.Level(c);
       changed = true;
+    }
+    // A meter that moved alone repaints alone: most refreshes change only a few meters.
+    if (meters_.Level(c) != shownLevel_[c]) {
+      shownLevel_[c] = meters_.Level(c);
+      meters += MeterRect(c);
     }
   }
   if (changed) {
     update();
+  } else if (!meters.isEmpty()) {
+    update(meters);
   }
 }
 
@@ -164,6 +178,10 @@ void ChannelBar::paintEvent(QPaintEvent* event) {
   const int cell = panels_.cellWidth;
   for (int c = 0; c < 32; ++c) {
     const QPoint at = RowOrigin(c);
+    const QRect row(at.x(), at.y(), BoxRect(c, true).right() - at.x() + 1, RowHeight());
+    if (!event->region().intersects(row)) {
+      continue;
+    }
     char tag[8];
     std::snprintf(tag, sizeof tag, "%c%d", c < 16 ? 'A' : 'B', c % 16 + 1);
     const bool silent = (flags_[c] & TAKTOR_CHANNEL_SILENT) != 0;
@@ -172,8 +190,7 @@ void ChannelBar::paintEvent(QPaintEvent* event) {
     DrawCellText(painter, panels_, at.x() + kNameAt * cell, at.y(), name.constData(),
                  static_cast<size_t>(std::min<qsizetype>(name.size(), kNameCells)),
                  silent ? kSilentText : kButtonText);
-    const QRect meter(at.x() + kMeterAt * cell, at.y() + 2, kMeterCells * cell,
-                      panels_.cellHeight - 4);
+    const QRect meter = MeterRect(c);
     painter.fillRect(meter, kWindowColour);
     const int lit = meter.width() * meters_.Level(c) / 127;
     if (lit > 0) {

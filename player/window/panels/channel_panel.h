@@ -53,6 +53,7 @@ class ChannelBar : public Panel {
   int RowHeight() const;
   int ColumnWidth() const;
   QPoint RowOrigin(int channel) const;
+  QRect MeterRect(int channel) const;
   void Toggle(int channel, bool solo);
 
   ChannelEngine engine_;
